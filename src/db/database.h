@@ -1,0 +1,183 @@
+#pragma once
+// Access to Firebird through its object API: attachments, transactions, prepared statements
+// with named parameters, forward-only results. Errors raise db::Error carrying the database's
+// whole message text.
+#include "db/value.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+class IStatement;
+class IResultSet;
+class IMessageMetadata;
+}
+
+namespace db {
+
+class Error : public std::runtime_error {
+public:
+    explicit Error(const QString &message);
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+struct Credentials {
+    QString user = QStringLiteral("SYSDBA");
+    QString password;  // empty: none sent (the embedded engine needs none)
+};
+
+enum class TransactionKind {
+    Concurrency,          // snapshot, nowait: the default transaction of a connection
+    ReadCommitted,        // sees rows committed by others after it started
+    ReadCommittedReadOnly,
+};
+
+class Transaction;
+
+// One attachment to a database: a file path opens it through the embedded engine, in process;
+// "server:path" or "server:alias" goes through the network client.
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    void open(const QString &connectionString, const Credentials &credentials = {});
+    // Creates the database (page size 4096, SQL dialect 3) and stays attached to it.
+    void create(const QString &connectionString, const Credentials &credentials = {});
+    void close();
+    bool isConnected() const { return m_attachment != nullptr; }
+    const QString &connectionString() const { return m_connectionString; }
+
+    // Runs one statement in a transaction of its own and commits it (DDL, scripts of set-up).
+    void executeImmediate(const QString &sql);
+
+    Firebird::IAttachment *attachment() const { return m_attachment; }
+
+private:
+    Firebird::IAttachment *m_attachment = nullptr;
+    QString m_connectionString;
+};
+
+// A transaction of one attachment. Move-only; rolled back when dropped while still active.
+class Transaction {
+public:
+    Transaction() = default;
+    Transaction(Database &database, TransactionKind kind = TransactionKind::Concurrency);
+    ~Transaction();
+    Transaction(Transaction &&other) noexcept;
+    Transaction &operator=(Transaction &&other) noexcept;
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void start(Database &database, TransactionKind kind = TransactionKind::Concurrency);
+    void commit();
+    void commitRetaining();
+    void rollback();
+    void rollbackRetaining();
+    bool isActive() const { return m_transaction != nullptr; }
+
+    Database &database() const;
+    Firebird::ITransaction *handle() const { return m_transaction; }
+
+private:
+    void release() noexcept;
+
+    Database *m_database = nullptr;
+    Firebird::ITransaction *m_transaction = nullptr;
+};
+
+// A prepared statement. Parameters are named (":NAME"; the same name may occur several times and
+// takes one value) or positional ("?", bound by index from 0). A SELECT is read row by row with
+// next(); other statements run with execute().
+class Statement {
+public:
+    Statement(Transaction &transaction, const QString &sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    // Values for the parameters; a name not in the statement raises db::Error.
+    Statement &bind(const QString &name, const Value &value);
+    Statement &bind(const QString &name, const QString &text);  // encoded to 8-bit bytes
+    Statement &bind(const QString &name, const char *text) { return bind(name, QString::fromUtf8(text)); }
+    Statement &bind(int index, const Value &value);
+    Statement &bindNull(const QString &name) { return bind(name, Value{}); }
+    void clearBindings();
+
+    // Runs the statement (not a SELECT) and returns the number of rows it touched.
+    std::uint64_t execute();
+    // Opens the result of a SELECT (or a selectable procedure); next() moves to each row.
+    void open();
+    bool next();
+    void close();
+
+    // Description of the result's columns and of the parameters, as the database gives them.
+    const std::vector<Column> &columns() const { return m_columns; }
+    std::vector<Column> parameters() const;
+    int columnCount() const { return int(m_columns.size()); }
+    int columnIndex(const QString &name) const;  // by alias (name as the SELECT gives it); -1 if none
+
+    // Values of the current row.
+    Value value(int index) const;
+    Value value(const QString &name) const;
+    bool isNull(int index) const;
+    bool isNull(const QString &name) const { return isNull(requireColumn(name)); }
+    QString text(int index) const;  // texts decoded from 8-bit; numbers and dates in SQL form
+    QString text(const QString &name) const { return text(requireColumn(name)); }
+    QByteArray bytes(int index) const;  // raw text or blob bytes
+    QByteArray bytes(const QString &name) const { return bytes(requireColumn(name)); }
+    std::optional<std::int64_t> integer(int index) const;
+    std::optional<std::int64_t> integer(const QString &name) const { return integer(requireColumn(name)); }
+
+    Transaction &transaction() const { return *m_transaction; }
+
+private:
+    struct OutField {
+        unsigned type = 0;
+        unsigned offset = 0;
+        unsigned nullOffset = 0;
+        unsigned length = 0;
+        int scale = 0;
+    };
+
+    int requireColumn(const QString &name) const;
+    void prepareInput();
+    void fillInput();
+    Value readField(int index) const;
+
+    Transaction *m_transaction = nullptr;
+    Firebird::IStatement *m_statement = nullptr;
+    Firebird::IResultSet *m_cursor = nullptr;
+    Firebird::IMessageMetadata *m_inMeta = nullptr;   // as the database describes the parameters
+    Firebird::IMessageMetadata *m_sentMeta = nullptr;  // as the bound values are sent
+    Firebird::IMessageMetadata *m_outMeta = nullptr;
+    std::vector<QString> m_paramNames;  // per position; empty for "?"
+    std::vector<Value> m_params;
+    std::vector<Column> m_columns;
+    std::vector<OutField> m_outFields;
+    std::vector<unsigned char> m_inBuffer;
+    std::vector<unsigned char> m_outBuffer;
+    bool m_hasRow = false;
+    bool m_isSelect = false;
+};
+
+// The SQL with ":NAME" parameters replaced by "?" and the name of each position ("" for a "?").
+// Quoted strings, quoted identifiers and comments are left alone.
+struct ParsedSql {
+    QString sql;
+    std::vector<QString> names;
+};
+ParsedSql parseNamedParameters(const QString &sql);
+
+} // namespace db

@@ -1,0 +1,277 @@
+// The access layer against real embedded database files.
+#include "db/database.h"
+#include "db/textcodec.h"
+#include "support/testdb.h"
+
+#include <gtest/gtest.h>
+
+using namespace db;
+
+namespace {
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = folder.file(QStringLiteral("test.fdb"));
+        database.create(path);
+        database.executeImmediate(QStringLiteral(
+            "CREATE TABLE TIPI (ID INTEGER NOT NULL PRIMARY KEY, PICCOLO SMALLINT, GRANDE BIGINT,"
+            " IMPORTO NUMERIC(15,2), QUANTITA NUMERIC(18,4), PICCOLO_DEC NUMERIC(4,1), REALE DOUBLE PRECISION,"
+            " SINGOLO FLOAT, GIORNO DATE, ORA TIME, MOMENTO TIMESTAMP, SIGLA CHAR(5), NOME VARCHAR(40),"
+            " NOTE BLOB SUB_TYPE 1, DATI BLOB SUB_TYPE 0, FLAG BOOLEAN)"));
+    }
+
+    int count(Transaction &t, const QString &table)
+    {
+        Statement s(t, QStringLiteral("SELECT COUNT(*) FROM ") + table);
+        EXPECT_TRUE(s.next());
+        return int(*s.integer(0));
+    }
+
+    testsupport::TestFolder folder;
+    QString path;
+    Database database;
+};
+
+TEST_F(DatabaseTest, EveryColumnTypeRoundTripsWithNulls)
+{
+    QByteArray binary;
+    for (int b = 0; b < 256; ++b)
+        binary.append(char(b));
+    const QDateTime moment(QDate(2026, 12, 11), QTime(16, 28, 5, 120), Qt::UTC);
+    {
+        Transaction t(database);
+        Statement insert(t, QStringLiteral(
+            "INSERT INTO TIPI VALUES (:ID, :PICCOLO, :GRANDE, :IMPORTO, :QUANTITA, :PICCOLO_DEC, :REALE, :SINGOLO,"
+            " :GIORNO, :ORA, :MOMENTO, :SIGLA, :NOME, :NOTE, :DATI, :FLAG)"));
+        insert.bind("ID", Value(std::int64_t(1)))
+            .bind("PICCOLO", Value(std::int64_t(-7)))
+            .bind("GRANDE", Value(std::int64_t(20261211162805123)))
+            .bind("IMPORTO", Value(Numeric{250, -2}))
+            .bind("QUANTITA", Value(QByteArray("12.3456")))  // text converted by the database
+            .bind("PICCOLO_DEC", Value(Numeric{-5, -1}))
+            .bind("REALE", Value(1.0 / 3.0))
+            .bind("SINGOLO", Value(0.5))
+            .bind("GIORNO", Value(QDate(2026, 3, 5)))
+            .bind("ORA", Value(QTime(23, 59, 58)))
+            .bind("MOMENTO", Value(moment))
+            .bind("SIGLA", Value(QByteArray("AB")))
+            .bind("NOME", QStringLiteral("Caffè dell'Orto"))
+            .bind("NOTE", Value(QByteArray(70000, 'x')))
+            .bind("DATI", Value(binary))
+            .bind("FLAG", Value(true));
+        EXPECT_EQ(insert.execute(), 1u);
+        // A row of NULLs: every column but the key.
+        Statement nulls(t, QStringLiteral("INSERT INTO TIPI (ID) VALUES (2)"));
+        nulls.execute();
+        t.commit();
+    }
+    Transaction t(database);
+    Statement s(t, QStringLiteral("SELECT * FROM TIPI ORDER BY ID"));
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(s.value("PICCOLO"), Value(std::int64_t(-7)));
+    EXPECT_EQ(s.value("GRANDE"), Value(std::int64_t(20261211162805123)));
+    EXPECT_EQ(s.value("IMPORTO"), Value(Numeric{250, -2}));
+    EXPECT_EQ(s.value("QUANTITA"), Value(Numeric{123456, -4}));
+    EXPECT_EQ(s.value("PICCOLO_DEC"), Value(Numeric{-5, -1}));
+    EXPECT_DOUBLE_EQ(std::get<double>(s.value("REALE")), 1.0 / 3.0);
+    EXPECT_DOUBLE_EQ(std::get<double>(s.value("SINGOLO")), 0.5);
+    EXPECT_EQ(s.value("GIORNO"), Value(QDate(2026, 3, 5)));
+    EXPECT_EQ(s.value("ORA"), Value(QTime(23, 59, 58)));
+    EXPECT_EQ(std::get<QDateTime>(s.value("MOMENTO")), moment);
+    EXPECT_EQ(s.bytes("SIGLA"), QByteArray("AB   "));  // CHAR comes back blank padded
+    EXPECT_EQ(s.text("NOME"), QStringLiteral("Caffè dell'Orto"));
+    EXPECT_EQ(s.bytes("NOTE"), QByteArray(70000, 'x'));
+    EXPECT_EQ(s.bytes("DATI"), binary);
+    EXPECT_EQ(s.value("FLAG"), Value(true));
+    EXPECT_EQ(s.text("IMPORTO"), QStringLiteral("2.50"));
+
+    ASSERT_TRUE(s.next());
+    for (int i = 1; i < s.columnCount(); ++i) {
+        EXPECT_TRUE(s.isNull(i)) << s.columns()[size_t(i)].alias.constData();
+        EXPECT_TRUE(isNull(s.value(i)));
+        EXPECT_EQ(s.text(i), QString());
+    }
+    EXPECT_FALSE(s.next());
+}
+
+TEST_F(DatabaseTest, ColumnsAreDescribedWithTypeScaleAndAlias)
+{
+    Transaction t(database);
+    Statement s(t, QStringLiteral("SELECT ID, IMPORTO AS VALORE, NOTE, DATI, SIGLA, GIORNO FROM TIPI"));
+    const auto &c = s.columns();
+    ASSERT_EQ(c.size(), 6u);
+    EXPECT_EQ(c[0].type, SqlType::Integer);
+    EXPECT_EQ(c[1].alias, QByteArray("VALORE"));
+    EXPECT_EQ(c[1].name, QByteArray("IMPORTO"));
+    EXPECT_EQ(c[1].relation, QByteArray("TIPI"));
+    EXPECT_EQ(c[1].type, SqlType::Numeric);
+    EXPECT_EQ(c[1].scale, -2);
+    EXPECT_EQ(c[2].type, SqlType::Blob);
+    EXPECT_EQ(c[2].subType, 1);
+    EXPECT_EQ(c[3].subType, 0);
+    EXPECT_EQ(c[4].type, SqlType::Char);
+    EXPECT_EQ(c[4].length, 5u);
+    EXPECT_EQ(c[5].type, SqlType::Date);
+    EXPECT_EQ(s.columnIndex(QStringLiteral("valore")), 1);
+    EXPECT_EQ(s.columnIndex(QStringLiteral("IMPORTO")), -1);
+}
+
+TEST_F(DatabaseTest, TwoTransactionsDoNotSeeEachOthersUncommittedRows)
+{
+    Transaction writer(database);
+    Transaction reader(database, TransactionKind::ReadCommitted);
+    Statement(writer, QStringLiteral("INSERT INTO TIPI (ID) VALUES (10)")).execute();
+    EXPECT_EQ(count(reader, QStringLiteral("TIPI")), 0);
+    EXPECT_EQ(count(writer, QStringLiteral("TIPI")), 1);
+
+    // Commit-retaining publishes the row and keeps the transaction usable.
+    writer.commitRetaining();
+    EXPECT_TRUE(writer.isActive());
+    EXPECT_EQ(count(reader, QStringLiteral("TIPI")), 1);
+    Statement(writer, QStringLiteral("INSERT INTO TIPI (ID) VALUES (11)")).execute();
+    writer.rollbackRetaining();
+    EXPECT_EQ(count(writer, QStringLiteral("TIPI")), 1);
+    writer.commit();
+    EXPECT_FALSE(writer.isActive());
+
+    // A snapshot started before a commit keeps its view.
+    Transaction snapshot(database);
+    EXPECT_EQ(count(snapshot, QStringLiteral("TIPI")), 1);
+    Transaction other(database);
+    Statement(other, QStringLiteral("INSERT INTO TIPI (ID) VALUES (12)")).execute();
+    other.commit();
+    EXPECT_EQ(count(snapshot, QStringLiteral("TIPI")), 1);
+}
+
+TEST_F(DatabaseTest, TransactionDroppedWhileActiveRollsBack)
+{
+    {
+        Transaction t(database);
+        Statement(t, QStringLiteral("INSERT INTO TIPI (ID) VALUES (1)")).execute();
+    }
+    Transaction moved;
+    {
+        Transaction t(database);
+        Statement(t, QStringLiteral("INSERT INTO TIPI (ID) VALUES (2)")).execute();
+        moved = std::move(t);
+        EXPECT_FALSE(t.isActive());
+    }
+    moved.commit();
+    Transaction check(database);
+    Statement s(check, QStringLiteral("SELECT LIST(ID) FROM TIPI"));
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(s.text(0), QStringLiteral("2"));
+}
+
+TEST_F(DatabaseTest, NamedParameterUsedTwiceTakesOneValue)
+{
+    Transaction t(database);
+    Statement insert(t, QStringLiteral("INSERT INTO TIPI (ID, PICCOLO, NOME) VALUES (:N, :N, ':N is text')"));
+    insert.bind(":n", Value(std::int64_t(5))).execute();
+    Statement s(t, QStringLiteral("SELECT ID, PICCOLO, NOME FROM TIPI WHERE ID = :N AND PICCOLO = :N -- :X"));
+    s.bind("N", Value(std::int64_t(5)));
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(*s.integer(1), 5);
+    EXPECT_EQ(s.text(2), QStringLiteral(":N is text"));
+    EXPECT_THROW(s.bind("X", Value{}), Error);
+}
+
+TEST_F(DatabaseTest, StatementErrorReachesTheCallerWhole)
+{
+    Transaction t(database);
+    try {
+        Statement s(t, QStringLiteral("SELECT * FROM NON_ESISTE"));
+        FAIL() << "prepare should fail";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Table unknown"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("NON_ESISTE"))) << e.what();
+    }
+    Statement(t, QStringLiteral("INSERT INTO TIPI (ID) VALUES (1)")).execute();
+    try {
+        Statement(t, QStringLiteral("INSERT INTO TIPI (ID) VALUES (1)")).execute();
+        FAIL() << "duplicate key should fail";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("PRIMARY")) || e.message().contains(QStringLiteral("unique")))
+            << e.what();
+        EXPECT_TRUE(e.message().contains(u'\n')) << "every line of the status is kept: " << e.what();
+    }
+}
+
+TEST_F(DatabaseTest, EveryHighByteRoundTripsThroughATextColumn)
+{
+    QByteArray high;
+    for (int b = 0x80; b <= 0xFF; ++b)
+        high.append(char(b));
+    ASSERT_EQ(encode(decode(high)), high);
+    database.executeImmediate(QStringLiteral("CREATE TABLE TESTI (T VARCHAR(200))"));
+    Transaction t(database);
+    Statement(t, QStringLiteral("INSERT INTO TESTI VALUES (:T)")).bind("T", decode(high)).execute();
+    Statement s(t, QStringLiteral("SELECT T, CHAR_LENGTH(T) FROM TESTI WHERE T = :T"));
+    s.bind("T", Value(high));
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(s.bytes(0), high);
+    EXPECT_EQ(*s.integer(1), 128);
+    EXPECT_EQ(encode(s.text(0)), high);
+}
+
+TEST_F(DatabaseTest, CreatedDatabaseHasPageSize4096AndDialect3)
+{
+    Transaction t(database);
+    Statement s(t, QStringLiteral("SELECT MON$PAGE_SIZE, MON$SQL_DIALECT FROM MON$DATABASE"));
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(*s.integer(0), 4096);
+    EXPECT_EQ(*s.integer(1), 3);
+    t.commit();
+
+    // Reopening the file works; creating it again fails with the database's message.
+    database.close();
+    database.open(path);
+    EXPECT_TRUE(database.isConnected());
+    Database again;
+    EXPECT_THROW(again.create(path), Error);
+}
+
+TEST_F(DatabaseTest, GeneratorsAdvanceAndExecuteReturnsRowCounts)
+{
+    database.executeImmediate(QStringLiteral("CREATE GENERATOR CONTATORE"));
+    Transaction t(database);
+    Statement gen(t, QStringLiteral("SELECT GEN_ID(CONTATORE, 1) FROM RDB$DATABASE"));
+    ASSERT_TRUE(gen.next());
+    EXPECT_EQ(*gen.integer(0), 1);
+    gen.close();
+    ASSERT_TRUE(gen.next());  // a statement runs again with next() after close()
+    EXPECT_EQ(*gen.integer(0), 2);
+
+    Statement insert(t, QStringLiteral("INSERT INTO TIPI (ID, NOME) VALUES (?, ?)"));
+    for (int i = 1; i <= 3; ++i) {
+        insert.bind(0, Value(std::int64_t(i))).bind(1, Value(QByteArray("x")));
+        insert.execute();
+    }
+    EXPECT_EQ(Statement(t, QStringLiteral("UPDATE TIPI SET NOME = 'y' WHERE ID >= 2")).execute(), 2u);
+    EXPECT_EQ(Statement(t, QStringLiteral("DELETE FROM TIPI WHERE ID = 99")).execute(), 0u);
+}
+
+TEST(NamedParameters, ParsingLeavesQuotesAndCommentsAlone)
+{
+    struct Case {
+        const char *sql;
+        const char *expected;
+        std::vector<QString> names;
+    } cases[] = {
+        {"SELECT :A, :b FROM T", "SELECT ?, ? FROM T", {"A", "B"}},
+        {"WHERE X = ':A' AND Y = \":B\"", "WHERE X = ':A' AND Y = \":B\"", {}},
+        {"WHERE X = 'it''s :A' AND Z = :C", "WHERE X = 'it''s :A' AND Z = ?", {"C"}},
+        {"/* :A */ SELECT ? -- :B\n, :C", "/* :A */ SELECT ? -- :B\n, ?", {"", "C"}},
+        {"SELECT 1 FROM T WHERE A=:A1 AND B=:A1", "SELECT 1 FROM T WHERE A=? AND B=?", {"A1", "A1"}},
+        {"SELECT X::INT", "SELECT X::INT", {}},
+    };
+    for (const Case &c : cases) {
+        const ParsedSql parsed = parseNamedParameters(QString::fromUtf8(c.sql));
+        EXPECT_EQ(parsed.sql, QString::fromUtf8(c.expected)) << c.sql;
+        EXPECT_EQ(parsed.names, c.names) << c.sql;
+    }
+}
+
+} // namespace

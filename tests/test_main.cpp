@@ -1,0 +1,13 @@
+// Every test program runs inside a QApplication, so that window tests and engine tests
+// share one entry point; tests run offscreen (QT_QPA_PLATFORM is set by ctest).
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
