@@ -1,0 +1,536 @@
+#include "db/valuetext.h"
+
+#include "db/textcodec.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace valuetext {
+
+namespace {
+
+constexpr int kDigits = 15;  // significant digits of the general form
+
+void appendPadded(QByteArray &out, int value, int width)
+{
+    char buf[16];
+    auto res = std::to_chars(buf, buf + sizeof buf, value < 0 ? -value : value);
+    if (value < 0)
+        out.append('-');
+    for (int pad = width - int(res.ptr - buf); pad > 0; --pad)
+        out.append('0');
+    out.append(buf, res.ptr - buf);
+}
+
+void appendDate(QByteArray &out, const QDate &d)
+{
+    appendPadded(out, d.day(), 2);
+    out.append('/');
+    appendPadded(out, d.month(), 2);
+    out.append('/');
+    appendPadded(out, d.year(), 4);
+}
+
+void appendTime(QByteArray &out, const QTime &t)
+{
+    appendPadded(out, t.hour(), 2);
+    out.append(':');
+    appendPadded(out, t.minute(), 2);
+    out.append(':');
+    appendPadded(out, t.second(), 2);
+}
+
+QByteArray dateText(const QDate &d)
+{
+    QByteArray out;
+    if (d.isValid())
+        appendDate(out, d);
+    return out;
+}
+
+QByteArray timeText(const QTime &t)
+{
+    QByteArray out;
+    if (t.isValid())
+        appendTime(out, t);
+    return out;
+}
+
+QByteArray stampText(const QDateTime &dt)
+{
+    QByteArray out;
+    if (!dt.isValid())
+        return out;
+    appendDate(out, dt.date());
+    const QTime t = dt.time();
+    if (t.hour() != 0 || t.minute() != 0 || t.second() != 0) {
+        out.append(' ');
+        appendTime(out, t);
+    }
+    return out;
+}
+
+// Lays out significant digits (first one not zero, no trailing zeros) whose first digit has
+// the decimal exponent e: fixed while -4 <= e < 15, otherwise d,dddE<e>.
+QByteArray layoutGeneral(std::string_view digits, int e, bool negative)
+{
+    QByteArray out;
+    if (digits.empty())
+        return QByteArray("0");
+    if (negative)
+        out.append('-');
+    if (e < -4 || e >= kDigits) {
+        out.append(digits[0]);
+        if (digits.size() > 1) {
+            out.append(',');
+            out.append(digits.data() + 1, qsizetype(digits.size() - 1));
+        }
+        out.append('E');
+        out.append(QByteArray::number(e));
+    } else if (e >= 0) {
+        const size_t whole = size_t(e) + 1;
+        if (digits.size() <= whole) {
+            out.append(digits.data(), qsizetype(digits.size()));
+            out.append(qsizetype(whole - digits.size()), '0');
+        } else {
+            out.append(digits.data(), qsizetype(whole));
+            out.append(',');
+            out.append(digits.data() + whole, qsizetype(digits.size() - whole));
+        }
+    } else {
+        out.append("0,");
+        out.append(qsizetype(-e - 1), '0');
+        out.append(digits.data(), qsizetype(digits.size()));
+    }
+    return out;
+}
+
+void trimTrailingZeros(std::string &digits)
+{
+    while (!digits.empty() && digits.back() == '0')
+        digits.pop_back();
+}
+
+// Exact text of a scaled integer: all digits, "," before the decimals, no trailing zeros.
+QByteArray exactNumeric(std::int64_t value, int decimals)
+{
+    const bool negative = value < 0;
+    const std::uint64_t mag = negative ? std::uint64_t(0) - std::uint64_t(value) : std::uint64_t(value);
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, mag);
+    std::string digits(buf, res.ptr);
+    if (int(digits.size()) <= decimals)
+        digits.insert(0, size_t(decimals + 1) - digits.size(), '0');
+    std::string whole = digits.substr(0, digits.size() - size_t(decimals));
+    std::string fraction = digits.substr(digits.size() - size_t(decimals));
+    trimTrailingZeros(fraction);
+    QByteArray out;
+    if (negative && mag != 0)
+        out.append('-');
+    out.append(whole.data(), qsizetype(whole.size()));
+    if (!fraction.empty()) {
+        out.append(',');
+        out.append(fraction.data(), qsizetype(fraction.size()));
+    }
+    return out;
+}
+
+// General form of a scaled integer, rounded to 15 significant digits on its exact decimal
+// digits (half away from zero), so no binary rounding creeps in.
+QByteArray generalNumeric(std::int64_t value, int decimals)
+{
+    const bool negative = value < 0;
+    const std::uint64_t mag = negative ? std::uint64_t(0) - std::uint64_t(value) : std::uint64_t(value);
+    if (mag == 0)
+        return QByteArray("0");
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, mag);
+    std::string digits(buf, res.ptr);
+    int e = int(digits.size()) - 1 - decimals;
+    if (digits.size() > size_t(kDigits)) {
+        const bool up = digits[kDigits] >= '5';
+        digits.resize(kDigits);
+        if (up) {
+            int i = kDigits - 1;
+            while (i >= 0 && digits[size_t(i)] == '9')
+                digits[size_t(i--)] = '0';
+            if (i >= 0) {
+                ++digits[size_t(i)];
+            } else {
+                digits.insert(digits.begin(), '1');
+                digits.pop_back();
+                ++e;
+            }
+        }
+    }
+    trimTrailingZeros(digits);
+    return layoutGeneral(digits, e, negative);
+}
+
+QByteArray numericText(const db::Numeric &n)
+{
+    const int decimals = -n.scale;
+    if (decimals <= 4)
+        return exactNumeric(n.value, decimals < 0 ? 0 : decimals);
+    return generalNumeric(n.value, decimals);
+}
+
+bool isDecimalColumn(db::SqlType t)
+{
+    return t == db::SqlType::Numeric || t == db::SqlType::Float || t == db::SqlType::Double;
+}
+
+QByteArray columnName(const db::Column &c)
+{
+    return c.name.isEmpty() ? c.alias : c.name;
+}
+
+[[noreturn]] void invalid(const db::Column &c, const QByteArray &text)
+{
+    throw ValoreNonValido(QStringLiteral("Valore non valido per la colonna %1: '%2'")
+                              .arg(db::decode(columnName(c)), db::decode(text)));
+}
+
+// Steps shared by values and keys once the text is final: dates parsed, the rest as bytes.
+db::Value toValue(const QByteArray &text, const db::Column &c)
+{
+    switch (c.type) {
+    case db::SqlType::Date: {
+        const auto parsed = LeggiDataOra(text);
+        if (!parsed || !parsed->data.isValid())
+            invalid(c, text);
+        return parsed->data;
+    }
+    case db::SqlType::Time: {
+        const auto parsed = LeggiDataOra(text);
+        if (!parsed || !parsed->ora.isValid())
+            invalid(c, text);
+        return parsed->ora;
+    }
+    case db::SqlType::Timestamp: {
+        const auto parsed = LeggiDataOra(text);
+        if (!parsed || !parsed->data.isValid())
+            invalid(c, text);
+        return QDateTime(parsed->data, parsed->ora.isValid() ? parsed->ora : QTime(0, 0), Qt::UTC);
+    }
+    default:
+        return text;
+    }
+}
+
+QByteArray commaToPoint(QByteArray text, const db::Column &c)
+{
+    if (isDecimalColumn(c.type)) {
+        const qsizetype comma = text.indexOf(',');
+        if (comma >= 0)
+            text[comma] = '.';
+    }
+    return text;
+}
+
+// Reads 1..maxDigits digits at pos; -1 when there is none.
+int readNumber(QByteArrayView s, qsizetype &pos, int maxDigits)
+{
+    int value = 0;
+    int count = 0;
+    while (pos < s.size() && count < maxDigits && s[pos] >= '0' && s[pos] <= '9') {
+        value = value * 10 + (s[pos] - '0');
+        ++pos;
+        ++count;
+    }
+    if (count == 0 || (pos < s.size() && s[pos] >= '0' && s[pos] <= '9'))
+        return -1;  // none, or too many
+    return value;
+}
+
+bool readChar(QByteArrayView s, qsizetype &pos, char ch)
+{
+    if (pos < s.size() && s[pos] == ch) {
+        ++pos;
+        return true;
+    }
+    return false;
+}
+
+void skipBlanks(QByteArrayView s, qsizetype &pos)
+{
+    while (pos < s.size() && s[pos] == ' ')
+        ++pos;
+}
+
+// "d/M/yyyy" at pos; the year must have four digits.
+std::optional<QDate> readDate(QByteArrayView s, qsizetype &pos)
+{
+    const int d = readNumber(s, pos, 2);
+    if (d < 0 || !readChar(s, pos, '/'))
+        return std::nullopt;
+    const int m = readNumber(s, pos, 2);
+    if (m < 0 || !readChar(s, pos, '/'))
+        return std::nullopt;
+    const qsizetype yearStart = pos;
+    const int y = readNumber(s, pos, 4);
+    if (y < 0 || pos - yearStart != 4 || !QDate::isValid(y, m, d))
+        return std::nullopt;
+    return QDate(y, m, d);
+}
+
+// "h:n" or "h:n:s" at pos.
+std::optional<QTime> readTime(QByteArrayView s, qsizetype &pos)
+{
+    const int h = readNumber(s, pos, 2);
+    if (h < 0 || !readChar(s, pos, ':'))
+        return std::nullopt;
+    const int n = readNumber(s, pos, 2);
+    if (n < 0)
+        return std::nullopt;
+    int sec = 0;
+    if (readChar(s, pos, ':')) {
+        sec = readNumber(s, pos, 2);
+        if (sec < 0)
+            return std::nullopt;
+    }
+    if (!QTime::isValid(h, n, sec))
+        return std::nullopt;
+    return QTime(h, n, sec);
+}
+
+QString twoDigits(int v)
+{
+    return QString::number(v).rightJustified(2, u'0');
+}
+
+QString fourDigits(int v)
+{
+    return QString::number(v).rightJustified(4, u'0');
+}
+
+} // namespace
+
+QByteArray GeneraleDouble(double x)
+{
+    if (std::isnan(x))
+        return QByteArray("NAN");
+    if (std::isinf(x))
+        return x < 0 ? QByteArray("-INF") : QByteArray("INF");
+    // d.dddddddddddddde±x: fifteen correctly rounded significant digits and the exponent.
+    char buf[40];
+    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, kDigits - 1);
+    std::string_view s(buf, size_t(res.ptr - buf));
+    bool negative = false;
+    if (!s.empty() && s[0] == '-') {
+        negative = true;
+        s.remove_prefix(1);
+    }
+    const size_t epos = s.find('e');
+    std::string digits;
+    for (char ch : s.substr(0, epos))
+        if (ch != '.')
+            digits.push_back(ch);
+    int e = 0;
+    std::string_view exp = s.substr(epos + 1);
+    if (!exp.empty() && exp[0] == '+')
+        exp.remove_prefix(1);
+    std::from_chars(exp.data(), exp.data() + exp.size(), e);
+    trimTrailingZeros(digits);
+    return layoutGeneral(digits, e, negative);
+}
+
+QByteArray TestoValore(const db::Value &v, const db::Column &c)
+{
+    return std::visit(
+        [&c](const auto &x) -> QByteArray {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                return QByteArray();
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                return QByteArray::number(qint64(x));
+            } else if constexpr (std::is_same_v<T, db::Numeric>) {
+                return numericText(x);
+            } else if constexpr (std::is_same_v<T, double>) {
+                return GeneraleDouble(x);
+            } else if constexpr (std::is_same_v<T, QDate>) {
+                return dateText(x);
+            } else if constexpr (std::is_same_v<T, QTime>) {
+                return timeText(x);
+            } else if constexpr (std::is_same_v<T, QDateTime>) {
+                if (c.type == db::SqlType::Date)
+                    return x.isValid() ? dateText(x.date()) : QByteArray();
+                if (c.type == db::SqlType::Time)
+                    return x.isValid() ? timeText(x.time()) : QByteArray();
+                return stampText(x);
+            } else if constexpr (std::is_same_v<T, QByteArray>) {
+                return x;
+            } else {
+                static_assert(std::is_same_v<T, bool>);
+                return x ? QByteArray("TRUE") : QByteArray("FALSE");
+            }
+        },
+        v);
+}
+
+QByteArray CodificaValoreCSV(const QByteArray &testo)
+{
+    // One scan does what the four passes do: their replacements bring in no CR, LF or ";".
+    const char *p = testo.constData();
+    const qsizetype n = testo.size();
+    qsizetype i = 0;
+    while (i < n && p[i] != '\r' && p[i] != '\n' && p[i] != ';')
+        ++i;
+    if (i == n)
+        return testo;
+    QByteArray out;
+    out.reserve(n + 16);
+    out.append(p, i);
+    for (; i < n; ++i) {
+        const char ch = p[i];
+        if (ch == '\r') {
+            out.append("||||");
+            if (i + 1 < n && p[i + 1] == '\n')
+                ++i;
+        } else if (ch == '\n') {
+            out.append("||||");
+        } else if (ch == ';') {
+            out.append("^^^^");
+        } else {
+            out.append(ch);
+        }
+    }
+    return out;
+}
+
+QByteArray DecodificaValore(const QByteArray &testo)
+{
+    if (!testo.contains("||||") && !testo.contains("^^^^"))
+        return testo;
+    QByteArray out = testo;
+    out.replace("||||", "\r\n");
+    out.replace("^^^^", ";");
+    return out;
+}
+
+QByteArray EstraiCampo(const QByteArray &riga, int n, char separatore)
+{
+    if (n < 1 || n > 255)
+        return QByteArray();
+    qsizetype start = 0;
+    for (int i = 1; i < n; ++i) {
+        const qsizetype sep = riga.indexOf(separatore, start);
+        if (sep < 0)
+            return QByteArray();
+        start = sep + 1;
+    }
+    const qsizetype end = riga.indexOf(separatore, start);
+    return riga.mid(start, end < 0 ? -1 : end - start);
+}
+
+ValoreNonValido::ValoreNonValido(const QString &messaggio)
+    : std::runtime_error(messaggio.toStdString()), m_messaggio(messaggio)
+{
+}
+
+db::Value ValorePerDatabase(const QByteArray &campo, const db::Column &c)
+{
+    const QByteArray text = commaToPoint(DecodificaValore(campo), c);
+    if (text.isEmpty())
+        return std::monostate{};
+    return toValue(text, c);
+}
+
+db::Value ChiavePerDatabase(const QByteArray &campo, const db::Column &c)
+{
+    const QByteArray text = commaToPoint(campo, c);
+    if (text.isEmpty())
+        return QByteArray("");
+    return toValue(text, c);
+}
+
+std::optional<DataOra> LeggiDataOra(QByteArrayView testo)
+{
+    qsizetype pos = 0;
+    skipBlanks(testo, pos);
+    DataOra out;
+    const qsizetype start = pos;
+    if (auto d = readDate(testo, pos)) {
+        out.data = *d;
+        const qsizetype afterDate = pos;
+        skipBlanks(testo, pos);
+        if (pos > afterDate && pos < testo.size()) {
+            auto t = readTime(testo, pos);
+            if (!t)
+                return std::nullopt;
+            out.ora = *t;
+        }
+    } else {
+        pos = start;
+        auto t = readTime(testo, pos);
+        if (!t)
+            return std::nullopt;
+        out.ora = *t;
+    }
+    skipBlanks(testo, pos);
+    if (pos != testo.size())
+        return std::nullopt;
+    return out;
+}
+
+QString FormattaConteggio(qint64 n)
+{
+    const bool negative = n < 0;
+    const quint64 mag = negative ? quint64(0) - quint64(n) : quint64(n);
+    const QString digits = QString::number(mag);
+    QString out;
+    out.reserve(digits.size() + digits.size() / 3 + 1);
+    if (negative)
+        out.append(u'-');
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out.append(u'.');
+        out.append(digits[i]);
+    }
+    return out;
+}
+
+QString FormattaData(const QDate &d)
+{
+    return QString::fromLatin1(dateText(d));
+}
+
+QString FormattaOra(const QTime &t)
+{
+    return QString::fromLatin1(timeText(t));
+}
+
+QString FormattaDataSql(const QDate &d)
+{
+    if (!d.isValid())
+        return QString();
+    return twoDigits(d.month()) + u'/' + twoDigits(d.day()) + u'/' + fourDigits(d.year());
+}
+
+QString TimbroSessione(const QDateTime &t)
+{
+    return TimbroExport(t) + QString::number(t.time().msec()).rightJustified(3, u'0');
+}
+
+QString TimbroExport(const QDateTime &t)
+{
+    const QDate d = t.date();
+    const QTime h = t.time();
+    return fourDigits(d.year()) + twoDigits(d.month()) + twoDigits(d.day()) + twoDigits(h.hour())
+        + twoDigits(h.minute()) + twoDigits(h.second());
+}
+
+QString TimbroSet(const QDateTime &t)
+{
+    const QDate d = t.date();
+    const QTime h = t.time();
+    const QChar u = u'_';
+    return fourDigits(d.year()) + u + twoDigits(d.month()) + u + twoDigits(d.day()) + u + twoDigits(h.hour()) + u
+        + twoDigits(h.minute()) + u + twoDigits(h.second());
+}
+
+} // namespace valuetext

@@ -1,0 +1,115 @@
+#pragma once
+// Value texts of the semicolon files and the module's fixed formats.
+//
+// The exchange files carry database values as 8-bit text: numbers with "," before the
+// decimals, dates "dd/MM/yyyy", times "hh:nn:ss" (nn = minutes), texts and blobs byte for byte.
+// Everything here works on bytes (QByteArray) and never converts the code page.
+#include "db/value.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+#include <optional>
+#include <stdexcept>
+
+namespace valuetext {
+
+// ---- Writing: database value -> field of an exchange file -------------------------------
+
+// The text of one value as the exchange files hold it (not yet escaped):
+//   NULL -> empty; integers -> decimal digits with "-";
+//   NUMERIC/DECIMAL with 1..4 decimals -> exact, "," separator, no trailing zeros ("12,5", "3");
+//   more decimals, FLOAT, DOUBLE -> general form with 15 significant digits (GeneraleDouble);
+//   DATE "dd/MM/yyyy"; TIME "hh:nn:ss"; TIMESTAMP date + " " + time, or the date alone at
+//   00:00:00 (milliseconds never shown); CHAR, VARCHAR, BLOB -> the bytes unchanged;
+//   BOOLEAN -> "TRUE" / "FALSE" (the database reads them back).
+// The variant decides the form; the column only narrows a QDateTime delivered for a DATE or
+// TIME column to its date or time.
+QByteArray TestoValore(const db::Value &v, const db::Column &c);
+
+// General form of a double with 15 significant digits, "," before the decimals, no trailing
+// zeros. Fixed notation while the decimal exponent e of the first digit satisfies
+// -4 <= e < 15 (0,0001 and 123456789012345); otherwise mantissa + "E" + exponent with no plus
+// sign and no leading zeros ("1,5E-20", "1E15", "4,42615029219009E-5"). NaN and infinities
+// give "NAN", "INF", "-INF".
+QByteArray GeneraleDouble(double x);
+
+// Escaping of a value text, equal to four replace-all passes in this order:
+// CR LF -> "||||", LF -> "||||", CR -> "||||", ";" -> "^^^^".
+// Texts that already hold "||||" or "^^^^" are left as they are.
+QByteArray CodificaValoreCSV(const QByteArray &testo);
+
+// The reverse: every "||||" -> CR LF, then every "^^^^" -> ";".
+QByteArray DecodificaValore(const QByteArray &testo);
+
+// Field n (1..255) of a delimited line: the text between the (n-1)-th and the n-th separator;
+// the last field runs to the end of the line; a field beyond the last one, or n outside
+// 1..255, is empty. No quoting, no trimming.
+QByteArray EstraiCampo(const QByteArray &riga, int n, char separatore = ';');
+
+// ---- Reading: field of an exchange file -> value to bind --------------------------------
+
+// A text that cannot become a value of its DATE, TIME or TIMESTAMP column.
+// what() is the UTF-8 form of messaggio().
+class ValoreNonValido : public std::runtime_error
+{
+public:
+    explicit ValoreNonValido(const QString &messaggio);
+    const QString &messaggio() const { return m_messaggio; }
+
+private:
+    QString m_messaggio;
+};
+
+// The parameter value for a field written into a column of a target table:
+//   1. DecodificaValore;
+//   2. NUMERIC, DECIMAL, FLOAT, DOUBLE: the first "," becomes "." (only the first);
+//   3. empty -> NULL;
+//   4. DATE -> QDate, TIME -> QTime, TIMESTAMP -> QDateTime (see LeggiDataOra); BLOB and every
+//      other column -> the bytes, which the database converts to the column's type.
+// A DATE column also takes "date time" (the time is dropped), a TIME column "date time" (the
+// date is dropped), a TIMESTAMP column a date alone (midnight). Anything else in a date or
+// time column throws ValoreNonValido("Valore non valido per la colonna X: 'text'").
+// A QDateTime carries the fields as written, in UTC so that no daylight-saving rule can move
+// or invalidate them; read it back with date() and time().
+db::Value ValorePerDatabase(const QByteArray &campo, const db::Column &c);
+
+// The same for a key of a lookup, which is used as it stands in the line: no DecodificaValore
+// (decode first when a key needs it), and an empty key is an empty text, never NULL.
+db::Value ChiavePerDatabase(const QByteArray &campo, const db::Column &c);
+
+// A date and/or a time read with the module's formats: "d/M/yyyy", "h:n", "h:n:s" or
+// "d/M/yyyy h:n[:s]" (one or two digits for day, month, hours, minutes, seconds; four for the
+// year; blanks around the text and between date and time allowed). A part that is absent
+// is null. nullopt when the text has none of these forms or names no real date or time.
+struct DataOra {
+    QDate data;
+    QTime ora;
+};
+std::optional<DataOra> LeggiDataOra(QByteArrayView testo);
+
+// ---- The module's fixed formats --------------------------------------------------------
+
+// Counts in messages, "###,###,##0" with "." between thousands: 1234567 -> "1.234.567".
+QString FormattaConteggio(qint64 n);
+
+// "dd/MM/yyyy" (the short date; also the day-first text of DATA_EXPORT).
+QString FormattaData(const QDate &d);
+// "hh:nn:ss" on the 24-hour clock.
+QString FormattaOra(const QTime &t);
+// "mm/dd/yyyy", month first, as the SQL date literals of the module want it.
+QString FormattaDataSql(const QDate &d);
+
+// Stamps; in the system's notation "mm" of a date is the month, "nn" the minutes, "zzz" the
+// milliseconds.
+// "yyyymmddhhnnsszzz": 17 digits, the selection session and the DHL file name.
+QString TimbroSessione(const QDateTime &t);
+// "yyyymmddhhnnss": 14 digits, the export identifier.
+QString TimbroExport(const QDateTime &t);
+// "yyyy_mm_dd_hh_nn_ss": the stamp of an exchange file set.
+QString TimbroSet(const QDateTime &t);
+
+} // namespace valuetext

@@ -1,0 +1,136 @@
+#include "dialogs/dirselform.h"
+
+#include "dialogs/finestra.h"
+#include "dialogs/interazione.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+TDirSelForm::TDirSelForm(QWidget *owner, const QString &partenza, const QString &descrizione,
+                         const QString &titolo)
+    : QDialog(owner)
+{
+    setObjectName(QStringLiteral("DirSelForm"));
+    setWindowTitle(titolo.isEmpty() ? QStringLiteral("Selezione percorso") : titolo);
+    setWindowIcon(owner ? IconaProprietario(owner) : QApplication::windowIcon());
+    resize(400, 460);
+
+    LabelDescrizione = new QLabel(descrizione, this);
+    LabelDescrizione->setObjectName(QStringLiteral("LabelDescrizione"));
+    LabelDescrizione->setWordWrap(true);
+    LabelDescrizione->setVisible(!descrizione.isEmpty());
+
+    modello_ = new QFileSystemModel(this);
+    modello_->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
+    modello_->setReadOnly(true);
+
+    TreeViewDirectory = new QTreeView(this);
+    TreeViewDirectory->setObjectName(QStringLiteral("TreeViewDirectory"));
+    TreeViewDirectory->setModel(modello_);
+    TreeViewDirectory->setHeaderHidden(true);
+    for (int colonna = 1; colonna < modello_->columnCount(); ++colonna)
+        TreeViewDirectory->hideColumn(colonna);
+    TreeViewDirectory->setSelectionMode(QAbstractItemView::SingleSelection);
+    TreeViewDirectory->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TreeViewDirectory, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        const QModelIndex indice = TreeViewDirectory->indexAt(p);
+        if (indice.isValid())
+            TreeViewDirectory->setCurrentIndex(indice);
+    });
+
+    // A start folder is shown as the only node under its parent, so that it can be chosen too.
+    const QFileInfo info(partenza);
+    if (!partenza.isEmpty() && info.isDir()) {
+        radice_ = QDir::cleanPath(info.absoluteFilePath());
+        QDir genitore(radice_);
+        const QModelIndex indiceRadice = modello_->index(radice_);
+        if (genitore.cdUp()) {
+            const QString percorsoGenitore = genitore.absolutePath();
+            modello_->setRootPath(percorsoGenitore);
+            const QModelIndex indiceGenitore = modello_->index(percorsoGenitore);
+            TreeViewDirectory->setRootIndex(indiceGenitore);
+            connect(modello_, &QAbstractItemModel::rowsInserted, this, &TDirSelForm::nascondiFratelli);
+            if (modello_->rowCount(indiceGenitore) > 0)
+                nascondiFratelli(indiceGenitore, 0, modello_->rowCount(indiceGenitore) - 1);
+        } else {
+            modello_->setRootPath(QString());
+        }
+        TreeViewDirectory->expand(indiceRadice);
+    } else {
+        modello_->setRootPath(QString());
+    }
+
+    ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
+    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
+    ButtonOk->setDefault(true);
+    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    connect(ButtonOk, &QPushButton::clicked, this, &TDirSelForm::ButtonOkClick);
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *pulsanti = new QHBoxLayout;
+    pulsanti->addStretch();
+    pulsanti->addWidget(ButtonOk);
+    pulsanti->addWidget(ButtonCancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(LabelDescrizione);
+    layout->addWidget(TreeViewDirectory);
+    layout->addLayout(pulsanti);
+}
+
+bool TDirSelForm::SelezionaDirectory(const QString &titolo, const QString &partenza,
+                                     QString &cartella, QWidget *owner)
+{
+    TDirSelForm form(owner, partenza, QString(), titolo);
+    if (form.exec() == QDialog::Accepted) {
+        cartella = form.DirectorySelezionata();
+        return true;
+    }
+    cartella.clear();
+    return false;
+}
+
+QString TDirSelForm::DirectorySelezionata() const
+{
+    const QModelIndexList scelti = TreeViewDirectory->selectionModel()->selectedRows();
+    if (scelti.isEmpty())
+        return {};
+    const QString percorso = modello_->filePath(scelti.first());
+    if (percorso.isEmpty())
+        return {};
+    return QDir::toNativeSeparators(percorso);
+}
+
+void TDirSelForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    CentraSulDesktop(this);
+}
+
+void TDirSelForm::ButtonOkClick()
+{
+    if (DirectorySelezionata().isEmpty()) {
+        InterazioneUtente().Avviso(this, QStringLiteral("Selezionare una directory"));
+        return;
+    }
+    accept();
+}
+
+void TDirSelForm::nascondiFratelli(const QModelIndex &genitore, int primo, int ultimo)
+{
+    if (radice_.isEmpty() || genitore != TreeViewDirectory->rootIndex())
+        return;
+    for (int riga = primo; riga <= ultimo; ++riga) {
+        const QString percorso = QDir::cleanPath(modello_->filePath(modello_->index(riga, 0, genitore)));
+        TreeViewDirectory->setRowHidden(riga, genitore, percorso != radice_);
+    }
+}

@@ -1,0 +1,77 @@
+#include "dialogs/editdata.h"
+
+#include <QKeyEvent>
+
+namespace {
+
+bool cifra(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The digits of a text, as a number; 0 when there are none.
+int numeroDelleCifre(const QString &testo)
+{
+    QString cifre;
+    for (const QChar c : testo)
+        if (cifra(c))
+            cifre += c;
+    return cifre.toInt();
+}
+
+QString dueCifre(int valore)
+{
+    return QStringLiteral("%1").arg(valore, 2, 10, QLatin1Char('0'));
+}
+
+// Keys that only move, delete or copy: the text is left as it is.
+bool tastoNeutro(int tasto)
+{
+    return tasto == Qt::Key_Backspace || tasto == Qt::Key_Delete || tasto == Qt::Key_Left
+        || tasto == Qt::Key_Right || tasto == Qt::Key_Cancel;
+}
+
+} // namespace
+
+TEditData::TEditData(QWidget *parent)
+    : QLineEdit(parent)
+{
+}
+
+void TEditData::keyReleaseEvent(QKeyEvent *event)
+{
+    QLineEdit::keyReleaseEvent(event);
+    if (event->isAutoRepeat())
+        return;
+
+    QString testo = text();
+    const int n = int(testo.size());
+    if (!tastoNeutro(event->key())) {
+        if (n == 2) {
+            const int giorno = numeroDelleCifre(testo);
+            if (giorno < 1 || giorno > 31) {
+                selectAll();
+                return;
+            }
+            testo = dueCifre(giorno) + QLatin1Char('/');
+        } else if (n == 5) {
+            const int mese = numeroDelleCifre(testo.mid(3, 2));
+            if (mese < 1 || mese > 12) {
+                setSelection(3, qMin(3, n - 3));
+                return;
+            }
+            testo = testo.left(3) + dueCifre(mese) + QLatin1Char('/');
+        } else if (n == 8) {
+            if (!cifra(testo.at(6)) || !cifra(testo.at(7))) {
+                setSelection(6, qMin(3, n - 6));
+                return;
+            }
+            const int anno = testo.mid(6, 2).toInt();
+            // 19 and 20 are the start of a four-digit year still being typed.
+            if (anno != 19 && anno != 20)
+                testo = testo.left(6) + QString::number(anno >= 50 ? 1900 + anno : 2000 + anno);
+        }
+    }
+    setText(testo);
+    setCursorPosition(int(testo.size()));
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Small helpers shared by the module's windows.
+#include <QIcon>
+
+class QWidget;
+
+// Moves a top-level window to the centre of the screen it is on (the primary one by default).
+void CentraSulDesktop(QWidget *finestra);
+
+// The module's icon, "Grafica/Spediz.ICO" in the host program's folder; a null icon when the
+// file is not there.
+QIcon IconaSpediz();
+
+// The icon of the window that owns `owner`, or a null icon without an owner.
+QIcon IconaProprietario(const QWidget *owner);

@@ -1,0 +1,31 @@
+#pragma once
+// Modeless "Comunicazione" window shown while long work runs: a message and an optional bar.
+// Every change lets the event queue run once, so the window paints although the caller keeps
+// the user-interface thread busy.
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+
+class TInfoElaborazioneForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TInfoElaborazioneForm(QWidget *owner = nullptr);
+
+    void SetMessaggio(const QString &testo);
+    void MostraAvanzamento(bool visibile);  // the bar starts again from 0
+    void SetAvanzamento(int percento);      // 0..100
+    void Mostra();                          // show modeless, centred, painted
+    void Nascondi();
+
+    QString Messaggio() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void ridisegna();
+
+    QLabel *LabelMessaggio;
+    QProgressBar *ProgressAvanzamento;
+};

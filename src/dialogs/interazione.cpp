@@ -1,0 +1,107 @@
+#include "dialogs/interazione.h"
+
+#include "dialogs/conflumarapwdform.h"
+#include "dialogs/dirselform.h"
+#include "dialogs/riepilogoform.h"
+#include "dialogs/zubin2form.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+namespace {
+
+void mostraBox(QWidget *parent, QMessageBox::Icon icona, const QString &titolo,
+               const QString &testo)
+{
+    QMessageBox box(icona, titolo, testo, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+} // namespace
+
+void TInterazioneQt::Avviso(QWidget *parent, const QString &testo)
+{
+    mostraBox(parent, QMessageBox::Warning, QStringLiteral("Attenzione"), testo);
+}
+
+void TInterazioneQt::Errore(QWidget *parent, const QString &testo)
+{
+    mostraBox(parent, QMessageBox::Critical, QStringLiteral("Errore"), testo);
+}
+
+void TInterazioneQt::Informazione(QWidget *parent, const QString &testo)
+{
+    mostraBox(parent, QMessageBox::Information, QStringLiteral("Informazione"), testo);
+}
+
+void TInterazioneQt::Messaggio(QWidget *parent, const QString &testo)
+{
+    mostraBox(parent, QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), testo);
+}
+
+bool TInterazioneQt::Conferma(QWidget *parent, const QString &testo, TIconaDomanda icona)
+{
+    QMessageBox box(icona == TIconaDomanda::Avviso ? QMessageBox::Warning : QMessageBox::Question,
+                    QStringLiteral("Conferma"), testo, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+TRispostaDueValori TInterazioneQt::ChiediDueValori(QWidget *parent, const QString &titolo,
+                                                   const QStringList &righe,
+                                                   const QString &valore1, const QString &valore2)
+{
+    TZubIn2Form form(parent, titolo, righe, valore1, valore2);
+    const bool ok = form.exec() == QDialog::Accepted;
+    return {ok, form.Valore1(), form.Valore2()};
+}
+
+bool TInterazioneQt::ConfermaPassword(QWidget *parent, const QString &avviso,
+                                      std::function<QString()> leggiPassword)
+{
+    TConfLumaraPwdForm form(parent, std::move(leggiPassword));
+    form.SetAvviso(avviso);
+    return form.exec() == QDialog::Accepted;
+}
+
+bool TInterazioneQt::Riepilogo(QWidget *parent, const QString &titolo, const QStringList &righe,
+                               bool domanda)
+{
+    TRiepilogoForm form(parent, domanda, titolo);
+    form.SetRighe(righe);
+    const bool si = form.exec() == QDialog::Accepted;
+    return domanda && si;
+}
+
+std::optional<QString> TInterazioneQt::SelezionaDirectory(QWidget *parent, const QString &titolo,
+                                                          const QString &partenza)
+{
+    QString cartella;
+    if (!TDirSelForm::SelezionaDirectory(titolo, partenza, cartella, parent))
+        return std::nullopt;
+    return cartella;
+}
+
+std::optional<QString> TInterazioneQt::ApriFile(QWidget *parent, const QString &titolo)
+{
+    const QString percorso = QFileDialog::getOpenFileName(parent, titolo);
+    if (percorso.isEmpty())
+        return std::nullopt;
+    return percorso;
+}
+
+std::optional<QString> TInterazioneQt::SalvaFile(QWidget *parent, const QString &titolo,
+                                                 const QString &nomeProposto)
+{
+    const QString percorso = QFileDialog::getSaveFileName(parent, titolo, nomeProposto);
+    if (percorso.isEmpty())
+        return std::nullopt;
+    return percorso;
+}
+
+TInterazioneQt &InterazioneQt()
+{
+    static TInterazioneQt reale;
+    return reale;
+}

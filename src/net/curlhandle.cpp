@@ -1,0 +1,210 @@
+#include "net/curlhandle.h"
+
+#include <cctype>
+#include <mutex>
+
+namespace net::detail {
+
+namespace {
+
+void initialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool isReplyCode(const QByteArray &line)
+{
+    return line.size() >= 3 && std::isdigit(uchar(line[0])) && std::isdigit(uchar(line[1]))
+           && std::isdigit(uchar(line[2]));
+}
+
+} // namespace
+
+CurlHandle::CurlHandle()
+{
+    initialiseCurlOnce();
+    m_curl = curl_easy_init();
+    if (!m_curl)
+        throw Error(QStringLiteral("Impossibile inizializzare libcurl"));
+}
+
+CurlHandle::~CurlHandle()
+{
+    // No callback of ours may run while the connections close.
+    curl_easy_reset(m_curl);
+    curl_easy_cleanup(m_curl);
+    freeLists();
+}
+
+void CurlHandle::freeLists()
+{
+    for (curl_slist *list : m_lists)
+        curl_slist_free_all(list);
+    m_lists.clear();
+}
+
+void CurlHandle::reset(const QByteArray &url, const QByteArray &protocol, const Timeouts &timeouts)
+{
+    curl_easy_reset(m_curl);
+    freeLists();
+    m_errorReply.clear();
+    m_partialReply.clear();
+
+    curl_easy_setopt(m_curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, protocol.constData());
+    curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, m_errorBuffer);
+    curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, &CurlHandle::onHeader);
+    curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS,
+                     long(std::chrono::milliseconds(timeouts.connect).count()));
+    curl_easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(timeouts.response.count()));
+    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, long(timeouts.stall.count()));
+    // Idle control connections survive a desk left open; a dead one is replaced on next use.
+    curl_easy_setopt(m_curl, CURLOPT_TCP_KEEPALIVE, 1L);
+}
+
+void CurlHandle::dropConnections()
+{
+    curl_easy_reset(m_curl);
+    curl_easy_cleanup(m_curl);
+    freeLists();
+    m_curl = curl_easy_init();
+    if (!m_curl)
+        throw Error(QStringLiteral("Impossibile inizializzare libcurl"));
+}
+
+void CurlHandle::setList(CURLoption option, const QByteArrayList &items)
+{
+    curl_slist *list = nullptr;
+    for (const QByteArray &item : items) {
+        curl_slist *grown = curl_slist_append(list, item.constData());
+        if (!grown) {
+            curl_slist_free_all(list);
+            throw Error(QStringLiteral("Memoria insufficiente"));
+        }
+        list = grown;
+    }
+    m_lists.push_back(list);
+    curl_easy_setopt(m_curl, option, list);
+}
+
+void CurlHandle::setCredentials(const QString &user, const QString &password)
+{
+    // Never in the URL: libcurl would show the URL in its messages.
+    m_user = user.toUtf8();
+    m_password = password.toUtf8();
+    curl_easy_setopt(m_curl, CURLOPT_USERNAME, m_user.constData());
+    curl_easy_setopt(m_curl, CURLOPT_PASSWORD, m_password.constData());
+}
+
+CURLcode CurlHandle::perform()
+{
+    m_errorBuffer[0] = '\0';
+    m_errorReply.clear();
+    m_partialReply.clear();
+    return curl_easy_perform(m_curl);
+}
+
+// libcurl hands FTP and SMTP reply lines to the header callback, one line a call.
+size_t CurlHandle::onHeader(char *data, size_t size, size_t count, void *self)
+{
+    auto *handle = static_cast<CurlHandle *>(self);
+    const size_t bytes = size * count;
+    QByteArray line(data, qsizetype(bytes));
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+
+    const bool coded = isReplyCode(line);
+    if (coded && line.size() > 3 && line[3] == '-') { // first or middle line of a long reply
+        handle->m_partialReply += line + '\n';
+        return bytes;
+    }
+    if (!coded || (line.size() > 3 && line[3] != ' ')) { // inside a long reply
+        if (!handle->m_partialReply.isEmpty())
+            handle->m_partialReply += line + '\n';
+        return bytes;
+    }
+    const QByteArray reply = handle->m_partialReply + line;
+    handle->m_partialReply.clear();
+    const int code = line.left(3).toInt();
+    if (code >= 400)
+        handle->m_errorReply = QString::fromUtf8(reply).trimmed();
+    else if (code != 221) // the goodbye after a failure does not undo it
+        handle->m_errorReply.clear(); // the error was tolerated (EPSV refused, then PASV)
+    return bytes;
+}
+
+QString CurlHandle::failureText(CURLcode code) const
+{
+    if (!m_errorReply.isEmpty())
+        return m_errorReply;
+    if (m_errorBuffer[0] != '\0')
+        return QString::fromUtf8(m_errorBuffer).trimmed();
+    return QString::fromUtf8(curl_easy_strerror(code));
+}
+
+Error CurlHandle::error(CURLcode code) const
+{
+    return Error(withoutPassword(failureText(code), m_password),
+                 withoutPassword(m_errorReply, m_password));
+}
+
+QString withoutPassword(QString text, const QByteArray &password)
+{
+    // A very short password would mangle ordinary words and reply codes; those are not
+    // worth hiding from a message that could only show them by coincidence.
+    if (password.size() >= 4)
+        text.replace(QString::fromUtf8(password), QStringLiteral("********"));
+    return text;
+}
+
+QByteArray urlAuthority(const QString &host, int port, const QString &what)
+{
+    const QString trimmed = host.trimmed();
+    bool ok = !trimmed.isEmpty();
+    for (const QChar c : trimmed) {
+        const bool allowed = (c.isLetterOrNumber() && c.unicode() < 128) || c == u'.'
+                             || c == u'-' || c == u'_' || c == u':' || c == u'[' || c == u']';
+        ok = ok && allowed;
+    }
+    if (!ok)
+        throw Error(QStringLiteral("%1 non valido: \"%2\"").arg(what, host));
+    if (port < 1 || port > 65535)
+        throw Error(QStringLiteral("Porta non valida: %1").arg(port));
+    QByteArray authority = trimmed.toLatin1();
+    if (authority.contains(':') && !authority.startsWith('['))
+        authority = '[' + authority + ']'; // an IPv6 address
+    return authority + ':' + QByteArray::number(port);
+}
+
+QByteArray escaped(const QString &segment)
+{
+    const QByteArray utf8 = segment.toUtf8();
+    char *escapedText = curl_easy_escape(nullptr, utf8.constData(), int(utf8.size()));
+    if (!escapedText)
+        throw Error(QStringLiteral("Memoria insufficiente"));
+    QByteArray result(escapedText);
+    curl_free(escapedText);
+    return result;
+}
+
+bool hasControlCharacter(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    return false;
+}
+
+QString printable(QString text)
+{
+    for (QChar &c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = u'?';
+    return text;
+}
+
+} // namespace net::detail

@@ -1,0 +1,69 @@
+#pragma once
+// Internal to src/net: one libcurl easy handle shared by the operations of a client, with the
+// server's reply lines watched during each transfer so that errors can quote them.
+#include "net/error.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QString>
+
+#include <curl/curl.h>
+
+#include <vector>
+
+namespace net::detail {
+
+class CurlHandle {
+public:
+    CurlHandle();
+    ~CurlHandle();
+    CurlHandle(const CurlHandle &) = delete;
+    CurlHandle &operator=(const CurlHandle &) = delete;
+
+    CURL *get() const { return m_curl; }
+
+    // Forgets the options of the last operation and sets those every operation needs.
+    // Live connections stay, so the next transfer reuses the open (logged in) one.
+    void reset(const QByteArray &url, const QByteArray &protocol, const Timeouts &timeouts);
+    // Closes every connection (FTP: with QUIT); the next transfer connects again.
+    void dropConnections();
+    // A string list option (quote commands, recipients, headers) kept until the next reset.
+    void setList(CURLoption option, const QByteArrayList &items);
+    void setCredentials(const QString &user, const QString &password);
+
+    CURLcode perform();
+    // After perform(): the server's last reply if it was an error reply (>= 400), else empty.
+    const QString &errorReply() const { return m_errorReply; }
+    // After a failed perform(): the error reply, or libcurl's description of the failure.
+    QString failureText(CURLcode code) const;
+    // failureText() wrapped into an Error, with any trace of the password removed.
+    Error error(CURLcode code) const;
+
+private:
+    static size_t onHeader(char *data, size_t size, size_t count, void *self);
+    void freeLists();
+
+    CURL *m_curl = nullptr;
+    char m_errorBuffer[CURL_ERROR_SIZE] = {};
+    std::vector<curl_slist *> m_lists;
+    QByteArray m_user, m_password;
+    QByteArray m_partialReply; // the lines of a multi-line reply read so far
+    QString m_errorReply;
+};
+
+// Removes the password from a text that is about to leave the client.
+QString withoutPassword(QString text, const QByteArray &password);
+
+// Host and port as they go into a URL; throws Error for a host that is empty or could smuggle
+// a path, credentials or a second host into the URL, and for a port outside 1..65535.
+QByteArray urlAuthority(const QString &host, int port, const QString &what);
+
+// A name escaped for a URL path segment.
+QByteArray escaped(const QString &segment);
+
+// True when the text holds a character that would end or split a command line.
+bool hasControlCharacter(const QString &text);
+// The text with its control characters shown as "?", for a message quoting a refused name.
+QString printable(QString text);
+
+} // namespace net::detail

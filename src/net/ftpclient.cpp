@@ -1,0 +1,285 @@
+#include "net/ftpclient.h"
+
+#include "net/curlhandle.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace net {
+
+namespace {
+
+using detail::CurlHandle;
+
+// One path element as the server will see it; throws for anything that could leave the
+// folder, split a command or name nothing.
+void checkName(const QString &name, const QString &shown)
+{
+    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/')
+        || name.contains(u'\\') || detail::hasControlCharacter(name))
+        throw Error(QStringLiteral("Nome remoto non valido: \"%1\"").arg(detail::printable(shown)));
+}
+
+size_t readFromFile(char *buffer, size_t size, size_t count, void *file)
+{
+    const qint64 n = static_cast<QFile *>(file)->read(buffer, qint64(size * count));
+    return n < 0 ? CURL_READFUNC_ABORT : size_t(n);
+}
+
+size_t writeToFile(char *data, size_t size, size_t count, void *file)
+{
+    const qint64 n = static_cast<QSaveFile *>(file)->write(data, qint64(size * count));
+    return n < 0 ? 0 : size_t(n); // a short count makes libcurl stop with a write error
+}
+
+size_t writeToBuffer(char *data, size_t size, size_t count, void *buffer)
+{
+    static_cast<QByteArray *>(buffer)->append(data, qsizetype(size * count));
+    return size * count;
+}
+
+} // namespace
+
+FtpClient::FtpClient()
+    : m_handle(std::make_unique<CurlHandle>())
+{
+}
+
+FtpClient::~FtpClient() = default; // the handle's cleanup says QUIT
+
+void FtpClient::setPassive(bool on)
+{
+    m_passive = on;
+}
+
+void FtpClient::connect(const QString &host, int port, const QString &user, const QString &password)
+{
+    disconnect();
+    m_origin = "ftp://" + detail::urlAuthority(host, port, QStringLiteral("Server FTP"));
+    m_user = user;
+    m_password = password;
+    m_dirs.clear();
+    m_entryPath.clear();
+
+    // A transfer with no body on the login folder: connect, USER, PASS, PWD and nothing else.
+    prepare("");
+    curl_easy_setopt(m_handle->get(), CURLOPT_NOBODY, 1L);
+    const CURLcode code = m_handle->perform();
+    if (code != CURLE_OK) {
+        const Error error = m_handle->error(code);
+        m_handle->dropConnections();
+        throw error;
+    }
+    char *entry = nullptr;
+    if (curl_easy_getinfo(m_handle->get(), CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry)
+        m_entryPath = entry;
+    m_connected = true;
+}
+
+void FtpClient::disconnect()
+{
+    if (!m_connected)
+        return;
+    m_connected = false;
+    m_dirs.clear();
+    m_handle->dropConnections();
+}
+
+void FtpClient::requireConnection() const
+{
+    if (!m_connected)
+        throw Error(QStringLiteral("Connessione FTP non attiva"));
+}
+
+void FtpClient::prepare(const QByteArray &path)
+{
+    CurlHandle &h = *m_handle;
+    h.reset(m_origin + '/' + path, "ftp", m_timeouts);
+    h.setCredentials(m_user, m_password);
+    CURL *curl = h.get();
+    // Commands carry paths relative to the login folder; libcurl never changes folder, so
+    // the quote commands of the next operation start from the login folder too.
+    curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
+    curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_NONE));
+    // "-": the address of the control connection's own side.
+    curl_easy_setopt(curl, CURLOPT_FTPPORT, m_passive ? nullptr : "-");
+    curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS,
+                     long(std::chrono::milliseconds(m_timeouts.response).count()));
+}
+
+void FtpClient::run()
+{
+    const CURLcode code = m_handle->perform();
+    if (code != CURLE_OK)
+        throw m_handle->error(code);
+}
+
+void FtpClient::command(const QByteArray &line)
+{
+    // Marked with "*", a refusal does not make libcurl give up the connection (and the login
+    // with it); the refusal is then read from the reply, the last one of the exchange.
+    prepare("");
+    curl_easy_setopt(m_handle->get(), CURLOPT_NOBODY, 1L);
+    m_handle->setList(CURLOPT_QUOTE, {'*' + line});
+    run();
+    if (!m_handle->errorReply().isEmpty())
+        throw m_handle->error(CURLE_QUOTE_ERROR);
+}
+
+QStringList FtpClient::resolve(const QString &path) const
+{
+    const QStringList names = path.split(u'/');
+    for (const QString &name : names)
+        checkName(name, path);
+    return m_dirs + names;
+}
+
+QStringList FtpClient::resolveName(const QString &name) const
+{
+    checkName(name, name);
+    return m_dirs + QStringList{name};
+}
+
+QByteArray FtpClient::commandPath(const QStringList &names)
+{
+    return names.join(u'/').toUtf8();
+}
+
+QByteArray FtpClient::urlPath(const QStringList &names)
+{
+    QByteArrayList parts;
+    for (const QString &name : names)
+        parts << detail::escaped(name);
+    return parts.join('/');
+}
+
+void FtpClient::changeDir(const QString &path)
+{
+    requireConnection();
+    const QStringList target = resolve(path);
+
+    // Enter the folder to prove it can be entered...
+    command("CWD " + commandPath(target));
+
+    // ...and go back at once, so that the connection rests in the login folder.
+    QByteArrayList back;
+    if (!m_entryPath.isEmpty())
+        back << "CWD " + m_entryPath;
+    else
+        for (qsizetype i = 0; i < target.size(); ++i)
+            back << "CDUP";
+    prepare("");
+    curl_easy_setopt(m_handle->get(), CURLOPT_NOBODY, 1L);
+    m_handle->setList(CURLOPT_QUOTE, back);
+    const CURLcode code = m_handle->perform();
+    if (code != CURLE_OK) {
+        // Lost in the server's folders: start over from a fresh login next time.
+        const Error error = m_handle->error(code);
+        m_handle->dropConnections();
+        throw error;
+    }
+    m_dirs = target;
+}
+
+void FtpClient::changeDirUp()
+{
+    requireConnection();
+    if (m_dirs.isEmpty())
+        throw Error(QStringLiteral("Impossibile risalire oltre la cartella di accesso FTP"));
+    m_dirs.removeLast();
+}
+
+void FtpClient::makeDir(const QString &name)
+{
+    requireConnection();
+    const QStringList target = resolveName(name);
+    command("MKD " + commandPath(target));
+}
+
+QStringList FtpClient::nameList(const QString &mask)
+{
+    requireConnection();
+    if (mask.contains(u'/') || mask.contains(u'\\') || detail::hasControlCharacter(mask))
+        throw Error(QStringLiteral("Maschera non valida: \"%1\"").arg(detail::printable(mask)));
+    QStringList argument = m_dirs;
+    if (!mask.isEmpty())
+        argument << mask;
+
+    // The login folder's URL asks for a listing; the command names folder and mask itself.
+    QByteArray listing;
+    prepare("");
+    CURL *curl = m_handle->get();
+    curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 1L);
+    const QByteArray command = argument.isEmpty() ? QByteArray("NLST") : "NLST " + commandPath(argument);
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, command.constData());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeToBuffer);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &listing);
+    run();
+
+    QStringList names;
+    for (QByteArray line : listing.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        // Asked with a folder, some servers answer "folder/name": keep the name.
+        names << QString::fromUtf8(line.mid(line.lastIndexOf('/') + 1));
+    }
+    return names;
+}
+
+void FtpClient::upload(const QString &localPath, const QString &remotePath)
+{
+    requireConnection();
+    const QStringList target = resolve(remotePath);
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Impossibile aprire il file \"%1\": %2").arg(localPath, file.errorString()));
+
+    prepare(urlPath(target));
+    CURL *curl = m_handle->get();
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, &readFromFile);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &file);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    const CURLcode code = m_handle->perform();
+    if (code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_READ_ERROR)
+        throw Error(QStringLiteral("Errore di lettura del file \"%1\": %2").arg(localPath, file.errorString()));
+    if (code != CURLE_OK)
+        throw m_handle->error(code);
+}
+
+void FtpClient::download(const QString &remotePath, const QString &localPath)
+{
+    requireConnection();
+    const QStringList source = resolve(remotePath);
+    // Written beside the target and renamed over it only when complete.
+    QSaveFile file(localPath);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(localPath, file.errorString()));
+
+    prepare(urlPath(source));
+    CURL *curl = m_handle->get();
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeToFile);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &file);
+    const CURLcode code = m_handle->perform();
+    if (code == CURLE_WRITE_ERROR)
+        throw Error(QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(localPath, file.errorString()));
+    if (code != CURLE_OK)
+        throw m_handle->error(code); // QSaveFile drops the partial copy
+    if (!file.commit())
+        throw Error(QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(localPath, file.errorString()));
+}
+
+void FtpClient::rename(const QString &fromPath, const QString &toPath)
+{
+    requireConnection();
+    const QStringList from = resolve(fromPath);
+    const QStringList to = resolve(toPath);
+    prepare("");
+    curl_easy_setopt(m_handle->get(), CURLOPT_NOBODY, 1L);
+    m_handle->setList(CURLOPT_QUOTE, {"RNFR " + commandPath(from), "RNTO " + commandPath(to)});
+    run();
+}
+
+} // namespace net

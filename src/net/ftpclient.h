@@ -1,0 +1,101 @@
+#pragma once
+// FTP client over libcurl: one control connection, logged in once and reused by every
+// operation, and a current folder kept on the client's side.
+//
+// The current folder is a list of folder names below the login folder. Every operation names
+// its files relative to it ("dir/file" goes out as "STOR dir/file"), so the control
+// connection itself always rests in the login folder: changeDir() and changeDirUp() only move
+// the client's own folder, after the server has confirmed that the folder can be entered.
+// Changing up once for every change that succeeded therefore brings the client back exactly
+// where it was.
+//
+// Transfers are binary (TYPE I). The data connection is active (PORT/EPRT) unless
+// setPassive(true) is called, for sites behind NAT.
+//
+// Names: a name is one path element; a path is names joined with "/", relative to the current
+// folder. Empty names, ".", "..", names holding "\" or a control character, and paths with a
+// leading, trailing or double "/" are refused with net::Error before anything is sent.
+#include "net/error.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace net {
+
+namespace detail {
+class CurlHandle;
+}
+
+class FtpClient {
+public:
+    static constexpr int defaultPort = 21;
+
+    FtpClient();
+    ~FtpClient(); // disconnects
+    FtpClient(const FtpClient &) = delete;
+    FtpClient &operator=(const FtpClient &) = delete;
+
+    // Both take effect from the next operation.
+    void setPassive(bool on);
+    bool passive() const { return m_passive; }
+    void setTimeouts(const Timeouts &timeouts) { m_timeouts = timeouts; }
+    const Timeouts &timeouts() const { return m_timeouts; }
+
+    // Connects and logs in (closing an earlier connection first); the current folder becomes
+    // the login folder. On failure throws, with the server's reply (e.g. "530 Login
+    // incorrect.") when there is one, and connected() stays false.
+    void connect(const QString &host, int port, const QString &user, const QString &password);
+    // True from a successful connect() to disconnect(). A connection the server closed while
+    // idle is opened and logged in again by the next operation.
+    bool connected() const { return m_connected; }
+    // Sends QUIT and closes; nothing happens when not connected.
+    void disconnect();
+
+    // The current folder relative to the login folder, names joined by "/"; empty at login.
+    QString currentDir() const { return m_dirs.join(u'/'); }
+    // Enters a folder (a path: "storico" or "a/b") when the server lets the client in;
+    // otherwise throws with the server's reply and the current folder stays.
+    void changeDir(const QString &path);
+    // Leaves the last folder entered; throws at the login folder.
+    void changeDirUp();
+    // Creates a folder (a name) in the current folder.
+    void makeDir(const QString &name);
+
+    // The bare names (NLST) in the current folder matching the mask ("*.csv"; empty: all).
+    // An empty folder gives an empty list or, on some servers, an Error whose replyText()
+    // says so (e.g. "550 No files found"): the caller decides what that means.
+    QStringList nameList(const QString &mask = {});
+
+    // Stores a local file as remotePath (a path), replacing a file of that name.
+    void upload(const QString &localPath, const QString &remotePath);
+    // Retrieves remotePath (a path) into localPath, replacing a local file of that name only
+    // when the whole file has arrived: a failed download leaves the local side untouched.
+    void download(const QString &remotePath, const QString &localPath);
+    // Renames (RNFR, RNTO) fromPath to toPath, both paths; moves between folders too.
+    void rename(const QString &fromPath, const QString &toPath);
+
+private:
+    void requireConnection() const;
+    // Prepares the handle for one operation on the given path below the login folder
+    // ("" for the login folder itself, with a trailing "/" for a folder).
+    void prepare(const QByteArray &urlPath);
+    void run(); // perform, throwing net::Error on failure
+    void command(const QByteArray &line); // one command on the control connection
+    QStringList resolve(const QString &path) const;   // current folder + path, checked
+    QStringList resolveName(const QString &name) const; // current folder + one name, checked
+    static QByteArray commandPath(const QStringList &names);
+    static QByteArray urlPath(const QStringList &names);
+
+    std::unique_ptr<detail::CurlHandle> m_handle;
+    Timeouts m_timeouts;
+    bool m_passive = false;
+    bool m_connected = false;
+    QByteArray m_origin; // "ftp://host:port"
+    QString m_user, m_password;
+    QByteArray m_entryPath; // the login folder as the server names it (PWD), when known
+    QStringList m_dirs;
+};
+
+} // namespace net

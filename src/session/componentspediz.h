@@ -1,0 +1,74 @@
+#pragma once
+// Base classes of the module's engine objects. An engine object's lifetime follows its owner
+// (Qt parent ownership); it reaches the databases through the data module.
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class TDataModuleSpediz;
+class TTabXForm;
+namespace db {
+class Transaction;
+}
+
+class TComponentSpediz : public QObject {
+    Q_OBJECT
+public:
+    TComponentSpediz(QObject *owner, TDataModuleSpediz *dataModule);
+
+    TDataModuleSpediz *DataModule() const { return m_dataModule; }
+    TTabXForm *GetTabXForm() const;
+
+private:
+    TDataModuleSpediz *m_dataModule;
+};
+
+// Named text values that an engine reads from the parameter table when it is created.
+class TParametriSpediz : public TComponentSpediz {
+    Q_OBJECT
+public:
+    using TComponentSpediz::TComponentSpediz;
+
+    void SettaValore(const QString &nome, const QString &valore);  // names without regard to case
+    QString Valore(const QString &nome) const;                      // empty when never set
+
+private:
+    QStringList m_nomi;
+    QStringList m_valori;
+};
+
+// The documents of one carrier that a desk works on, copied into the session table
+// SPEDIZDDT_SESSIONE under the filter's stamp.
+class TFiltroSpediz : public TComponentSpediz {
+    Q_OBJECT
+public:
+    TFiltroSpediz(QObject *owner, TDataModuleSpediz *dataModule);
+
+    QString Trasportatore;
+    QDateTime Sessione;  // fixed for the life of the filter
+    int NumeroDDT = 0;
+    QDate DataInizio;    // null: no bound
+    QDate DataFine;
+    QString Linea;
+
+    // The stamp "yyyymmddhhnnsszzz" that keys the session's rows.
+    QString TimbroSessione() const;
+
+    virtual void AssegnaStatus(const QString &status, db::Transaction &transazione) = 0;
+    virtual void PopolaSessione() = 0;
+    virtual int TipoLineaDocumenti() = 0;
+    virtual void AzzeraSessione() = 0;
+
+    // Empties the session and fills it again with the documents that match.
+    void Interroga();
+};
+
+// Conversions of the coded columns used by the DHL engine; exact and case-sensitive.
+int ProdottoDHLDaTesto(const QString &testo);
+QString TestoProdottoDHL(int prodotto);
+int MotivoEsportazioneDaTesto(const QString &testo);
+QString TestoMotivoEsportazione(int motivo);
+int CliForDaTesto(const QString &testo);
+QString TestoFormatoNazione(int tipo);
+QString TestoIndiceZeroTre(int valore);

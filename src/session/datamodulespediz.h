@@ -1,0 +1,38 @@
+#pragma once
+// The shipping data module of one window: joins the session context to the company database
+// and carries the codes under which the module's windows and grids keep placement and layout.
+#include <QObject>
+
+class TTabXForm;
+
+class TDataModuleSpediz : public QObject {
+    Q_OBJECT
+public:
+    // Codes of the module's windows and lookup grids in the suite's placement and layout stores.
+    enum CodiceFinestra {
+        PosizioneIniDHL = 1,
+        PosizioneDeskDHL = 2,
+        GrigliaDeskDHL = 3,
+        PosizioneDeskSpeed = 4,
+        GrigliaDeskSpeed = 5,
+        PosizioneIniSpediz = 6,
+        PosizioneImport = 7,
+        RicercaFornitore = 8,
+        GrigliaRicercaFornitore = 9,
+        RicercaOrdineFornitore = 10,
+        GrigliaRicercaOrdineFornitore = 11,
+    };
+
+    TDataModuleSpediz(QObject *owner, TTabXForm *sessione);
+
+    TTabXForm *Sessione() const { return m_sessione; }
+    bool Connesso() const;
+
+    // Set only when the company database is connected; 0 otherwise.
+    int CodiceProgetto = 0;
+    int CodiciFinestra[11] = {};
+    int Codice(CodiceFinestra c) const { return CodiciFinestra[int(c) - 1]; }
+
+private:
+    TTabXForm *m_sessione;
+};

@@ -1,0 +1,102 @@
+#pragma once
+// Every message box, question and small modal input of the module goes through one object, so
+// that neither an engine nor a window calls QMessageBox itself: the module installs the real
+// boxes and dialogs (dialogs/interazione.h), the command line writes to the terminal, and tests
+// use a TInterazioneScriptata that records the texts and gives scripted answers.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// Icon of a Yes/No question.
+enum class TIconaDomanda { Domanda, Avviso };
+
+// Outcome of the two-field input (TZubIn2Form).
+struct TRispostaDueValori {
+    bool accettato = false;  // OK pressed
+    QString valore1;         // the fields as they were when the dialog closed
+    QString valore2;
+};
+
+class TInterazioneUtente {
+public:
+    virtual ~TInterazioneUtente() = default;
+
+    // Message boxes with the OK button only: exclamation, error, information, no icon.
+    virtual void Avviso(QWidget *parent, const QString &testo) = 0;
+    virtual void Errore(QWidget *parent, const QString &testo) = 0;
+    virtual void Informazione(QWidget *parent, const QString &testo) = 0;
+    virtual void Messaggio(QWidget *parent, const QString &testo) = 0;
+
+    // Yes/No question; true only for Yes.
+    virtual bool Conferma(QWidget *parent, const QString &testo,
+                          TIconaDomanda icona = TIconaDomanda::Domanda) = 0;
+
+    // Two-field input with OK and Cancel (TZubIn2Form): title, prompt lines, initial values.
+    virtual TRispostaDueValori ChiediDueValori(QWidget *parent, const QString &titolo,
+                                               const QStringList &righe, const QString &valore1,
+                                               const QString &valore2) = 0;
+
+    // Password confirmation (TConfLumaraPwdForm) with the question `avviso`; true only when the
+    // user confirmed with his or her own password. `leggiPassword` returns the stored password
+    // of the current user; an error it raises reaches the caller.
+    virtual bool ConfermaPassword(QWidget *parent, const QString &avviso,
+                                  std::function<QString()> leggiPassword) = 0;
+
+    // Summary window (TRiepilogoForm) with the given lines. Plain form (domanda false): shown
+    // until closed, returns false. Question form: true only after "Si".
+    virtual bool Riepilogo(QWidget *parent, const QString &titolo, const QStringList &righe,
+                           bool domanda) = 0;
+
+    // Folder picker (TDirSelForm), file-open and save dialogs: the chosen full path, or nothing
+    // when the user cancels.
+    virtual std::optional<QString> SelezionaDirectory(QWidget *parent, const QString &titolo,
+                                                      const QString &partenza = {}) = 0;
+    virtual std::optional<QString> ApriFile(QWidget *parent, const QString &titolo) = 0;
+    virtual std::optional<QString> SalvaFile(QWidget *parent, const QString &titolo,
+                                             const QString &nomeProposto) = 0;
+};
+
+// Without a window layer: messages go to standard error, questions are answered "No" and
+// inputs are cancelled, so an unattended run never waits for a user.
+class TInterazioneConsole : public TInterazioneUtente {
+public:
+    void Avviso(QWidget *parent, const QString &testo) override;
+    void Errore(QWidget *parent, const QString &testo) override;
+    void Informazione(QWidget *parent, const QString &testo) override;
+    void Messaggio(QWidget *parent, const QString &testo) override;
+    bool Conferma(QWidget *parent, const QString &testo, TIconaDomanda icona) override;
+    TRispostaDueValori ChiediDueValori(QWidget *parent, const QString &titolo,
+                                       const QStringList &righe, const QString &valore1,
+                                       const QString &valore2) override;
+    bool ConfermaPassword(QWidget *parent, const QString &avviso,
+                          std::function<QString()> leggiPassword) override;
+    bool Riepilogo(QWidget *parent, const QString &titolo, const QStringList &righe,
+                   bool domanda) override;
+    std::optional<QString> SelezionaDirectory(QWidget *parent, const QString &titolo,
+                                              const QString &partenza) override;
+    std::optional<QString> ApriFile(QWidget *parent, const QString &titolo) override;
+    std::optional<QString> SalvaFile(QWidget *parent, const QString &titolo,
+                                     const QString &nomeProposto) override;
+};
+
+// The object in use in this process: the one set for the current scope, otherwise the default
+// (a TInterazioneConsole until the module installs the real one).
+TInterazioneUtente &InterazioneUtente();
+// Sets the default object (not owned; it must outlive its use); nullptr goes back to the console.
+void ImpostaInterazionePredefinita(TInterazioneUtente *interazione);
+// Sets the object in use (not owned); nullptr goes back to the default.
+void ImpostaInterazioneUtente(TInterazioneUtente *interazione);
+// Sets an object for the life of a scope and puts the previous one back.
+class TInterazioneTemporanea {
+public:
+    explicit TInterazioneTemporanea(TInterazioneUtente &interazione);
+    ~TInterazioneTemporanea();
+    TInterazioneTemporanea(const TInterazioneTemporanea &) = delete;
+    TInterazioneTemporanea &operator=(const TInterazioneTemporanea &) = delete;
+
+private:
+    TInterazioneUtente *precedente_;
+};

@@ -1,0 +1,224 @@
+#include "session/segreti.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <sodium.h>
+
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace segreti {
+
+namespace {
+
+constexpr auto byteChiave = crypto_secretbox_KEYBYTES;
+constexpr auto byteNonce = crypto_secretbox_NONCEBYTES;
+constexpr auto byteMac = crypto_secretbox_MACBYTES;
+
+void inizializza()
+{
+    static const bool pronta = sodium_init() >= 0;
+    if (!pronta)
+        throw ESpediz(QStringLiteral("Impossibile inizializzare la libreria crittografica"));
+}
+
+QString perMessaggio(const QString &percorso)
+{
+    return QDir::toNativeSeparators(percorso);
+}
+
+ESpediz erroreDecifra(const QString &motivo)
+{
+    return ESpediz(QStringLiteral("Impossibile decifrare la password memorizzata: ") + motivo);
+}
+
+ESpediz erroreCifra(const QString &motivo)
+{
+    return ESpediz(QStringLiteral("Impossibile cifrare la password: ") + motivo);
+}
+
+// The key bytes, wiped when dropped.
+struct Chiave {
+    unsigned char byte[byteChiave];
+
+    Chiave() = default;
+    ~Chiave() { sodium_memzero(byte, sizeof byte); }
+    Chiave(const Chiave &) = delete;
+    Chiave &operator=(const Chiave &) = delete;
+};
+
+// Wipes a buffer that held a clear password when the scope ends.
+struct Cancella {
+    QByteArray &dati;
+    ~Cancella()
+    {
+        if (!dati.isEmpty())
+            sodium_memzero(dati.data(), size_t(dati.size()));
+    }
+};
+
+enum class Lettura { Letta, Mancante, NonValida };
+
+Lettura leggiChiave(const QString &percorso, Chiave &chiave)
+{
+    QFile file(percorso);
+    if (!file.exists())
+        return Lettura::Mancante;
+    // Unbuffered: no copy of the key is left in the device's buffer.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return Lettura::NonValida;
+    unsigned char letto[byteChiave + 1];
+    const qint64 n = file.read(reinterpret_cast<char *>(letto), qint64(sizeof letto));
+    const bool valida = n == qint64(byteChiave);
+    if (valida)
+        std::memcpy(chiave.byte, letto, byteChiave);
+    sodium_memzero(letto, sizeof letto);
+    return valida ? Lettura::Letta : Lettura::NonValida;
+}
+
+// A temporary file opened without a write buffer, so the key goes straight to the file.
+class FileTemporaneo : public QTemporaryFile {
+public:
+    using QTemporaryFile::QTemporaryFile;
+    bool apri() { return open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
+};
+
+// Makes a new key file: written in full to a temporary file readable by its owner only, then
+// renamed into place without replacing a file that appeared meanwhile. When another process
+// wins that race, its key is the one used.
+void creaChiave(const QString &percorso, Chiave &chiave)
+{
+    const QFileInfo info(percorso);
+    const QString cartella = info.absolutePath();
+    if (!QFileInfo::exists(cartella)) {
+        QDir().mkpath(QFileInfo(cartella).absolutePath());
+        QDir().mkdir(cartella, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    const auto fallita = [&] {
+        return erroreCifra(QStringLiteral("impossibile creare il file chiave ") + perMessaggio(percorso));
+    };
+
+    FileTemporaneo temporaneo(QDir(cartella).filePath(info.fileName() + QStringLiteral(".XXXXXX")));
+    if (!temporaneo.apri())
+        throw fallita();
+    temporaneo.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    randombytes_buf(chiave.byte, byteChiave);
+    bool scritta = temporaneo.write(reinterpret_cast<const char *>(chiave.byte), qint64(byteChiave))
+        == qint64(byteChiave);
+#ifdef Q_OS_UNIX
+    scritta = scritta && ::fsync(temporaneo.handle()) == 0;
+#endif
+    if (!scritta)
+        throw fallita();
+    if (temporaneo.rename(percorso)) {
+        temporaneo.setAutoRemove(false);  // it is the key file now
+        return;
+    }
+    if (leggiChiave(percorso, chiave) != Lettura::Letta)
+        throw fallita();
+}
+
+} // namespace
+
+QString percorsoChiave()
+{
+    const QString impostato = qEnvironmentVariable("SPEDIZ_CHIAVE");
+    if (!impostato.isEmpty())
+        return QFileInfo(impostato).absoluteFilePath();
+    // The generic folder, not the application's: the host program and the command line share
+    // one key.
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty())
+        base = QDir::homePath();
+    return QDir(base).filePath(QStringLiteral("spediz/spediz.key"));
+}
+
+bool cifrato(const QString &memorizzato)
+{
+    return memorizzato.startsWith(prefisso);
+}
+
+QString cifra(const QString &chiaro)
+{
+    if (chiaro.isEmpty())
+        return {};
+    inizializza();
+    const QString percorso = percorsoChiave();
+    Chiave chiave;
+    switch (leggiChiave(percorso, chiave)) {
+    case Lettura::Letta:
+        break;
+    case Lettura::Mancante:
+        creaChiave(percorso, chiave);
+        break;
+    case Lettura::NonValida:
+        throw erroreCifra(QStringLiteral("file chiave non valido in ") + perMessaggio(percorso));
+    }
+
+    QByteArray testo = chiaro.toUtf8();
+    const Cancella cancellaTesto{testo};
+    QByteArray sigillo(qsizetype(byteNonce + byteMac) + testo.size(), '\0');
+    auto *nonce = reinterpret_cast<unsigned char *>(sigillo.data());
+    randombytes_buf(nonce, byteNonce);
+    crypto_secretbox_easy(nonce + byteNonce, reinterpret_cast<const unsigned char *>(testo.constData()),
+                          quint64(testo.size()), nonce, chiave.byte);
+    return prefisso + QString::fromLatin1(sigillo.toBase64());
+}
+
+QString decifra(const QString &memorizzato)
+{
+    if (!cifrato(memorizzato))
+        return memorizzato;  // stored in the clear by an older installation
+    inizializza();
+    const QString percorso = percorsoChiave();
+    Chiave chiave;
+    switch (leggiChiave(percorso, chiave)) {
+    case Lettura::Letta:
+        break;
+    case Lettura::Mancante:
+        throw erroreDecifra(QStringLiteral("chiave mancante in ") + perMessaggio(percorso));
+    case Lettura::NonValida:
+        throw erroreDecifra(QStringLiteral("file chiave non valido in ") + perMessaggio(percorso));
+    }
+
+    const auto decodifica = QByteArray::fromBase64Encoding(memorizzato.mid(prefisso.size()).toLatin1(),
+                                                           QByteArray::AbortOnBase64DecodingErrors);
+    if (!decodifica || decodifica.decoded.size() < qsizetype(byteNonce + byteMac))
+        throw erroreDecifra(QStringLiteral("valore alterato (chiave in ") + perMessaggio(percorso)
+                            + QLatin1Char(')'));
+    const QByteArray &sigillo = decodifica.decoded;
+    const auto *nonce = reinterpret_cast<const unsigned char *>(sigillo.constData());
+    QByteArray testo(sigillo.size() - qsizetype(byteNonce + byteMac), '\0');
+    const Cancella cancellaTesto{testo};
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(testo.data()), nonce + byteNonce,
+                                   quint64(sigillo.size()) - byteNonce, nonce, chiave.byte) != 0)
+        throw erroreDecifra(QStringLiteral("chiave diversa in ") + perMessaggio(percorso)
+                            + QStringLiteral(" o valore alterato"));
+    return QString::fromUtf8(testo);
+}
+
+const QStringList &parametriSegreti()
+{
+    static const QStringList nomi{
+        QStringLiteral("SPEDIZ_FTP_PASSWORD"),
+        QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD"),
+        QStringLiteral("DHL_FTP_PASSWORD"),
+    };
+    return nomi;
+}
+
+bool parametroSegreto(const QString &nome)
+{
+    return parametriSegreti().contains(nome);
+}
+
+} // namespace segreti

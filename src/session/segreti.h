@@ -1,0 +1,43 @@
+#pragma once
+// The module's stored passwords (FTP and mail) never sit in the clear in TABX: they are sealed
+// with a secret key kept in a file on the workstation, outside the company database.
+//
+// Stored form: "ENC1:" + base64(nonce + ciphertext), plain ASCII so that it survives the 8-bit
+// database unchanged. A value without the prefix was stored in the clear by an older
+// installation: it is read as it is and sealed again at the next save.
+//
+// The key file: SPEDIZ_CHIAVE (a path) when set, otherwise "spediz/spediz.key" under the user's
+// configuration folder. It is made on the first encryption (32 random bytes, readable by its
+// owner only); copying it to the other workstations of a company lets them read the same values.
+// A value that cannot be sealed or opened raises ESpediz, whose message names the key file.
+#include "session/errore.h"
+
+#include <QLatin1String>
+#include <QString>
+#include <QStringList>
+
+namespace segreti {
+
+// Marks a sealed value.
+inline constexpr QLatin1String prefisso{"ENC1:"};
+
+// Seals a password for storing; an empty value stays empty. Creates the key file when missing.
+// Every call draws a new nonce, so the same password gives a different text each time.
+// Stored length: 5 + 4 * ceil((UTF-8 bytes + 40) / 3) characters.
+QString cifra(const QString &chiaro);
+
+// Opens a stored value; a value without the prefix is returned as it is. Throws ESpediz when
+// the key file is missing, the key is another one or the value is damaged; never creates the key.
+QString decifra(const QString &memorizzato);
+
+// True when the value is in the sealed form (it carries the prefix).
+bool cifrato(const QString &memorizzato);
+
+// Absolute path of the key file now in use.
+QString percorsoChiave();
+
+// Names of the TABX parameters that hold passwords.
+const QStringList &parametriSegreti();
+bool parametroSegreto(const QString &nome);
+
+} // namespace segreti

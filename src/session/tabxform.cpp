@@ -1,0 +1,428 @@
+#include "session/tabxform.h"
+
+#include "db/textcodec.h"
+#include "session/aperturadatabase.h"
+#include "session/interazione.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// Administrator of the database server. The password is a setting: ISC_PASSWORD, the variable
+// the Firebird client itself knows, or the server's factory default. The embedded engine needs none.
+db::Credentials credenzialiServer()
+{
+    db::Credentials c;
+    const QByteArray password = qgetenv("ISC_PASSWORD");
+    c.password = password.isEmpty() ? QStringLiteral("masterkey") : QString::fromLocal8Bit(password);
+    return c;
+}
+
+bool suServer(const QString &nome)
+{
+    // "server:path" or "server/port:path"; a Windows drive letter ("C:\...") is not a server.
+    const qsizetype duePunti = nome.indexOf(u':');
+    return duePunti > 1;
+}
+
+// Connects, or creates the database under that name when connecting fails.
+bool connetti(db::Database &database, const QString &nome)
+{
+    database.close();
+    const db::Credentials credenziali = suServer(nome) ? credenzialiServer() : db::Credentials{};
+    try {
+        database.open(nome, credenziali);
+        return true;
+    } catch (const db::Error &) {
+    }
+    try {
+        database.create(nome, credenziali);
+        InterazioneUtente().Messaggio(nullptr, QStringLiteral("Effettuata creazione data base"));
+        return true;
+    } catch (const db::Error &) {
+        return false;
+    }
+}
+
+struct TServerChiesto {
+    QString computer;
+    QString lettera;
+};
+
+TServerChiesto chiediServer(const QString &cartella)
+{
+    const QString ini = cartella + QStringLiteral("dati.ini");
+    const TDatiIni dati = LeggiDatiIni(ini);
+    TServerChiesto s{dati.NomeServer, dati.LetteraDiscoServer};
+    if (s.computer.isEmpty()) {
+        InterazioneUtente().Messaggio(nullptr, QStringLiteral("Non trovato dati.ini"));
+        const TRispostaDueValori r = InterazioneUtente().ChiediDueValori(
+            nullptr, QStringLiteral("Non trovato dati.ini"),
+            {QStringLiteral("Inserire il nome del computer e la lettera della sua"),
+             QStringLiteral("unità disco dove risulta ospitato (o sarà ospitato) il database")},
+            QString(), s.lettera);
+        if (r.accettato) {
+            s.computer = r.valore1;
+            s.lettera = r.valore2;
+            ScriviDatiIni(ini, QStringLiteral("Nome Server"), s.computer);
+            if (!s.lettera.isEmpty())
+                ScriviDatiIni(ini, QStringLiteral("Lettera Disco Server"), s.lettera);
+        }
+    }
+    return s;
+}
+
+QString conSeparatore(QString cartella)
+{
+    if (!cartella.endsWith(u'/') && !cartella.endsWith(u'\\'))
+        cartella += u'/';
+    return cartella;
+}
+
+} // namespace
+
+TTabXForm::TTabXForm(QObject *owner)
+    : QObject(owner)
+{
+    const QString cartella = CartellaHost();
+    const QString cartellaUtenti = cartella + QStringLiteral("user/");
+    QDir().mkpath(cartellaUtenti);
+    if (!ApriDatabase(IBDatabaseUser, cartellaUtenti, QStringLiteral("user.fdb"))) {
+        InterazioneUtente().Errore(nullptr, QStringLiteral("Errore inizializzazione database utenti"));
+        return;
+    }
+    try {
+        TransazioneUser.start(IBDatabaseUser);
+        db::Statement s(TransazioneUser, QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS\n"
+                                                        "WHERE RDB$RELATION_NAME='TABSCRIPT'"));
+        if (!s.next()) {
+            db::Statement(TransazioneUser,
+                          QStringLiteral("CREATE TABLE TABSCRIPT(PROGETTO VARCHAR(15) NOT NULL,"
+                                         "SCRIPTFORM VARCHAR(15) NOT NULL,CONTESTO SMALLINT NOT NULL,"
+                                         "UTENTE VARCHAR(15) NOT NULL,DESCRIZIONESITUAZIONE BLOB,SCRIPT BLOB,"
+                                         "MODIFICATODAUTENTE SMALLINT,DATAULTIMAMODIFICA DATE,STATUS SMALLINT,"
+                                         "CONSTRAINT ZUBTAB_CHIAVEPRIMARIA PRIMARY KEY (PROGETTO,SCRIPTFORM,CONTESTO,UTENTE));"))
+                .execute();
+            TransazioneUser.commitRetaining();
+        }
+    } catch (const db::Error &) {
+        InterazioneUtente().Errore(nullptr, QStringLiteral("Errore interno di CREATE: impossibile creare la tabella TABSCRIPT"));
+    }
+}
+
+TTabXForm::~TTabXForm()
+{
+    // Transactions end before their connections close: uncommitted work is rolled back.
+    try {
+        IBTransaction1.rollback();
+        TransazioneUser.rollback();
+    } catch (const db::Error &) {
+    }
+}
+
+QString TTabXForm::CartellaHost()
+{
+    const QByteArray impostata = qgetenv("SPEDIZ_CARTELLA_HOST");
+    const QString cartella = impostata.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                 : QString::fromLocal8Bit(impostata);
+    return conSeparatore(QDir(cartella).absolutePath());
+}
+
+bool TTabXForm::ApriDatabase(db::Database &database, const QString &cartellaData, const QString &fileDato)
+{
+    const QString cartella = conSeparatore(cartellaData);
+    const QString file = fileDato.isEmpty() ? QStringLiteral("archivio.fdb") : fileDato;
+    const TDatiIni ini = LeggiDatiIni(cartella + QStringLiteral("dati.ini"));
+
+    if (!ini.NomeServer.isEmpty() && !ini.Alias.isEmpty()) {
+        if (connetti(database, ini.NomeServer + u':' + ini.Alias))
+            return true;
+    }
+    if (!ini.PercorsoDatabase.isEmpty()) {
+        QString percorso = QStringLiteral("\\\\") + ini.NomeServer + u'\\' + ini.PercorsoDatabase;
+        if (!percorso.endsWith(u'\\'))
+            percorso += u'\\';
+        return connetti(database, percorso + file);
+    }
+
+    bool stop = false;
+    bool condivisioneConNome = false;
+    QString g = cartella;
+    if (PercorsoDiRete(cartella)) {
+        const TConversioneRete c = ConvertiPercorsoRete(cartella, ini.PercorsoNelServer);
+        stop = c.Stop;
+        condivisioneConNome = c.CondivisioneConNome;
+        if (stop)
+            InterazioneUtente().Messaggio(nullptr, c.Messaggio);
+        else
+            g = c.Cartella;
+    }
+    bool connesso = false;
+    if (!stop)
+        connesso = connetti(database, g + file);
+    if (!connesso && !stop && condivisioneConNome) {
+        InterazioneUtente().Messaggio(nullptr, QStringLiteral(
+            "Errore: nonostante le configurazioni, il particolare percorso di rete sta rendendo impossibile l'attivazione del database"));
+        stop = true;
+    }
+    if (!connesso && !stop) {
+        const TServerChiesto server = chiediServer(cartella);
+        if (!server.computer.isEmpty())
+            connesso = connetti(database, NomeSuServer(server.computer, g + file, server.lettera));
+        else
+            InterazioneUtente().Messaggio(nullptr, QStringLiteral("Apertura / creazione del database non riuscita!"));
+    }
+    return database.isConnected();
+}
+
+// ------------------------------------------------------------------ user
+
+void TTabXForm::riavviaTransazioneUtenti()
+{
+    if (TransazioneUser.isActive())
+        TransazioneUser.commit();
+    TransazioneUser.start(IBDatabaseUser);
+}
+
+QString TTabXForm::primoValoreUtenti(const QString &sql, const QString &parametro, const QString &valore)
+{
+    if (!TransazioneUser.isActive())
+        TransazioneUser.start(IBDatabaseUser);
+    db::Statement s(TransazioneUser, sql);
+    s.bind(parametro, valore);
+    return s.next() ? s.text(0) : QString();
+}
+
+void TTabXForm::SetUserPerNum(qint64 numero)
+{
+    m_numeroUtente = numero;
+    // CODICE is compared as text, as the host keeps it.
+    m_nomeUtente = primoValoreUtenti(QStringLiteral("SELECT NOMEUTENTE FROM UTENTI\nWHERE (CODICE=:CODICE)"),
+                                     QStringLiteral("CODICE"), QString::number(numero));
+    m_passwordUtente = primoValoreUtenti(QStringLiteral("SELECT PWDUTENTE FROM UTENTI\nWHERE (NOMEUTENTE=:NOME)"),
+                                         QStringLiteral("NOME"), m_nomeUtente);
+    riavviaTransazioneUtenti();
+    m_nomeDitta = primoValoreUtenti(QStringLiteral("SELECT DITTA FROM UTENTI\nWHERE (NOMEUTENTE=:NOME)"),
+                                    QStringLiteral("NOME"), m_nomeUtente);
+}
+
+QString TTabXForm::CaricaParametro(const QString &nome)
+{
+    if (!TransazioneUser.isActive())
+        TransazioneUser.start(IBDatabaseUser);
+    db::Statement s(TransazioneUser, QStringLiteral("SELECT VALORE FROM TABTERVANI WHERE\n"
+                                                    "(UTENTE=:UTENTE)AND\n(INTESTAZIONE=:DITTA)AND\n"
+                                                    "(PARAMETRO=:PARAMETRO)"));
+    s.bind("UTENTE", QString::number(m_numeroUtente)).bind("DITTA", m_nomeDitta).bind("PARAMETRO", nome);
+    return s.next() ? s.text(0) : QString();
+}
+
+bool TTabXForm::ScritturaHandleDiApertura(qint64 idFinestra, qint64 handle)
+{
+    try {
+        riavviaTransazioneUtenti();
+        db::Statement s(TransazioneUser, QStringLiteral("UPDATE VESKOLOGFUNZ SET HANDLEFINESTRA=:HANDLE\n"
+                                                        "WHERE IDFINESTRA=:ID"));
+        s.bind("HANDLE", QString::number(handle)).bind("ID", QString::number(idFinestra));
+        s.execute();
+        TransazioneUser.commitRetaining();
+        return true;
+    } catch (const db::Error &) {
+        return false;
+    }
+}
+
+// ------------------------------------------------------------------ MemTabX
+
+TVoceMemTabX *TTabXForm::voce(const QString &nome)
+{
+    for (TVoceMemTabX &v : m_memTabX)
+        if (v.Nome == nome)
+            return &v;
+    return nullptr;
+}
+
+const TVoceMemTabX *TTabXForm::voce(const QString &nome) const
+{
+    for (const TVoceMemTabX &v : m_memTabX)
+        if (v.Nome == nome)
+            return &v;
+    return nullptr;
+}
+
+QString TTabXForm::GetV(const QString &nome) const
+{
+    const TVoceMemTabX *v = voce(nome);
+    return v ? v->Testo : QString();
+}
+
+QString TTabXForm::GetM(const QString &nome) const
+{
+    const TVoceMemTabX *v = voce(nome);
+    return v ? v->Memo : QString();
+}
+
+bool TTabXForm::SetV(const QString &nome, const QString &valore)
+{
+    TVoceMemTabX *v = voce(nome);
+    if (!v)
+        return false;
+    v->Testo = valore;
+    return true;
+}
+
+bool TTabXForm::SetM(const QString &nome, const QString &valore)
+{
+    TVoceMemTabX *v = voce(nome);
+    if (!v)
+        return false;
+    v->Memo = valore;
+    return true;
+}
+
+void TTabXForm::Inserisci(const QString &tipo, const QString &nome, const QString &utente,
+                          const QString &livello2, const QString &livello1, const QString &memo,
+                          const QString &data, const QString &testo, const QString &numero)
+{
+    auto intero = [](const QString &t) -> std::optional<int> {
+        bool ok = false;
+        const int n = t.toInt(&ok);
+        return ok ? std::optional<int>(n) : std::nullopt;
+    };
+    const std::optional<int> nUtente = intero(utente);
+    TVoceMemTabX *trovata = nullptr;
+    for (TVoceMemTabX &v : m_memTabX)
+        if (v.Tipo == tipo && v.Nome == nome && v.Utente == nUtente)
+            trovata = &v;
+    if (!trovata) {
+        m_memTabX.emplace_back();
+        trovata = &m_memTabX.back();
+        trovata->Codice = m_prossimoCodice++;
+        trovata->Tipo = tipo.left(10);
+        trovata->Nome = nome.left(64);
+        trovata->Utente = nUtente;
+    }
+    bool ok = false;
+    const qint64 n = numero.toLongLong(&ok);
+    trovata->Numero = ok ? std::optional<qint64>(n) : std::nullopt;
+    trovata->Testo = testo.left(128);
+    trovata->Data = QDate::fromString(data, QStringLiteral("dd/MM/yyyy"));
+    trovata->Memo = memo;
+    trovata->Livello1 = intero(livello1);
+    trovata->Livello2 = intero(livello2);
+}
+
+// ------------------------------------------------------------------ company database
+
+bool TTabXForm::ConnettiDatabase1(const QString &nome)
+{
+    const QFileInfo percorso(GetV(nome));
+    const bool ok = ApriDatabase(IBDatabase1, percorso.absolutePath(), percorso.fileName());
+    if (!ok) {
+        InterazioneUtente().Errore(nullptr, QStringLiteral("Errore apertura archivio"));
+        return false;
+    }
+    try {
+        IBTransaction1.start(IBDatabase1);
+    } catch (const db::Error &) {
+        InterazioneUtente().Errore(nullptr, QStringLiteral("Errore apertura archivio"));
+        IBDatabase1.close();
+        return false;
+    }
+    return true;
+}
+
+void TTabXForm::assicuraTransazione()
+{
+    if (!IBTransaction1.isActive())
+        IBTransaction1.start(IBDatabase1);
+}
+
+QString TTabXForm::valoreParametro(const QString &colonna, const QString &nome, bool perUtente)
+{
+    assicuraTransazione();
+    QString sql = QStringLiteral("SELECT %1 FROM TABX\nWHERE (NOME=:NOME)").arg(colonna);
+    if (perUtente)
+        sql += QStringLiteral("AND(UTENTE=:UTENTE)");
+    db::Statement s(IBTransaction1, sql);
+    s.bind("NOME", nome);
+    if (perUtente)
+        s.bind("UTENTE", QString::number(m_numeroUtente));
+    return s.next() ? s.text(0) : QString();
+}
+
+QString TTabXForm::ValoreTabX(const QString &nome, bool perUtente)
+{
+    return valoreParametro(QStringLiteral("TESTO"), nome, perUtente);
+}
+
+QString TTabXForm::ValoreMTabX(const QString &nome, bool perUtente)
+{
+    return valoreParametro(QStringLiteral("MEMO"), nome, perUtente);
+}
+
+bool TTabXForm::scriviParametro(const QString &colonna, const QString &nome, const QString &valoreDato, bool perUtente)
+{
+    // The existence query is not guarded: its errors reach the caller.
+    assicuraTransazione();
+    QString condizione = QStringLiteral("WHERE (NOME=:NOME)");
+    if (perUtente)
+        condizione += QStringLiteral("AND(UTENTE=:UTENTE)");
+    bool esiste;
+    {
+        db::Statement s(IBTransaction1, QStringLiteral("SELECT * FROM TABX\n") + condizione);
+        s.bind("NOME", nome);
+        if (perUtente)
+            s.bind("UTENTE", QString::number(m_numeroUtente));
+        esiste = s.next();
+    }
+    // Stored values never hold an apostrophe: the suite keeps the acute accent in its place.
+    QString valore = valoreDato;
+    valore.replace(u'\'', QChar(0x00B4));
+    try {
+        if (!esiste) {
+            db::Statement s(IBTransaction1,
+                            QStringLiteral("INSERT INTO TABX (CODICE,NOME,%1,UTENTE) VALUES(\n"
+                                           "GEN_ID(CODICETABXCOUNTER,1),\n:NOME,\n:VALORE,\n:UTENTE)")
+                                .arg(colonna));
+            s.bind("NOME", nome);
+            s.bind("VALORE", valore.isEmpty() ? db::Value{} : db::Value(db::encode(valore)));
+            s.bind("UTENTE", perUtente ? db::Value(std::int64_t(m_numeroUtente)) : db::Value{});
+            s.execute();
+        } else {
+            db::Statement s(IBTransaction1, QStringLiteral("UPDATE TABX SET %1=:VALORE\n").arg(colonna) + condizione);
+            s.bind("NOME", nome);
+            s.bind("VALORE", db::Value(db::encode(valore)));
+            if (perUtente)
+                s.bind("UTENTE", QString::number(m_numeroUtente));
+            s.execute();
+        }
+        IBTransaction1.commitRetaining();
+        return true;
+    } catch (const db::Error &) {
+        return false;
+    }
+}
+
+bool TTabXForm::SettaValoreTabX(const QString &nome, const QString &valore, bool perUtente)
+{
+    return scriviParametro(QStringLiteral("TESTO"), nome, valore, perUtente);
+}
+
+bool TTabXForm::SettaValoreMTabX(const QString &nome, const QString &valore, bool perUtente)
+{
+    return scriviParametro(QStringLiteral("MEMO"), nome, valore, perUtente);
+}
+
+QString TTabXForm::ValoreGeneratore(const QString &generatore)
+{
+    // A generator name is an identifier, not a value: it cannot be bound, so it is checked.
+    for (const QChar c : generatore)
+        if (!(c.isLetterOrNumber() || c == u'_' || c == u'$'))
+            throw db::Error(QStringLiteral("Nome di generatore non valido: %1").arg(generatore));
+    assicuraTransazione();
+    db::Statement s(IBTransaction1, QStringLiteral("SELECT GEN_ID(%1,1) FROM RDB$DATABASE").arg(generatore));
+    return s.next() ? s.text(0) : QString();
+}

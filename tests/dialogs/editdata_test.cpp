@@ -1,0 +1,87 @@
+#include "dialogs/editdata.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace {
+
+struct CasoData {
+    const char *tasti;       // '<' Left, '>' Right, '\b' Backspace, anything else typed as is
+    const char *testo;       // text afterwards
+    const char *selezionato; // selected text afterwards
+    int cursore;             // caret position afterwards
+};
+
+void PrintTo(const CasoData &caso, std::ostream *os)
+{
+    *os << '"';
+    for (const char *c = caso.tasti; *c; ++c)
+        *os << (*c == '\b' ? "\\b" : std::string(1, *c));
+    *os << '"';
+}
+
+void digita(QWidget *campo, const char *tasti)
+{
+    for (const char *c = tasti; *c; ++c) {
+        if (*c == '<')
+            QTest::keyClick(campo, Qt::Key_Left);
+        else if (*c == '>')
+            QTest::keyClick(campo, Qt::Key_Right);
+        else
+            QTest::keyClick(campo, *c);
+    }
+}
+
+class EditDataTest : public ::testing::TestWithParam<CasoData> {};
+
+TEST_P(EditDataTest, CompletaEControllaMentreSiDigita)
+{
+    const CasoData caso = GetParam();
+    QWidget finestra;
+    auto *campo = new TEditData(&finestra);
+    auto *altro = new QLineEdit(&finestra);
+    auto *layout = new QVBoxLayout(&finestra);
+    layout->addWidget(campo);
+    layout->addWidget(altro);
+    finestra.show();
+    campo->setFocus();
+
+    digita(campo, caso.tasti);
+
+    EXPECT_EQ(campo->text(), QString::fromUtf8(caso.testo));
+    EXPECT_EQ(campo->selectedText(), QString::fromUtf8(caso.selezionato));
+    EXPECT_EQ(campo->cursorPosition(), caso.cursore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casi, EditDataTest,
+    ::testing::Values(
+        // slashes typed or added, two-digit years around the pivot
+        CasoData{"5/3/26", "05/03/2026", "", 10},
+        CasoData{"311249", "31/12/2049", "", 10},
+        CasoData{"010150", "01/01/1950", "", 10},
+        CasoData{"010100", "01/01/2000", "", 10},
+        CasoData{"010199", "01/01/1999", "", 10},
+        // 19 and 20 wait for the rest of a four-digit year
+        CasoData{"010119", "01/01/19", "", 8},
+        CasoData{"01012026", "01/01/2026", "", 10},
+        CasoData{"01011987", "01/01/1987", "", 10},
+        // an impossible day selects everything, a month the month, a year the year
+        CasoData{"00", "00", "00", 2},
+        CasoData{"32", "32", "32", 2},
+        CasoData{"ab", "ab", "ab", 2},
+        CasoData{"0113", "01/13", "13", 5},
+        CasoData{"0100", "01/00", "00", 5},
+        CasoData{"0101a5", "01/01/a5", "a5", 8},
+        // deleting and moving keep the text; the caret still goes back to the end
+        CasoData{"31\b", "31", "", 2},
+        CasoData{"0503\b\b", "05/0", "", 4},
+        CasoData{"0503<", "05/03/", "", 6}));
+
+} // namespace

@@ -1,0 +1,267 @@
+// Sealing of the stored passwords: real key files in a temporary folder, a real company database.
+#include "session/segreti.h"
+
+#include "db/database.h"
+#include "support/testdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+
+using namespace segreti;
+
+namespace {
+
+QByteArray contenuto(const QString &percorso)
+{
+    QFile file(percorso);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void scrivi(const QString &percorso, const QByteArray &dati)
+{
+    QFile file(percorso);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(dati);
+}
+
+unsigned modo(const QString &percorso)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(percorso).constData(), &info) == 0 ? unsigned(info.st_mode & 0777) : 0u;
+}
+
+class SegretiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_precedente = qgetenv("SPEDIZ_CHIAVE");
+        m_impostata = qEnvironmentVariableIsSet("SPEDIZ_CHIAVE");
+        chiave = folder.file(QStringLiteral("config/spediz/spediz.key"));
+        usaChiave(chiave);
+    }
+
+    void TearDown() override
+    {
+        if (m_impostata)
+            qputenv("SPEDIZ_CHIAVE", m_precedente);
+        else
+            qunsetenv("SPEDIZ_CHIAVE");
+    }
+
+    static void usaChiave(const QString &percorso) { qputenv("SPEDIZ_CHIAVE", QFile::encodeName(percorso)); }
+
+    // The message of the ESpediz raised by the call; fails the test when none is raised.
+    static QString errore(const std::function<void()> &chiamata)
+    {
+        try {
+            chiamata();
+        } catch (const ESpediz &e) {
+            EXPECT_EQ(std::string(e.what()), e.Messaggio().toStdString());
+            return e.Messaggio();
+        }
+        ADD_FAILURE() << "no ESpediz raised";
+        return {};
+    }
+
+    testsupport::TestFolder folder;
+    QString chiave;
+
+private:
+    QByteArray m_precedente;
+    bool m_impostata = false;
+};
+
+TEST_F(SegretiTest, SealedPasswordsAreAsciiHideTheClearTextAndOpenAgain)
+{
+    const QString quaranta = QString(40, QChar(0x20AC));  // "€" takes three bytes in UTF-8
+    const QString passwords[] = {
+        QStringLiteral("segreta"),
+        QStringLiteral("Pässwörd-àèìòù é ç"),
+        QStringLiteral("con l'apostrofo"),
+        QStringLiteral("ENC1:sembra-cifrata"),
+        QString(40, QLatin1Char('x')),
+        quaranta,
+    };
+    for (const QString &chiaro : passwords) {
+        SCOPED_TRACE(chiaro.toStdString());
+        const QString memorizzato = cifra(chiaro);
+        EXPECT_TRUE(cifrato(memorizzato));
+        EXPECT_TRUE(memorizzato.startsWith(QStringLiteral("ENC1:")));
+        EXPECT_FALSE(memorizzato.contains(chiaro));
+        EXPECT_FALSE(memorizzato.contains(QLatin1Char('\'')));  // the parameter write would alter it
+        for (QChar c : memorizzato)
+            ASSERT_LT(c.unicode(), 0x80) << memorizzato.toStdString();
+        EXPECT_LE(memorizzato.size(), 255);  // TABX.TESTO
+        EXPECT_EQ(decifra(memorizzato), chiaro);
+    }
+    EXPECT_EQ(cifra(QString()), QString());
+}
+
+TEST_F(SegretiTest, EachSealDrawsANewNonce)
+{
+    const QString a = cifra(QStringLiteral("segreta"));
+    const QString b = cifra(QStringLiteral("segreta"));
+    EXPECT_NE(a, b);
+    EXPECT_EQ(decifra(a), QStringLiteral("segreta"));
+    EXPECT_EQ(decifra(b), QStringLiteral("segreta"));
+}
+
+TEST_F(SegretiTest, ValuesStoredInTheClearAreReadAsTheyAreWithoutAKey)
+{
+    const QString chiari[] = {
+        QStringLiteral("segreta"), QString(), QStringLiteral("enc1:abc"), QStringLiteral("ENC1"),
+        QStringLiteral(" ENC1:abc"), QStringLiteral("Pässwörd"),
+    };
+    for (const QString &valore : chiari) {
+        SCOPED_TRACE(valore.toStdString());
+        EXPECT_FALSE(cifrato(valore));
+        EXPECT_EQ(decifra(valore), valore);
+    }
+    EXPECT_FALSE(QFile::exists(chiave));
+}
+
+TEST_F(SegretiTest, KeyFileIsMadeOnFirstSealForItsOwnerOnlyAndThenKept)
+{
+    ASSERT_FALSE(QFile::exists(chiave));
+    EXPECT_EQ(percorsoChiave(), chiave);
+
+    const QString memorizzato = cifra(QStringLiteral("segreta"));
+    ASSERT_TRUE(QFile::exists(chiave));
+    const QByteArray byte = contenuto(chiave);
+    EXPECT_EQ(byte.size(), 32);
+    EXPECT_EQ(modo(chiave), 0600u);
+    EXPECT_EQ(modo(QFileInfo(chiave).absolutePath()), 0700u);
+    // Nothing left over from the temporary file.
+    EXPECT_EQ(QDir(QFileInfo(chiave).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("spediz.key")});
+
+    cifra(QStringLiteral("altra"));
+    EXPECT_EQ(contenuto(chiave), byte);
+    EXPECT_EQ(decifra(memorizzato), QStringLiteral("segreta"));
+}
+
+TEST_F(SegretiTest, ACopiedKeyFileReadsTheSameValues)
+{
+    const QString memorizzato = cifra(QStringLiteral("Pässwörd"));
+    const QString copia = folder.file(QStringLiteral("altra-postazione.key"));
+    ASSERT_TRUE(QFile::copy(chiave, copia));
+    usaChiave(copia);
+    EXPECT_EQ(decifra(memorizzato), QStringLiteral("Pässwörd"));
+}
+
+TEST_F(SegretiTest, MissingOrDifferentKeyIsAnErrorNamingTheKeyFile)
+{
+    const QString memorizzato = cifra(QStringLiteral("segreta"));
+    const QString altra = folder.file(QStringLiteral("altra/spediz.key"));
+    usaChiave(altra);
+
+    const QString mancante = errore([&] { decifra(memorizzato); });
+    EXPECT_TRUE(mancante.startsWith(QStringLiteral("Impossibile decifrare la password memorizzata: chiave mancante")))
+        << mancante.toStdString();
+    EXPECT_TRUE(mancante.contains(QDir::toNativeSeparators(altra))) << mancante.toStdString();
+    EXPECT_FALSE(QFile::exists(altra));  // reading never makes a key
+
+    cifra(QStringLiteral("x"));  // a key of its own at the other place
+    ASSERT_TRUE(QFile::exists(altra));
+    const QString diversa = errore([&] { decifra(memorizzato); });
+    EXPECT_TRUE(diversa.startsWith(QStringLiteral("Impossibile decifrare la password memorizzata: chiave diversa")))
+        << diversa.toStdString();
+    EXPECT_TRUE(diversa.contains(QDir::toNativeSeparators(altra))) << diversa.toStdString();
+    EXPECT_FALSE(diversa.contains(QStringLiteral("segreta")));
+}
+
+TEST_F(SegretiTest, DamagedValuesAreAnErrorNamingTheKeyFile)
+{
+    const QString buono = cifra(QStringLiteral("segreta"));
+    const int centro = 5 + (buono.size() - 5) / 2;
+    QString alterato = buono;
+    alterato[centro] = alterato[centro] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+
+    const QString danneggiati[] = {
+        QStringLiteral("ENC1:"),
+        QStringLiteral("ENC1:@@@@ non base64"),
+        QStringLiteral("ENC1:") + QString::fromLatin1(QByteArray(10, 'k').toBase64()),  // shorter than nonce + tag
+        QStringLiteral("ENC1:") + QString::fromLatin1(QByteArray(40, 'k').toBase64()),  // tag of nothing
+        alterato,
+        buono.left(buono.size() - 4),
+        buono + QStringLiteral("AAAA"),
+        buono + QStringLiteral("é"),
+    };
+    for (const QString &valore : danneggiati) {
+        SCOPED_TRACE(valore.toStdString());
+        const QString messaggio = errore([&] { decifra(valore); });
+        EXPECT_TRUE(messaggio.startsWith(QStringLiteral("Impossibile decifrare la password memorizzata: ")));
+        EXPECT_TRUE(messaggio.contains(QDir::toNativeSeparators(chiave))) << messaggio.toStdString();
+    }
+}
+
+TEST_F(SegretiTest, ABrokenKeyFileIsRefusedAndLeftAlone)
+{
+    const QString memorizzato = cifra(QStringLiteral("segreta"));
+    const QByteArray rotta("corta");
+    scrivi(chiave, rotta);
+
+    const QString cifrando = errore([] { cifra(QStringLiteral("nuova")); });
+    EXPECT_TRUE(cifrando.contains(QDir::toNativeSeparators(chiave))) << cifrando.toStdString();
+    EXPECT_EQ(contenuto(chiave), rotta);  // another key would lose every value sealed before
+
+    const QString decifrando = errore([&] { decifra(memorizzato); });
+    EXPECT_TRUE(decifrando.contains(QDir::toNativeSeparators(chiave))) << decifrando.toStdString();
+}
+
+TEST_F(SegretiTest, KeyPlaceComesFromTheSettingOrTheUserConfigurationFolder)
+{
+    usaChiave(QStringLiteral("relativa.key"));
+    EXPECT_EQ(percorsoChiave(), QDir::current().absoluteFilePath(QStringLiteral("relativa.key")));
+
+    qunsetenv("SPEDIZ_CHIAVE");
+    EXPECT_EQ(percorsoChiave(),
+              QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                  + QStringLiteral("/spediz/spediz.key"));
+}
+
+TEST_F(SegretiTest, OnlyThePasswordParametersAreSecret)
+{
+    const std::pair<const char *, bool> casi[] = {
+        {"SPEDIZ_FTP_PASSWORD", true},
+        {"SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", true},
+        {"DHL_FTP_PASSWORD", true},
+        {"SPEDIZ_FTP_USER", false},
+        {"SPEDIZ_MAIL_INVIOSPEDIZ_USER", false},
+        {"spediz_ftp_password", false},
+        {"", false},
+    };
+    for (const auto &[nome, segreto] : casi)
+        EXPECT_EQ(parametroSegreto(QString::fromLatin1(nome)), segreto) << nome;
+    EXPECT_EQ(parametriSegreti().size(), 3);
+}
+
+TEST_F(SegretiTest, TheLongestSealedPasswordFitsTabxAndComesBackWhole)
+{
+    const QString chiaro = QString(40, QChar(0x20AC));
+    const QString memorizzato = cifra(chiaro);
+
+    db::Database database;
+    database.open(testsupport::freshDatabase(testsupport::Schema::Company, folder.file(QStringLiteral("ditta.fdb"))));
+    {
+        db::Transaction t(database);
+        db::Statement insert(t, QStringLiteral("INSERT INTO TABX (CODICE,NOME,TESTO) VALUES "
+                                               "(GEN_ID(CODICETABXCOUNTER,1), :NOME, :TESTO)"));
+        insert.bind("NOME", QStringLiteral("DHL_FTP_PASSWORD")).bind("TESTO", memorizzato).execute();
+        t.commit();
+    }
+    db::Transaction t(database);
+    db::Statement select(t, QStringLiteral("SELECT TESTO FROM TABX WHERE NOME=:NOME"));
+    select.bind("NOME", QStringLiteral("DHL_FTP_PASSWORD"));
+    ASSERT_TRUE(select.next());
+    EXPECT_EQ(select.text(0), memorizzato);
+    EXPECT_EQ(decifra(select.text(0)), chiaro);
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""FTP server for the tests, on 127.0.0.1.
+
+Serves one folder to one account, with active and passive data connections. Besides a plain
+server it can behave like the less polite servers the module meets in the field:
+
+  --empty-list-550   a NLST/LIST that finds no file is answered "550 No files found"
+  --refuse CMD       the command CMD (STOR, RNTO, MKD, ...) is answered
+                     "550 CMD refused by test server"
+
+A JSON file given with --control is re-read before every command; its keys "refuse" (list of
+commands) and "empty_list_550" (bool) replace the options above while the file exists, so a
+test can change the behaviour between two steps without a restart.
+
+NLST and LIST accept a mask with * or ? ("*.csv", "SPEDIZ_DDT_TEST*.csv"): the names of the
+folder that match it are listed.
+
+Once listening, prints "PORT <n>" on stdout. Exits cleanly on SIGTERM, and by itself when the
+process that started it goes away.
+"""
+
+import argparse
+import fnmatch
+import json
+import logging
+import os
+import posixpath
+import signal
+import sys
+
+
+def _terminate(_signum, _frame):
+    raise SystemExit(0)
+
+
+# First of all, so that a SIGTERM at any moment ends the process in order.
+signal.signal(signal.SIGTERM, _terminate)
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+NO_FILES_FOUND = "550 No files found"
+
+
+def has_mask(text):
+    return "*" in text or "?" in text
+
+
+class TestFtpHandler(FTPHandler):
+    # Set on the class by main().
+    default_refuse = frozenset()
+    default_empty_list_550 = False
+    control_file = None
+    _empty_list_550 = False
+    _list_arg = None
+
+    def _behaviour(self):
+        refuse = self.default_refuse
+        empty_list_550 = self.default_empty_list_550
+        if self.control_file:
+            try:
+                with open(self.control_file, "r", encoding="utf-8") as f:
+                    control = json.load(f)
+            except (OSError, ValueError):
+                control = {}
+            if "refuse" in control:
+                refuse = frozenset(str(c).upper() for c in control["refuse"])
+            if "empty_list_550" in control:
+                empty_list_550 = bool(control["empty_list_550"])
+        return refuse, empty_list_550
+
+    def pre_process_command(self, line, cmd, arg):
+        refuse, self._empty_list_550 = self._behaviour()
+        if cmd.upper() in refuse:
+            self.logline("<- %s" % (line if cmd.upper() != "PASS" else "PASS ******"))
+            if cmd.upper() == "RNTO":
+                self._rnfr = None
+            msg = "%s refused by test server" % cmd.upper()
+            self.respond("550 " + msg)
+            self.log_cmd(cmd, arg, 550, msg)
+            return
+        # The raw argument is needed to tell a mask from a path and to echo its folder part.
+        self._list_arg = arg if cmd.upper() in ("NLST", "LIST") else None
+        return super().pre_process_command(line, cmd, arg)
+
+    def _own_listing(self, path):
+        """(folder, names, prefix) when the listing is made here rather than by pyftpdlib:
+        for a mask, and for every folder while empty lists are answered with 550."""
+        arg = self._list_arg or ""
+        if has_mask(posixpath.basename(arg)):
+            folder, mask = os.path.split(path)
+            names = self.run_as_current_user(self.fs.listdir, folder)
+            names = [n for n in names if fnmatch.fnmatchcase(n, mask)]
+            return folder, sorted(names), posixpath.dirname(arg)
+        if self._empty_list_550 and self.fs.isdir(path):
+            return path, sorted(self.run_as_current_user(self.fs.listdir, path)), ""
+        return None
+
+    def _list(self, path, cmd, inherited):
+        try:
+            own = self._own_listing(path)
+        except OSError as err:
+            self.respond("550 %s." % (err.strerror or err))
+            return None
+        if own is None:
+            return inherited(path)
+        folder, names, prefix = own
+        if not names and self._empty_list_550:
+            self.respond(NO_FILES_FOUND)
+            return None
+        if cmd == "NLST":
+            text = "".join(posixpath.join(prefix, n) + "\r\n" for n in names)
+            data = text.encode("utf8", self.unicode_errors)
+        else:
+            data = b"".join(self.fs.format_list(folder, names))
+        self.push_dtp_data(data, cmd=cmd)
+        return path
+
+    def ftp_NLST(self, path):
+        return self._list(path, "NLST", super().ftp_NLST)
+
+    def ftp_LIST(self, path):
+        return self._list(path, "LIST", super().ftp_LIST)
+
+
+def main():
+    parser = argparse.ArgumentParser(description="FTP server for the tests")
+    parser.add_argument("--root", required=True, help="served folder")
+    parser.add_argument("--user", required=True)
+    parser.add_argument("--password", required=True)
+    parser.add_argument("--port", type=int, default=0, help="0 picks a free port")
+    parser.add_argument("--empty-list-550", action="store_true")
+    parser.add_argument("--refuse", action="append", default=[], metavar="CMD")
+    parser.add_argument("--control", help="JSON file re-read before every command")
+    parser.add_argument("--passive-ports", help="range of passive ports, e.g. 60000-60100")
+    args = parser.parse_args()
+
+    logging.basicConfig(level=logging.INFO, stream=sys.stderr,
+                        format="[%(asctime)s] %(message)s")
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, args.password, os.path.abspath(args.root), perm="elradfmwMT")
+
+    handler = TestFtpHandler
+    handler.authorizer = authorizer
+    handler.banner = "Test FTP server ready."
+    handler.auth_failed_timeout = 0  # answer a wrong password at once, not after 3 s
+    handler.default_refuse = frozenset(c.upper() for c in args.refuse)
+    handler.default_empty_list_550 = args.empty_list_550
+    handler.control_file = args.control
+    if args.passive_ports:
+        first, last = (int(p) for p in args.passive_ports.split("-", 1))
+        handler.passive_ports = range(first, last + 1)
+
+    server = FTPServer(("127.0.0.1", args.port), handler)
+
+    # A test program that crashes cannot stop its server: leave when the parent is gone.
+    parent = os.getppid()
+
+    def watch_parent():
+        if os.getppid() != parent:
+            raise SystemExit(0)
+
+    server.ioloop.call_every(0.5, watch_parent)
+
+    print("PORT %d" % server.address[1], flush=True)
+    server.serve_forever(timeout=0.5)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,75 @@
+#include "support/installazione.h"
+
+#include "db/database.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+namespace {
+
+void exec(const QString &path, const QString &sql)
+{
+    db::Database database;
+    database.open(path);
+    db::Transaction t(database);
+    db::Statement(t, sql).execute();
+    t.commit();
+}
+
+QString query(const QString &path, const QString &sql)
+{
+    db::Database database;
+    database.open(path);
+    db::Transaction t(database);
+    db::Statement s(t, sql);
+    return s.next() ? s.text(0) : QString();
+}
+
+} // namespace
+
+TestInstallation::TestInstallation(Schema company)
+    : m_previousHost(qgetenv("SPEDIZ_CARTELLA_HOST"))
+{
+    QDir().mkpath(m_folder.file(QStringLiteral("user")));
+    QDir().mkpath(m_folder.file(QStringLiteral("dati")));
+    freshDatabase(Schema::User, userDb());
+    freshDatabase(company, companyDb());
+    addUser(kUtente, nomeUtente(), ditta(), companyDb());
+    execUser(QStringLiteral("INSERT INTO VESKOLOGFUNZ (IDFINESTRA) VALUES (%1)").arg(kFinestra));
+    qputenv("SPEDIZ_CARTELLA_HOST", hostDir().toLocal8Bit());
+}
+
+TestInstallation::~TestInstallation()
+{
+    if (m_previousHost.isEmpty())
+        qunsetenv("SPEDIZ_CARTELLA_HOST");
+    else
+        qputenv("SPEDIZ_CARTELLA_HOST", m_previousHost);
+}
+
+void TestInstallation::addUser(qint64 codice, const QString &nome, const QString &ditta, const QString &archivio)
+{
+    db::Database database;
+    database.open(userDb());
+    db::Transaction t(database);
+    db::Statement(t, QStringLiteral("INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) VALUES (:C, :N, 'segreta', :D)"))
+        .bind("C", db::Value(std::int64_t(codice)))
+        .bind("N", nome)
+        .bind("D", ditta)
+        .execute();
+    db::Statement(t, QStringLiteral("INSERT INTO TABTERVANI (UTENTE, INTESTAZIONE, PARAMETRO, VALORE) VALUES (:C, :D, 'Archivio', :A)"))
+        .bind("C", QString::number(codice))
+        .bind("D", ditta)
+        .bind("A", archivio)
+        .execute();
+    t.commit();
+}
+
+void TestInstallation::execUser(const QString &sql) { exec(userDb(), sql); }
+void TestInstallation::execCompany(const QString &sql) { exec(companyDb(), sql); }
+QString TestInstallation::queryUser(const QString &sql) { return query(userDb(), sql); }
+QString TestInstallation::queryCompany(const QString &sql) { return query(companyDb(), sql); }
+
+} // namespace testsupport

@@ -1,0 +1,243 @@
+#include "support/servers.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <algorithm>
+
+namespace testsupport {
+
+namespace {
+
+constexpr int startTimeoutMs = 30000;
+constexpr int stopTimeoutMs = 5000;
+
+QString scriptPath(const char *name)
+{
+    return QStringLiteral(SPEDIZ_SOURCE_DIR "/tests/servers/") + QLatin1String(name);
+}
+
+// The servers need the distribution's python modules (pyftpdlib, aiosmtpd): prefer the
+// system interpreter over whatever "python3" comes first on the PATH. SPEDIZ_PYTHON overrides.
+QString pythonInterpreter()
+{
+    const QString fromEnv = qEnvironmentVariable("SPEDIZ_PYTHON");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    if (QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable())
+        return QStringLiteral("/usr/bin/python3");
+    return QStandardPaths::findExecutable(QStringLiteral("python3"));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// ---- TestServerProcess ----
+
+TestServerProcess::~TestServerProcess()
+{
+    stop();
+}
+
+QString TestServerProcess::dir() const
+{
+    return m_dir->path();
+}
+
+QString TestServerProcess::log() const
+{
+    return QString::fromUtf8(readAll(m_dir->filePath(QStringLiteral("server.log"))));
+}
+
+bool TestServerProcess::isRunning() const
+{
+    return m_process && m_process->state() != QProcess::NotRunning;
+}
+
+::testing::AssertionResult TestServerProcess::start(const QString &script,
+                                                    const QStringList &arguments)
+{
+    stop();
+    if (!m_dir->isValid())
+        return ::testing::AssertionFailure() << "cannot create a temporary folder for " << script.toStdString();
+    const QString python = pythonInterpreter();
+    if (python.isEmpty())
+        return ::testing::AssertionFailure() << "no python3 interpreter found to run " << script.toStdString();
+
+    m_process = std::make_unique<QProcess>();
+    m_process->setProgram(python);
+    m_process->setArguments(QStringList{script} + arguments);
+    // Only the "PORT n" line comes on stdout; the server's log goes to a file, since nobody
+    // drains a pipe while a test blocks in a transfer.
+    m_process->setStandardErrorFile(m_dir->filePath(QStringLiteral("server.log")));
+    m_process->start();
+
+    const auto failure = [&](const QString &why) {
+        const QString log = this->log();
+        stop();
+        return ::testing::AssertionFailure()
+               << "test server " << QFileInfo(script).fileName().toStdString() << ": "
+               << why.toStdString() << "\n--- server stderr ---\n" << log.toStdString();
+    };
+
+    if (!m_process->waitForStarted(startTimeoutMs))
+        return failure(QStringLiteral("cannot run %1: %2").arg(python, m_process->errorString()));
+
+    QDeadlineTimer deadline(startTimeoutMs);
+    while (!m_process->canReadLine()) {
+        if (m_process->state() == QProcess::NotRunning)
+            return failure(QStringLiteral("exited (code %1) before listening").arg(m_process->exitCode()));
+        if (deadline.hasExpired())
+            return failure(QStringLiteral("no \"PORT n\" line within %1 ms").arg(startTimeoutMs));
+        m_process->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+    }
+    const QByteArray line = m_process->readLine().trimmed();
+    bool ok = false;
+    const int port = line.startsWith("PORT ") ? line.mid(5).toInt(&ok) : 0;
+    if (!ok || port <= 0)
+        return failure(QStringLiteral("unexpected first line \"%1\"").arg(QString::fromUtf8(line)));
+    m_port = port;
+    return ::testing::AssertionSuccess();
+}
+
+void TestServerProcess::stop()
+{
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(stopTimeoutMs)) {
+            m_process->kill();
+            m_process->waitForFinished(stopTimeoutMs);
+        }
+    }
+    m_process.reset();
+    m_port = 0;
+}
+
+// ---- FtpTestServer ----
+
+QString FtpTestServer::root() const
+{
+    return m_server.dir() + QStringLiteral("/root");
+}
+
+::testing::AssertionResult FtpTestServer::start(const FtpServerOptions &options)
+{
+    m_options = options;
+    if (!QDir().mkpath(root()))
+        return ::testing::AssertionFailure() << "cannot create " << root().toStdString();
+    // The options of the command line rule until a test changes them through the control file.
+    QFile::remove(m_server.dir() + QStringLiteral("/ftp-control.json"));
+    QStringList args{QStringLiteral("--root"), root(),
+                     QStringLiteral("--user"), options.user,
+                     QStringLiteral("--password"), options.password,
+                     QStringLiteral("--port"), QStringLiteral("0"),
+                     QStringLiteral("--control"), m_server.dir() + QStringLiteral("/ftp-control.json")};
+    if (options.emptyList550)
+        args << QStringLiteral("--empty-list-550");
+    for (const QString &command : options.refuse)
+        args << QStringLiteral("--refuse") << command;
+    return m_server.start(scriptPath("ftp_server.py"), args);
+}
+
+void FtpTestServer::setRefused(const QStringList &commands)
+{
+    m_options.refuse = commands;
+    writeControl();
+}
+
+void FtpTestServer::setEmptyList550(bool on)
+{
+    m_options.emptyList550 = on;
+    writeControl();
+}
+
+void FtpTestServer::writeControl() const
+{
+    // The server reads the file before every command: replace it in one step.
+    QJsonObject control{{QStringLiteral("refuse"), QJsonArray::fromStringList(m_options.refuse)},
+                        {QStringLiteral("empty_list_550"), m_options.emptyList550}};
+    QSaveFile file(m_server.dir() + QStringLiteral("/ftp-control.json"));
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(QJsonDocument(control).toJson()) < 0 || !file.commit())
+        ADD_FAILURE() << "cannot write the FTP server's control file: " << file.errorString().toStdString();
+}
+
+// ---- SmtpTestServer ----
+
+QString SmtpTestServer::mailDir() const
+{
+    return m_server.dir() + QStringLiteral("/mail");
+}
+
+::testing::AssertionResult SmtpTestServer::start(const SmtpServerOptions &options)
+{
+    m_options = options;
+    if (!QDir().mkpath(mailDir()))
+        return ::testing::AssertionFailure() << "cannot create " << mailDir().toStdString();
+    QStringList args{QStringLiteral("--port"), QStringLiteral("0"),
+                     QStringLiteral("--dir"), mailDir()};
+    if (options.noAuth)
+        args << QStringLiteral("--no-auth");
+    else
+        args << QStringLiteral("--user") << options.user << QStringLiteral("--password") << options.password;
+    if (!options.tlsCertFile.isEmpty() && !options.tlsKeyFile.isEmpty())
+        args << QStringLiteral("--starttls") << options.tlsCertFile << options.tlsKeyFile;
+    return m_server.start(scriptPath("smtp_server.py"), args);
+}
+
+QList<SmtpMessage> SmtpTestServer::messages() const
+{
+    // <n>.eml appears (by rename) only after its complete <n>.json.
+    const QDir dir(mailDir());
+    QList<int> numbers;
+    for (const QString &name : dir.entryList({QStringLiteral("*.eml")}, QDir::Files))
+        numbers << QFileInfo(name).completeBaseName().toInt();
+    std::sort(numbers.begin(), numbers.end());
+
+    QList<SmtpMessage> result;
+    for (int n : numbers) {
+        SmtpMessage message;
+        message.raw = readAll(dir.filePath(QStringLiteral("%1.eml").arg(n)));
+        const QJsonObject meta =
+            QJsonDocument::fromJson(readAll(dir.filePath(QStringLiteral("%1.json").arg(n)))).object();
+        message.mailFrom = meta.value(QStringLiteral("mail_from")).toString();
+        for (const QJsonValue &rcpt : meta.value(QStringLiteral("rcpt_tos")).toArray())
+            message.rcptTos << rcpt.toString();
+        message.authUser = meta.value(QStringLiteral("auth_user")).toString(); // null → empty
+        result << message;
+    }
+    return result;
+}
+
+::testing::AssertionResult SmtpTestServer::waitForMessages(int n, int timeoutMs) const
+{
+    const QDir dir(mailDir());
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        const qsizetype count = dir.entryList({QStringLiteral("*.eml")}, QDir::Files).size();
+        if (count >= n)
+            return ::testing::AssertionSuccess();
+        if (deadline.hasExpired())
+            return ::testing::AssertionFailure()
+                   << "SMTP test server received " << count << " of " << n << " messages in "
+                   << timeoutMs << " ms\n--- server stderr ---\n" << log().toStdString();
+        QThread::msleep(20);
+    }
+}
+
+} // namespace testsupport

@@ -1,0 +1,126 @@
+#pragma once
+// Real FTP and SMTP servers for the tests: python scripts in tests/servers/, started on
+// 127.0.0.1 on a free port, each with its own temporary folder, stopped by the destructor.
+//
+//     testsupport::FtpTestServer ftp;
+//     testsupport::FtpServerOptions options;  // set fields by name: GCC 12 warns about
+//     options.emptyList550 = true;            // designated initializers that leave some out
+//     ASSERT_TRUE(ftp.start(options));
+//     ... connect to ftp.host():ftp.port() as ftp.user()/ftp.password(), files in ftp.root() ...
+//     ftp.setRefused({"RNTO"});   // takes effect from the next command on
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace testsupport {
+
+struct FtpServerOptions {
+    QString user = QStringLiteral("spediz");
+    QString password = QStringLiteral("spediz-pw");
+    bool emptyList550 = false; // a NLST/LIST finding no file answers "550 No files found"
+    QStringList refuse;        // commands answered "550 <CMD> refused by test server"
+};
+
+struct SmtpServerOptions {
+    QString user = QStringLiteral("mailer");
+    QString password = QStringLiteral("mailer-pw");
+    bool noAuth = false; // offer no AUTH and take mail without login
+    QString tlsCertFile; // both set: STARTTLS is offered too
+    QString tlsKeyFile;
+};
+
+struct SmtpMessage {
+    QByteArray raw; // the DATA as received, after undoing the dot stuffing
+    QString mailFrom;
+    QStringList rcptTos;
+    QString authUser; // empty when the client did not log in
+};
+
+// One server process with a temporary folder; shared by the two servers below.
+class TestServerProcess {
+public:
+    TestServerProcess() = default;
+    TestServerProcess(const TestServerProcess &) = delete;
+    TestServerProcess &operator=(const TestServerProcess &) = delete;
+    ~TestServerProcess();
+
+    ::testing::AssertionResult start(const QString &script, const QStringList &arguments);
+    void stop();
+    bool isRunning() const;
+    int port() const { return m_port; }
+    QString dir() const; // the temporary folder, made before start
+    QString log() const; // what the server wrote on stderr
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir = std::make_unique<QTemporaryDir>();
+    std::unique_ptr<QProcess> m_process;
+    int m_port = 0;
+};
+
+class FtpTestServer {
+public:
+    using Options = FtpServerOptions;
+
+    FtpTestServer() = default;
+    ~FtpTestServer() { stop(); }
+
+    // Starts the server; the failure message holds the server's stderr.
+    [[nodiscard]] ::testing::AssertionResult start(const FtpServerOptions &options = {});
+    void stop() { m_server.stop(); }
+    bool isRunning() const { return m_server.isRunning(); }
+
+    static QString host() { return QStringLiteral("127.0.0.1"); }
+    int port() const { return m_server.port(); }
+    QString user() const { return m_options.user; }
+    QString password() const { return m_options.password; }
+    QString root() const; // the served folder: the login directory
+    QString log() const { return m_server.log(); }
+
+    // Change the behaviour of the running server; effective from its next command.
+    void setRefused(const QStringList &commands);
+    void setEmptyList550(bool on);
+
+private:
+    void writeControl() const;
+
+    TestServerProcess m_server;
+    FtpServerOptions m_options;
+};
+
+class SmtpTestServer {
+public:
+    using Options = SmtpServerOptions;
+
+    SmtpTestServer() = default;
+    ~SmtpTestServer() { stop(); }
+
+    [[nodiscard]] ::testing::AssertionResult start(const SmtpServerOptions &options = {});
+    void stop() { m_server.stop(); }
+    bool isRunning() const { return m_server.isRunning(); }
+
+    static QString host() { return QStringLiteral("127.0.0.1"); }
+    int port() const { return m_server.port(); }
+    QString user() const { return m_options.user; }
+    QString password() const { return m_options.password; }
+    QString log() const { return m_server.log(); }
+
+    // The messages received so far, in the order of arrival.
+    QList<SmtpMessage> messages() const;
+    // Succeeds once at least n messages have arrived; fails after timeoutMs.
+    [[nodiscard]] ::testing::AssertionResult waitForMessages(int n, int timeoutMs = 10000) const;
+
+private:
+    QString mailDir() const;
+
+    TestServerProcess m_server;
+    SmtpServerOptions m_options;
+};
+
+} // namespace testsupport
