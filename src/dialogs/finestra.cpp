@@ -1,5 +1,7 @@
 #include "dialogs/finestra.h"
 
+#include "session/tabxform.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -21,8 +23,7 @@ void CentraSulDesktop(QWidget *finestra)
 
 QIcon IconaSpediz()
 {
-    const QString percorso =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Grafica/Spediz.ICO"));
+    const QString percorso = TTabXForm::CartellaHost() + QStringLiteral("Grafica/Spediz.ICO");
     if (!QFileInfo::exists(percorso))
         return {};
     return QIcon(percorso);

@@ -17,6 +17,7 @@
 // leading, trailing or double "/" are refused with net::Error before anything is sent.
 #include "net/error.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -56,7 +57,8 @@ public:
     // The current folder relative to the login folder, names joined by "/"; empty at login.
     QString currentDir() const { return m_dirs.join(u'/'); }
     // Enters a folder (a path: "storico" or "a/b") when the server lets the client in;
-    // otherwise throws with the server's reply and the current folder stays.
+    // otherwise throws with the server's reply and the current folder stays. As on the
+    // server, each folder of a path is left by its own changeDirUp().
     void changeDir(const QString &path);
     // Leaves the last folder entered; throws at the login folder.
     void changeDirUp();

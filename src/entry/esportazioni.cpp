@@ -1,0 +1,88 @@
+#include "entry/esportazioni.h"
+
+#include "desk/spedizddtform.h"
+#include "dialogs/interazione.h"
+#include "export/expdaticarspeedform.h"
+#include "import/spedizddtimportform.h"
+#include "session/datamodulespediz.h"
+#include "session/errore.h"
+#include "session/tabxform.h"
+#include "settings/inidhlform.h"
+#include "settings/inispedizform.h"
+
+#include <functional>
+
+namespace {
+
+using CreaFinestra = std::function<TFinestraSpediz *(TDataModuleSpediz *)>;
+
+// The launch sequence shared by the six functions.
+std::int32_t Lancia(std::intptr_t utente, std::int32_t record, const CreaFinestra &crea)
+{
+    // The module's conversions use their own fixed formats (decimal ",", thousands ".", dates
+    // "dd/MM/yyyy", times "hh:nn:ss"), so the host's settings are left as they are.
+    ImpostaInterazionePredefinita(&InterazioneQt());
+
+    auto sessione = std::make_unique<TTabXForm>();
+    if (!sessione->DatabaseUtentiAperto())
+        return 0;  // "Errore inizializzazione database utenti" was shown
+    try {
+        sessione->SetUserPerNum(qint64(utente));
+    } catch (const db::Error &e) {
+        InterazioneUtente().Errore(nullptr, e.message());
+        return 0;
+    }
+    auto dataModule = std::make_unique<TDataModuleSpediz>(nullptr, sessione.get());
+    if (!dataModule->Connesso())
+        return 0;  // the data module reported the missing archive; both are freed here
+
+    TFinestraSpediz *finestra = nullptr;
+    try {
+        finestra = crea(dataModule.get());
+    } catch (const ESpediz &e) {
+        InterazioneUtente().Errore(nullptr, e.Messaggio());
+    } catch (const db::Error &e) {
+        InterazioneUtente().Errore(nullptr, e.message());
+    } catch (const std::exception &e) {
+        InterazioneUtente().Errore(nullptr, QString::fromLocal8Bit(e.what()));
+    }
+    if (!finestra)
+        return 0;
+    sessione->ScritturaHandleDiApertura(record, qint64(finestra->winId()));
+    finestra->AssumiSessione(std::move(sessione), std::move(dataModule));
+    finestra->ApertaDaHost = true;
+    finestra->show();
+    return 0;
+}
+
+} // namespace
+
+std::int32_t SPEDIZ_CONVENZIONE ShowSpedizDDTSpeedFormX(std::intptr_t p, std::int32_t a)
+{
+    return Lancia(p, a, [](TDataModuleSpediz *dm) { return new TSpedizDDTForm(nullptr, TSpedizDDTForm::ModoSpeed, dm); });
+}
+
+std::int32_t SPEDIZ_CONVENZIONE ShowSpedizDDTDHLFormX(std::intptr_t p, std::int32_t a)
+{
+    return Lancia(p, a, [](TDataModuleSpediz *dm) { return new TSpedizDDTForm(nullptr, TSpedizDDTForm::ModoDHL, dm); });
+}
+
+std::int32_t SPEDIZ_CONVENZIONE ShowSpedizDDTImportFormX(std::intptr_t p, std::int32_t a)
+{
+    return Lancia(p, a, [](TDataModuleSpediz *dm) { return new TSpedizDDTImportForm(nullptr, dm); });
+}
+
+std::int32_t SPEDIZ_CONVENZIONE ShowExpDatiCarSpeedFormX(std::intptr_t p, std::int32_t a)
+{
+    return Lancia(p, a, [](TDataModuleSpediz *dm) { return new TExpDatiCarSpeedForm(nullptr, dm); });
+}
+
+std::int32_t SPEDIZ_CONVENZIONE ShowIniSpedizFormX(std::intptr_t p, std::int32_t a)
+{
+    return Lancia(p, a, [](TDataModuleSpediz *dm) { return new TIniSpedizForm(nullptr, dm); });
+}
+
+std::int32_t SPEDIZ_CONVENZIONE ShowIniDHLFormX(std::intptr_t p, std::int32_t a)
+{
+    return Lancia(p, a, [](TDataModuleSpediz *dm) { return new TIniDHLForm(nullptr, dm); });
+}

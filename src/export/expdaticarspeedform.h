@@ -1,0 +1,12 @@
+#pragma once
+#include "dialogs/finestraspediz.h"
+
+class TExpDatiCarSpeedForm : public TFinestraSpediz {
+    Q_OBJECT
+public:
+    TExpDatiCarSpeedForm(QWidget *owner, TDataModuleSpediz *dataModule);
+
+protected:
+    void Inizializzazione();
+    void ChiusuraFinestra() override;
+};

@@ -1,0 +1,12 @@
+#pragma once
+#include "dialogs/finestraspediz.h"
+
+class TSpedizDDTImportForm : public TFinestraSpediz {
+    Q_OBJECT
+public:
+    TSpedizDDTImportForm(QWidget *owner, TDataModuleSpediz *dataModule);
+
+protected:
+    void Inizializzazione();
+    void ChiusuraFinestra() override;
+};

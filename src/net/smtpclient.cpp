@@ -1,0 +1,235 @@
+#include "net/smtpclient.h"
+
+#include "net/curlhandle.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+#include <QUuid>
+
+namespace net {
+
+namespace {
+
+using detail::CurlHandle;
+
+struct MimeDeleter {
+    void operator()(curl_mime *mime) const { curl_mime_free(mime); }
+};
+using Mime = std::unique_ptr<curl_mime, MimeDeleter>;
+
+size_t discard(char *, size_t size, size_t count, void *)
+{
+    return size * count;
+}
+
+bool isPlainAscii(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return false;
+    return true;
+}
+
+// RFC 2047 encoded words for a header text that is not plain ASCII; a word never splits a
+// character and stays within the 75 characters the rule allows.
+QByteArray headerText(const QString &text)
+{
+    if (isPlainAscii(text))
+        return text.toLatin1();
+    QByteArrayList words;
+    QByteArray chunk;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QByteArray character = text.mid(i, length).toUtf8();
+        i += length - 1;
+        if (chunk.size() + character.size() > 45) {
+            words << "=?UTF-8?B?" + chunk.toBase64() + "?=";
+            chunk.clear();
+        }
+        chunk += character;
+    }
+    if (!chunk.isEmpty())
+        words << "=?UTF-8?B?" + chunk.toBase64() + "?=";
+    return words.join(' ');
+}
+
+// "address" or "Name <address>": the address alone, for the envelope.
+QString bareAddress(const QString &entry)
+{
+    const qsizetype open = entry.lastIndexOf(u'<');
+    const qsizetype close = entry.lastIndexOf(u'>');
+    if (open >= 0 && close > open)
+        return entry.mid(open + 1, close - open - 1).trimmed();
+    return entry.trimmed();
+}
+
+// The entry for a header: a name that is not plain ASCII is encoded, the address stays.
+QByteArray headerAddress(const QString &entry)
+{
+    const qsizetype open = entry.lastIndexOf(u'<');
+    if (open <= 0)
+        return entry.trimmed().toUtf8();
+    return headerText(entry.left(open).trimmed()) + ' ' + entry.mid(open).trimmed().toUtf8();
+}
+
+void checkAddress(const QString &entry, const QString &what)
+{
+    const QString address = bareAddress(entry);
+    if (address.isEmpty() || detail::hasControlCharacter(entry) || address.contains(u' ')
+        || address.contains(u'<') || address.contains(u'>'))
+        throw Error(QStringLiteral("%1 non valido: \"%2\"").arg(what, detail::printable(entry)));
+}
+
+void check(const MailMessage &message)
+{
+    checkAddress(message.from, QStringLiteral("Mittente"));
+    if (message.to.isEmpty())
+        throw Error(QStringLiteral("Nessun destinatario"));
+    for (const QString &to : message.to)
+        checkAddress(to, QStringLiteral("Destinatario"));
+    if (detail::hasControlCharacter(message.subject))
+        throw Error(QStringLiteral("Oggetto non valido: \"%1\"").arg(detail::printable(message.subject)));
+    for (const QString &path : message.attachments)
+        if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable())
+            throw Error(QStringLiteral("Impossibile leggere l'allegato \"%1\"").arg(path));
+}
+
+// The message as libcurl sends it: a text part and one part per attachment.
+Mime buildMime(CURL *curl, const MailMessage &message)
+{
+    Mime mime(curl_mime_init(curl));
+    const auto ok = [](CURLcode code) {
+        if (code != CURLE_OK)
+            throw Error(QString::fromUtf8(curl_easy_strerror(code)));
+    };
+    if (!mime)
+        throw Error(QStringLiteral("Memoria insufficiente"));
+
+    curl_mimepart *text = curl_mime_addpart(mime.get());
+    const QByteArray body = (message.bodyLines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    ok(curl_mime_data(text, body.constData(), size_t(body.size())));
+    ok(curl_mime_type(text, "text/plain; charset=utf-8"));
+    ok(curl_mime_encoder(text, "quoted-printable"));
+
+    for (const QString &path : message.attachments) {
+        curl_mimepart *part = curl_mime_addpart(mime.get());
+        ok(curl_mime_filedata(part, QFile::encodeName(path).constData()));
+        ok(curl_mime_filename(part, QFileInfo(path).fileName().toUtf8().constData()));
+        ok(curl_mime_type(part, "application/octet-stream"));
+        ok(curl_mime_encoder(part, "base64"));
+    }
+    return mime;
+}
+
+QByteArrayList headers(const MailMessage &message)
+{
+    QByteArrayList to;
+    for (const QString &entry : message.to)
+        to << headerAddress(entry);
+    const QString from = bareAddress(message.from);
+    const QString domain = from.mid(from.lastIndexOf(u'@') + 1);
+    return {
+        "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1(),
+        "From: " + headerAddress(message.from),
+        "To: " + to.join(", "),
+        "Subject: " + headerText(message.subject),
+        "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + '@'
+            + (domain.isEmpty() || domain == from ? QByteArray("localhost") : domain.toUtf8()) + '>',
+    };
+}
+
+} // namespace
+
+int MailServer::portFromText(const QString &text)
+{
+    bool ok = false;
+    const int port = text.trimmed().toInt(&ok);
+    return ok && port >= 1 && port <= 65535 ? port : 25;
+}
+
+SmtpClient::SmtpClient(const MailServer &server)
+    : m_server(server), m_handle(std::make_unique<CurlHandle>())
+{
+}
+
+SmtpClient::~SmtpClient() = default;
+
+void SmtpClient::prepare(bool withCredentials)
+{
+    if (m_url.isEmpty()) {
+        // The URL's path is the name given in EHLO.
+        const QString me = QSysInfo::machineHostName();
+        m_url = (m_server.port == 465 ? "smtps://" : "smtp://")
+                + detail::urlAuthority(m_server.host, m_server.port, QStringLiteral("Server SMTP"))
+                + '/' + detail::escaped(me.isEmpty() ? QStringLiteral("localhost") : me);
+    }
+    CurlHandle &h = *m_handle;
+    h.reset(m_url, "smtp,smtps", m_server.timeouts);
+    CURL *curl = h.get();
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, m_server.verifyTls ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, m_server.verifyTls ? 2L : 0L);
+    const QByteArray caFile = QFile::encodeName(m_server.caFile);
+    if (!caFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData()); // copied by libcurl
+    if (withCredentials && !m_server.user.isEmpty()) {
+        h.setCredentials(m_server.user, m_server.password);
+        curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+    }
+}
+
+void SmtpClient::connect()
+{
+    disconnect();
+    prepare(false);
+    CURL *curl = m_handle->get();
+    // Greeting, EHLO, STARTTLS, then NOOP; this connection is not kept, since the one that
+    // sends will log in and libcurl keeps connections apart by their credentials.
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "NOOP");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discard);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    const CURLcode code = m_handle->perform();
+    if (code != CURLE_OK)
+        throw m_handle->error(code);
+    m_connected = true;
+}
+
+void SmtpClient::disconnect()
+{
+    m_connected = false;
+    m_handle->dropConnections();
+}
+
+void SmtpClient::send(const MailMessage &message)
+{
+    check(message);
+    QByteArrayList recipients;
+    for (const QString &to : message.to)
+        recipients << '<' + bareAddress(to).toUtf8() + '>';
+    const QByteArray from = '<' + bareAddress(message.from).toUtf8() + '>';
+
+    const auto attempt = [&](bool withCredentials) {
+        prepare(withCredentials);
+        CURL *curl = m_handle->get();
+        curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
+        m_handle->setList(CURLOPT_MAIL_RCPT, recipients);
+        m_handle->setList(CURLOPT_HTTPHEADER, headers(message));
+        Mime mime = buildMime(curl, message);
+        curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime.get());
+        const CURLcode code = m_handle->perform();
+        curl_easy_setopt(curl, CURLOPT_MIMEPOST, static_cast<curl_mime *>(nullptr));
+        return code;
+    };
+
+    CURLcode code = attempt(true);
+    // libcurl refuses by itself, before any reply, when the server lists AUTH without LOGIN:
+    // such a server takes the message without a login.
+    if (code == CURLE_LOGIN_DENIED && m_handle->errorReply().isEmpty() && !m_server.user.isEmpty())
+        code = attempt(false);
+    if (code != CURLE_OK)
+        throw m_handle->error(code);
+}
+
+} // namespace net

@@ -1,0 +1,76 @@
+#pragma once
+// SMTP client over libcurl: one message with a plain-text body and file attachments, sent
+// with LOGIN authentication when the server offers it and without a login when it does not.
+//
+// STARTTLS is used whenever the server offers it (libcurl's CURLUSESSL_TRY), so a password
+// never crosses a connection that could have been encrypted; a server that offers no STARTTLS
+// gets the mail, and the LOGIN exchange, in the clear, as it asks for. When TLS is used the
+// server's certificate is checked unless verifyTls is off; caFile adds trusted certificates
+// (a company's own authority). Port 465 means TLS from the first byte (SMTPS).
+#include "net/error.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace net {
+
+namespace detail {
+class CurlHandle;
+}
+
+struct MailServer {
+    QString host;
+    int port = 25;
+    QString user;     // empty: never log in
+    QString password;
+    bool verifyTls = true;
+    QString caFile;   // PEM file of additional trusted certificates
+    Timeouts timeouts;
+
+    // The port of a settings text: the number, or 25 when the text is empty, not a whole
+    // number or not a port (outside 1..65535).
+    static int portFromText(const QString &text);
+};
+
+struct MailMessage {
+    QString from;           // "address" or "Name <address>"
+    QStringList to;         // the same forms; the caller has split the settings text
+    QString subject;
+    QStringList bodyLines;  // the body, one entry a line
+    QStringList attachments; // local files, attached byte for byte under their file names
+};
+
+class SmtpClient {
+public:
+    explicit SmtpClient(const MailServer &server);
+    ~SmtpClient();
+    SmtpClient(const SmtpClient &) = delete;
+    SmtpClient &operator=(const SmtpClient &) = delete;
+
+    // Reaches the server and greets it (EHLO, and STARTTLS when offered) without logging in,
+    // so that an unreachable or unwilling server is known before anything else is done.
+    // Throws with the server's reply or the transport's reason.
+    void connect();
+    // True from a successful connect() to disconnect().
+    bool connected() const { return m_connected; }
+    // Closes any open connection; nothing happens when none is open.
+    void disconnect();
+
+    // Sends one message, logging in first when the server offers LOGIN (once a connection:
+    // the next message on it goes without a new login). Needs no connect() before it.
+    // Throws with the server's reply, e.g. "535 5.7.8 Authentication credentials invalid".
+    void send(const MailMessage &message);
+
+private:
+    void prepare(bool withCredentials);
+
+    MailServer m_server;
+    QByteArray m_url;
+    std::unique_ptr<detail::CurlHandle> m_handle;
+    bool m_connected = false;
+};
+
+} // namespace net

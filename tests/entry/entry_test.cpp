@@ -1,0 +1,120 @@
+// The six exported functions: launch, registration of the window handle, and the close sequence.
+#include "dialogs/finestraspediz.h"
+#include "dialogs/interazionescriptata.h"
+#include "entry/esportazioni.h"
+#include "session/datamodulespediz.h"
+#include "session/tabxform.h"
+#include "support/installazione.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+using testsupport::TestInstallation;
+
+namespace {
+
+QList<TFinestraSpediz *> finestreAperte()
+{
+    QList<TFinestraSpediz *> aperte;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto f = qobject_cast<TFinestraSpediz *>(w); f && f->isVisible())
+            aperte << f;
+    return aperte;
+}
+
+void chiudi(TFinestraSpediz *f)
+{
+    f->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class EntryTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (TFinestraSpediz *f : finestreAperte())
+            chiudi(f);
+    }
+    TInterazioneScriptata interazione;
+    TInterazioneTemporanea usa{interazione};
+};
+
+TEST_F(EntryTest, EachFunctionOpensItsWindowWithItsTitle)
+{
+    TestInstallation inst;
+    struct Case {
+        std::int32_t (*funzione)(std::intptr_t, std::int32_t);
+        const char *prefisso;
+    } cases[] = {
+        {ShowSpedizDDTSpeedFormX, "Spedizioni Logistica - Utente: "},
+        {ShowSpedizDDTDHLFormX, "Spedizioni DHL - Utente: "},
+        {ShowSpedizDDTImportFormX, "Import DDT Spedizioni - Utente: "},
+        {ShowExpDatiCarSpeedFormX, "Export dati carico per SpeedLogistik - Utente: "},
+        {ShowIniSpedizFormX, "Inizializzazioni Spedizioni - Utente: "},
+        {ShowIniDHLFormX, "Inizializzazioni DHL - Utente: "},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.funzione(TestInstallation::kUtente, TestInstallation::kFinestra), 0);
+        const auto aperte = finestreAperte();
+        ASSERT_EQ(aperte.size(), 1) << c.prefisso;
+        EXPECT_EQ(aperte[0]->windowTitle(),
+                  QString::fromUtf8(c.prefisso) + QStringLiteral("mario - Ditta: Confezioni Bellavista S.r.l."));
+        EXPECT_TRUE(aperte[0]->ApertaDaHost);
+        EXPECT_EQ(inst.queryUser(QStringLiteral("SELECT HANDLEFINESTRA FROM VESKOLOGFUNZ WHERE IDFINESTRA=77")),
+                  QString::number(qint64(aperte[0]->winId())));
+        chiudi(aperte[0]);
+    }
+    EXPECT_TRUE(interazione.Testi().isEmpty()) << interazione.Testi().join(u'|').toStdString();
+}
+
+TEST_F(EntryTest, UnknownUserShowsTheWarningAndOpensNothing)
+{
+    TestInstallation inst;
+    EXPECT_EQ(ShowSpedizDDTSpeedFormX(42, TestInstallation::kFinestra), 0);
+    EXPECT_TRUE(finestreAperte().isEmpty());
+    EXPECT_EQ(interazione.Testi(TipoInterazione::Avviso),
+              QStringList{QStringLiteral("Attenzione: l'archivio non è stato trovato.\nImpossibile procedere")});
+    EXPECT_EQ(inst.queryUser(QStringLiteral("SELECT COALESCE(HANDLEFINESTRA, '') FROM VESKOLOGFUNZ")), QString());
+}
+
+TEST_F(EntryTest, TwoDesksAreIndependentAndClosingFreesTheSession)
+{
+    TestInstallation inst;
+    ShowSpedizDDTSpeedFormX(TestInstallation::kUtente, TestInstallation::kFinestra);
+    ShowSpedizDDTSpeedFormX(TestInstallation::kUtente, 999);  // no such record: opens all the same
+    const auto aperte = finestreAperte();
+    ASSERT_EQ(aperte.size(), 2);
+    QPointer<TFinestraSpediz> prima = aperte[0];
+    QPointer<TDataModuleSpediz> dmPrima = prima->DataModule();
+    QPointer<TTabXForm> sessionePrima = prima->Sessione();
+    TFinestraSpediz *seconda = aperte[1];
+    ASSERT_NE(prima->Sessione(), seconda->Sessione());
+
+    chiudi(prima);
+    EXPECT_TRUE(prima.isNull());
+    EXPECT_TRUE(dmPrima.isNull());
+    EXPECT_TRUE(sessionePrima.isNull());
+
+    // The other desk's connection still works.
+    EXPECT_EQ(seconda->Sessione()->ValoreGeneratore(QStringLiteral("IDRANDOMCODE")).isEmpty(), false);
+    EXPECT_TRUE(seconda->Sessione()->SettaValoreTabX(QStringLiteral("SPEDIZ_PROVA"), QStringLiteral("x")));
+}
+
+TEST_F(EntryTest, PlacementIsRestoredOnTheNextOpening)
+{
+    TestInstallation inst;
+    ShowIniSpedizFormX(TestInstallation::kUtente, TestInstallation::kFinestra);
+    auto aperte = finestreAperte();
+    ASSERT_EQ(aperte.size(), 1);
+    aperte[0]->resize(700, 500);
+    chiudi(aperte[0]);
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT DIMX || 'x' || DIMY FROM STOPOS1 WHERE CODICESITUAZIONE=6")),
+              QStringLiteral("700x500"));
+    ShowIniSpedizFormX(TestInstallation::kUtente, TestInstallation::kFinestra);
+    aperte = finestreAperte();
+    ASSERT_EQ(aperte.size(), 1);
+    EXPECT_EQ(aperte[0]->size(), QSize(700, 500));
+}
+
+} // namespace
