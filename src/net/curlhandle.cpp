@@ -31,10 +31,17 @@ CurlHandle::CurlHandle()
 
 CurlHandle::~CurlHandle()
 {
-    // No callback of ours may run while the connections close.
-    curl_easy_reset(m_curl);
-    curl_easy_cleanup(m_curl);
+    closeQuietly();
     freeLists();
+}
+
+// No callback of ours may run while the connections close, and a server that does not answer
+// QUIT must not hold up the window that closes it.
+void CurlHandle::closeQuietly()
+{
+    curl_easy_reset(m_curl);
+    curl_easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 5L);
+    curl_easy_cleanup(m_curl);
 }
 
 void CurlHandle::freeLists()
@@ -68,8 +75,7 @@ void CurlHandle::reset(const QByteArray &url, const QByteArray &protocol, const 
 
 void CurlHandle::dropConnections()
 {
-    curl_easy_reset(m_curl);
-    curl_easy_cleanup(m_curl);
+    closeQuietly();
     freeLists();
     m_curl = curl_easy_init();
     if (!m_curl)

@@ -41,6 +41,7 @@ public:
 
 private:
     static size_t onHeader(char *data, size_t size, size_t count, void *self);
+    void closeQuietly();
     void freeLists();
 
     CURL *m_curl = nullptr;

@@ -1,5 +1,7 @@
 #include "session/segreti.h"
 
+#include "session/tabxform.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -222,3 +224,14 @@ bool parametroSegreto(const QString &nome)
 }
 
 } // namespace segreti
+
+QString ValoreParametroChiaro(TTabXForm &sessione, const QString &nome)
+{
+    const QString memorizzato = sessione.ValoreTabX(nome);
+    return segreti::parametroSegreto(nome) ? segreti::decifra(memorizzato) : memorizzato;
+}
+
+bool SettaValoreParametro(TTabXForm &sessione, const QString &nome, const QString &valore)
+{
+    return sessione.SettaValoreTabX(nome, segreti::parametroSegreto(nome) ? segreti::cifra(valore) : valore);
+}

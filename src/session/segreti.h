@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+class TTabXForm;
+
 namespace segreti {
 
 // Marks a sealed value.
@@ -41,3 +43,17 @@ const QStringList &parametriSegreti();
 bool parametroSegreto(const QString &nome);
 
 } // namespace segreti
+
+// The parameter operations for whoever needs a password in clear: the engines that log in (FTP,
+// mail, DHL FTP) read every module parameter with ValoreParametroChiaro, and the settings
+// windows and the command line write with SettaValoreParametro. Company-wide rows (not per
+// user), column TESTO.
+
+// ValoreTabX, opened by segreti::decifra when the name is one of the passwords. Throws ESpediz
+// naming the key file when a sealed value cannot be opened; database errors reach the caller.
+QString ValoreParametroChiaro(TTabXForm &sessione, const QString &nome);
+
+// SettaValoreTabX, with a password sealed by segreti::cifra first (an empty one stays empty).
+// False when the write fails (as SettaValoreTabX, e.g. a sealed password too long for TESTO);
+// ESpediz, naming the key file, when the password cannot be sealed.
+bool SettaValoreParametro(TTabXForm &sessione, const QString &nome, const QString &valore);

@@ -1,9 +1,24 @@
 #include "settings/inidhlform.h"
 
 #include "session/datamodulespediz.h"
+#include "session/interazione.h"
+#include "session/segreti.h"
+#include "session/tabxform.h"
+#include "settings/elenchiimpostazioni.h"
 
-#include <QLabel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QVBoxLayout>
+
+using namespace impostazioni;
 
 TIniDHLForm::TIniDHLForm(QWidget *owner, TDataModuleSpediz *dataModule)
     : TFinestraSpediz(owner, dataModule)
@@ -12,13 +27,219 @@ TIniDHLForm::TIniDHLForm(QWidget *owner, TDataModuleSpediz *dataModule)
     Inizializzazione();
 }
 
+TIniDHLForm::~TIniDHLForm() = default;
+
+void TIniDHLForm::costruisci()
+{
+    QList<QPushButton *> didascalie;
+    // A caption button that moves the focus to its field.
+    auto riga = [&](QGridLayout *griglia, QWidget *parent, const char *nome, const QString &testo, QWidget *campo) {
+        QPushButton *b = BottoneDidascalia(parent, nome, testo);
+        didascalie << b;
+        Riga(griglia, b, campo);
+        connect(b, &QPushButton::clicked, campo, [campo] { campo->setFocus(); });
+        return b;
+    };
+    auto pagina = [&](const char *nome) { return Pagina(Pagine, nome); };
+
+    Pagine = new QStackedWidget(this);
+    Pagine->setObjectName(QStringLiteral("Pagine"));
+
+    // ---------------------------------------------------------------- "Generali"
+    QWidget *generali = pagina("PaginaGenerali");
+    auto *lGenerali = new QVBoxLayout(generali);
+    auto *gGenerali = new QGridLayout;
+    Generali_ComboTrasportatore = Elenco(generali, "Generali_ComboTrasportatore");
+    riga(gGenerali, generali, "Generali_ButtonTrasportatore", QStringLiteral("Trasportatore DHL"),
+         Generali_ComboTrasportatore);
+    Generali_EditDHLAccountNumber = Campo(generali, "Generali_EditDHLAccountNumber", "DHL_ACCOUNT_NUMBER");
+    riga(gGenerali, generali, "Generali_ButtonDHLAccountNumber", QStringLiteral("DHL Account Number"),
+         Generali_EditDHLAccountNumber);
+    gGenerali->setColumnStretch(1, 1);
+    lGenerali->addLayout(gGenerali);
+    lGenerali->addStretch(1);
+
+    // ---------------------------------------------------------------- "Mittente"
+    QWidget *mittente = pagina("PaginaMittente");
+    auto *lMittente = new QVBoxLayout(mittente);
+    auto *gMittente = new QGridLayout;
+    Mittente_EditNome = Campo(mittente, "Mittente_EditNome", "DHL_NOME_MITTENTE");
+    riga(gMittente, mittente, "Mittente_ButtonNome", QStringLiteral("Nome"), Mittente_EditNome);
+    Mittente_EditContatto = Campo(mittente, "Mittente_EditContatto", "DHL_CONTATTO_MITTENTE");
+    riga(gMittente, mittente, "Mittente_ButtonContatto", QStringLiteral("Contatto"), Mittente_EditContatto);
+    Mittente_EditIndirizzo1 = Campo(mittente, "Mittente_EditIndirizzo1", "DHL_INDIRIZZO1_MITTENTE");
+    riga(gMittente, mittente, "Mittente_ButtonIndirizzo", QStringLiteral("Indirizzo"), Mittente_EditIndirizzo1);
+    // The second and third address lines sit under the first, under one caption.
+    Mittente_EditIndirizzo2 = Campo(mittente, "Mittente_EditIndirizzo2", "DHL_INDIRIZZO2_MITTENTE");
+    gMittente->addWidget(Mittente_EditIndirizzo2, gMittente->rowCount(), 1);
+    Mittente_EditIndirizzo3 = Campo(mittente, "Mittente_EditIndirizzo3", "DHL_INDIRIZZO3_MITTENTE");
+    gMittente->addWidget(Mittente_EditIndirizzo3, gMittente->rowCount(), 1);
+    Mittente_EditCitta = Campo(mittente, "Mittente_EditCitta", "DHL_CITTA_MITTENTE");
+    riga(gMittente, mittente, "Mittente_ButtonCitta", QStringLiteral("Città"), Mittente_EditCitta);
+    Mittente_EditCap = Campo(mittente, "Mittente_EditCap", "DHL_CAP_MITTENTE");
+    riga(gMittente, mittente, "Mittente_ButtonCap", QStringLiteral("Cap"), Mittente_EditCap);
+    Mittente_EditTelefono = Campo(mittente, "Mittente_EditTelefono", "DHL_TELEFONO_MITTENTE");
+    riga(gMittente, mittente, "Mittente_ButtonTelefono", QStringLiteral("Telefono"), Mittente_EditTelefono);
+    Mittente_EditFax = Campo(mittente, "Mittente_EditFax", "DHL_FAX_MITTENTE");
+    riga(gMittente, mittente, "Mittente_ButtonFax", QStringLiteral("Fax"), Mittente_EditFax);
+    gMittente->setColumnStretch(1, 1);
+    lMittente->addLayout(gMittente);
+    lMittente->addStretch(1);
+
+    // ---------------------------------------------------------------- "File"
+    QWidget *file = pagina("PaginaFile");
+    auto *lFile = new QVBoxLayout(file);
+    auto *ftp = new QGroupBox(QStringLiteral("FTP"), file);
+    ftp->setObjectName(QStringLiteral("GroupFTP"));
+    auto *gFtp = new QGridLayout(ftp);
+    File_EditFTPServer = Campo(ftp, "File_EditFTPServer", "DHL_FTP_SERVER");
+    riga(gFtp, ftp, "File_ButtonFTPServer", QStringLiteral("Server"), File_EditFTPServer);
+    File_EditFTPUser = Campo(ftp, "File_EditFTPUser", "DHL_FTP_USER");
+    riga(gFtp, ftp, "File_ButtonFTPUser", QStringLiteral("User"), File_EditFTPUser);
+    File_EditFTPPassword = Campo(ftp, "File_EditFTPPassword", "DHL_FTP_PASSWORD");
+    riga(gFtp, ftp, "File_ButtonFTPPassword", QStringLiteral("Password"), File_EditFTPPassword);
+    File_EditFTPSubDir = Campo(ftp, "File_EditFTPSubDir", "DHL_FTP_SUBDIR");
+    riga(gFtp, ftp, "File_ButtonFTPSubDir", QStringLiteral("Sub-directory (opz.)"), File_EditFTPSubDir);
+    lFile->addWidget(ftp);
+
+    // The storage folder and the switch in a frame of their own, lined up with the FTP group.
+    auto *disco = new QGroupBox(file);
+    disco->setObjectName(QStringLiteral("GroupDisco"));
+    auto *gDisco = new QGridLayout(disco);
+    File_EditDirSto = Campo(disco, "File_EditDirSto", "DHL_DIR_STO_FILE");
+    QPushButton *buttonDirSto = BottoneDidascalia(disco, "File_ButtonDirSto", QStringLiteral("Percorso sto. su disco"));
+    didascalie << buttonDirSto;
+    Riga(gDisco, buttonDirSto, File_EditDirSto);
+    File_CheckDisabilitaInvioFTP = new QCheckBox(QStringLiteral("Disabilita invio file su FTP"), disco);
+    File_CheckDisabilitaInvioFTP->setObjectName(QStringLiteral("File_CheckDisabilitaInvioFTP"));
+    gDisco->addWidget(File_CheckDisabilitaInvioFTP, gDisco->rowCount(), 1);
+    lFile->addWidget(disco);
+    lFile->addStretch(1);
+    AllineaDidascalie(didascalie);
+
+    // ---------------------------------------------------------------- bottom bar
+    TabSetLinguette = Linguette(this, "TabSetLinguette",
+                                {QStringLiteral("Generali"), QStringLiteral("Mittente"), QStringLiteral("File")});
+    ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
+    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
+    ButtonOk->setDefault(true);
+    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    ButtonCancel->setAutoDefault(false);
+    auto *barra = new QHBoxLayout;
+    barra->addWidget(TabSetLinguette, 0, Qt::AlignTop);
+    barra->addStretch(1);
+    barra->addWidget(ButtonOk);
+    barra->addWidget(ButtonCancel);
+    auto *principale = new QVBoxLayout(this);
+    principale->addWidget(Pagine, 1);
+    principale->addLayout(barra);
+
+    connect(ButtonOk, &QPushButton::clicked, this, &TIniDHLForm::ButtonOkClick);
+    connect(ButtonCancel, &QPushButton::clicked, this, &TIniDHLForm::ButtonCancelClick);
+    connect(buttonDirSto, &QPushButton::clicked, this, &TIniDHLForm::File_ButtonDirStoClick);
+    connect(TabSetLinguette, &QTabBar::currentChanged, this, &TIniDHLForm::TabSetLinguetteClick);
+
+    m_passwordFTP = std::make_unique<TCampoPassword>(File_EditFTPPassword, "DHL_FTP_PASSWORD");
+}
+
 void TIniDHLForm::Inizializzazione()
 {
     ImpostaTitolo(QStringLiteral("Inizializzazioni DHL - Utente: "));
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(windowTitle(), this));
-    resize(640, 480);
+    costruisci();
+    m_trasportatore = new TTrasportatoreDHL(this, Generali_ComboTrasportatore, DataModule());
+    CaricaParametri();
+    TabSetLinguette->setCurrentIndex(0);
+    Pagine->setCurrentIndex(0);
+    resize(520, 400);
     RipristinaPosizione(DataModule()->Codice(TDataModuleSpediz::PosizioneIniDHL));
+}
+
+void TIniDHLForm::CaricaParametri()
+{
+    TTabXForm &s = *Sessione();
+    const auto testo = [&](const char *nome) { return s.ValoreTabX(QLatin1String(nome)); };
+
+    m_trasportatore->Set_Trasportatore(testo("DHL_TRASPORTATORE"));
+    Generali_EditDHLAccountNumber->setText(testo("DHL_ACCOUNT_NUMBER"));
+    Mittente_EditNome->setText(testo("DHL_NOME_MITTENTE"));
+    Mittente_EditContatto->setText(testo("DHL_CONTATTO_MITTENTE"));
+    Mittente_EditIndirizzo1->setText(testo("DHL_INDIRIZZO1_MITTENTE"));
+    Mittente_EditIndirizzo2->setText(testo("DHL_INDIRIZZO2_MITTENTE"));
+    Mittente_EditIndirizzo3->setText(testo("DHL_INDIRIZZO3_MITTENTE"));
+    Mittente_EditCitta->setText(testo("DHL_CITTA_MITTENTE"));
+    Mittente_EditCap->setText(testo("DHL_CAP_MITTENTE"));
+    Mittente_EditTelefono->setText(testo("DHL_TELEFONO_MITTENTE"));
+    Mittente_EditFax->setText(testo("DHL_FAX_MITTENTE"));
+    File_EditFTPServer->setText(testo("DHL_FTP_SERVER"));
+    File_EditFTPUser->setText(testo("DHL_FTP_USER"));
+    CaricaPassword(this, s, {m_passwordFTP.get()});
+    File_EditFTPSubDir->setText(testo("DHL_FTP_SUBDIR"));
+    File_EditDirSto->setText(testo("DHL_DIR_STO_FILE"));
+    File_CheckDisabilitaInvioFTP->setChecked(testo("DHL_FTP_DISABILITAINVIO") == QLatin1String("1"));
+}
+
+bool TIniDHLForm::SalvaParametri()
+{
+    TTabXForm &s = *Sessione();
+    const auto testo = [&](const char *nome, const QString &valore) {
+        return [&s, nome, valore] { return SettaValoreParametro(s, QLatin1String(nome), valore); };
+    };
+
+    return Salva(this, {
+        testo("DHL_TRASPORTATORE", m_trasportatore->Get_Trasportatore()),
+        testo("DHL_ACCOUNT_NUMBER", Generali_EditDHLAccountNumber->text()),
+        testo("DHL_NOME_MITTENTE", Mittente_EditNome->text()),
+        testo("DHL_CONTATTO_MITTENTE", Mittente_EditContatto->text()),
+        testo("DHL_INDIRIZZO1_MITTENTE", Mittente_EditIndirizzo1->text()),
+        testo("DHL_INDIRIZZO2_MITTENTE", Mittente_EditIndirizzo2->text()),
+        testo("DHL_INDIRIZZO3_MITTENTE", Mittente_EditIndirizzo3->text()),
+        testo("DHL_CITTA_MITTENTE", Mittente_EditCitta->text()),
+        testo("DHL_CAP_MITTENTE", Mittente_EditCap->text()),
+        testo("DHL_TELEFONO_MITTENTE", Mittente_EditTelefono->text()),
+        testo("DHL_FAX_MITTENTE", Mittente_EditFax->text()),
+        testo("DHL_FTP_SERVER", File_EditFTPServer->text()),
+        testo("DHL_FTP_USER", File_EditFTPUser->text()),
+        [&] { return m_passwordFTP->Salva(s); },
+        testo("DHL_FTP_SUBDIR", File_EditFTPSubDir->text()),
+        testo("DHL_DIR_STO_FILE", File_EditDirSto->text()),
+        testo("DHL_FTP_DISABILITAINVIO",
+              File_CheckDisabilitaInvioFTP->isChecked() ? QStringLiteral("1") : QStringLiteral("0")),
+    });
+}
+
+void TIniDHLForm::ButtonOkClick()
+{
+    if (SalvaParametri())
+        close();
+}
+
+void TIniDHLForm::ButtonCancelClick()
+{
+    close();
+}
+
+void TIniDHLForm::File_ButtonDirStoClick()
+{
+    if (const auto cartella = InterazioneUtente().SelezionaDirectory(this, QStringLiteral("Selezione percorso"))) {
+        File_EditDirSto->setText(*cartella);
+        File_EditDirSto->setFocus();
+    }
+}
+
+void TIniDHLForm::TabSetLinguetteClick(int indice)
+{
+    Pagine->setCurrentIndex(indice);
+}
+
+void TIniDHLForm::keyPressEvent(QKeyEvent *event)
+{
+    // Enter in a one-line field presses the default button, as in a dialog.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        ButtonOk->click();
+        return;
+    }
+    TFinestraSpediz::keyPressEvent(event);
 }
 
 void TIniDHLForm::ChiusuraFinestra()

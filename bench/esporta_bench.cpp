@@ -1,0 +1,410 @@
+// Export of a SpeedLogistik send against its baseline, measured in the same run.
+//
+//   esporta_bench [N ...]        default: 1000 10000
+//
+// For each N a company database of N transport documents (5 lines each, shipping data, customers,
+// articles with classifications and sizes, customer orders) is generated once into a temporary
+// folder. Then, each in a process of its own so that the peak memory belongs to one job:
+//   - timing: Esporta and the baseline alternately, a few times; the baseline runs the same five
+//     queries in one transaction and fetches every value through the access layer, formatting
+//     and writing nothing. The best time of each is kept. The database runs without forced
+//     writes here, so that the figures compare work rather than the disk's flush latency, which
+//     only the export's commit of the stamps pays; a line before it gives the documents' first
+//     export with forced writes on, as companies run;
+//   - memory: one Esporta; the peak resident memory (VmHWM) of that process; and the same for
+//     one baseline, since the database engine's own buffers (its page cache, the sorts of the
+//     ordered queries up to its temporary-space limit) count in the process as well.
+// The program prints figures only; it asserts nothing.
+#include "db/database.h"
+#include "db/textcodec.h"
+#include "session/avanzamento.h"
+#include "session/datamodulespediz.h"
+#include "session/tabxform.h"
+#include "speed/filtrospedizspeed.h"
+#include "speed/inviaspedizspeed.h"
+#include "speed/speedsetspedizfile.h"
+#include "support/testdb.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kRighePerDocumento = 5;
+constexpr int kRipetizioni = 3;
+
+// ------------------------------------------------------------------ generation
+
+class Generatore {
+public:
+    Generatore(db::Transaction &t) : m_t(t) {}
+
+    void esegui(const QString &sql, const std::vector<db::Value> &valori)
+    {
+        auto &s = statement(sql);
+        for (size_t i = 0; i < valori.size(); ++i)
+            s.bind(int(i), valori[i]);
+        s.execute();
+    }
+
+private:
+    db::Statement &statement(const QString &sql)
+    {
+        for (auto &p : m_preparati)
+            if (p.first == sql)
+                return *p.second;
+        m_preparati.emplace_back(sql, std::make_unique<db::Statement>(m_t, sql));
+        return *m_preparati.back().second;
+    }
+
+    db::Transaction &m_t;
+    std::vector<std::pair<QString, std::unique_ptr<db::Statement>>> m_preparati;
+};
+
+db::Value t(const char *s) { return QByteArray(s); }
+db::Value t(const QString &s) { return db::encode(s); }
+db::Value i(qint64 n) { return std::int64_t(n); }
+db::Value num(qint64 valore, int scala) { return db::Numeric{valore, scala}; }
+
+void genera(const QString &percorso, int documenti)
+{
+    db::Database database;
+    database.open(percorso);
+    db::Transaction tr(database);
+    Generatore g(tr);
+
+    const char *pagamenti[][2] = {{"RD", "Rimessa diretta"}, {"RB30", "Ri.Ba. 30 gg d.f.f.m."},
+                                  {"RB3060", "Ri.Ba. 30/60 gg"}, {"BB60", "Bonifico 60 gg"}, {"CONTR", "Contrassegno"}};
+    for (auto &p : pagamenti)
+        g.esegui("INSERT INTO PAGAMENT (CODICE, DESCRIZIONE) VALUES (?, ?)", {t(p[0]), t(p[1])});
+    for (int a = 1; a <= 5; ++a)
+        g.esegui("INSERT INTO AGENTI (CODICE, DESCRIZIONE) VALUES (?, ?)",
+                 {t(QString::number(a)), t(QStringLiteral("Agente n° %1").arg(a))});
+    const char *causali[][2] = {{"V", "Vendita"}, {"CV", "Conto visione"}, {"OM", "Omaggio"}};
+    for (auto &c : causali)
+        g.esegui("INSERT INTO CAUTRAS (CODICE, DESCRIZIONE) VALUES (?, ?)", {t(c[0]), t(c[1])});
+    const char *aspetti[][2] = {{"SC", "Scatola"}, {"CA", "Cartoni"}, {"BU", "Busta"}, {"PA", "Bancale"}};
+    for (auto &a : aspetti)
+        g.esegui("INSERT INTO ASPETTO (CODICE, DESCRIZIONE) VALUES (?, ?)", {t(a[0]), t(a[1])});
+    const char *porti[][2] = {{"F", "Franco"}, {"A", "Assegnato"}};
+    for (auto &p : porti)
+        g.esegui("INSERT INTO PORTO (CODICE, DESCRIZIONE) VALUES (?, ?)", {t(p[0]), t(p[1])});
+    g.esegui("INSERT INTO VETTORI (CODICE, DESCRIZIONE) VALUES (1, 'SpeedLogistik S.r.l.')", {});
+
+    // Classifications: 4 lines, 10 seasons, 20 models, 10 colours; 8 size grids of 6 sizes.
+    for (int c = 1; c <= 4; ++c)
+        g.esegui("INSERT INTO CLASSIFICAZIONE1 (CODICE, DESCRIZIONE, DESCRIZIONE1, DESCRIZIONE3) VALUES (?, ?, ?, ?)",
+                 {i(c), t(QStringLiteral("L%1").arg(c)), t(QStringLiteral("Linea %1").arg(c)), t("Abbigliamento")});
+    for (int c = 1; c <= 10; ++c)
+        g.esegui("INSERT INTO CLASSIFICAZIONE2 (CODICE, DESCRIZIONE, DESCRIZIONE1, CODICECOLLEGAMENTO) VALUES (?, ?, ?, ?)",
+                 {i(c), t(QStringLiteral("S%1").arg(c)), t(QStringLiteral("Stagione %1").arg(c)), i(c % 4 + 1)});
+    for (int c = 1; c <= 20; ++c)
+        g.esegui("INSERT INTO CLASSIFICAZIONE3 (CODICE, DESCRIZIONE, DESCRIZIONE1, CODICECOLLEGAMENTO) VALUES (?, ?, ?, ?)",
+                 {i(c), t(QStringLiteral("M%1").arg(c)), t(QStringLiteral("Modello %1").arg(c)), i(c % 10 + 1)});
+    for (int c = 1; c <= 10; ++c)
+        g.esegui("INSERT INTO CLASSIFICAZIONE4 (CODICE, DESCRIZIONE, DESCRIZIONE1, CODICECOLLEGAMENTO) VALUES (?, ?, ?, ?)",
+                 {i(c), t(QStringLiteral("C%1").arg(c)), t(QStringLiteral("Colore %1").arg(c)), i(c % 20 + 1)});
+    for (int grid = 1; grid <= 8; ++grid)
+        for (int s = 0; s < 6; ++s)
+            g.esegui("INSERT INTO TAGLIEOPERATIVE (CODICE, NRIGA, DESCRIZIONE1, DESCRIZIONE2) VALUES (?, ?, ?, ?)",
+                     {t(QStringLiteral("G%1").arg(grid)), i(s + 1), t(QStringLiteral("Taglia %1").arg(40 + 2 * s)),
+                      t(QStringLiteral("%1").arg(40 + 2 * s, 3, 10, QChar(u'0')))});
+
+    // 200 articles in 6 sizes.
+    constexpr int kArticoli = 200;
+    constexpr int kTaglie = 6;
+    int idArticolo = 0;
+    for (int a = 0; a < kArticoli; ++a)
+        for (int s = 0; s < kTaglie; ++s)
+            g.esegui("INSERT INTO ANAMAG (ID, CODICE, ESTENSIONE, CODICE2, DESCRIZIONE1, DESCRIZIONE2, UDM, CODIVA, "
+                     "CLASSIFICAZIONE1, CLASSIFICAZIONE2, CLASSIFICAZIONE3, CLASSIFICAZIONE4, CLASSIFICAZIONE5, "
+                     "PREZZOLISTINOFORNITORE, PREZZOVENDITA, PESONETTO, DATACREAZIONE, DESCRIZIONEESTESA) "
+                     "VALUES (?, ?, ?, ?, ?, ?, 'PZ', 22, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                     {i(++idArticolo), t(QStringLiteral("ART%1").arg(a, 6, 10, QChar(u'0'))),
+                      t(QStringLiteral("%1").arg(40 + 2 * s, 3, 10, QChar(u'0'))),
+                      t(QStringLiteral("80312340%1").arg(idArticolo, 5, 10, QChar(u'0'))),
+                      t(QStringLiteral("Capo n. %1 in lana è cotone").arg(a)), t("Lavare a secco; non candeggiare"),
+                      t(QStringLiteral("L%1").arg(a % 4 + 1)), t(QStringLiteral("S%1").arg(a % 10 + 1)),
+                      t(QStringLiteral("M%1").arg(a % 20 + 1)), t(QStringLiteral("C%1").arg(a % 10 + 1)),
+                      t(QStringLiteral("G%1").arg(a % 8 + 1)), num(4250000 + a, -5), num(11900 + a, -2), 0.55,
+                      QDate(2026, 3, 1).addDays(a % 200),
+                      t(QStringLiteral("Capo n. %1.\r\nCollezione Autunno-Inverno.").arg(a))});
+
+    const int clienti = std::max(50, documenti / 20);
+    for (int c = 1; c <= clienti; ++c)
+        g.esegui("INSERT INTO CLIENTI (CODICE, RAGSOC, INDIRIZZO, NUMEROCIVICO, CAP, CITTA, PROVINCIA, CODICEPAESE, "
+                 "PARTITAIVA, TELEFONO1, EMAIL, CODICEPAGAMENTO, AGENTE, VETTORE, FIDO, LATITUDINE, DATAINSERIMENTO, "
+                 "DATAULTIMAMODIFICA, NOTE) VALUES (?, ?, 'Via Garibaldi', ?, '20121', 'Milano', 'MI', 'IT', ?, "
+                 "'02 86451230', ?, 'RB30', '1', 1, 25000, 45.4773, ?, ?, ?)",
+                 {t(QStringLiteral("C%1").arg(c, 5, 10, QChar(u'0'))),
+                  t(QStringLiteral("Boutique Dell'Orto n° %1 S.r.l.").arg(c)), t(QString::number(c % 200 + 1)),
+                  t(QStringLiteral("IT%1").arg(4512370000LL + c)), t(QStringLiteral("cliente%1@example.it").arg(c)),
+                  QDate(2019, 3, 12), QDateTime(QDate(2026, 11, 10), QTime(13, 18, 56), Qt::UTC),
+                  c % 5 == 0 ? t("Consegna dal lunedì al venerdì 9-12.\r\nScarico in cortile; citofonare.") : db::Value{}});
+
+    // One customer order per document, one order line per document line.
+    int idMovord = 0;
+    for (int d = 1; d <= documenti; ++d) {
+        const QDate data = QDate(2026, 1, 1).addDays(d % 340);
+        const QString cliente = QStringLiteral("C%1").arg(d % clienti + 1, 5, 10, QChar(u'0'));
+        const QString intestatario = QStringLiteral("C%1").arg((d * 7) % clienti + 1, 5, 10, QChar(u'0'));
+        g.esegui("INSERT INTO ORDC (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE, NUMEROORDINECLI) "
+                 "VALUES (?, 'OC', ?, ?, ?, ?)",
+                 {i(d), data, t(QString::number(d)), t(cliente), t(QStringLiteral("PO-2026-%1").arg(d, 6, 10, QChar(u'0')))});
+        g.esegui("INSERT INTO DDT (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE, CODICEINTESTATARIOFATT, "
+                 "TIPODOCUMENTO, SERDOC, CODICEPAGAMENTO, AGENTE, CAUSALETRASPORTO, PORTO, ASPETTOBENI, VETTORE, "
+                 "RAGSOCDEST, INDIRIZZODEST, CITTADEST, CAPDEST, NAZIONEDEST, DATAINIZIOTRASPORTO, ORAINIZIOTRASPORTO, "
+                 "NUMEROCOLLI, PESOLORDO, VOLUME, TOTALEIMPONIBILE, TOTALEIVA, TOTALEDOCUMENTO, OPERATORE, "
+                 "DATAORACREAZIONE, NOTE) VALUES (?, 'DDT', ?, ?, ?, ?, 'DDTV', ?, ?, ?, ?, ?, ?, 1, ?, ?, 'Milano', "
+                 "'20121', 'IT', ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)",
+                 {i(d), data, t(QString::number(d)), t(cliente), t(intestatario),
+                  t(QStringLiteral("DDT%1").arg(d, 8, 10, QChar(u'0'))), t(pagamenti[d % 5][0]),
+                  t(QString::number(d % 5 + 1)), t(causali[d % 3][0]), t(porti[d % 2][0]), t(aspetti[d % 4][1]),
+                  t(QStringLiteral("Punto vendita n° %1").arg(d)), t(QStringLiteral("Corso Vittorio Emanuele II, %1").arg(d % 300)),
+                  data, QTime(15, 0), i(d % 6 + 1), 1.25 + d % 10, num(4800 + d % 100, -5), num(11900 * kRighePerDocumento, -2),
+                  num(2618 * kRighePerDocumento, -2), num(14518 * kRighePerDocumento, -2),
+                  QDateTime(data, QTime(17, 39, 3), Qt::UTC),
+                  d % 10 == 0 ? t("Ordine on-line; regalo:\r\nnon inserire il prezzo") : db::Value{}});
+        g.esegui("INSERT INTO DATI_SPEDIZ (ID, LINEA, ID_DOC, NUMEROCOLLI, PESOTOTALE, VOLUMETOTALE, DATARITIRO, "
+                 "ORARITIRODA, ORARITIROA, DATAORAREGISTRAZIONE) VALUES (?, 'DDT', ?, ?, ?, ?, ?, '09:00', '13:00', ?)",
+                 {i(d), i(d), i(d % 6 + 1), 1.25 + d % 10, num(4800, -5), data.addDays(1),
+                  QDateTime(data, QTime(11, 19), Qt::UTC)});
+        for (int r = 1; r <= kRighePerDocumento; ++r) {
+            const int a = (d * kRighePerDocumento + r) % kArticoli;
+            const int s = (d + r) % kTaglie;
+            ++idMovord;
+            g.esegui("INSERT INTO MOVORD (ID, RIFIDDOC, NRIGA, CODICEARTICOLO, QUANTITA) VALUES (?, ?, ?, ?, 1)",
+                     {i(idMovord), i(d), i(r), t(QStringLiteral("ART%1").arg(a, 6, 10, QChar(u'0')))});
+            g.esegui("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, ESTENSIONECODICE, DESCRIZIONE, UDM, "
+                     "QUANTITAINCIFRE, PREZZOUNITARIO, IMPORTO, CODIVA, RIFMOVORD, DATACONSEGNA, PESONETTO) "
+                     "VALUES (?, ?, ?, ?, ?, 'PZ', ?, ?, ?, 22, ?, ?, 0.8)",
+                     {i(d), i(r), t(QStringLiteral("ART%1").arg(a, 6, 10, QChar(u'0'))),
+                      t(QStringLiteral("%1").arg(40 + 2 * s, 3, 10, QChar(u'0'))),
+                      t(QStringLiteral("Capo n. %1 in lana è cotone").arg(a)), 1.0 + r % 3, num(11900000, -5),
+                      num(11900, -2), i(idMovord), data.addDays(2)});
+        }
+    }
+
+    const char *parametri[][2] = {{"SPEDIZ_TRASPORTATORE", "1"}, {"SPEDIZ_NOME_DEPOSITANTE", "BELLAVISTA"}};
+    for (auto &p : parametri)
+        g.esegui("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), ?, ?)",
+                 {t(p[0]), t(p[1])});
+    tr.commit();
+}
+
+// ------------------------------------------------------------------ measuring
+
+qint64 picoMemoriaKb()
+{
+    QFile stato(QStringLiteral("/proc/self/status"));
+    if (!stato.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &riga : stato.readAll().split('\n'))
+        if (riga.startsWith("VmHWM:"))
+            return riga.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// The session of the generated company, as the desk opens it, with the storage folder set.
+struct Sessione {
+    explicit Sessione(const QString &cartellaStorico)
+    {
+        tabx = std::make_unique<TTabXForm>();
+        tabx->SetUserPerNum(1);
+        dm = std::make_unique<TDataModuleSpediz>(nullptr, tabx.get());
+        tabx->SettaValoreTabX(QStringLiteral("SPEDIZ_DIR_STO_FILE"), cartellaStorico);
+        radice = std::make_unique<QObject>();
+        filtro = new TFiltroSpedizDDTSpeed(radice.get(), dm.get());
+        filtro->FiltroStatus = 1;
+        filtro->Interroga();
+    }
+    ~Sessione()
+    {
+        filtro->AzzeraSessione();
+        radice.reset();
+        dm.reset();
+        tabx.reset();
+    }
+
+    double esporta()
+    {
+        auto *invio = new TInviaSpedizSpeed(radice.get(), dm.get());
+        TAvanzamentoNullo avanzamento;
+        QElapsedTimer timer;
+        timer.start();
+        invio->Esporta(*filtro, avanzamento);
+        const double secondi = double(timer.nsecsElapsed()) / 1e9;
+        for (const QString &f : invio->SetFile().Files())
+            QFile::remove(f);
+        delete invio;
+        return secondi;
+    }
+
+    double baseline()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        qint64 nonNulli = 0;
+        db::Transaction tr(tabx->IBDatabase1);
+        for (TRuoloFileSet ruolo : RuoliFileSet) {
+            db::Statement q(tr, SqlFileSet(ruolo));
+            q.bind("SESSIONE", filtro->TimbroSessione());
+            q.open();
+            while (q.next())
+                for (int c = 0; c < q.columnCount(); ++c)
+                    nonNulli += db::isNull(q.value(c)) ? 0 : 1;
+        }
+        tr.commit();
+        const double secondi = double(timer.nsecsElapsed()) / 1e9;
+        if (nonNulli < 0)
+            std::puts("");
+        return secondi;
+    }
+
+    std::unique_ptr<TTabXForm> tabx;
+    std::unique_ptr<TDataModuleSpediz> dm;
+    std::unique_ptr<QObject> radice;
+    TFiltroSpedizDDTSpeed *filtro = nullptr;
+};
+
+// The host folder of a generated installation: user/user.fdb naming dati/archivio.fdb.
+int figlio(const QString &compito, const QString &cartella)
+{
+    qputenv("SPEDIZ_CARTELLA_HOST", cartella.toLocal8Bit());
+    const QString storico = QDir(cartella).filePath(QStringLiteral("storico"));
+    QDir().mkpath(storico);
+    Sessione sessione(storico);
+    if (compito == QStringLiteral("--prima-esportazione")) {
+        // The documents' first export, as in real use; the baseline before and after it.
+        const double primaBaseline = sessione.baseline();
+        const double esporta = sessione.esporta();
+        const double baseline = std::min(primaBaseline, sessione.baseline());
+        std::printf("%d %.6f %.6f\n", sessione.filtro->NumeroDDT, esporta, baseline);
+    } else if (compito == QStringLiteral("--tempi")) {
+        double esporta = 1e30, baseline = 1e30;
+        for (int k = 0; k < kRipetizioni; ++k) {
+            esporta = std::min(esporta, sessione.esporta());
+            baseline = std::min(baseline, sessione.baseline());
+        }
+        std::printf("%d %.6f %.6f\n", sessione.filtro->NumeroDDT, esporta, baseline);
+    } else if (compito == QStringLiteral("--memoria-baseline")) {
+        sessione.baseline();
+        std::printf("%d %lld\n", sessione.filtro->NumeroDDT, picoMemoriaKb());
+    } else {
+        sessione.esporta();
+        std::printf("%d %lld\n", sessione.filtro->NumeroDDT, picoMemoriaKb());
+    }
+    return 0;
+}
+
+QStringList eseguiFiglio(const QStringList &argomenti)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), argomenti);
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "esporta_bench: %s failed\n", qPrintable(argomenti.join(u' ')));
+        std::exit(1);
+    }
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed().split(u' ');
+}
+
+// Forced writes on or off for the company database of an installation.
+void scritturaForzata(const QString &cartella, bool forzata)
+{
+    QProcess gfix;
+    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-write"),
+                                        forzata ? QStringLiteral("sync") : QStringLiteral("async"),
+                                        QDir(cartella).filePath(QStringLiteral("dati/archivio.fdb"))});
+    gfix.waitForFinished(-1);
+    if (gfix.exitStatus() != QProcess::NormalExit || gfix.exitCode() != 0) {
+        std::fprintf(stderr, "esporta_bench: gfix failed\n");
+        std::exit(1);
+    }
+}
+
+// A host folder as the suite keeps it: user/user.fdb with user 1, whose company database is
+// dati/archivio.fdb, generated with N documents.
+void preparaInstallazione(const QString &cartella, int documenti)
+{
+    QDir().mkpath(QDir(cartella).filePath(QStringLiteral("user")));
+    QDir().mkpath(QDir(cartella).filePath(QStringLiteral("dati")));
+    const QString utenti = testsupport::freshDatabase(testsupport::Schema::User,
+                                                      QDir(cartella).filePath(QStringLiteral("user/user.fdb")));
+    const QString archivio = testsupport::freshDatabase(testsupport::Schema::Company,
+                                                        QDir(cartella).filePath(QStringLiteral("dati/archivio.fdb")));
+    {
+        db::Database database;
+        database.open(utenti);
+        db::Transaction tr(database);
+        const QString ditta = QStringLiteral("Confezioni Bellavista S.r.l.");
+        db::Statement(tr, QStringLiteral("INSERT INTO UTENTI (CODICE, NOMEUTENTE, DITTA) VALUES (1, 'mario', :D)"))
+            .bind("D", ditta)
+            .execute();
+        db::Statement(tr, QStringLiteral("INSERT INTO TABTERVANI (UTENTE, INTESTAZIONE, PARAMETRO, VALORE) "
+                                         "VALUES ('1', :D, 'Archivio', :A)"))
+            .bind("D", ditta)
+            .bind("A", archivio)
+            .execute();
+        tr.commit();
+    }
+    genera(archivio, documenti);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList argomenti = QCoreApplication::arguments().mid(1);
+    if (argomenti.size() == 2 && argomenti[0].startsWith(QStringLiteral("--")))
+        return figlio(argomenti[0], argomenti[1]);
+    if (argomenti.size() == 3 && argomenti[0] == QStringLiteral("--genera")) {
+        // Leaves an installation to look at: esporta_bench --genera N FOLDER
+        preparaInstallazione(argomenti[2], argomenti[1].toInt());
+        return 0;
+    }
+
+    QList<int> misure;
+    for (const QString &a : argomenti)
+        misure << a.toInt();
+    if (misure.isEmpty())
+        misure = {1000, 10000};
+
+    for (int n : misure) {
+        QTemporaryDir cartella;
+        QElapsedTimer timer;
+        timer.start();
+        preparaInstallazione(cartella.path(), n);
+        std::printf("esporta N=%d: database generated in %.1f s\n", n, double(timer.elapsed()) / 1000.0);
+        std::fflush(stdout);
+
+        // First with the database's forced writes, as companies keep them: the commit of the
+        // stamps waits for the disk. Then without, so that the ratio compares the work of the
+        // export with the work of the baseline on any disk.
+        const QStringList prima = eseguiFiglio({QStringLiteral("--prima-esportazione"), cartella.path()});
+        scritturaForzata(cartella.path(), false);
+        const QStringList tempi = eseguiFiglio({QStringLiteral("--tempi"), cartella.path()});
+        const QStringList memoria = eseguiFiglio({QStringLiteral("--memoria"), cartella.path()});
+        const QStringList memoriaBaseline = eseguiFiglio({QStringLiteral("--memoria-baseline"), cartella.path()});
+        const double esporta = tempi.value(1).toDouble();
+        const double baseline = tempi.value(2).toDouble();
+        std::printf("esporta N=%d: export %.3f s, baseline %.3f s, ratio %.2f (%s documents in the session)\n", n,
+                    esporta, baseline, baseline > 0 ? esporta / baseline : 0.0, qPrintable(tempi.value(0)));
+        std::printf("esporta N=%d: with forced writes, first export %.3f s, baseline %.3f s, ratio %.2f\n", n,
+                    prima.value(1).toDouble(), prima.value(2).toDouble(),
+                    prima.value(2).toDouble() > 0 ? prima.value(1).toDouble() / prima.value(2).toDouble() : 0.0);
+        std::printf("esporta N=%d: peak memory of one export %.1f MiB (of one baseline %.1f MiB)\n", n,
+                    memoria.value(1).toDouble() / 1024.0, memoriaBaseline.value(1).toDouble() / 1024.0);
+        std::fflush(stdout);
+    }
+    return 0;
+}

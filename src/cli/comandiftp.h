@@ -1,0 +1,31 @@
+#pragma once
+// The commands of `spediz` that talk to the SpeedLogistik FTP account and mail server.
+#include "session/interazione.h"
+
+#include <QStringList>
+
+namespace cli {
+
+int InviaSpeed(const QStringList &argomenti);
+extern const char *const UsoInviaSpeed;
+
+int ElencaCarichi(const QStringList &argomenti);
+extern const char *const UsoElencaCarichi;
+
+// The terminal's messages, with the confirmation of a send answered Yes when the command line
+// says so (--si) and No otherwise: an unattended run never waits for a user.
+class TInterazioneRiga : public TInterazioneConsole {
+public:
+    explicit TInterazioneRiga(bool confermaSi) : m_confermaSi(confermaSi) {}
+
+    bool Conferma(QWidget *parent, const QString &testo, TIconaDomanda icona) override;
+    // As the console's, with the carriage returns of the module's messages as line breaks.
+    void Avviso(QWidget *parent, const QString &testo) override;
+    void Errore(QWidget *parent, const QString &testo) override;
+    void Informazione(QWidget *parent, const QString &testo) override;
+
+private:
+    bool m_confermaSi;
+};
+
+} // namespace cli

@@ -1,0 +1,188 @@
+#include "cli/comune.h"
+
+#include "db/database.h"
+#include "session/datamodulespediz.h"
+#include "session/tabxform.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+namespace cli {
+
+std::optional<TArgomenti> TArgomenti::Leggi(const QStringList &argomenti, const QList<TOpzione> &opzioniComando,
+                                            QString &errore)
+{
+    QList<TOpzione> opzioni = opzioniComando;
+    opzioni << TOpzione{QStringLiteral("archivio")} << TOpzione{QStringLiteral("utente")};
+
+    TArgomenti letti;
+    for (qsizetype i = 0; i < argomenti.size(); ++i) {
+        const QString &a = argomenti[i];
+        if (!a.startsWith(QStringLiteral("--"))) {
+            errore = QStringLiteral("argomento inatteso: %1").arg(a);
+            return std::nullopt;
+        }
+        QString nome = a.mid(2);
+        std::optional<QString> valore;
+        if (const qsizetype uguale = nome.indexOf(u'='); uguale >= 0) {
+            valore = nome.mid(uguale + 1);
+            nome.truncate(uguale);
+        }
+        const auto trovata = std::find_if(opzioni.cbegin(), opzioni.cend(),
+                                          [&](const TOpzione &o) { return o.nome == nome; });
+        if (trovata == opzioni.cend()) {
+            errore = QStringLiteral("opzione sconosciuta: --%1").arg(nome);
+            return std::nullopt;
+        }
+        if (letti.m_valori.contains(nome)) {
+            errore = QStringLiteral("opzione ripetuta: --%1").arg(nome);
+            return std::nullopt;
+        }
+        if (trovata->valore && !valore) {
+            if (i + 1 >= argomenti.size()) {
+                errore = QStringLiteral("manca il valore di --%1").arg(nome);
+                return std::nullopt;
+            }
+            valore = argomenti[++i];
+        } else if (!trovata->valore && valore) {
+            errore = QStringLiteral("--%1 non prende valori").arg(nome);
+            return std::nullopt;
+        }
+        letti.m_valori.insert(nome, valore.value_or(QString()));
+    }
+    return letti;
+}
+
+TSessioneCli::TSessioneCli(const TArgomenti &argomenti)
+{
+    if (!argomenti.Ha(QStringLiteral("utente")))
+        throw TErroreUso{QStringLiteral("manca --utente N")};
+    bool ok = false;
+    const qint64 utente = argomenti.Valore(QStringLiteral("utente")).toLongLong(&ok);
+    if (!ok)
+        throw TErroreUso{QStringLiteral("numero utente non valido: %1").arg(argomenti.Valore(QStringLiteral("utente")))};
+
+    // As a window of the module does: the user database under the host's folder, the user,
+    // then the data module, which finds and opens the user's company database.
+    const bool archivioIndicato = argomenti.Ha(QStringLiteral("archivio"));
+    m_sessione = std::make_unique<TTabXForm>();
+    try {
+        m_sessione->SetUserPerNum(utente);
+    } catch (const db::Error &) {
+        // With the company database named here the user's records are not needed: a host
+        // folder whose user database has no users yet still serves.
+        if (!archivioIndicato)
+            throw;
+    }
+    if (archivioIndicato) {
+        // The company database named here takes the place of the one of the user's settings.
+        const QString archivio = QFileInfo(argomenti.Valore(QStringLiteral("archivio"))).absoluteFilePath();
+        auto voce = [&](const QString &nome, const QString &valore) {
+            m_sessione->Inserisci(QStringLiteral("SFT"), nome, QString::number(utente), QString(), QString(),
+                                  QString(), QString(), valore, QString());
+        };
+        voce(QStringLiteral("Archivio"), archivio);
+        // The other session values come from the user's settings when there are any.
+        const std::pair<const char *, const char *> altre[] = {{"BinDir", "Directory bin"},
+                                                               {"TabTempDir", "Directory tabelle temporanee"}};
+        for (const auto &[nome, parametro] : altre) {
+            QString valore;
+            try {
+                valore = m_sessione->CaricaParametro(QString::fromLatin1(parametro));
+            } catch (const db::Error &) {
+            }
+            voce(QString::fromLatin1(nome), valore);
+        }
+    }
+    m_dataModule = std::make_unique<TDataModuleSpediz>(nullptr, m_sessione.get());
+    m_engine = std::make_unique<QObject>();
+}
+
+TSessioneCli::~TSessioneCli()
+{
+    m_engine.reset();
+    m_dataModule.reset();
+    m_sessione.reset();
+}
+
+bool TSessioneCli::Connessa() const
+{
+    return m_dataModule && m_dataModule->Connesso();
+}
+
+TAvanzamentoConsole::TAvanzamentoConsole()
+    : m_attivo(::isatty(STDERR_FILENO) == 1)
+{
+}
+
+TAvanzamentoConsole::~TAvanzamentoConsole()
+{
+    Chiudi();
+}
+
+void TAvanzamentoConsole::mostra(const QString &riga)
+{
+    if (!m_attivo)
+        return;
+    // Blanks over what is left of a longer earlier line.
+    const QString testo = riga.leftJustified(m_lunghezza);
+    std::fprintf(stderr, "\r%s", testo.toLocal8Bit().constData());
+    std::fflush(stderr);
+    m_lunghezza = riga.size();
+}
+
+void TAvanzamentoConsole::SetMessaggio(const QString &testo)
+{
+    m_messaggio = testo;
+    mostra(testo);
+}
+
+void TAvanzamentoConsole::MostraAvanzamento(bool visibile)
+{
+    if (visibile)
+        SetAvanzamento(0);
+}
+
+void TAvanzamentoConsole::SetAvanzamento(int percento)
+{
+    mostra(QStringLiteral("%1 %2%").arg(m_messaggio).arg(percento));
+}
+
+void TAvanzamentoConsole::Chiudi()
+{
+    if (m_attivo && m_lunghezza > 0) {
+        std::fputs("\n", stderr);
+        std::fflush(stderr);
+    }
+    m_lunghezza = 0;
+}
+
+void StampaErrore(const QString &messaggio)
+{
+    // The module's messages break lines with CR as well: on a terminal a bare CR would write
+    // the next line over the first.
+    QString testo = messaggio;
+    testo.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    testo.replace(u'\r', u'\n');
+    std::fprintf(stderr, "%s\n", testo.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+void StampaRiga(const QString &riga)
+{
+    std::fprintf(stdout, "%s\n", riga.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+QString UsoOpzioniComuni()
+{
+    return QStringLiteral(
+        "  --utente N          numero dell'utente (obbligatorio)\n"
+        "  --archivio PATH     database della ditta da usare al posto di quello dell'utente;\n"
+        "                      senza, la cartella del programma (o SPEDIZ_CARTELLA_HOST)\n"
+        "                      tiene user/user.fdb, che indica l'archivio dell'utente\n");
+}
+
+} // namespace cli

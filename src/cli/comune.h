@@ -1,0 +1,103 @@
+#pragma once
+// What every command of `spediz` shares: its options, the session opened the way the module
+// opens it, progress on the terminal and the printing of errors.
+#include "session/avanzamento.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class TDataModuleSpediz;
+class TTabXForm;
+
+namespace cli {
+
+// Exit status of a command.
+enum TEsito {
+    EsitoOk = 0,
+    EsitoErrore = 1,         // the operation failed or was refused; the message is on stderr
+    EsitoUso = 2,            // wrong command line
+    EsitoNienteDaFare = 3,   // the query found no document
+};
+
+// The options of a command line: "--name value" or "--name=value"; flags take no value.
+class TArgomenti {
+public:
+    struct TOpzione {
+        QString nome;       // without the leading "--"
+        bool valore = true;  // false for a flag
+    };
+
+    // Reads the arguments after the command name against the command's options and the common
+    // ones (--archivio, --utente). Returns nothing, with the reason in `errore`, when an option
+    // is unknown, lacks its value or is repeated, or when a bare word is given.
+    static std::optional<TArgomenti> Leggi(const QStringList &argomenti, const QList<TOpzione> &opzioni,
+                                           QString &errore);
+
+    bool Ha(const QString &nome) const { return m_valori.contains(nome); }
+    QString Valore(const QString &nome) const { return m_valori.value(nome); }
+
+private:
+    QHash<QString, QString> m_valori;
+};
+
+// A syntax error of the command line (exit status EsitoUso).
+struct TErroreUso {
+    QString messaggio;
+};
+
+// The session of one command: the user database of the host folder and the user's company
+// database, as a window of the module opens them; or a company database named on the command
+// line (--archivio, with --utente).
+class TSessioneCli {
+public:
+    // Raises TErroreUso for a missing or wrong --utente. When the company database cannot be
+    // opened the module's own messages are on stderr and Connessa() is false.
+    explicit TSessioneCli(const TArgomenti &argomenti);
+    ~TSessioneCli();
+
+    bool Connessa() const;
+    TTabXForm &Sessione() const { return *m_sessione; }
+    TDataModuleSpediz *DataModule() const { return m_dataModule.get(); }
+    // Owner of the engines a command creates; they go before the data module and the session.
+    QObject *Proprietario() { return m_engine.get(); }
+
+private:
+    std::unique_ptr<TTabXForm> m_sessione;
+    std::unique_ptr<TDataModuleSpediz> m_dataModule;
+    std::unique_ptr<QObject> m_engine;
+};
+
+// Progress on standard error, as one line rewritten in place ("\r<caption> 40%"), when standard
+// error is a terminal; nothing otherwise.
+class TAvanzamentoConsole : public TAvanzamento {
+public:
+    TAvanzamentoConsole();
+    ~TAvanzamentoConsole() override;
+
+    void SetMessaggio(const QString &testo) override;
+    void MostraAvanzamento(bool visibile) override;
+    void SetAvanzamento(int percento) override;
+    // Ends the progress line, so that what follows starts on a line of its own.
+    void Chiudi();
+
+private:
+    void mostra(const QString &riga);
+
+    bool m_attivo;
+    QString m_messaggio;
+    qsizetype m_lunghezza = 0;
+};
+
+// Writes a message of the module on standard error, on lines of its own.
+void StampaErrore(const QString &messaggio);
+// Writes a line on standard output.
+void StampaRiga(const QString &riga);
+
+// Help text of the common options, for the usage lines of the commands.
+QString UsoOpzioniComuni();
+
+} // namespace cli

@@ -1,0 +1,141 @@
+// spediz esporta-speed: the export of a SpeedLogistik send as the desk runs it, without the
+// upload, the mail and the status update: query, check of the configuration, export, the five
+// paths on standard output, and the session emptied.
+#include "cli/comandi.h"
+#include "cli/comune.h"
+#include "db/database.h"
+#include "db/valuetext.h"
+#include "session/errore.h"
+#include "speed/filtrospedizspeed.h"
+#include "speed/inviaspedizspeed.h"
+
+namespace cli {
+
+const char *const UsoEsportaSpeed =
+    "spediz esporta-speed [--dal gg/mm/aaaa] [--al gg/mm/aaaa] [--linea L] [--status 0..6]\n"
+    "  Seleziona i DDT del trasportatore SPEDIZ_TRASPORTATORE come l'interrogazione della\n"
+    "  scrivania (date comprese, linea, status 0 Tutto, 1 Solo blank, 2 Blank e respinto,\n"
+    "  3 Inviato, 4 Respinto, 5 Accettato, 6 Etichettato; predefinito 1), ne scrive il set di\n"
+    "  file in SPEDIZ_DIR_STO_FILE/aaaa/mm e stampa i cinque percorsi. Come la scrivania non\n"
+    "  esporta con gli status 0, 5 e 6. Esito 3 quando nessun DDT corrisponde.\n";
+
+namespace {
+
+// Empties the filter's session however the command ends, as the desk does when it closes.
+class TChiusuraSessione {
+public:
+    explicit TChiusuraSessione(TFiltroSpediz &filtro) : m_filtro(filtro) {}
+    ~TChiusuraSessione()
+    {
+        try {
+            m_filtro.AzzeraSessione();
+        } catch (const std::exception &) {
+        }
+    }
+
+private:
+    TFiltroSpediz &m_filtro;
+};
+
+// A date of the command line, with the desk's message when it is not one.
+QDate leggiData(const QString &testo, const QString &messaggio)
+{
+    const auto letta = valuetext::LeggiDataOra(testo.toLatin1());
+    if (!letta || !letta->data.isValid() || letta->ora.isValid())
+        throw ESpediz(messaggio);
+    return letta->data;
+}
+
+} // namespace
+
+int EsportaSpeed(const QStringList &argomenti)
+{
+    QString errore;
+    const auto letti = TArgomenti::Leggi(argomenti,
+                                         {{QStringLiteral("dal")}, {QStringLiteral("al")}, {QStringLiteral("linea")},
+                                          {QStringLiteral("status")}},
+                                         errore);
+    if (!letti) {
+        StampaErrore(QStringLiteral("spediz esporta-speed: ") + errore);
+        return EsitoUso;
+    }
+
+    int status = 1;
+    if (letti->Ha(QStringLiteral("status"))) {
+        bool ok = false;
+        status = letti->Valore(QStringLiteral("status")).toInt(&ok);
+        if (!ok || status < 0 || status > 6) {
+            StampaErrore(QStringLiteral("spediz esporta-speed: status non valido: %1 (da 0 a 6)")
+                             .arg(letti->Valore(QStringLiteral("status"))));
+            return EsitoUso;
+        }
+    }
+
+    try {
+        // The desk's reading of its filter controls.
+        QDate dal, al;
+        if (letti->Ha(QStringLiteral("dal")))
+            dal = leggiData(letti->Valore(QStringLiteral("dal")), QStringLiteral("Data inizio non valida"));
+        if (letti->Ha(QStringLiteral("al")))
+            al = leggiData(letti->Valore(QStringLiteral("al")), QStringLiteral("Data fine non valida"));
+        if (dal.isValid() && al.isValid() && al < dal)
+            throw ESpediz(QStringLiteral("Periodo non valido"));
+        // The desk sends nothing with these choices.
+        if (status == 0 || status == 5 || status == 6)
+            throw ESpediz(QStringLiteral("Spedizione non consentita con il filtro Status:\n- Tutto\n- Accettato\n- Etichettato"));
+
+        TSessioneCli sessione(*letti);
+        if (!sessione.Connessa())
+            return EsitoErrore;  // the module's message is on stderr already
+
+        TAvanzamentoConsole avanzamento;
+        auto *filtro = new TFiltroSpedizDDTSpeed(sessione.Proprietario(), sessione.DataModule());
+        filtro->DataInizio = dal;
+        filtro->DataFine = al;
+        filtro->Linea = letti->Valore(QStringLiteral("linea"));
+        filtro->FiltroStatus = quint8(status);
+        TChiusuraSessione chiusura(*filtro);
+
+        avanzamento.SetMessaggio(QStringLiteral("Interrogazione in corso"));
+        filtro->Interroga();
+        if (filtro->NumeroDDT == 0) {
+            avanzamento.Chiudi();
+            StampaErrore(QStringLiteral("Nessun DDT individuato dall'interrogazione"));
+            return EsitoNienteDaFare;
+        }
+
+        auto *invio = new TInviaSpedizSpeed(sessione.Proprietario(), sessione.DataModule());
+        try {
+            invio->VerificaConfigurazione();
+        } catch (const ESpediz &e) {
+            avanzamento.Chiudi();
+            StampaErrore(QStringLiteral("Configurazione incompleta:\n") + e.Messaggio());
+            return EsitoErrore;
+        }
+
+        avanzamento.SetMessaggio(QStringLiteral("Export in corso"));
+        avanzamento.MostraAvanzamento(true);
+        try {
+            invio->Esporta(*filtro, avanzamento);
+        } catch (const ESpediz &e) {
+            avanzamento.Chiudi();
+            StampaErrore(QStringLiteral("Export file fallito:\n") + e.Messaggio());
+            return EsitoErrore;
+        }
+        avanzamento.Chiudi();
+        for (const QString &percorso : invio->SetFile().Files())
+            StampaRiga(percorso);
+        return EsitoOk;
+    } catch (const TErroreUso &e) {
+        StampaErrore(QStringLiteral("spediz esporta-speed: ") + e.messaggio);
+        return EsitoUso;
+    } catch (const ESpediz &e) {
+        StampaErrore(e.Messaggio());
+        return EsitoErrore;
+    } catch (const db::Error &e) {
+        StampaErrore(e.message());
+        return EsitoErrore;
+    }
+}
+
+} // namespace cli

@@ -1,0 +1,208 @@
+// spediz parametri: the module's parameters of the company, listed or set one at a time through
+// the same parameter operations as the settings windows, so that an installation can be
+// configured without a desktop. Passwords are sealed when written and never printed.
+#include "cli/parametri.h"
+
+#include "cli/comune.h"
+#include "db/database.h"
+#include "session/errore.h"
+#include "session/segreti.h"
+#include "session/tabxform.h"
+#include "settings/parametrimodulo.h"
+
+namespace cli {
+
+const char *const UsoParametri =
+    "spediz parametri [NOME VALORE]\n"
+    "  Senza argomenti elenca i parametri del modulo della ditta come NOME=valore (le password\n"
+    "  come ***, gli a capo del testo della mail come \\n). Con NOME e VALORE imposta un\n"
+    "  parametro come le finestre di impostazione: le password sono cifrate con il file chiave\n"
+    "  (SPEDIZ_CHIAVE), le caselle prendono 0 o 1, il trasportatore un codice di VETTORI, la\n"
+    "  linea di carico una linea DCAR e il tipo documento un tipo di quella linea. \"\" svuota il\n"
+    "  parametro; un VALORE che comincia con -- va dopo --.\n";
+
+namespace {
+
+using parametri::TipoValore;
+
+// The command line split into the options and the bare words (NOME and VALORE).
+struct TRigaComando {
+    QStringList opzioni;
+    QStringList parole;
+};
+
+TRigaComando dividi(const QStringList &argomenti)
+{
+    TRigaComando r;
+    bool soloParole = false;
+    for (qsizetype i = 0; i < argomenti.size(); ++i) {
+        const QString &a = argomenti[i];
+        if (soloParole || !a.startsWith(QStringLiteral("--"))) {
+            r.parole << a;
+        } else if (a == QStringLiteral("--")) {
+            soloParole = true;
+        } else {
+            r.opzioni << a;
+            // Every option of this command takes a value.
+            if (!a.contains(u'=') && i + 1 < argomenti.size())
+                r.opzioni << argomenti[++i];
+        }
+    }
+    return r;
+}
+
+QStringList elenco(TTabXForm &sessione, const QString &sql, const QString &linea = {})
+{
+    if (!sessione.IBTransaction1.isActive())
+        sessione.IBTransaction1.start(sessione.IBDatabase1);
+    db::Statement s(sessione.IBTransaction1, sql);
+    if (!linea.isNull())
+        s.bind(QStringLiteral("LINEA"), linea);
+    QStringList valori;
+    while (s.next())
+        valori << s.text(0);
+    return valori;
+}
+
+QStringList tipiDellaLinea(TTabXForm &sessione, const QString &linea)
+{
+    return elenco(sessione, QStringLiteral("SELECT TIPODOCUMENTO FROM TIPIDOC WHERE LINEA=:LINEA"), linea);
+}
+
+// Refuses what the window would not let the user choose; the reason, or nothing.
+std::optional<QString> verifica(TTabXForm &sessione, const parametri::TParametroModulo &p, const QString &valore)
+{
+    const QString nome = QLatin1String(p.nome);
+    if (p.tipo != TipoValore::Memo && valore.size() > parametri::Lunghezza(p))
+        return QStringLiteral("%1 accetta al massimo %2 caratteri").arg(nome).arg(parametri::Lunghezza(p));
+    if (segreti::parametroSegreto(nome)) {
+        // Sealed: "ENC1:" + base64 of nonce, tag and text must fit TESTO.
+        const qsizetype byte = valore.toUtf8().size();
+        if (5 + 4 * ((byte + 40 + 2) / 3) > parametri::LunghezzaTesto)
+            return QStringLiteral("Password troppo lunga per %1").arg(nome);
+    }
+    if (valore.isEmpty())
+        return std::nullopt;
+    switch (p.tipo) {
+    case TipoValore::Testo:
+    case TipoValore::Memo:
+        break;
+    case TipoValore::Interruttore:
+        if (valore != QStringLiteral("0") && valore != QStringLiteral("1"))
+            return QStringLiteral("%1 accetta 0 o 1").arg(nome);
+        break;
+    case TipoValore::Trasportatore: {
+        const QStringList codici = elenco(sessione, QStringLiteral("SELECT CODICE FROM VETTORI"));
+        if (!codici.contains(valore, Qt::CaseInsensitive))
+            return QStringLiteral("Trasportatore %1 non presente in VETTORI").arg(valore);
+        break;
+    }
+    case TipoValore::LineaCarico:
+        if (!elenco(sessione, QStringLiteral("SELECT NOME FROM LINEE WHERE TIPO='DCAR'")).contains(valore))
+            return QStringLiteral("Linea %1 non presente tra le linee di tipo DCAR").arg(valore);
+        break;
+    case TipoValore::TipoDocCarico: {
+        const QString linea = sessione.ValoreTabX(QStringLiteral("SPEDIZ_DDTCAR_LINEA"));
+        if (!tipiDellaLinea(sessione, linea).contains(valore))
+            return QStringLiteral("Tipo documento %1 non presente tra i tipi della linea '%2'").arg(valore, linea);
+        break;
+    }
+    }
+    return std::nullopt;
+}
+
+int elenca(TTabXForm &sessione)
+{
+    for (const parametri::TParametroModulo &p : parametri::Elenco) {
+        const QString nome = QLatin1String(p.nome);
+        QString valore = p.tipo == TipoValore::Memo ? sessione.ValoreMTabX(nome) : sessione.ValoreTabX(nome);
+        if (segreti::parametroSegreto(nome)) {
+            if (!valore.isEmpty() && !segreti::cifrato(valore))
+                StampaErrore(QStringLiteral("Attenzione: %1 è memorizzata in chiaro; reimpostarla per cifrarla").arg(nome));
+            valore = valore.isEmpty() ? QString() : QStringLiteral("***");
+        } else if (p.tipo == TipoValore::Memo) {
+            valore.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
+            valore.replace(u'\n', QStringLiteral("\\n"));
+            valore.replace(u'\r', QStringLiteral("\\n"));
+        }
+        StampaRiga(nome + u'=' + valore);
+    }
+    return EsitoOk;
+}
+
+int imposta(TTabXForm &sessione, const parametri::TParametroModulo &p, const QString &valore)
+{
+    const QString nome = QLatin1String(p.nome);
+    if (const auto motivo = verifica(sessione, p, valore)) {
+        StampaErrore(*motivo);
+        return EsitoErrore;
+    }
+    bool scritto;
+    if (p.tipo == TipoValore::Memo) {
+        QString testo = valore;
+        testo.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        testo.replace(u'\n', QStringLiteral("\r\n"));
+        scritto = sessione.SettaValoreMTabX(nome, testo);
+    } else {
+        scritto = SettaValoreParametro(sessione, nome, valore);
+    }
+    if (!scritto) {
+        StampaErrore(QStringLiteral("Errore durante il salvataggio di %1").arg(nome));
+        return EsitoErrore;
+    }
+    if (p.tipo == TipoValore::LineaCarico) {
+        // As in the window: a new line drops a type that is not one of its own.
+        const QString tipo = sessione.ValoreTabX(QStringLiteral("SPEDIZ_DDTCAR_TIPODOC"));
+        if (!tipo.isEmpty() && !tipiDellaLinea(sessione, valore).contains(tipo)) {
+            if (!sessione.SettaValoreTabX(QStringLiteral("SPEDIZ_DDTCAR_TIPODOC"), QString())) {
+                StampaErrore(QStringLiteral("Errore durante il salvataggio di SPEDIZ_DDTCAR_TIPODOC"));
+                return EsitoErrore;
+            }
+            StampaErrore(QStringLiteral("SPEDIZ_DDTCAR_TIPODOC svuotato: %1 non è un tipo della linea '%2'").arg(tipo, valore));
+        }
+    }
+    return EsitoOk;
+}
+
+} // namespace
+
+int Parametri(const QStringList &argomenti)
+{
+    const TRigaComando riga = dividi(argomenti);
+    QString errore;
+    const auto letti = TArgomenti::Leggi(riga.opzioni, {}, errore);
+    if (!letti) {
+        StampaErrore(QStringLiteral("spediz parametri: ") + errore);
+        return EsitoUso;
+    }
+    if (riga.parole.size() != 0 && riga.parole.size() != 2) {
+        StampaErrore(QStringLiteral("spediz parametri: servono NOME e VALORE (o nessuno dei due per l'elenco)"));
+        return EsitoUso;
+    }
+    const parametri::TParametroModulo *parametro = nullptr;
+    if (!riga.parole.isEmpty()) {
+        parametro = parametri::Cerca(riga.parole[0]);
+        if (!parametro) {
+            StampaErrore(QStringLiteral("spediz parametri: parametro sconosciuto: %1").arg(riga.parole[0]));
+            return EsitoUso;
+        }
+    }
+
+    try {
+        TSessioneCli sessione(*letti);
+        if (!sessione.Connessa())
+            return EsitoErrore;  // the module's message is on stderr already
+        return parametro ? imposta(sessione.Sessione(), *parametro, riga.parole[1]) : elenca(sessione.Sessione());
+    } catch (const TErroreUso &e) {
+        StampaErrore(QStringLiteral("spediz parametri: ") + e.messaggio);
+        return EsitoUso;
+    } catch (const ESpediz &e) {
+        StampaErrore(e.Messaggio());
+        return EsitoErrore;
+    } catch (const db::Error &e) {
+        StampaErrore(e.message());
+        return EsitoErrore;
+    }
+}
+
+} // namespace cli

@@ -1,0 +1,160 @@
+#include "desk/banda.h"
+
+#include "db/database.h"
+#include "desk/errori.h"
+#include "desk/spedizddtform.h"
+#include "dialogs/infoelaborazioneform.h"
+#include "session/datamodulespediz.h"
+#include "session/interazione.h"
+#include "session/tabxform.h"
+#include "speed/ftpspeed.h"
+#include "speed/ftpspeedcaricomerce.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+
+namespace {
+
+const QString kOpzioneApertura = QStringLiteral("SpedizDDT_FTP_CheckAttivaCollApe");
+
+void coloraStato(QLabel *l, bool connesso)
+{
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, connesso ? QColor(0x00, 0x80, 0x00) : QColor(Qt::red));
+    l->setPalette(p);
+}
+
+} // namespace
+
+TBanda::TBanda(TSpedizDDTForm *desk, TDataModuleSpediz *dataModule)
+    : TComponentSpediz(desk, dataModule), m_desk(desk)
+{
+    setObjectName(QStringLiteral("Banda"));
+    m_connessioneFTP = std::make_unique<TFTPSpeed>(this, dataModule);
+    m_ftpCarico = std::make_unique<TFTPSpeedCaricoMerce>(this, m_connessioneFTP.get(), dataModule);
+    CaricaOpzioneApertura();
+    if (m_desk->FTP_CheckAttivaCollApe->isChecked())
+        AttivaCollegamento();
+    AggiornaContatori();
+}
+
+TBanda::~TBanda() = default;
+
+bool TBanda::Connesso() const
+{
+    return m_connessioneFTP->Connesso();
+}
+
+void TBanda::AttivaCollegamento()
+{
+    if (m_connessioneFTP->Connesso())
+        m_connessioneFTP->Disconnetti();
+    bool configurato = true;
+    try {
+        m_connessioneFTP->VerificaConfigurazione();
+    } catch (const std::exception &e) {
+        InterazioneUtente().Avviso(m_desk, QStringLiteral("Impossibile stabilire la connessione FTP:\n") + TestoErrore(e));
+        configurato = false;
+    }
+    std::unique_ptr<TInfoElaborazioneForm> info;
+    if (configurato) {
+        info = std::make_unique<TInfoElaborazioneForm>(m_desk);
+        info->SetMessaggio(QStringLiteral("Connessione FTP"));
+        info->Mostra();
+        try {
+            m_connessioneFTP->Connetti();
+        } catch (const std::exception &e) {
+            info->Nascondi();
+            InterazioneUtente().Errore(m_desk,
+                                       QStringLiteral("Impossibile stabilire la connsessione FTP:\n") + TestoErrore(e));
+        }
+    }
+    AggiornaStatoConnessione();
+    info.reset();
+    AggiornaListaFile();
+}
+
+void TBanda::AggiornaStatoConnessione()
+{
+    const bool connesso = Connesso();
+    m_desk->FTP_LabelStatus->setText(connesso ? QStringLiteral("CONNESSO") : QStringLiteral("NON CONNESSO"));
+    coloraStato(m_desk->FTP_LabelStatus, connesso);
+    m_desk->FTP_LabelStatus->repaint();
+}
+
+void TBanda::AggiornaListaFile()
+{
+    QListWidget *lista = m_desk->CaricoDDT_ListBox;
+    lista->clear();
+    std::unique_ptr<TInfoElaborazioneForm> info;
+    if (Connesso()) {
+        info = std::make_unique<TInfoElaborazioneForm>(m_desk);
+        info->SetMessaggio(QStringLiteral("Ricerca files"));
+        info->Mostra();
+        try {
+            QStringList nomi;
+            m_ftpCarico->ElencoFile(nomi);
+            lista->addItems(nomi);
+            if (lista->count() > 0)
+                lista->setCurrentRow(0);
+        } catch (const std::exception &e) {
+            info->Nascondi();
+            InterazioneUtente().Errore(m_desk, QStringLiteral("Impossibile caricare i files:\n") + TestoErrore(e));
+        }
+    }
+    AggiornaCaricamentiInAttesa();
+}
+
+void TBanda::AggiornaContatori()
+{
+    AggiornaDDTInAttesa();
+    AggiornaCaricamentiInAttesa();
+    AggiornaListeCodiciInAttesa();
+}
+
+void TBanda::AggiornaDDTInAttesa()
+{
+    TTabXForm *sessione = GetTabXForm();
+    if (!QueryDDTInAttesa) {
+        // Built once: a later change of the carrier is seen by the next desk.
+        const QString vettore = sessione->ValoreTabX(QStringLiteral("SPEDIZ_TRASPORTATORE"));
+        m_transazioneDDTInAttesa = std::make_unique<db::Transaction>(sessione->IBDatabase1);
+        QString sql = QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  DDT\nWHERE\n");
+        sql += vettore.isEmpty() ? QStringLiteral("  ID IS NULL\n") : QStringLiteral("  VETTORE=:VETTORE\n");
+        sql += QStringLiteral("  AND\n  COALESCE(STATUS_SPEDIZ,'')=''");
+        QueryDDTInAttesa = std::make_unique<db::Statement>(*m_transazioneDDTInAttesa, sql);
+        if (!vettore.isEmpty())
+            QueryDDTInAttesa->bind(QStringLiteral("VETTORE"), vettore);
+    }
+    // A new transaction each time, so that the documents sent since are seen.
+    QueryDDTInAttesa->close();
+    if (m_transazioneDDTInAttesa->isActive())
+        m_transazioneDDTInAttesa->commit();
+    m_transazioneDDTInAttesa->start(sessione->IBDatabase1);
+    const qint64 totale = QueryDDTInAttesa->next() ? QueryDDTInAttesa->integer(QStringLiteral("TOT")).value_or(0) : 0;
+    QueryDDTInAttesa->close();
+    m_desk->Banda_LabelTot1->setText(QString::number(totale));
+}
+
+void TBanda::AggiornaCaricamentiInAttesa()
+{
+    m_desk->Banda_LabelTot2->setText(QString::number(m_desk->CaricoDDT_ListBox->count()));
+    m_desk->Banda_LabelTot2->repaint();
+}
+
+void TBanda::AggiornaListeCodiciInAttesa()
+{
+    // No list of new codes is kept for the logistics company: the counter stays empty.
+}
+
+void TBanda::CaricaOpzioneApertura()
+{
+    m_desk->FTP_CheckAttivaCollApe->setChecked(GetTabXForm()->ValoreTabX(kOpzioneApertura) == QLatin1String("1"));
+}
+
+void TBanda::SalvaOpzioneApertura()
+{
+    GetTabXForm()->SettaValoreTabX(kOpzioneApertura, m_desk->FTP_CheckAttivaCollApe->isChecked() ? QStringLiteral("1")
+                                                                                                 : QStringLiteral("0"));
+}

@@ -1,0 +1,476 @@
+#include "desk/kvtgrid.h"
+
+#include <algorithm>
+
+#include "db/textcodec.h"
+#include "db/valuetext.h"
+#include "session/interazione.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// ---- TKVTQuery ----------------------------------------------------------------------------
+
+TKVTQuery::TKVTQuery(QObject *owner)
+    : QObject(owner)
+{
+}
+
+TKVTQuery::~TKVTQuery() = default;
+
+void TKVTQuery::Open()
+{
+    if (Active())
+        return;
+    emit BeforeOpen();
+    if (!Transaction || !Transaction->isActive())
+        throw db::Error(QStringLiteral("Transazione della griglia non attiva"));
+    const QString testo = SQL.join(u'\n');
+    emit InizioCambioDati();
+    try {
+        auto statement = std::make_unique<db::Statement>(*Transaction, testo);
+        // Values are bound only to the parameters this text uses: a search may have left one
+        // that a later text no longer has.
+        const std::vector<QString> usati = db::parseNamedParameters(testo).names;
+        for (auto it = Parametri.cbegin(); it != Parametri.cend(); ++it)
+            if (std::find(usati.begin(), usati.end(), it.key().toUpper()) != usati.end())
+                statement->bind(it.key(), it.value());
+        statement->open();
+        m_colonne = statement->columns();
+        m_righe.clear();
+        m_esaurita = false;
+        m_statement = std::move(statement);
+        LeggiAltre(Blocco);
+    } catch (...) {
+        m_statement.reset();
+        m_colonne.clear();
+        m_righe.clear();
+        m_esaurita = true;
+        emit FineCambioDati();
+        throw;
+    }
+    emit FineCambioDati();
+    emit AfterOpen();
+}
+
+void TKVTQuery::Close()
+{
+    if (!Active())
+        return;
+    emit BeforeClose();
+    emit InizioCambioDati();
+    Rilascia();
+    emit FineCambioDati();
+    emit AfterClose();
+}
+
+void TKVTQuery::Rilascia()
+{
+    m_statement.reset();
+    m_colonne.clear();
+    m_righe.clear();
+    m_esaurita = true;
+}
+
+QString TKVTQuery::NomeColonna(int colonna) const
+{
+    if (colonna < 0 || colonna >= int(m_colonne.size()))
+        return {};
+    return db::decode(m_colonne[size_t(colonna)].alias);
+}
+
+bool TKVTQuery::Numerica(int colonna) const
+{
+    switch (m_colonne[size_t(colonna)].type) {
+    case db::SqlType::SmallInt:
+    case db::SqlType::Integer:
+    case db::SqlType::BigInt:
+    case db::SqlType::Numeric:
+    case db::SqlType::Float:
+    case db::SqlType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int TKVTQuery::LeggiAltre(int n)
+{
+    int letti = 0;
+    while (m_statement && !m_esaurita && (n <= 0 || letti < n)) {
+        bool rigaLetta = false;
+        try {
+            rigaLetta = m_statement->next();
+        } catch (...) {
+            m_esaurita = true;  // the cursor is no use after an error
+            throw;
+        }
+        if (!rigaLetta) {
+            m_esaurita = true;
+            m_statement->close();  // the transaction may be restarted now
+            break;
+        }
+        std::vector<QString> riga;
+        riga.reserve(m_colonne.size());
+        for (int i = 0; i < int(m_colonne.size()); ++i) {
+            QString testo = db::decode(valuetext::TestoValore(m_statement->value(i), m_colonne[size_t(i)]));
+            if (testo.contains(u'\n') || testo.contains(u'\r'))
+                testo = testo.simplified();  // one line per cell
+            riga.push_back(std::move(testo));
+        }
+        m_righe.push_back(std::move(riga));
+        ++letti;
+    }
+    return letti;
+}
+
+// ---- TKVTModello --------------------------------------------------------------------------
+
+TKVTModello::TKVTModello(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void TKVTModello::SetQuery(TKVTQuery *query)
+{
+    beginResetModel();
+    if (m_query)
+        disconnect(m_query, nullptr, this, nullptr);
+    m_query = query;
+    m_righe = query ? query->NumeroRighe() : 0;
+    m_colonne = query ? int(query->Colonne().size()) : 0;
+    endResetModel();
+    if (!query)
+        return;
+    connect(query, &TKVTQuery::InizioCambioDati, this, [this] { beginResetModel(); });
+    connect(query, &TKVTQuery::FineCambioDati, this, [this] {
+        m_righe = m_query->NumeroRighe();
+        m_colonne = int(m_query->Colonne().size());
+        endResetModel();
+    });
+    connect(query, &QObject::destroyed, this, [this] {
+        beginResetModel();
+        m_query = nullptr;
+        m_righe = m_colonne = 0;
+        endResetModel();
+    });
+}
+
+int TKVTModello::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_righe;
+}
+
+int TKVTModello::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_colonne;
+}
+
+QVariant TKVTModello::data(const QModelIndex &index, int role) const
+{
+    if (!m_query || !index.isValid() || index.row() >= m_righe || index.column() >= m_colonne)
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_query->Testo(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(m_query->Numerica(index.column()) ? Qt::AlignRight | Qt::AlignVCenter
+                                                                                   : Qt::AlignLeft | Qt::AlignVCenter));
+    return {};
+}
+
+QVariant TKVTModello::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || !m_query)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Horizontal)
+        return m_query->NomeColonna(section);
+    return section + 1;
+}
+
+bool TKVTModello::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_query && (m_righe < m_query->NumeroRighe() || !m_query->Esaurita());
+}
+
+void TKVTModello::fetchMore(const QModelIndex &parent)
+{
+    if (parent.isValid() || !m_query)
+        return;
+    try {
+        if (m_righe >= m_query->NumeroRighe())
+            m_query->LeggiAltre(Blocco);
+    } catch (const db::Error &e) {
+        // Called from the view while it scrolls: the error is shown, the rows read so far stay.
+        InterazioneUtente().Errore(nullptr, e.message());
+    }
+    const int totale = m_query->NumeroRighe();
+    if (totale <= m_righe)
+        return;
+    beginInsertRows({}, m_righe, totale - 1);
+    m_righe = totale;
+    endInsertRows();
+}
+
+void TKVTModello::LeggiTutto()
+{
+    if (!m_query)
+        return;
+    m_query->LeggiAltre(0);
+    fetchMore({});
+}
+
+// ---- TKVTGrid -----------------------------------------------------------------------------
+
+TKVTGrid::TKVTGrid(QWidget *parent)
+    : QWidget(parent), m_modello(new TKVTModello(this)), m_vista(new QTableView(this))
+{
+    m_vista->setObjectName(QStringLiteral("KVTGrid_Vista"));
+    m_vista->setModel(m_modello);
+    m_vista->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_vista->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_vista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_vista->setAlternatingRowColors(true);
+    m_vista->setWordWrap(false);
+    m_vista->horizontalHeader()->setSectionsMovable(true);
+    m_vista->horizontalHeader()->setHighlightSections(false);
+    m_vista->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_vista->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_vista->verticalHeader()->setDefaultSectionSize(m_vista->fontMetrics().height() + 6);
+    m_vista->verticalHeader()->setMinimumWidth(m_vista->fontMetrics().horizontalAdvance(QStringLiteral("00000")));
+
+    auto *etichetta = new QLabel(QStringLiteral("Cerca in"), this);
+    m_colonnaRicerca = new QComboBox(this);
+    m_colonnaRicerca->setObjectName(QStringLiteral("KVTGrid_ColonnaRicerca"));
+    m_colonnaRicerca->setMinimumContentsLength(14);
+    m_testoRicerca = new QLineEdit(this);
+    m_testoRicerca->setObjectName(QStringLiteral("KVTGrid_TestoRicerca"));
+    m_testoRicerca->setClearButtonEnabled(true);
+    m_testoRicerca->setPlaceholderText(QStringLiteral("testo da cercare"));
+    m_bottoneCerca = new QToolButton(this);
+    m_bottoneCerca->setObjectName(QStringLiteral("KVTGrid_ButtonCerca"));
+    m_bottoneCerca->setText(QStringLiteral("Cerca"));
+    m_bottoneCerca->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    connect(m_bottoneCerca, &QToolButton::clicked, this, &TKVTGrid::cercaDaBarra);
+    connect(m_testoRicerca, &QLineEdit::returnPressed, this, &TKVTGrid::cercaDaBarra);
+
+    auto *barra = new QHBoxLayout;
+    barra->setContentsMargins(0, 0, 0, 0);
+    barra->addWidget(etichetta);
+    barra->addWidget(m_colonnaRicerca);
+    barra->addWidget(m_testoRicerca, 1);
+    barra->addWidget(m_bottoneCerca);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(3);
+    layout->addWidget(m_vista, 1);
+    layout->addLayout(barra);
+}
+
+TKVTGrid::~TKVTGrid() = default;
+
+void TKVTGrid::SetDataSource(TKVTQuery *query)
+{
+    if (m_query)
+        disconnect(m_query, nullptr, this, nullptr);
+    m_query = query;
+    m_modello->SetQuery(query);
+    if (query)
+        connect(query, &TKVTQuery::AfterOpen, this, &TKVTGrid::dopoApertura);
+}
+
+QString TKVTGrid::FileImpostazioni() const
+{
+    if (CartellaImpostazioni.isEmpty())
+        return {};
+    return QDir(CartellaImpostazioni).filePath(QStringLiteral("Griglie_%1.ini").arg(Utente));
+}
+
+QString TKVTGrid::gruppoImpostazioni() const
+{
+    return QStringLiteral("Progetto%1_Griglia%2").arg(CodiceProgetto).arg(Situazione);
+}
+
+void TKVTGrid::ApplicaImpostazioni()
+{
+    m_layoutLetto = {};
+    m_layoutDaApplicare = false;
+    const QString file = FileImpostazioni();
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return;
+    QSettings impostazioni(file, QSettings::IniFormat);
+    impostazioni.beginGroup(gruppoImpostazioni());
+    m_layoutLetto.colonne = impostazioni.value(QStringLiteral("Colonne")).toStringList();
+    for (const QString &l : impostazioni.value(QStringLiteral("Larghezze")).toStringList())
+        m_layoutLetto.larghezze << l.toInt();
+    m_layoutDaApplicare = !m_layoutLetto.colonne.isEmpty();
+    // With the query already open the columns are known: the layout is shown at once.
+    if (m_layoutDaApplicare && m_query && m_query->Active()) {
+        applica(m_layoutLetto);
+        m_layoutDaApplicare = false;
+    }
+}
+
+bool TKVTGrid::NonSalvareImpostazioni() const
+{
+    return m_layoutDaApplicare || !m_query || !m_query->Active() || m_query->Colonne().empty();
+}
+
+void TKVTGrid::SalvaImpostazioni()
+{
+    const QString file = FileImpostazioni();
+    if (file.isEmpty() || NonSalvareImpostazioni())
+        return;
+    const Layout layout = layoutCorrente();
+    QStringList larghezze;
+    for (int l : layout.larghezze)
+        larghezze << QString::number(l);
+    QSettings impostazioni(file, QSettings::IniFormat);
+    impostazioni.beginGroup(gruppoImpostazioni());
+    impostazioni.setValue(QStringLiteral("Colonne"), layout.colonne);
+    impostazioni.setValue(QStringLiteral("Larghezze"), larghezze);
+    impostazioni.endGroup();
+    impostazioni.sync();
+}
+
+TKVTGrid::Layout TKVTGrid::layoutCorrente() const
+{
+    Layout layout;
+    if (!m_query)
+        return layout;
+    const QHeaderView *intestazione = m_vista->horizontalHeader();
+    for (int visuale = 0; visuale < intestazione->count(); ++visuale) {
+        const int logica = intestazione->logicalIndex(visuale);
+        layout.colonne << m_query->NomeColonna(logica);
+        layout.larghezze << intestazione->sectionSize(logica);
+    }
+    return layout;
+}
+
+void TKVTGrid::applica(const Layout &layout)
+{
+    if (!m_query)
+        return;
+    QHeaderView *intestazione = m_vista->horizontalHeader();
+    int posizione = 0;
+    for (int i = 0; i < layout.colonne.size(); ++i) {
+        int logica = -1;
+        for (int c = 0; c < int(m_query->Colonne().size()); ++c)
+            if (m_query->NomeColonna(c) == layout.colonne[i]) {
+                logica = c;
+                break;
+            }
+        if (logica < 0)
+            continue;  // a column the query no longer has
+        intestazione->moveSection(intestazione->visualIndex(logica), posizione++);
+        if (i < layout.larghezze.size() && layout.larghezze[i] > 0)
+            intestazione->resizeSection(logica, layout.larghezze[i]);
+    }
+}
+
+void TKVTGrid::larghezzePredefinite()
+{
+    // From the column's kind and the header, not from the rows: sizing by contents would read
+    // every row of a large session.
+    const QFontMetrics metriche = m_vista->fontMetrics();
+    const int carattere = metriche.horizontalAdvance(u'0');
+    QHeaderView *intestazione = m_vista->horizontalHeader();
+    for (int c = 0; c < int(m_query->Colonne().size()); ++c) {
+        const db::Column &colonna = m_query->Colonne()[size_t(c)];
+        int caratteri = 12;
+        switch (colonna.type) {
+        case db::SqlType::SmallInt: caratteri = 6; break;
+        case db::SqlType::Integer: caratteri = 8; break;
+        case db::SqlType::Date: caratteri = 10; break;
+        case db::SqlType::Time: caratteri = 8; break;
+        case db::SqlType::Timestamp: caratteri = 19; break;
+        case db::SqlType::Char:
+        case db::SqlType::VarChar: caratteri = qBound(4, int(colonna.length), 30); break;
+        case db::SqlType::Blob: caratteri = 30; break;
+        default: break;
+        }
+        const int testata = metriche.horizontalAdvance(m_query->NomeColonna(c)) + 16;
+        intestazione->resizeSection(c, qMax(testata, caratteri * carattere + 12));
+    }
+}
+
+void TKVTGrid::dopoApertura()
+{
+    if (TabellaPiccola)
+        m_modello->LeggiTutto();
+    larghezzePredefinite();
+    if (m_layoutDaApplicare) {
+        applica(m_layoutLetto);
+        m_layoutDaApplicare = false;
+    }
+    aggiornaColonneRicerca();
+}
+
+void TKVTGrid::aggiornaColonneRicerca()
+{
+    const QString attuale = m_colonnaRicerca->currentText();
+    QStringList nomi;
+    for (int c = 0; c < int(m_query->Colonne().size()); ++c)
+        nomi << m_query->NomeColonna(c);
+    QStringList presenti;
+    for (int i = 0; i < m_colonnaRicerca->count(); ++i)
+        presenti << m_colonnaRicerca->itemText(i);
+    if (presenti == nomi)
+        return;
+    m_colonnaRicerca->clear();
+    m_colonnaRicerca->addItems(nomi);
+    const int i = nomi.indexOf(attuale);
+    if (i >= 0)
+        m_colonnaRicerca->setCurrentIndex(i);
+}
+
+void TKVTGrid::cercaDaBarra()
+{
+    Cerca(m_colonnaRicerca->currentText(), m_testoRicerca->text());
+}
+
+void TKVTGrid::Cerca(const QString &colonna, const QString &testo)
+{
+    if (!m_query || m_ricercaAttiva)
+        return;
+    const QStringList base = SQLIniziale.isEmpty() ? m_query->SQL : SQLIniziale;
+    if (!testo.isEmpty()) {
+        bool esiste = false;
+        for (int c = 0; c < int(m_query->Colonne().size()); ++c)
+            esiste = esiste || m_query->NomeColonna(c) == colonna;
+        if (!esiste)
+            return;  // only a column of the query can be searched
+    }
+    const Layout layout = layoutCorrente();
+    m_ricercaAttiva = true;
+    emit InizioRicerca();
+    try {
+        m_query->Close();
+        if (testo.isEmpty()) {
+            m_query->SQL = base;
+            m_query->Parametri.remove(QStringLiteral("KVT_TESTO"));
+        } else {
+            QString identificatore = colonna;
+            identificatore.replace(u'"', QStringLiteral("\"\""));
+            m_query->SQL = QStringList{QStringLiteral("SELECT * FROM (")} + base
+                           + QStringList{QStringLiteral(") KVT_RICERCA"),
+                                         QStringLiteral("WHERE KVT_RICERCA.\"%1\" CONTAINING :KVT_TESTO").arg(identificatore)};
+            m_query->Parametri.insert(QStringLiteral("KVT_TESTO"), db::Value(db::encode(testo)));
+        }
+        m_query->Open();
+        applica(layout);
+    } catch (const db::Error &e) {
+        InterazioneUtente().Errore(window(), e.message());
+    }
+    m_ricercaAttiva = false;
+    emit FineRicerca();
+}

@@ -1,0 +1,187 @@
+#include "settings/campiimpostazioni.h"
+
+#include "db/database.h"
+#include "session/errore.h"
+#include "session/interazione.h"
+#include "session/segreti.h"
+#include "session/tabxform.h"
+#include "settings/parametrimodulo.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+
+#include <algorithm>
+
+namespace impostazioni {
+
+QPushButton *BottoneDidascalia(QWidget *parent, const char *nome, const QString &testo)
+{
+    auto *b = new QPushButton(testo, parent);
+    b->setObjectName(QLatin1String(nome));
+    // A caption: the keyboard passes over it to the fields.
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoDefault(false);
+    b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 3px 8px; }"));
+    return b;
+}
+
+void AllineaDidascalie(const QList<QPushButton *> &bottoni)
+{
+    int larghezza = 0;
+    for (const QPushButton *b : bottoni)
+        larghezza = std::max(larghezza, b->sizeHint().width());
+    for (QPushButton *b : bottoni)
+        b->setFixedWidth(larghezza);
+}
+
+QLineEdit *Campo(QWidget *parent, const char *nome, const char *parametro)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(nome));
+    const int lunghezza = parametri::Lunghezza(parametro);
+    e->setMaxLength(lunghezza);
+    // A short field is drawn about as wide as the text it takes.
+    if (lunghezza <= 20)
+        e->setMaximumWidth(e->fontMetrics().averageCharWidth() * (lunghezza + 3) + 16);
+    return e;
+}
+
+QComboBox *Elenco(QWidget *parent, const char *nome)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(nome));
+    c->setEditable(false);
+    c->setCurrentIndex(-1);
+    c->setMinimumContentsLength(20);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    return c;
+}
+
+void Riga(QGridLayout *griglia, QPushButton *didascalia, QWidget *campo, int colonne)
+{
+    // An empty grid already counts one row.
+    const int r = griglia->count() == 0 ? 0 : griglia->rowCount();
+    griglia->addWidget(didascalia, r, 0);
+    // A short field keeps its width to the left without narrowing the column of the others.
+    const bool corto = campo->maximumWidth() < QWIDGETSIZE_MAX;
+    griglia->addWidget(campo, r, 1, 1, colonne, corto ? Qt::AlignLeft : Qt::Alignment());
+}
+
+QWidget *Pagina(QStackedWidget *pagine, const char *nome)
+{
+    auto *scorrimento = new QScrollArea(pagine);
+    scorrimento->setObjectName(QLatin1String(nome));
+    scorrimento->setFrameShape(QFrame::NoFrame);
+    scorrimento->setWidgetResizable(true);
+    auto *contenuto = new QWidget(scorrimento);
+    contenuto->setObjectName(QLatin1String(nome) + QStringLiteral("_Contenuto"));
+    scorrimento->setWidget(contenuto);
+    pagine->addWidget(scorrimento);
+    return contenuto;
+}
+
+QTabBar *Linguette(QWidget *parent, const char *nome, const QStringList &titoli)
+{
+    auto *t = new QTabBar(parent);
+    t->setObjectName(QLatin1String(nome));
+    t->setShape(QTabBar::RoundedSouth);
+    t->setDrawBase(false);
+    t->setExpanding(false);
+    for (const QString &titolo : titoli)
+        t->addTab(titolo);
+    return t;
+}
+
+QString TestoMemo(const QString &testoCampo)
+{
+    QString testo = testoCampo;
+    testo.replace(u'\n', QStringLiteral("\r\n"));
+    return testo;
+}
+
+QString TestoCampo(const QString &testoMemo)
+{
+    QString testo = testoMemo;
+    testo.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    testo.replace(u'\r', u'\n');
+    return testo;
+}
+
+// ------------------------------------------------------------------ passwords
+
+TCampoPassword::TCampoPassword(QLineEdit *campo, const char *parametro)
+    : m_campo(campo), m_parametro(QLatin1String(parametro))
+{
+    m_campo->setEchoMode(QLineEdit::Password);
+    // "*" whatever the style would draw.
+    m_campo->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    m_campo->setMaxLength(parametri::LunghezzaTesto);
+}
+
+std::optional<QString> TCampoPassword::Carica(TTabXForm &sessione)
+{
+    const QString memorizzato = sessione.ValoreTabX(m_parametro);
+    m_nonLeggibile.clear();
+    try {
+        m_campo->setText(segreti::decifra(memorizzato));
+        return std::nullopt;
+    } catch (const ESpediz &e) {
+        m_campo->clear();
+        m_nonLeggibile = memorizzato;
+        return e.Messaggio();
+    }
+}
+
+bool TCampoPassword::Salva(TTabXForm &sessione) const
+{
+    if (!m_nonLeggibile.isEmpty() && m_campo->text().isEmpty())
+        return sessione.SettaValoreTabX(m_parametro, m_nonLeggibile);
+    return SettaValoreParametro(sessione, m_parametro, m_campo->text());
+}
+
+void CaricaPassword(QWidget *finestra, TTabXForm &sessione, const std::vector<TCampoPassword *> &campi)
+{
+    QStringList nomi, motivi;
+    for (TCampoPassword *c : campi) {
+        if (const auto motivo = c->Carica(sessione)) {
+            nomi << c->Parametro();
+            if (!motivi.contains(*motivo))
+                motivi << *motivo;
+        }
+    }
+    if (nomi.isEmpty())
+        return;
+    InterazioneUtente().Avviso(
+        finestra, QStringLiteral("Password memorizzate non leggibili (%1):\n").arg(nomi.join(QStringLiteral(", ")))
+                      + motivi.join(u'\n')
+                      + QStringLiteral("\nRestano invariate finché non se ne immette una nuova."));
+}
+
+// ------------------------------------------------------------------ writing
+
+bool Salva(QWidget *finestra, const std::vector<std::function<bool()>> &scritture)
+{
+    const QString contesto = QStringLiteral("Errore durante il salvataggio");
+    for (const auto &scrivi : scritture) {
+        QString motivo;
+        try {
+            if (scrivi())
+                continue;
+        } catch (const ESpediz &e) {
+            motivo = e.Messaggio();
+        } catch (const db::Error &e) {
+            // The existence query before a write is not guarded by the parameter operations.
+            motivo = e.message();
+        }
+        InterazioneUtente().Errore(finestra, motivo.isEmpty() ? contesto : contesto + QStringLiteral(":\n") + motivo);
+        return false;
+    }
+    return true;
+}
+
+} // namespace impostazioni

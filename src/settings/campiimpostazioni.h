@@ -1,0 +1,71 @@
+#pragma once
+// Pieces shared by the two settings windows: caption buttons, fields sized for their parameter,
+// password fields, the bottom bar with the page tabs, and the ordered writing of the parameters.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QGridLayout;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+class QWidget;
+class TTabXForm;
+
+namespace impostazioni {
+
+// The button to the left of a field that carries its caption.
+QPushButton *BottoneDidascalia(QWidget *parent, const char *nome, const QString &testo);
+// Gives the caption buttons one width, the widest one's, so that the fields line up.
+void AllineaDidascalie(const QList<QPushButton *> &bottoni);
+// A one-line field that accepts at most as many characters as its parameter allows.
+QLineEdit *Campo(QWidget *parent, const char *nome, const char *parametro);
+// A list that accepts no free typing and starts with no selection.
+QComboBox *Elenco(QWidget *parent, const char *nome);
+// Appends caption and field as a row of a two-column grid; the field takes `colonne` columns.
+void Riga(QGridLayout *griglia, QPushButton *didascalia, QWidget *campo, int colonne = 1);
+// A page of the window, added to the stack: its contents scroll when the window is made smaller
+// than they are. Returns the widget that takes the page's controls.
+QWidget *Pagina(QStackedWidget *pagine, const char *nome);
+// The page tabs at the bottom of a window.
+QTabBar *Linguette(QWidget *parent, const char *nome, const QStringList &titoli);
+
+// The text of a multi-line field as stored in MEMO (CR LF between lines), and back.
+QString TestoMemo(const QString &testoCampo);
+QString TestoCampo(const QString &testoMemo);
+
+// A password field: it shows "*" and the password is in clear only inside the field. A stored
+// value that cannot be opened (key file missing or another key) leaves the field empty and is
+// written back unchanged as long as the field stays empty, so that opening a window on a
+// workstation without the key and pressing "Ok" loses nothing.
+class TCampoPassword {
+public:
+    TCampoPassword(QLineEdit *campo, const char *parametro);
+
+    QLineEdit *Campo() const { return m_campo; }
+    QString Parametro() const { return m_parametro; }
+
+    // Reads the stored value into the field; the reason when it cannot be opened.
+    std::optional<QString> Carica(TTabXForm &sessione);
+    // Writes the field sealed (or the unreadable stored value, kept). False when the write fails;
+    // ESpediz when the password cannot be sealed.
+    bool Salva(TTabXForm &sessione) const;
+
+private:
+    QLineEdit *m_campo;
+    QString m_parametro;
+    QString m_nonLeggibile;  // the stored value that could not be opened
+};
+
+// Loads the password fields and shows one warning for those that cannot be opened.
+void CaricaPassword(QWidget *finestra, TTabXForm &sessione, const std::vector<TCampoPassword *> &campi);
+
+// Runs the writes in order up to the first that fails, which shows "Errore durante il
+// salvataggio" (with the reason, when there is one) and gives false; the writes before it stay.
+bool Salva(QWidget *finestra, const std::vector<std::function<bool()>> &scritture);
+
+} // namespace impostazioni

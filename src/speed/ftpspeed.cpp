@@ -1,0 +1,322 @@
+#include "speed/ftpspeed.h"
+
+#include "db/valuetext.h"
+#include "net/ftpclient.h"
+#include "session/errore.h"
+#include "session/segreti.h"
+#include "session/tabxform.h"
+#include "speed/inviaspedizspeed.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString kServer = QStringLiteral("SPEDIZ_FTP_SERVER");
+const QString kUser = QStringLiteral("SPEDIZ_FTP_USER");
+const QString kPassword = QStringLiteral("SPEDIZ_FTP_PASSWORD");
+const QString kSubDir = QStringLiteral("SPEDIZ_FTP_SUBDIR");
+const QString kPassivo = QStringLiteral("SPEDIZ_FTP_PASSIVO");
+
+const QString kACapo = QStringLiteral("\n");
+
+} // namespace
+
+// ---- shared steps ----
+
+namespace ftpspeed {
+
+bool NomeSicuro(const QString &nome)
+{
+    if (nome.isEmpty() || nome.contains(u'/') || nome.contains(u'\\') || nome.contains(QStringLiteral("..")))
+        return false;
+    for (const QChar c : nome)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    return true;
+}
+
+namespace {
+
+bool nessunFile(const net::Error &e)
+{
+    return e.replyText().toUpper().contains(QStringLiteral("NO FILES FOUND"));
+}
+
+} // namespace
+
+QStringList ElencoNomi(net::FtpClient &client, const QString &cartella, const QString &maschera,
+                       const QString &separatore)
+{
+    QStringList nomiServer;
+    try {
+        client.changeDir(cartella);
+        try {
+            nomiServer = client.nameList(maschera);
+        } catch (const net::Error &) {
+            client.changeDirUp();
+            throw;
+        }
+        client.changeDirUp();
+    } catch (const net::Error &e) {
+        if (nessunFile(e))
+            return {};
+        throw ESpediz(QStringLiteral("Lettura elenco files fallita:") + separatore + e.message());
+    }
+    QStringList nomi;
+    for (const QString &nome : nomiServer)
+        if (NomeSicuro(nome))
+            nomi << nome;
+    return nomi;
+}
+
+QString ScaricaFile(net::FtpClient &client, const QString &cartella, const QString &nome,
+                    const QString &directory, const QString &separatore)
+{
+    const auto errore = [&](const QString &messaggio) {
+        return ESpediz(QStringLiteral("Errore durante lo scaricamento del file \"%1\" in \"%2\":").arg(nome, directory)
+                       + separatore + messaggio);
+    };
+    // The name comes from the server: it must not lead the local copy out of the folder.
+    if (!NomeSicuro(nome))
+        throw errore(QStringLiteral("Nome file non valido"));
+    QString percorso = directory;
+    if (!percorso.endsWith(u'/') && !percorso.endsWith(QDir::separator()))
+        percorso += u'/';
+    percorso += nome;
+    try {
+        client.download(cartella + u'/' + nome, percorso);
+    } catch (const net::Error &e) {
+        throw errore(e.message());
+    }
+    return percorso;
+}
+
+void SpostaInStorico(net::FtpClient &client, const QString &cartella, const QString &nome,
+                     const QDate &giorno)
+{
+    if (!NomeSicuro(nome))
+        throw ESpediz(QStringLiteral("Nome file non valido: \"%1\"").arg(nome));
+    const QString anno = giorno.toString(QStringLiteral("yyyy"));
+    const QString mese = giorno.toString(QStringLiteral("MM"));
+
+    // Walks down to make sure storico/yyyy/mm exists, then back up as many times as it went in.
+    int entrate = 0;
+    const auto entraOCrea = [&](const QString &nomeCartella) {
+        try {
+            client.changeDir(nomeCartella);
+        } catch (const net::Error &) {
+            client.makeDir(nomeCartella);
+            client.changeDir(nomeCartella);
+        }
+        ++entrate;
+    };
+    try {
+        client.changeDir(cartella);
+        ++entrate;
+        client.changeDir(QStringLiteral("storico"));
+        ++entrate;
+        entraOCrea(anno);
+        entraOCrea(mese);
+        for (; entrate > 0; --entrate)
+            client.changeDirUp();
+        client.rename(cartella + u'/' + nome,
+                      cartella + QStringLiteral("/storico/") + anno + u'/' + mese + u'/' + nome);
+    } catch (const net::Error &e) {
+        try {
+            for (; entrate > 0; --entrate)
+                client.changeDirUp();
+        } catch (const net::Error &) {
+        }
+        throw ESpediz(e.message());
+    }
+}
+
+TIndirizzoServer LeggiIndirizzo(const QString &testo)
+{
+    const QString t = testo.trimmed();
+    TIndirizzoServer indirizzo{t, 21};
+    qsizetype duePunti = -1;
+    if (t.startsWith(u'[')) {
+        // "[v6]" or "[v6]:port"
+        const qsizetype chiusa = t.indexOf(u']');
+        if (chiusa > 0 && chiusa + 1 < t.size() && t[chiusa + 1] == u':')
+            duePunti = chiusa + 1;
+        else if (chiusa > 0 && chiusa + 1 == t.size())
+            indirizzo.host = t.mid(1, chiusa - 1);
+    } else if (t.count(u':') == 1) {
+        duePunti = t.indexOf(u':');  // more than one: a bare IPv6 address
+    }
+    if (duePunti > 0) {
+        bool ok = false;
+        const int porta = t.mid(duePunti + 1).toInt(&ok);
+        if (ok && porta >= 1 && porta <= 65535) {
+            QString host = t.left(duePunti);
+            if (host.startsWith(u'[') && host.endsWith(u']'))
+                host = host.mid(1, host.size() - 2);
+            indirizzo = {host, porta};
+        }
+    }
+    return indirizzo;
+}
+
+} // namespace ftpspeed
+
+// ---- TFTPSpeed ----
+
+TFTPSpeed::TFTPSpeed(QObject *owner, TDataModuleSpediz *dataModule)
+    : TComponentSpediz(owner, dataModule),
+      Parametri(new TParametriSpediz(this, dataModule)),
+      m_client(std::make_unique<net::FtpClient>())
+{
+    TTabXForm *sessione = GetTabXForm();
+    for (const QString &nome : {kServer, kUser, kSubDir, kPassivo})
+        Parametri->SettaValore(nome, ValoreParametroChiaro(*sessione, nome));
+    // A password that cannot be opened (key file missing or another one) is told by
+    // VerificaConfigurazione, so that creating the object never fails.
+    try {
+        Parametri->SettaValore(kPassword, ValoreParametroChiaro(*sessione, kPassword));
+    } catch (const ESpediz &e) {
+        m_erroreParametri = e.Messaggio();
+    }
+    // Active data connections unless the company asks for passive ones (sites behind NAT).
+    m_client->setPassive(Parametri->Valore(kPassivo) == QStringLiteral("1"));
+}
+
+TFTPSpeed::~TFTPSpeed()
+{
+    Disconnetti();
+}
+
+bool TFTPSpeed::Connesso() const
+{
+    return m_client->connected();
+}
+
+void TFTPSpeed::VerificaConfigurazione() const
+{
+    if (Parametri->Valore(kUser).isEmpty())
+        throw ESpediz(QStringLiteral("Username mancante"));
+    if (!m_erroreParametri.isEmpty())
+        throw ESpediz(m_erroreParametri);
+    if (Parametri->Valore(kPassword).isEmpty())
+        throw ESpediz(QStringLiteral("Password mancante"));
+    if (Parametri->Valore(kServer).isEmpty())
+        throw ESpediz(QStringLiteral("Server mancante"));
+}
+
+void TFTPSpeed::Connetti()
+{
+    const ftpspeed::TIndirizzoServer server = ftpspeed::LeggiIndirizzo(Parametri->Valore(kServer));
+    try {
+        m_client->connect(server.host, server.porta, Parametri->Valore(kUser), Parametri->Valore(kPassword));
+    } catch (const net::Error &e) {
+        throw ESpediz(e.message());
+    }
+    const QString subDir = Parametri->Valore(kSubDir);
+    if (subDir.isEmpty())
+        return;
+    try {
+        m_client->changeDir(subDir);
+    } catch (const net::Error &e) {
+        m_client->disconnect();
+        throw ESpediz(e.message());
+    }
+}
+
+void TFTPSpeed::Disconnetti()
+{
+    m_client->disconnect();
+}
+
+// ---- TFTPSpeedSpedizDDT ----
+
+const QString TFTPSpeedSpedizDDT::Cartella = QStringLiteral("ddt_ordini_spedizione");
+
+TFTPSpeedSpedizDDT::TFTPSpeedSpedizDDT(QObject *owner, TFTPSpeed *ftp, TDataModuleSpediz *dataModule)
+    : TComponentSpediz(owner, dataModule),
+      Orologio([] { return QDateTime::currentDateTime(); }),
+      m_ftp(ftp)
+{
+}
+
+void TFTPSpeedSpedizDDT::CaricaFileSpedizione(const TInviaSpedizSpeed &invio)
+{
+    CaricaSet(invio.SetFile());
+}
+
+void TFTPSpeedSpedizDDT::CaricaSet(const TSpeedSetSpedizFile &set)
+{
+    for (const QString &percorso : set.Files())
+        CaricaFile(percorso);
+}
+
+void TFTPSpeedSpedizDDT::CaricaFile(const QString &percorso)
+{
+    // One temporary name a file: each rename ends before the next file is stored.
+    const QString temporaneo = Cartella + u'/' + valuetext::TimbroSessione(Orologio());
+    try {
+        m_ftp->ClientFTP().upload(percorso, temporaneo);
+        m_ftp->ClientFTP().rename(temporaneo, Cartella + u'/' + QFileInfo(percorso).fileName());
+    } catch (const net::Error &e) {
+        throw ESpediz(e.message());
+    }
+}
+
+void TFTPSpeedSpedizDDT::ElencoSet(QStringList &elenco)
+{
+    elenco.clear();
+    const qsizetype prefisso = PrefissoFileSet(TRuoloFileSet::Testate).size();
+    for (const QString &nome :
+         ftpspeed::ElencoNomi(m_ftp->ClientFTP(), Cartella, QStringLiteral("SPEDIZ_DDT_TEST*.csv"), kACapo)) {
+        QString timbro = nome.mid(prefisso);
+        if (const qsizetype punto = timbro.lastIndexOf(u'.'); punto >= 0)
+            timbro.truncate(punto);
+        elenco << timbro;
+    }
+}
+
+void TFTPSpeedSpedizDDT::ScaricaSet(const QString &timbro, const QString &directory, TSpeedSetSpedizFile &set)
+{
+    set = {};
+    QStringList errori;
+    // Ana. mag. before clienti, as the set has always been fetched.
+    for (TRuoloFileSet ruolo : {TRuoloFileSet::Testate, TRuoloFileSet::Righe, TRuoloFileSet::DatiSpediz,
+                                TRuoloFileSet::AnaMag, TRuoloFileSet::Clienti}) {
+        try {
+            set.SetFile(ruolo, ScaricaFile(NomeFileSet(ruolo, timbro), directory));
+        } catch (const ESpediz &e) {
+            errori << QStringLiteral("- ") + e.Messaggio();
+        }
+    }
+    if (!errori.isEmpty())
+        throw ESpediz(QStringLiteral("Download fallito:") + kACapo + errori.join(kACapo));
+}
+
+QString TFTPSpeedSpedizDDT::ScaricaFile(const QString &nome, const QString &directory)
+{
+    return ftpspeed::ScaricaFile(m_ftp->ClientFTP(), Cartella, nome, directory, kACapo);
+}
+
+void TFTPSpeedSpedizDDT::StoricizzaSet(const TSpeedSetSpedizFile &set)
+{
+    QStringList errori;
+    for (const QString &percorso : set.Files()) {
+        const QString nome = QFileInfo(percorso).fileName();
+        if (nome.isEmpty())
+            continue;
+        try {
+            StoricizzaFile(nome);
+        } catch (const ESpediz &e) {
+            errori << QStringLiteral("- File \"%1\": ").arg(nome) + kACapo + e.Messaggio();
+        }
+    }
+    if (!errori.isEmpty())
+        throw ESpediz(QStringLiteral("Errore durante la storicizzazione dei seguenti files:") + kACapo
+                      + errori.join(kACapo));
+}
+
+void TFTPSpeedSpedizDDT::StoricizzaFile(const QString &nome)
+{
+    ftpspeed::SpostaInStorico(m_ftp->ClientFTP(), Cartella, nome, Orologio().date());
+}

@@ -1,0 +1,266 @@
+#include "speed/inviaspedizspeed.h"
+
+#include "db/database.h"
+#include "db/textcodec.h"
+#include "db/valuetext.h"
+#include "session/avanzamento.h"
+#include "session/errore.h"
+#include "session/tabxform.h"
+#include "speed/filtrospedizspeed.h"
+#include "speed/scrittoresetspediz.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QString kDirStoFile = QStringLiteral("SPEDIZ_DIR_STO_FILE");
+const QString kNomeDepositante = QStringLiteral("SPEDIZ_NOME_DEPOSITANTE");
+
+// The documents of the session, ascending, each once.
+const QString kSqlDocumenti = QStringLiteral(
+    "SELECT DISTINCT IDDDT FROM SPEDIZDDT_SESSIONE WHERE SESSIONE=:SESSIONE ORDER BY IDDDT");
+
+// The export stamps, for one block of the session's documents. The documents are bound as a
+// list rather than selected by "IN (SELECT ... FROM SPEDIZDDT_SESSIONE ...)", which the database
+// would run again for every row of DATI_SPEDIZ; and a block at a time, because the database
+// keeps the text blob of every LIST until the end of the statement that made it.
+constexpr int kDocumentiPerBlocco = 200;
+
+QString sqlTimbratura()
+{
+    QString elenco;
+    for (int i = 0; i < kDocumentiPerBlocco; ++i)
+        elenco += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return QStringLiteral(
+               "UPDATE DATI_SPEDIZ A SET\n"
+               "  A.IDENTIFICATIVO_EXPORT=?,\n"
+               "  A.DATA_EXPORT=?,\n"
+               "  A.SOGGETTO_EXPORT=?,\n"
+               "  A.RIF_ORD_DEST=(\n"
+               "    SELECT SUBSTRING(LIST(DISTINCT C1.NUMEROORDINECLI) FROM 1 FOR 20)\n"
+               "    FROM RIGHEDDT A1\n"
+               "      LEFT JOIN MOVORD B1 ON A1.RIFMOVORD=B1.ID\n"
+               "      LEFT JOIN ORDC C1 ON B1.RIFIDDOC=C1.ID\n"
+               "    WHERE A1.CODICEDOCUMENTO=A.ID_DOC AND B1.ID IS NOT NULL\n"
+               "    GROUP BY A1.CODICEDOCUMENTO)\n"
+               "WHERE A.ID_DOC IN (")
+        + elenco + u')';
+}
+
+std::vector<std::int64_t> documentiDellaSessione(db::Transaction &transazione, const QString &timbroSessione)
+{
+    db::Statement q(transazione, kSqlDocumenti);
+    q.bind("SESSIONE", timbroSessione);
+    std::vector<std::int64_t> documenti;
+    while (q.next())
+        if (const auto id = q.integer(0))
+            documenti.push_back(*id);
+    return documenti;
+}
+
+// Stamps the shipping data of the documents, in the given transaction.
+void timbra(db::Transaction &transazione, const std::vector<std::int64_t> &documenti, const QDateTime &adesso,
+            const QString &depositante)
+{
+    if (documenti.empty())
+        return;
+    db::Statement timbratura(transazione, sqlTimbratura());
+    for (size_t inizio = 0; inizio < documenti.size(); inizio += kDocumentiPerBlocco) {
+        timbratura.bind(0, db::encode(valuetext::TimbroExport(adesso)));
+        timbratura.bind(1, db::encode(valuetext::FormattaData(adesso.date())));
+        timbratura.bind(2, db::encode(depositante));
+        // The last block repeats its last document to fill the list.
+        for (int i = 0; i < kDocumentiPerBlocco; ++i)
+            timbratura.bind(3 + i, documenti[std::min(inizio + size_t(i), documenti.size() - 1)]);
+        timbratura.execute();
+    }
+}
+
+int posizione(qint64 n, qint64 totale)
+{
+    if (totale <= 0)
+        return 100;
+    return int(std::clamp<long>(std::lround(100.0 * double(n) / double(totale)), 0L, 100L));
+}
+
+// Moves the bar only when its position changes: every move repaints the progress window.
+class TBarra {
+public:
+    explicit TBarra(TAvanzamento &avanzamento) : m_avanzamento(avanzamento) {}
+    void Imposta(int percento)
+    {
+        if (percento != m_ultima) {
+            m_avanzamento.SetAvanzamento(percento);
+            m_ultima = percento;
+        }
+    }
+
+private:
+    TAvanzamento &m_avanzamento;
+    int m_ultima = -1;
+};
+
+} // namespace
+
+TInviaSpedizSpeed::TInviaSpedizSpeed(QObject *owner, TDataModuleSpediz *dataModule)
+    : TComponentSpediz(owner, dataModule),
+      Parametri(new TParametriSpediz(this, dataModule)),
+      Orologio([] { return QDateTime::currentDateTime(); })
+{
+    TTabXForm *sessione = GetTabXForm();
+    Parametri->SettaValore(kDirStoFile, sessione->ValoreTabX(kDirStoFile));
+    Parametri->SettaValore(kNomeDepositante, sessione->ValoreTabX(kNomeDepositante));
+}
+
+TSpeedSetSpedizFile TInviaSpedizSpeed::SetFile() const
+{
+    return {FileTestate, FileRighe, FileDatiSpediz, FileClienti, FileAnaMag};
+}
+
+QString TInviaSpedizSpeed::DirectoryStorico() const
+{
+    return Parametri->Valore(kDirStoFile);
+}
+
+void TInviaSpedizSpeed::VerificaConfigurazione() const
+{
+    const QString cartella = DirectoryStorico();
+    if (cartella.isEmpty())
+        throw ESpediz(QStringLiteral("Directory storico file su disco mancante"));
+    if (!QFileInfo(cartella).isDir())
+        throw ESpediz(QStringLiteral("Directory storico file su disco \"%1\" non trovata").arg(cartella));
+}
+
+QString TInviaSpedizSpeed::cartellaDelMese(const QDate &oggi) const
+{
+    return QDir::cleanPath(QDir(DirectoryStorico()).filePath(oggi.toString(QStringLiteral("yyyy/MM"))));
+}
+
+void TInviaSpedizSpeed::Esporta(const TFiltroSpedizDDTSpeed &filtro, TAvanzamento &avanzamento)
+{
+    FileTestate.clear();
+    FileRighe.clear();
+    FileDatiSpediz.clear();
+    FileClienti.clear();
+    FileAnaMag.clear();
+
+    const QString timbroSessione = filtro.TimbroSessione();
+    db::Transaction transazione;
+    std::vector<std::int64_t> documenti;
+
+    // The stamps are committed at once: they stay even if the files cannot be written.
+    try {
+        transazione.start(GetTabXForm()->IBDatabase1);
+        documenti = documentiDellaSessione(transazione, timbroSessione);
+        timbra(transazione, documenti, Orologio(), Parametri->Valore(kNomeDepositante));
+        transazione.commitRetaining();
+    } catch (const db::Error &e) {
+        throw ESpediz(QStringLiteral("Errore interno durante l'aggiornamento dei dati spedizione\n") + e.message());
+    }
+
+    try {
+        // The five queries are prepared now (their headers are known) and opened one at a time,
+        // so that only one result is being read at any moment.
+        std::array<std::unique_ptr<db::Statement>, 5> query;
+        for (TRuoloFileSet ruolo : RuoliFileSet) {
+            auto q = std::make_unique<db::Statement>(transazione, SqlFileSet(ruolo));
+            q->bind("SESSIONE", timbroSessione);
+            query[size_t(ruolo)] = std::move(q);
+        }
+
+        const QString cartella = cartellaDelMese(Orologio().date());
+        if (!QDir().mkpath(cartella))
+            throw ESpediz(QStringLiteral("Fallita creazione directory \"%1\"")
+                              .arg(QDir::toNativeSeparators(cartella + u'/')));
+
+        const QDateTime istanteSet = Orologio();
+        TScrittoreSetSpediz scrittore(cartella);
+        for (TRuoloFileSet ruolo : RuoliFileSet)
+            scrittore.ScriviIntestazione(ruolo, query[size_t(ruolo)]->columns());
+
+        // Totals for the bar without counting every file twice: righe and dati spediz. follow
+        // the session's documents in ID order, so a row's position is its document's rank among
+        // them; the testate step gives the customers named, and the righe step the lines, of
+        // which the ana. mag. rows are at most as many.
+        QSet<QByteArray> clienti;
+        qint64 righeScritte = 0;
+
+        TBarra barra(avanzamento);
+        for (TRuoloFileSet ruolo : RuoliFileSet) {
+            avanzamento.SetMessaggio(DidascaliaFileSet(ruolo));
+            db::Statement &q = *query[size_t(ruolo)];
+            int colonnaDocumento = -1;
+            int colonnaCliente = -1;
+            int colonnaIntestatario = -1;
+            switch (ruolo) {
+            case TRuoloFileSet::Testate:
+                colonnaCliente = q.columnIndex(QStringLiteral("CODICECLIENTE"));
+                colonnaIntestatario = q.columnIndex(QStringLiteral("CODICEINTESTATARIOFATT"));
+                break;
+            case TRuoloFileSet::Righe:
+                colonnaDocumento = q.columnIndex(QStringLiteral("CODICEDOCUMENTO"));
+                break;
+            case TRuoloFileSet::DatiSpediz:
+                colonnaDocumento = q.columnIndex(QStringLiteral("ID_DOC"));
+                break;
+            default:
+                break;
+            }
+
+            size_t rango = 0;  // documents before the current row's document
+            qint64 n = 0;
+            q.open();
+            while (q.next()) {
+                ++n;
+                int percento = 0;
+                switch (ruolo) {
+                case TRuoloFileSet::Testate: {
+                    percento = posizione(n, filtro.NumeroDDT);
+                    for (int c : {colonnaCliente, colonnaIntestatario})
+                        if (c >= 0 && !q.isNull(c))
+                            clienti.insert(q.bytes(c));
+                    break;
+                }
+                case TRuoloFileSet::Righe:
+                case TRuoloFileSet::DatiSpediz: {
+                    const auto id = colonnaDocumento >= 0 ? q.integer(colonnaDocumento) : std::nullopt;
+                    if (id)
+                        while (rango < documenti.size() && documenti[rango] < *id)
+                            ++rango;
+                    const size_t fatti = rango < documenti.size() ? rango + 1 : documenti.size();
+                    percento = id ? posizione(qint64(fatti), qint64(documenti.size())) : posizione(n, n);
+                    if (ruolo == TRuoloFileSet::Righe)
+                        ++righeScritte;
+                    break;
+                }
+                case TRuoloFileSet::Clienti:
+                    percento = posizione(n, clienti.size());
+                    break;
+                case TRuoloFileSet::AnaMag:
+                    percento = posizione(n, righeScritte);
+                    break;
+                }
+                barra.Imposta(percento);
+                scrittore.ScriviRiga(ruolo, q);
+            }
+            q.close();
+        }
+
+        query = {};
+        transazione.commit();
+        const TSpeedSetSpedizFile set = scrittore.Consolida(istanteSet);
+        FileTestate = QDir::toNativeSeparators(set.FileTestate);
+        FileRighe = QDir::toNativeSeparators(set.FileRighe);
+        FileDatiSpediz = QDir::toNativeSeparators(set.FileDatiSpediz);
+        FileClienti = QDir::toNativeSeparators(set.FileClienti);
+        FileAnaMag = QDir::toNativeSeparators(set.FileAnaMag);
+    } catch (const db::Error &e) {
+        throw ESpediz(e.message());
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The export of a send to SpeedLogistik: stamps the shipping data of the session's documents
+// with the export's identifier, date, depositor and customer order references, then writes the
+// exchange file set of the session into SPEDIZ_DIR_STO_FILE/yyyy/mm.
+#include "session/componentspediz.h"
+#include "speed/speedsetspedizfile.h"
+
+#include <QDateTime>
+#include <functional>
+
+class TAvanzamento;
+class TFiltroSpedizDDTSpeed;
+
+class TInviaSpedizSpeed : public TComponentSpediz {
+    Q_OBJECT
+public:
+    // Takes a snapshot of SPEDIZ_DIR_STO_FILE and SPEDIZ_NOME_DEPOSITANTE.
+    TInviaSpedizSpeed(QObject *owner, TDataModuleSpediz *dataModule);
+
+    TParametriSpediz *Parametri;  // owned
+
+    // Paths of the set written by the last Esporta; empty before.
+    QString FileTestate;
+    QString FileRighe;
+    QString FileDatiSpediz;
+    QString FileClienti;
+    QString FileAnaMag;
+    TSpeedSetSpedizFile SetFile() const;
+
+    // The storage folder of the snapshot (empty when not set).
+    QString DirectoryStorico() const;
+
+    // Raises "Directory storico file su disco mancante" or
+    // "Directory storico file su disco "<folder>" non trovata".
+    void VerificaConfigurazione() const;
+
+    // Stamps DATI_SPEDIZ of the filter's session (committed at once, whatever follows) and
+    // writes the five files, showing the step captions and the bar on `avanzamento`. On return
+    // the paths name the set; every failure is raised (ESpediz) and leaves no file of the set.
+    void Esporta(const TFiltroSpedizDDTSpeed &filtro, TAvanzamento &avanzamento);
+
+    // The clock of the stamps; the local time unless replaced (tests fix it).
+    std::function<QDateTime()> Orologio;
+
+private:
+    QString cartellaDelMese(const QDate &oggi) const;
+};

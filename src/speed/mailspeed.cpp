@@ -1,0 +1,142 @@
+#include "speed/mailspeed.h"
+
+#include "net/smtpclient.h"
+#include "session/errore.h"
+#include "session/segreti.h"
+#include "session/tabxform.h"
+#include "speed/inviaspedizspeed.h"
+
+namespace {
+
+const QString kUser = QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_USER");
+const QString kPassword = QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD");
+const QString kSmtp = QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_SMTP");
+const QString kPorta = QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_PORTA");
+const QString kTesto = QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_TESTO");
+const QString kMittente = QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE");
+const QString kDestinatari = QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI");
+const QString kOggetto = QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO");
+
+// The memo's lines; a last line break ends the last line rather than opening an empty one.
+QStringList righe(QString testo)
+{
+    testo.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    testo.replace(u'\r', u'\n');
+    if (testo.isEmpty())
+        return {};
+    if (testo.endsWith(u'\n'))
+        testo.chop(1);
+    return testo.split(u'\n');
+}
+
+} // namespace
+
+TSpeedMailSpedizDDT::TSpeedMailSpedizDDT(QObject *owner, TDataModuleSpediz *dataModule)
+    : TComponentSpediz(owner, dataModule),
+      Parametri(new TParametriSpediz(this, dataModule)),
+      m_server(std::make_unique<net::MailServer>()),
+      m_messaggio(std::make_unique<net::MailMessage>())
+{
+    TTabXForm *sessione = GetTabXForm();
+    for (const QString &nome : {kUser, kSmtp, kPorta, kMittente, kDestinatari, kOggetto})
+        Parametri->SettaValore(nome, ValoreParametroChiaro(*sessione, nome));
+    Parametri->SettaValore(kTesto, sessione->ValoreMTabX(kTesto));
+    // A password that cannot be opened is told by VerificaConfigurazione.
+    try {
+        Parametri->SettaValore(kPassword, ValoreParametroChiaro(*sessione, kPassword));
+    } catch (const ESpediz &e) {
+        m_erroreParametri = e.Messaggio();
+    }
+
+    m_server->host = Parametri->Valore(kSmtp);
+    m_server->port = net::MailServer::portFromText(Parametri->Valore(kPorta));
+    m_server->user = Parametri->Valore(kUser);
+    m_server->password = Parametri->Valore(kPassword);
+
+    m_messaggio->from = Parametri->Valore(kMittente);
+    m_messaggio->to = Destinatari(Parametri->Valore(kDestinatari));
+    m_messaggio->subject = Parametri->Valore(kOggetto);
+    m_messaggio->bodyLines = righe(Parametri->Valore(kTesto));
+
+    m_client = std::make_unique<net::SmtpClient>(*m_server);
+}
+
+TSpeedMailSpedizDDT::~TSpeedMailSpedizDDT() = default;
+
+QStringList TSpeedMailSpedizDDT::Destinatari(const QString &testo)
+{
+    QString elenco = testo;
+    elenco.replace(u';', u',');
+    QStringList indirizzi;
+    for (const QString &parte : elenco.split(u','))
+        if (const QString indirizzo = parte.trimmed(); !indirizzo.isEmpty())
+            indirizzi << indirizzo;
+    return indirizzi;
+}
+
+void TSpeedMailSpedizDDT::VerificaConfigurazione() const
+{
+    if (Parametri->Valore(kUser).isEmpty())
+        throw ESpediz(QStringLiteral("Username account mancante"));
+    if (!m_erroreParametri.isEmpty())
+        throw ESpediz(m_erroreParametri);
+    if (Parametri->Valore(kPassword).isEmpty())
+        throw ESpediz(QStringLiteral("Password account mancante"));
+    if (Parametri->Valore(kSmtp).isEmpty())
+        throw ESpediz(QStringLiteral("Indirizzo server SMTP mancante"));
+    if (m_messaggio->bodyLines.join(QString()).trimmed().isEmpty())
+        throw ESpediz(QStringLiteral("Testo mail mancante"));
+    const QString mittente = Parametri->Valore(kMittente);
+    if (mittente.isEmpty())
+        throw ESpediz(QStringLiteral("Mittente mail mancante"));
+    if (!mittente.contains(u'@'))
+        throw ESpediz(QStringLiteral("Mittente mail non valido: deve essere un indirizzo e-mail"));
+    if (m_messaggio->to.isEmpty())
+        throw ESpediz(QStringLiteral("Destinatario/i mail mancante"));
+    if (Parametri->Valore(kOggetto).isEmpty())
+        throw ESpediz(QStringLiteral("Oggetto mail mancante"));
+}
+
+void TSpeedMailSpedizDDT::Connetti()
+{
+    try {
+        m_client->connect();
+    } catch (const net::Error &e) {
+        throw ESpediz(e.message());
+    }
+}
+
+void TSpeedMailSpedizDDT::Disconnetti()
+{
+    m_client->disconnect();
+}
+
+bool TSpeedMailSpedizDDT::Connesso() const
+{
+    return m_client->connected();
+}
+
+void TSpeedMailSpedizDDT::AllegaFileSpedizione(const TInviaSpedizSpeed &invio)
+{
+    AllegaSet(invio.SetFile());
+}
+
+void TSpeedMailSpedizDDT::AllegaSet(const TSpeedSetSpedizFile &set)
+{
+    for (const QString &percorso : set.Files())
+        AllegaFile(percorso);
+}
+
+void TSpeedMailSpedizDDT::AllegaFile(const QString &percorso)
+{
+    m_messaggio->attachments << percorso;
+}
+
+void TSpeedMailSpedizDDT::Invia()
+{
+    try {
+        m_client->send(*m_messaggio);
+    } catch (const net::Error &e) {
+        throw ESpediz(e.message());
+    }
+}

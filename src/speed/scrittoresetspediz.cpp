@@ -1,0 +1,147 @@
+#include "speed/scrittoresetspediz.h"
+
+#include "db/database.h"
+#include "db/valuetext.h"
+#include "session/errore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+namespace {
+
+size_t indice(TRuoloFileSet ruolo)
+{
+    return size_t(ruolo);
+}
+
+// How many later seconds a set may move to before the folder is judged unusable.
+constexpr int kSecondiMassimi = 24 * 3600;
+
+} // namespace
+
+QByteArray IntestazioneCSV(const std::vector<db::Column> &colonne)
+{
+    QByteArray riga;
+    for (size_t i = 0; i < colonne.size(); ++i) {
+        if (i > 0)
+            riga.append(';');
+        riga.append(colonne[i].alias.isEmpty() ? colonne[i].name : colonne[i].alias);
+    }
+    return riga;
+}
+
+TScrittoreSetSpediz::TScrittoreSetSpediz(const QString &cartella)
+    : m_cartella(cartella)
+{
+    // Hidden names that no reader of sets looks at: they end neither in ".csv" nor with a prefix.
+    const QString modello = QDir(cartella).filePath(QStringLiteral(".spediz_set_XXXXXX.tmp"));
+    for (TRuoloFileSet ruolo : RuoliFileSet) {
+        auto f = std::make_unique<QTemporaryFile>(modello);
+        f->setAutoRemove(true);
+        if (!f->open())
+            throw ESpediz(f->errorString());
+        m_file[indice(ruolo)] = std::move(f);
+    }
+}
+
+TScrittoreSetSpediz::~TScrittoreSetSpediz() = default;
+
+QTemporaryFile &TScrittoreSetSpediz::file(TRuoloFileSet ruolo)
+{
+    QTemporaryFile *f = m_file[indice(ruolo)].get();
+    if (!f || !f->isOpen())
+        throw ESpediz(QStringLiteral("File del set già chiuso"));
+    return *f;
+}
+
+void TScrittoreSetSpediz::scrivi(TRuoloFileSet ruolo, const QByteArray &riga)
+{
+    QTemporaryFile &f = file(ruolo);
+    if (f.write(riga) != riga.size() || f.write("\r\n", 2) != 2)
+        throw ESpediz(f.errorString());
+}
+
+void TScrittoreSetSpediz::ScriviIntestazione(TRuoloFileSet ruolo, const std::vector<db::Column> &colonne)
+{
+    scrivi(ruolo, IntestazioneCSV(colonne));
+}
+
+void TScrittoreSetSpediz::ScriviRiga(TRuoloFileSet ruolo, const db::Statement &riga)
+{
+    const std::vector<db::Column> &colonne = riga.columns();
+    m_riga.resize(0);
+    for (size_t i = 0; i < colonne.size(); ++i) {
+        if (i > 0)
+            m_riga.append(';');
+        const db::Value valore = riga.value(int(i));
+        if (!db::isNull(valore))
+            m_riga.append(valuetext::CodificaValoreCSV(valuetext::TestoValore(valore, colonne[i])));
+    }
+    scrivi(ruolo, m_riga);
+}
+
+void TScrittoreSetSpediz::ScriviValori(TRuoloFileSet ruolo, const std::vector<QByteArray> &testi)
+{
+    m_riga.resize(0);
+    for (size_t i = 0; i < testi.size(); ++i) {
+        if (i > 0)
+            m_riga.append(';');
+        m_riga.append(valuetext::CodificaValoreCSV(testi[i]));
+    }
+    scrivi(ruolo, m_riga);
+}
+
+TSpeedSetSpedizFile TScrittoreSetSpediz::Consolida(const QDateTime &timbro)
+{
+    for (auto &f : m_file) {
+        if (!f->flush())
+            throw ESpediz(f->errorString());
+        f->close();
+        if (f->error() != QFileDevice::NoError)
+            throw ESpediz(f->errorString());
+    }
+
+    // The testate file comes last: a reader that finds it finds the whole set.
+    const std::array<TRuoloFileSet, 5> ordine{TRuoloFileSet::Righe, TRuoloFileSet::DatiSpediz,
+                                              TRuoloFileSet::Clienti, TRuoloFileSet::AnaMag,
+                                              TRuoloFileSet::Testate};
+    QDateTime istante = timbro;
+    for (int tentativo = 0; tentativo < kSecondiMassimi; ++tentativo, istante = istante.addSecs(1)) {
+        const TSpeedSetSpedizFile set = TSpeedSetSpedizFile::DaTimbro(m_cartella, valuetext::TimbroSet(istante));
+        bool occupato = false;
+        for (TRuoloFileSet ruolo : RuoliFileSet)
+            occupato = occupato || QFileInfo::exists(set.File(ruolo));
+        if (occupato)
+            continue;
+
+        // A rename never replaces an existing file, so two writers racing for one stamp cannot
+        // both get it: the one that loses a name gives back the names it took and moves on.
+        std::vector<TRuoloFileSet> spostati;
+        bool preso = true;
+        for (TRuoloFileSet ruolo : ordine) {
+            QTemporaryFile &f = *m_file[indice(ruolo)];
+            if (QFile::rename(f.fileName(), set.File(ruolo))) {
+                spostati.push_back(ruolo);
+                continue;
+            }
+            const bool esiste = QFileInfo::exists(set.File(ruolo));
+            for (TRuoloFileSet indietro : spostati)
+                QFile::rename(set.File(indietro), m_file[indice(indietro)]->fileName());
+            if (!esiste)
+                throw ESpediz(QStringLiteral("Impossibile rinominare il file \"%1\" in \"%2\"")
+                                  .arg(QDir::toNativeSeparators(f.fileName()),
+                                       QDir::toNativeSeparators(set.File(ruolo))));
+            preso = false;
+            break;
+        }
+        if (!preso)
+            continue;
+        for (auto &f : m_file)
+            f->setAutoRemove(false);
+        return set;
+    }
+    throw ESpediz(QStringLiteral("Nessun nome libero per il set di file in \"%1\"")
+                      .arg(QDir::toNativeSeparators(m_cartella)));
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Writes one exchange file set as the receiving side reads it: 8-bit bytes, CR LF after every
+// line, a header of column names joined by ";", then one line per row with the value texts
+// escaped by CodificaValoreCSV and joined by ";".
+//
+// The five files are written under temporary names in the target folder and get their set
+// names only in Consolida, once all five are complete; the testate file, by which readers find
+// a set, is the last to appear. A set is never written over another: when a file of the stamp
+// already exists, the set takes the stamp of the next second. A writer dropped before
+// Consolida removes its temporary files, so a failed export leaves nothing behind.
+#include "db/value.h"
+#include "speed/speedsetspedizfile.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <array>
+#include <memory>
+#include <vector>
+
+class QTemporaryFile;
+namespace db {
+class Statement;
+}
+
+class TScrittoreSetSpediz {
+public:
+    // Creates the five temporary files, in the set's order, in an existing folder.
+    // Raises ESpediz with the system's text when a file cannot be created.
+    explicit TScrittoreSetSpediz(const QString &cartella);
+    ~TScrittoreSetSpediz();
+    TScrittoreSetSpediz(const TScrittoreSetSpediz &) = delete;
+    TScrittoreSetSpediz &operator=(const TScrittoreSetSpediz &) = delete;
+
+    void ScriviIntestazione(TRuoloFileSet ruolo, const std::vector<db::Column> &colonne);
+    // One line from the current row of a statement, every column in order.
+    void ScriviRiga(TRuoloFileSet ruolo, const db::Statement &riga);
+    // One line from value texts not yet escaped.
+    void ScriviValori(TRuoloFileSet ruolo, const std::vector<QByteArray> &testi);
+
+    // Closes the five files and gives them the names of the set of stamp `timbro` (or of the
+    // first later second whose names are all free); returns their paths.
+    TSpeedSetSpedizFile Consolida(const QDateTime &timbro);
+
+private:
+    QTemporaryFile &file(TRuoloFileSet ruolo);
+    void scrivi(TRuoloFileSet ruolo, const QByteArray &riga);
+
+    QString m_cartella;
+    std::array<std::unique_ptr<QTemporaryFile>, 5> m_file;
+    QByteArray m_riga;  // reused for every line
+};
+
+// The header line of a result (without CR LF): the column names or aliases joined by ";".
+QByteArray IntestazioneCSV(const std::vector<db::Column> &colonne);

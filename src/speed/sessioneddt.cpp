@@ -1,0 +1,171 @@
+#include "speed/sessioneddt.h"
+
+#include "db/database.h"
+#include "db/textcodec.h"
+#include "db/valuetext.h"
+#include "session/componentspediz.h"
+#include "session/errore.h"
+#include "session/tabxform.h"
+
+const TValoriStatus ValoriStatusSpeed{"INVIATO", "RESPINTO", "ACCETTATO", "ETICHETTATO"};
+const TValoriStatus ValoriStatusDHL{"INVIATO_A_DHL", "RESPINTO_DA_DHL", "ACCETTATO_DA_DHL", "ETICHETTATO_DHL"};
+
+QString TValoriStatus::Testo(int tipo) const
+{
+    switch (tipo) {
+    case StatusInviato:
+        return QString::fromLatin1(Inviato);
+    case StatusRespinto:
+        return QString::fromLatin1(Respinto);
+    case StatusAccettato:
+        return QString::fromLatin1(Accettato);
+    case StatusEtichettato:
+        return QString::fromLatin1(Etichettato);
+    default:
+        return QString();
+    }
+}
+
+namespace sessioneddt {
+
+namespace {
+
+db::Database &databaseDi(const TFiltroSpediz &filtro)
+{
+    return filtro.GetTabXForm()->IBDatabase1;
+}
+
+// The session stamp as the number the column holds.
+std::int64_t timbroNumerico(const QString &timbro)
+{
+    return timbro.toLongLong();
+}
+
+} // namespace
+
+QString CondizioneStatus(int filtroStatus)
+{
+    switch (filtroStatus) {
+    case 0:
+        return QStringLiteral("(1=1)");
+    case 1:
+        return QStringLiteral("(COALESCE(STATUS_SPEDIZ,'')='')");
+    case 2:
+        return QStringLiteral("(COALESCE(STATUS_SPEDIZ,'')='' OR STATUS_SPEDIZ=:STATUS)");
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+        return QStringLiteral("(STATUS_SPEDIZ=:STATUS)");
+    default:
+        return QString();
+    }
+}
+
+int Popola(TFiltroSpediz &filtro, const TValoriStatus &valori, int filtroStatus)
+{
+    const QString condizione = CondizioneStatus(filtroStatus);
+    try {
+        if (condizione.isEmpty())
+            throw db::Error(QStringLiteral("Filtro status non valido: %1").arg(filtroStatus));
+        QString sql = QStringLiteral("INSERT INTO SPEDIZDDT_SESSIONE(SESSIONE, IDDDT)\n"
+                                     "SELECT CAST(:SESSIONE AS VARCHAR(17)), ID\n"
+                                     "FROM DDT\n"
+                                     "WHERE VETTORE=:VETTORE\n");
+        if (filtro.DataInizio.isValid())
+            sql += QStringLiteral("AND DATADOCUMENTO>=:DATAINIZIO\n");
+        if (filtro.DataFine.isValid())
+            sql += QStringLiteral("AND DATADOCUMENTO<=:DATAFINE\n");
+        if (!filtro.Linea.isEmpty())
+            sql += QStringLiteral("AND LINEA=:LINEA\n");
+        sql += QStringLiteral("AND ") + condizione;
+
+        db::Transaction t(databaseDi(filtro));
+        db::Statement s(t, sql);
+        s.bind("SESSIONE", filtro.TimbroSessione());
+        s.bind("VETTORE", filtro.Trasportatore);
+        if (filtro.DataInizio.isValid())
+            s.bind("DATAINIZIO", db::Value(filtro.DataInizio));
+        if (filtro.DataFine.isValid())
+            s.bind("DATAFINE", db::Value(filtro.DataFine));
+        if (!filtro.Linea.isEmpty())
+            s.bind("LINEA", filtro.Linea);
+        if (filtroStatus == 2)
+            s.bind("STATUS", valori.Testo(StatusRespinto));
+        else if (filtroStatus >= 3)
+            s.bind("STATUS", valori.Testo(filtroStatus));
+        const std::uint64_t inseriti = s.execute();
+        t.commit();
+        return int(inseriti);
+    } catch (const db::Error &e) {
+        throw ESpediz(QStringLiteral("Errore durante il popolamento della sessione corrente:\r") + e.message());
+    }
+}
+
+QString TimbroScadenza(const QDateTime &sessione)
+{
+    // The stamp is wall-clock time: step back on the wall clock, whatever the daylight saving.
+    const QDateTime orologio(sessione.date(), sessione.time(), Qt::UTC);
+    return valuetext::TimbroSessione(orologio.addSecs(-10 * 24 * 3600));
+}
+
+void Azzera(TFiltroSpediz &filtro)
+{
+    if (filtro.NumeroDDT == 0)
+        return;
+    try {
+        db::Transaction t(databaseDi(filtro));
+        db::Statement s(t, QStringLiteral("DELETE FROM SPEDIZDDT_SESSIONE\n"
+                                          "WHERE SESSIONE=:SESSIONE OR SESSIONE<:SCADENZA"));
+        s.bind("SESSIONE", db::Value(timbroNumerico(filtro.TimbroSessione())));
+        s.bind("SCADENZA", db::Value(timbroNumerico(TimbroScadenza(filtro.Sessione))));
+        s.execute();
+        t.commit();
+    } catch (const db::Error &e) {
+        throw ESpediz(QStringLiteral("Errore durante l'azzeramento della sessione corrente:\r") + e.message());
+    }
+    filtro.NumeroDDT = 0;
+}
+
+void AssegnaStatus(const TFiltroSpediz &filtro, const QString &status, db::Transaction &transazione)
+{
+    try {
+        // A join through MERGE rather than "ID IN (subquery)": the subquery would be run again
+        // for every DDT of the company; the documents updated are the same.
+        db::Statement s(transazione, QStringLiteral("MERGE INTO DDT A\n"
+                                                    "USING (SELECT DISTINCT IDDDT FROM SPEDIZDDT_SESSIONE\n"
+                                                    "       WHERE SESSIONE=:SESSIONE) S\n"
+                                                    "ON A.ID=S.IDDDT\n"
+                                                    "WHEN MATCHED THEN UPDATE SET STATUS_SPEDIZ=:STATUS"));
+        s.bind("SESSIONE", filtro.TimbroSessione());
+        s.bind("STATUS", status.isEmpty() ? db::Value{} : db::Value(db::encode(status)));
+        s.execute();
+    } catch (const db::Error &e) {
+        throw ESpediz(QStringLiteral("Fallito aggiornamento status DDT\r") + e.message());
+    }
+}
+
+void AssegnaStatusDDT(TFiltroSpediz &filtro, const TValoriStatus &valori, int tipo, db::Transaction *transazione)
+{
+    const QString status = valori.Testo(tipo);
+    if (status.isEmpty())
+        throw ESpediz(QStringLiteral("Status non assegnabile"));
+    if (transazione) {
+        filtro.AssegnaStatus(status, *transazione);
+        return;
+    }
+    db::Transaction propria;
+    try {
+        propria.start(databaseDi(filtro));
+        filtro.AssegnaStatus(status, propria);
+        if (propria.isActive())
+            propria.commit();
+    } catch (const db::Error &e) {
+        if (propria.isActive())
+            propria.rollback();
+        throw ESpediz(e.message());
+    }
+    // Any other failure leaves `propria`, which rolls back when it goes out of scope.
+}
+
+} // namespace sessioneddt

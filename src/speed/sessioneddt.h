@@ -1,0 +1,66 @@
+#pragma once
+// The selection session of a desk, shared by the SpeedLogistik and the DHL filters: filling
+// SPEDIZDDT_SESSIONE from DDT under the filter's stamp, emptying it (with the clean-up of
+// sessions older than ten days) and writing the shipping status of its documents. The two
+// carriers differ only in their status texts.
+#include <QDateTime>
+#include <QString>
+
+class TFiltroSpediz;
+namespace db {
+class Transaction;
+}
+
+// Status kinds that can be assigned; 0, 1 and 2 exist only as filter choices.
+enum TTipoStatus {
+    StatusInviato = 3,
+    StatusRespinto = 4,
+    StatusAccettato = 5,
+    StatusEtichettato = 6,
+};
+
+// The status texts of one carrier, by kind 3..6.
+struct TValoriStatus {
+    const char *Inviato;
+    const char *Respinto;
+    const char *Accettato;
+    const char *Etichettato;
+
+    // The text of an assignable kind (3..6); empty for any other kind.
+    QString Testo(int tipo) const;
+};
+
+extern const TValoriStatus ValoriStatusSpeed;  // "INVIATO", "RESPINTO", "ACCETTATO", "ETICHETTATO"
+extern const TValoriStatus ValoriStatusDHL;    // "INVIATO_A_DHL", "RESPINTO_DA_DHL", ...
+
+namespace sessioneddt {
+
+// The condition of a status-filter choice 0..6, in parentheses, with the parameter :STATUS
+// where the choice names a status; empty for a choice outside 0..6.
+QString CondizioneStatus(int filtroStatus);
+
+// Inserts the documents of the filter's carrier, dates, line and status choice into the
+// session, in a transaction of its own, and returns how many; NumeroDDT is not touched.
+// Raises "Errore durante il popolamento della sessione corrente:" + CR + the database's text.
+int Popola(TFiltroSpediz &filtro, const TValoriStatus &valori, int filtroStatus);
+
+// The stamp below which a session counts as stale: ten days (240 hours of the wall clock)
+// before the given session stamp.
+QString TimbroScadenza(const QDateTime &sessione);
+
+// Deletes the filter's session and every session older than ten days, when NumeroDDT is not 0,
+// then sets NumeroDDT to 0. Raises "Errore durante l'azzeramento della sessione corrente:" + CR
+// + the database's text, leaving NumeroDDT as it was.
+void Azzera(TFiltroSpediz &filtro);
+
+// Writes the status (empty text = NULL) into every document of the filter's session, in the
+// given transaction, without committing. Raises "Fallito aggiornamento status DDT" + CR + the
+// database's text.
+void AssegnaStatus(const TFiltroSpediz &filtro, const QString &status, db::Transaction &transazione);
+
+// The status of kind `tipo` through the filter's AssegnaStatus: in the caller's transaction, or
+// (transazione null) in one of its own, committed, rolled back on any failure.
+// Raises "Status non assegnabile" for a kind outside 3..6, before anything is written.
+void AssegnaStatusDDT(TFiltroSpediz &filtro, const TValoriStatus &valori, int tipo, db::Transaction *transazione);
+
+} // namespace sessioneddt

@@ -1,0 +1,218 @@
+#include "speed/speedsetspedizfile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString TSpeedSetSpedizFile::File(TRuoloFileSet ruolo) const
+{
+    switch (ruolo) {
+    case TRuoloFileSet::Testate:
+        return FileTestate;
+    case TRuoloFileSet::Righe:
+        return FileRighe;
+    case TRuoloFileSet::DatiSpediz:
+        return FileDatiSpediz;
+    case TRuoloFileSet::Clienti:
+        return FileClienti;
+    case TRuoloFileSet::AnaMag:
+        return FileAnaMag;
+    }
+    return QString();
+}
+
+void TSpeedSetSpedizFile::SetFile(TRuoloFileSet ruolo, const QString &percorso)
+{
+    switch (ruolo) {
+    case TRuoloFileSet::Testate:
+        FileTestate = percorso;
+        break;
+    case TRuoloFileSet::Righe:
+        FileRighe = percorso;
+        break;
+    case TRuoloFileSet::DatiSpediz:
+        FileDatiSpediz = percorso;
+        break;
+    case TRuoloFileSet::Clienti:
+        FileClienti = percorso;
+        break;
+    case TRuoloFileSet::AnaMag:
+        FileAnaMag = percorso;
+        break;
+    }
+}
+
+std::array<QString, 5> TSpeedSetSpedizFile::Files() const
+{
+    return {FileTestate, FileRighe, FileDatiSpediz, FileClienti, FileAnaMag};
+}
+
+TSpeedSetSpedizFile TSpeedSetSpedizFile::DaTimbro(const QString &cartella, const QString &timbro)
+{
+    TSpeedSetSpedizFile set;
+    for (TRuoloFileSet ruolo : RuoliFileSet) {
+        const QString nome = NomeFileSet(ruolo, timbro);
+        set.SetFile(ruolo, cartella.isEmpty() ? nome : QDir(cartella).filePath(nome));
+    }
+    return set;
+}
+
+TSpeedSetSpedizFile TSpeedSetSpedizFile::DaFileTestate(const QString &percorsoTestate)
+{
+    const QFileInfo info(percorsoTestate);
+    const QString timbro = TimbroDaNomeTestate(info.fileName());
+    if (timbro.isEmpty())
+        return {};
+    const bool nudo = info.fileName() == percorsoTestate;
+    return DaTimbro(nudo ? QString() : info.path(), timbro);
+}
+
+QString PrefissoFileSet(TRuoloFileSet ruolo)
+{
+    switch (ruolo) {
+    case TRuoloFileSet::Testate:
+        return QStringLiteral("SPEDIZ_DDT_TEST_");
+    case TRuoloFileSet::Righe:
+        return QStringLiteral("SPEDIZ_DDT_RIGH_");
+    case TRuoloFileSet::DatiSpediz:
+        return QStringLiteral("SPEDIZ_DDT_DATISPEDIZ_");
+    case TRuoloFileSet::Clienti:
+        return QStringLiteral("SPEDIZ_DDT_CLIENTI_");
+    case TRuoloFileSet::AnaMag:
+        return QStringLiteral("SPEDIZ_DDT_ANAMAG_");
+    }
+    return QString();
+}
+
+QString NomeFileSet(TRuoloFileSet ruolo, const QString &timbro)
+{
+    return PrefissoFileSet(ruolo) + timbro + QStringLiteral(".csv");
+}
+
+QString TimbroDaNomeTestate(const QString &nome)
+{
+    const QString file = QFileInfo(nome).fileName();
+    const QString prefisso = PrefissoFileSet(TRuoloFileSet::Testate);
+    const QString estensione = QStringLiteral(".csv");
+    if (!file.startsWith(prefisso) || !file.endsWith(estensione)
+        || file.size() <= prefisso.size() + estensione.size())
+        return QString();
+    return file.mid(prefisso.size(), file.size() - prefisso.size() - estensione.size());
+}
+
+QString SqlFileSet(TRuoloFileSet ruolo)
+{
+    // Every query starts from the session's rows (index on SESSIONE) and reaches the documents
+    // through their keys, so its cost follows the size of the send, not of the company.
+    switch (ruolo) {
+    case TRuoloFileSet::Testate:
+        return QStringLiteral(
+            "SELECT\n"
+            "  DDT.*,\n"
+            "  PAGAMENT.CODICE AS TAB_INTEGR_PAGAMENT_COD,\n"
+            "  PAGAMENT.DESCRIZIONE AS TAB_INTEGR_PAGAMENT_DESCR,\n"
+            "  AGENTI.CODICE AS TAB_INTEGR_AGENTE_COD,\n"
+            "  AGENTI.DESCRIZIONE AS TAB_INTEGR_AGENTE_DESCR,\n"
+            "  CAUTRAS.CODICE AS TAB_INTEGR_CAUTRAS_COD,\n"
+            "  CAUTRAS.DESCRIZIONE AS TAB_INTEGR_CAUTRAS_DESCR,\n"
+            "  ASPETTO.CODICE AS TAB_INTEGR_ASPETTOBENI_COD,\n"
+            "  ASPETTO.DESCRIZIONE AS TAB_INTEGR_ASPETTOBENI_DESCR,\n"
+            "  PORTO.CODICE AS TAB_INTEGR_PORTO_COD,\n"
+            "  PORTO.DESCRIZIONE AS TAB_INTEGR_PORTO_DESCR\n"
+            "FROM\n"
+            "  SPEDIZDDT_SESSIONE S\n"
+            "  INNER JOIN DDT ON DDT.ID=S.IDDDT\n"
+            "  LEFT JOIN PAGAMENT ON PAGAMENT.CODICE=DDT.CODICEPAGAMENTO\n"
+            "  LEFT JOIN AGENTI ON AGENTI.CODICE=DDT.AGENTE\n"
+            "  LEFT JOIN CAUTRAS ON CAUTRAS.CODICE=DDT.CAUSALETRASPORTO\n"
+            "  LEFT JOIN ASPETTO ON ASPETTO.DESCRIZIONE=DDT.ASPETTOBENI\n"
+            "  LEFT JOIN PORTO ON PORTO.CODICE=DDT.PORTO\n"
+            "WHERE\n"
+            "  S.SESSIONE=:SESSIONE\n"
+            "ORDER BY\n"
+            "  DDT.ID");
+    case TRuoloFileSet::Righe:
+        return QStringLiteral(
+            "SELECT\n"
+            "  R.*\n"
+            "FROM\n"
+            "  SPEDIZDDT_SESSIONE S\n"
+            "  INNER JOIN RIGHEDDT R ON R.CODICEDOCUMENTO=S.IDDDT\n"
+            "WHERE\n"
+            "  S.SESSIONE=:SESSIONE\n"
+            "ORDER BY\n"
+            "  R.CODICEDOCUMENTO");
+    case TRuoloFileSet::DatiSpediz:
+        return QStringLiteral(
+            "SELECT\n"
+            "  D.*\n"
+            "FROM\n"
+            "  SPEDIZDDT_SESSIONE S\n"
+            "  INNER JOIN DATI_SPEDIZ D ON D.ID_DOC=S.IDDDT\n"
+            "WHERE\n"
+            "  S.SESSIONE=:SESSIONE\n"
+            "ORDER BY\n"
+            "  D.ID_DOC");
+    case TRuoloFileSet::Clienti:
+        // The union of the codes keeps each customer once, whichever role it has in the send.
+        return QStringLiteral(
+            "SELECT\n"
+            "  C.*\n"
+            "FROM\n"
+            "  (SELECT DDT.CODICECLIENTE AS CODICE\n"
+            "   FROM SPEDIZDDT_SESSIONE S INNER JOIN DDT ON DDT.ID=S.IDDDT\n"
+            "   WHERE S.SESSIONE=:SESSIONE\n"
+            "   UNION\n"
+            "   SELECT DDT.CODICEINTESTATARIOFATT\n"
+            "   FROM SPEDIZDDT_SESSIONE S INNER JOIN DDT ON DDT.ID=S.IDDDT\n"
+            "   WHERE S.SESSIONE=:SESSIONE) K\n"
+            "  INNER JOIN CLIENTI C ON C.CODICE=K.CODICE");
+    case TRuoloFileSet::AnaMag:
+        return QStringLiteral(
+            "SELECT\n"
+            "  A.*,\n"
+            "  C1.CODICE AS CLASS1_CODICE,\n"
+            "  C1.DESCRIZIONE1 AS CLASS1_DESC1,\n"
+            "  C2.CODICE AS CLASS2_CODICE,\n"
+            "  C2.DESCRIZIONE1 AS CLASS2_DESC1,\n"
+            "  C3.CODICE AS CLASS3_CODICE,\n"
+            "  C3.DESCRIZIONE1 AS CLASS3_DESC1,\n"
+            "  C4.CODICE AS CLASS4_CODICE,\n"
+            "  C4.DESCRIZIONE1 AS CLASS4_DESC1,\n"
+            "  T.CODICE AS TAGLIA_OP_CODICE,\n"
+            "  T.NRIGA AS TAGLIA_OP_NRIGA,\n"
+            "  T.DESCRIZIONE1 AS TAGLIA_OP_DESC1,\n"
+            "  T.DESCRIZIONE2 AS TAGLIA_OP_DESC2\n"
+            "FROM\n"
+            "  SPEDIZDDT_SESSIONE S\n"
+            "  INNER JOIN RIGHEDDT R ON R.CODICEDOCUMENTO=S.IDDDT\n"
+            "  INNER JOIN ANAMAG A ON A.CODICE=R.CODICEARTICOLO\n"
+            "    AND A.ESTENSIONE IS NOT DISTINCT FROM R.ESTENSIONECODICE\n"
+            "  LEFT JOIN CLASSIFICAZIONE1 C1 ON C1.DESCRIZIONE=A.CLASSIFICAZIONE1\n"
+            "  LEFT JOIN CLASSIFICAZIONE2 C2 ON C2.DESCRIZIONE=A.CLASSIFICAZIONE2\n"
+            "  LEFT JOIN CLASSIFICAZIONE3 C3 ON C3.DESCRIZIONE=A.CLASSIFICAZIONE3\n"
+            "  LEFT JOIN CLASSIFICAZIONE4 C4 ON C4.DESCRIZIONE=A.CLASSIFICAZIONE4\n"
+            "  LEFT JOIN TAGLIEOPERATIVE T ON T.CODICE=A.CLASSIFICAZIONE5 AND T.DESCRIZIONE2=A.ESTENSIONE\n"
+            "WHERE\n"
+            "  S.SESSIONE=:SESSIONE\n"
+            "ORDER BY\n"
+            "  R.CODICEDOCUMENTO");
+    }
+    return QString();
+}
+
+QString DidascaliaFileSet(TRuoloFileSet ruolo)
+{
+    switch (ruolo) {
+    case TRuoloFileSet::Testate:
+        return QStringLiteral("Testate (Step 1 di 5)");
+    case TRuoloFileSet::Righe:
+        return QStringLiteral("Righe (Step 2 di 5)");
+    case TRuoloFileSet::DatiSpediz:
+        return QStringLiteral("Dati Spediz. (Step 3 di 5)");
+    case TRuoloFileSet::Clienti:
+        return QStringLiteral("Clienti (Step 4 di 5)");
+    case TRuoloFileSet::AnaMag:
+        return QStringLiteral("Ana. Mag. (Step 5 di 5)");
+    }
+    return QString();
+}

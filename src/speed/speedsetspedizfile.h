@@ -1,0 +1,59 @@
+#pragma once
+// The DDT exchange file set: five semicolon files (testate, righe, dati spediz., clienti,
+// ana. mag.) that share one stamp "yyyy_mm_dd_hh_nn_ss", and the five queries whose results
+// they hold. The writer is TScrittoreSetSpediz, the readers TLettoreFileSpediz and
+// TLettoreSetSpediz.
+#include <QDateTime>
+#include <QString>
+#include <array>
+
+// The files of a set, in the order in which the set lists them and the export writes them.
+enum class TRuoloFileSet {
+    Testate,
+    Righe,
+    DatiSpediz,
+    Clienti,
+    AnaMag,
+};
+inline constexpr std::array<TRuoloFileSet, 5> RuoliFileSet{TRuoloFileSet::Testate, TRuoloFileSet::Righe,
+                                                           TRuoloFileSet::DatiSpediz, TRuoloFileSet::Clienti,
+                                                           TRuoloFileSet::AnaMag};
+
+// The five paths of one set (full local paths, or bare names), in the set's order.
+struct TSpeedSetSpedizFile {
+    QString FileTestate;
+    QString FileRighe;
+    QString FileDatiSpediz;
+    QString FileClienti;
+    QString FileAnaMag;
+
+    QString File(TRuoloFileSet ruolo) const;
+    void SetFile(TRuoloFileSet ruolo, const QString &percorso);
+    std::array<QString, 5> Files() const;  // in the set's order
+
+    // The set of stamp S in a folder (empty folder: bare names).
+    static TSpeedSetSpedizFile DaTimbro(const QString &cartella, const QString &timbro);
+    // The set named by its testate file: the other four next to it with the same stamp.
+    // Empty when the name is not a testate name.
+    static TSpeedSetSpedizFile DaFileTestate(const QString &percorsoTestate);
+
+    bool operator==(const TSpeedSetSpedizFile &) const = default;
+};
+
+// "SPEDIZ_DDT_TEST_", "SPEDIZ_DDT_RIGH_", "SPEDIZ_DDT_DATISPEDIZ_", "SPEDIZ_DDT_CLIENTI_",
+// "SPEDIZ_DDT_ANAMAG_".
+QString PrefissoFileSet(TRuoloFileSet ruolo);
+// Prefix + stamp + ".csv".
+QString NomeFileSet(TRuoloFileSet ruolo, const QString &timbro);
+// The stamp S of a testate file name (a bare name or a path): the text after the prefix
+// "SPEDIZ_DDT_TEST_", without ".csv"; empty when the name is not of that form.
+QString TimbroDaNomeTestate(const QString &nome);
+
+// The query of one file: every column of its table in the table's order, then the appended
+// columns, for the documents of the session whose stamp is bound to :SESSIONE (the 17-digit
+// stamp as text). Rows as the set wants them: testate by DDT.ID, righe by CODICEDOCUMENTO,
+// dati spediz. by ID_DOC, ana. mag. by the line's CODICEDOCUMENTO, clienti in no order.
+QString SqlFileSet(TRuoloFileSet ruolo);
+
+// Step caption of the export: "Testate (Step 1 di 5)" ... "Ana. Mag. (Step 5 di 5)".
+QString DidascaliaFileSet(TRuoloFileSet ruolo);

@@ -1,0 +1,218 @@
+// The `spediz` command line, run as a program on a demo installation.
+#include "support/installazione.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using testsupport::TestFolder;
+using testsupport::TestInstallation;
+
+namespace {
+
+struct Esito {
+    int codice = -1;
+    QString uscita;
+    QString errori;
+};
+
+Esito spediz(const QStringList &argomenti, const QProcessEnvironment &ambiente = QProcessEnvironment::systemEnvironment())
+{
+    const QString programma = QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz");
+    EXPECT_TRUE(QFile::exists(programma)) << "build the spediz target first";
+    QProcess p;
+    p.setProcessEnvironment(ambiente);
+    p.start(programma, argomenti);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    Esito e;
+    e.codice = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    e.uscita = QString::fromUtf8(p.readAllStandardOutput());
+    e.errori = QString::fromUtf8(p.readAllStandardError());
+    return e;
+}
+
+// What the exchange format says of a set, checked on its bytes alone: five files named with one
+// stamp, 8-bit lines ending in CR LF, a header of names, records with as many fields as names,
+// the leading columns the receiving side takes by position, the appended columns at the end.
+// Returns the testate file's first field of every record.
+QStringList verificaSet(const QStringList &percorsi)
+{
+    const QStringList prefissi{"SPEDIZ_DDT_TEST_", "SPEDIZ_DDT_RIGH_", "SPEDIZ_DDT_DATISPEDIZ_", "SPEDIZ_DDT_CLIENTI_",
+                               "SPEDIZ_DDT_ANAMAG_"};
+    EXPECT_EQ(percorsi.size(), 5);
+    if (percorsi.size() != 5)
+        return {};
+    QString timbro;
+    QList<QList<QList<QByteArray>>> file;  // per file, per line, the fields
+    for (int i = 0; i < 5; ++i) {
+        const QString nome = QFileInfo(percorsi[i]).fileName();
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("^%1(\\d{4}_\\d{2}_\\d{2}_\\d{2}_\\d{2}_\\d{2})\\.csv$").arg(prefissi[i]))
+                .match(nome);
+        EXPECT_TRUE(m.hasMatch()) << nome.toStdString();
+        if (i == 0)
+            timbro = m.captured(1);
+        EXPECT_EQ(m.captured(1), timbro);
+
+        QFile f(percorsi[i]);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray byte = f.readAll();
+        EXPECT_FALSE(byte.startsWith("\xEF\xBB\xBF"));
+        EXPECT_TRUE(byte.endsWith("\r\n")) << nome.toStdString();
+        QList<QByteArray> righe = byte.split('\n');
+        righe.removeLast();  // after the last line end
+        QList<QList<QByteArray>> campi;
+        for (QByteArray &r : righe) {
+            EXPECT_TRUE(r.endsWith('\r'));
+            r.chop(1);
+            EXPECT_FALSE(r.contains('\r'));
+            campi << r.split(';');
+        }
+        EXPECT_FALSE(campi.isEmpty());
+        for (const QByteArray &n : campi.value(0))
+            EXPECT_FALSE(n.isEmpty()) << nome.toStdString();
+        for (const auto &record : campi)
+            EXPECT_EQ(record.size(), campi[0].size()) << nome.toStdString();
+        file << campi;
+    }
+
+    auto inizia = [](const QList<QByteArray> &intestazione, const QList<QByteArray> &nomi) {
+        EXPECT_EQ(intestazione.mid(0, nomi.size()), nomi);
+    };
+    auto finisce = [](const QList<QByteArray> &intestazione, const QList<QByteArray> &nomi) {
+        EXPECT_EQ(intestazione.mid(intestazione.size() - nomi.size()), nomi);
+    };
+    inizia(file[0][0], {"ID", "LINEA", "DATADOCUMENTO", "NDOCUMENTO", "CODICECLIENTE", "CODICEFORNITORE"});
+    finisce(file[0][0], {"TAB_INTEGR_PAGAMENT_COD", "TAB_INTEGR_PAGAMENT_DESCR", "TAB_INTEGR_AGENTE_COD",
+                         "TAB_INTEGR_AGENTE_DESCR", "TAB_INTEGR_CAUTRAS_COD", "TAB_INTEGR_CAUTRAS_DESCR",
+                         "TAB_INTEGR_ASPETTOBENI_COD", "TAB_INTEGR_ASPETTOBENI_DESCR", "TAB_INTEGR_PORTO_COD",
+                         "TAB_INTEGR_PORTO_DESCR"});
+    inizia(file[1][0], {"CODICEDOCUMENTO", "NRIGA"});
+    EXPECT_EQ(file[2][0].value(0), QByteArray("ID"));
+    EXPECT_EQ(file[2][0].value(2), QByteArray("ID_DOC"));
+    inizia(file[4][0], {"ID", "CODICE", "ESTENSIONE"});
+    EXPECT_EQ(file[4][0].mid(9, 4),
+              (QList<QByteArray>{"CLASSIFICAZIONE1", "CLASSIFICAZIONE2", "CLASSIFICAZIONE3", "CLASSIFICAZIONE4"}));
+    finisce(file[4][0], {"CLASS1_CODICE", "CLASS1_DESC1", "CLASS2_CODICE", "CLASS2_DESC1", "CLASS3_CODICE",
+                         "CLASS3_DESC1", "CLASS4_CODICE", "CLASS4_DESC1", "TAGLIA_OP_CODICE", "TAGLIA_OP_NRIGA",
+                         "TAGLIA_OP_DESC1", "TAGLIA_OP_DESC2"});
+
+    // Lines and shipping data belong to the documents of the testate file.
+    QStringList documenti;
+    for (int r = 1; r < file[0].size(); ++r)
+        documenti << QString::fromLatin1(file[0][r][0]);
+    for (int r = 1; r < file[1].size(); ++r)
+        EXPECT_TRUE(documenti.contains(QString::fromLatin1(file[1][r][0])));
+    for (int r = 1; r < file[2].size(); ++r)
+        EXPECT_TRUE(documenti.contains(QString::fromLatin1(file[2][r][2])));
+    return documenti;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        parametro("SPEDIZ_TRASPORTATORE", "1");
+        parametro("SPEDIZ_DIR_STO_FILE", storico.path());
+        parametro("SPEDIZ_NOME_DEPOSITANTE", "DEPOSITO CLI");
+    }
+
+    void parametro(const QString &nome, const QString &valore)
+    {
+        installazione.execCompany(QStringLiteral("DELETE FROM TABX WHERE NOME='%1'").arg(nome));
+        if (!valore.isNull())
+            installazione.execCompany(QStringLiteral("INSERT INTO TABX (CODICE, NOME, TESTO) "
+                                                     "VALUES (GEN_ID(CODICETABXCOUNTER, 1), '%1', '%2')")
+                                          .arg(nome, valore));
+    }
+
+    TestFolder storico;
+    TestInstallation installazione;
+};
+
+TEST_F(CliTest, EsportaSpeedWritesTheSetOfTheDeskQuery)
+{
+    const Esito e = spediz({"esporta-speed", "--utente", "1", "--status", "2", "--dal", "01/11/2026"});
+    ASSERT_EQ(e.codice, 0) << e.errori.toStdString();
+    const QStringList percorsi = e.uscita.split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &p : percorsi)
+        EXPECT_TRUE(p.startsWith(QDir(storico.path()).filePath(QDate::currentDate().toString("yyyy/MM"))))
+            << p.toStdString();
+    // Carrier 1 from 1 November, blank or rejected.
+    EXPECT_EQ(verificaSet(percorsi),
+              (QStringList{"21", "24", "27", "28", "29", "30", "31", "32", "37", "38", "40"}));
+
+    // Stamped, and the session emptied (the demo's stale one with it).
+    EXPECT_EQ(installazione.queryCompany(QStringLiteral("SELECT COUNT(*) FROM DATI_SPEDIZ "
+                                                        "WHERE SOGGETTO_EXPORT='DEPOSITO CLI'")),
+              QStringLiteral("10"));
+    EXPECT_EQ(installazione.queryCompany(QStringLiteral("SELECT COUNT(*) FROM SPEDIZDDT_SESSIONE")),
+              QStringLiteral("0"));
+}
+
+TEST_F(CliTest, ACompanyDatabaseCanBeNamedOnTheCommandLine)
+{
+    // A host folder without users: the user database is created there, the company named here.
+    TestFolder host;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("SPEDIZ_CARTELLA_HOST"), host.path());
+    const Esito e = spediz({"esporta-speed", "--archivio", installazione.companyDb(), "--utente", "1", "--linea",
+                            "DDTW", "--status=1"},
+                           ambiente);
+    ASSERT_EQ(e.codice, 0) << e.errori.toStdString();
+    EXPECT_EQ(verificaSet(e.uscita.split(u'\n', Qt::SkipEmptyParts)), (QStringList{"21", "32"}));
+}
+
+TEST_F(CliTest, FailuresPrintTheMessageAndExitNonZero)
+{
+    const struct Caso {
+        QStringList argomenti;
+        const char *parametroAssente;
+        int codice;
+        QString messaggio;
+    } casi[] = {
+        {{"esporta-speed", "--utente", "1"}, "SPEDIZ_TRASPORTATORE", 1,
+         "Manca l'impostazione del trasportatore"},
+        {{"esporta-speed", "--utente", "1"}, "SPEDIZ_DIR_STO_FILE", 1,
+         "Configurazione incompleta:\nDirectory storico file su disco mancante"},
+        {{"esporta-speed", "--utente", "1", "--dal", "31/02/2026"}, nullptr, 1, "Data inizio non valida"},
+        {{"esporta-speed", "--utente", "1", "--al", "domani"}, nullptr, 1, "Data fine non valida"},
+        {{"esporta-speed", "--utente", "1", "--dal", "10/12/2026", "--al", "09/12/2026"}, nullptr, 1,
+         "Periodo non valido"},
+        {{"esporta-speed", "--utente", "1", "--status", "6"}, nullptr, 1,
+         "Spedizione non consentita con il filtro Status:\n- Tutto\n- Accettato\n- Etichettato"},
+        {{"esporta-speed", "--utente", "1", "--linea", "NESSUNA"}, nullptr, 3,
+         "Nessun DDT individuato dall'interrogazione"},
+        {{"esporta-speed", "--utente", "99"}, nullptr, 1, "Attenzione: l'archivio non è stato trovato."},
+        {{"esporta-speed", "--utente", "1", "--status", "7"}, nullptr, 2, "status non valido"},
+        {{"esporta-speed"}, nullptr, 2, "manca --utente"},
+        {{"esporta-speed", "--utente", "1", "--vettore", "2"}, nullptr, 2, "opzione sconosciuta: --vettore"},
+        {{"spedisci-tutto"}, nullptr, 2, "comando sconosciuto"},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.argomenti.join(u' ').toStdString());
+        if (c.parametroAssente)
+            parametro(QString::fromLatin1(c.parametroAssente), QString());
+        const Esito e = spediz(c.argomenti);
+        EXPECT_EQ(e.codice, c.codice) << e.errori.toStdString();
+        EXPECT_TRUE(e.errori.contains(c.messaggio)) << e.errori.toStdString();
+        EXPECT_TRUE(e.uscita.isEmpty());
+        SetUp();
+    }
+    // None of them left a session or a file behind.
+    EXPECT_EQ(installazione.queryCompany(QStringLiteral("SELECT COUNT(*) FROM SPEDIZDDT_SESSIONE "
+                                                        "WHERE SESSIONE<>20261120091512345")),
+              QStringLiteral("0"));
+    EXPECT_TRUE(QDir(storico.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST(Cli, HelpListsTheCommands)
+{
+    const Esito e = spediz({"--help"});
+    EXPECT_EQ(e.codice, 0);
+    EXPECT_TRUE(e.uscita.contains("spediz esporta-speed")) << e.uscita.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,266 @@
+// `spediz invia-speed` and `spediz elenca-carichi` run as programs on a demo installation, with
+// the partner's FTP and SMTP test servers on 127.0.0.1.
+#include "db/database.h"
+#include "session/segreti.h"
+#include "speed_ftp/posta.h"
+#include "support/installazione.h"
+#include "support/servers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using testsupport::FtpTestServer;
+using testsupport::SmtpTestServer;
+using testsupport::TestInstallation;
+
+namespace {
+
+struct Esito {
+    int codice = -1;
+    QString out;
+    QString err;
+};
+
+QByteArray leggi(const QString &percorso)
+{
+    QFile f(percorso);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<manca>");
+}
+
+class InvioCliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
+        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(QStringLiteral("spediz.key"))));
+        QDir().mkpath(storico());
+        configura();
+        QDir().mkpath(remoto());
+        QDir().mkpath(ftp.root() + QStringLiteral("/comunicazioni_carichi_merce"));
+        daInviare = contaDDT(QString());
+        ASSERT_GT(daInviare, 0);
+    }
+
+    void TearDown() override { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
+
+    // Every parameter of a send with FTP and mail, pointing at the two servers (started again
+    // when a case stopped them).
+    void configura()
+    {
+        if (!ftp.isRunning()) {
+            ASSERT_TRUE(ftp.start());
+        }
+        if (!smtp.isRunning()) {
+            ASSERT_TRUE(smtp.start());
+        }
+        parametro("SPEDIZ_TRASPORTATORE", QStringLiteral("1"));
+        parametro("SPEDIZ_DIR_STO_FILE", storico());
+        parametro("SPEDIZ_NOME_DEPOSITANTE", QStringLiteral("BELLAVISTA"));
+        parametro("SPEDIZ_UTILIZZO_FTP", QStringLiteral("1"));
+        parametro("SPEDIZ_FTP_SERVER", QStringLiteral("%1:%2").arg(ftp.host()).arg(ftp.port()));
+        parametro("SPEDIZ_FTP_USER", ftp.user());
+        parametro("SPEDIZ_FTP_PASSWORD", segreti::cifra(ftp.password()));
+        parametro("SPEDIZ_MAIL_INVIOSPEDIZ_USER", smtp.user());
+        parametro("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", segreti::cifra(smtp.password()));
+        parametro("SPEDIZ_MAIL_INVIOSPEDIZ_SMTP", smtp.host());
+        parametro("SPEDIZ_MAIL_INVIOSPEDIZ_PORTA", QString::number(smtp.port()));
+        parametro("SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE", QStringLiteral("spedizioni@bellavista.example"));
+        parametro("SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI", QStringLiteral("logistica@speed.example"));
+        parametro("SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO", QStringLiteral("Nuovo set DDT"));
+        parametro("SPEDIZ_MAIL_INVIOSPEDIZ_TESTO", QStringLiteral("Buongiorno,\r\nin allegato il nuovo set."), "MEMO");
+    }
+
+    // One TABX row, written as the settings window writes it (bound values, committed).
+    void parametro(const char *nome, const QString &valore, const char *colonna = "TESTO")
+    {
+        db::Database database;
+        database.open(inst.companyDb());
+        db::Transaction t(database);
+        db::Statement(t, QStringLiteral("DELETE FROM TABX WHERE NOME=:NOME")).bind("NOME", QString::fromLatin1(nome)).execute();
+        db::Statement(t, QStringLiteral("INSERT INTO TABX (CODICE, NOME, %1) VALUES (GEN_ID(CODICETABXCOUNTER, 1), :NOME, :VALORE)")
+                             .arg(QLatin1String(colonna)))
+            .bind("NOME", QString::fromLatin1(nome))
+            .bind("VALORE", valore)
+            .execute();
+        t.commit();
+    }
+
+    // SpeedLogistik documents with the given status (empty: not sent).
+    int contaDDT(const QString &status)
+    {
+        return inst
+            .queryCompany(QStringLiteral("SELECT COUNT(*) FROM DDT WHERE VETTORE=1 AND COALESCE(STATUS_SPEDIZ,'')='%1'")
+                              .arg(status))
+            .toInt();
+    }
+
+    Esito spediz(QStringList argomenti)
+    {
+        argomenti << QStringLiteral("--utente") << QString::number(TestInstallation::kUtente);
+        QProcess p;
+        p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
+        EXPECT_TRUE(p.waitForFinished(180000)) << "spediz did not end";
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
+    }
+
+    QString remoto() const { return ftp.root() + QStringLiteral("/ddt_ordini_spedizione"); }
+    QString storico() const { return cartelle.file(QStringLiteral("storico")); }
+    QStringList esportati() const
+    {
+        QStringList files;
+        for (const QFileInfo &f : QDir(storico()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+            for (const QFileInfo &m : QDir(f.filePath()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+                files += QDir(m.filePath()).entryList(QDir::Files);
+        return files;
+    }
+
+    TestInstallation inst;
+    testsupport::TestFolder cartelle;
+    FtpTestServer ftp;
+    SmtpTestServer smtp;
+    int daInviare = 0;
+
+private:
+    QByteArray m_chiavePrecedente;
+};
+
+TEST_F(InvioCliTest, SendExportsUploadsMailsAndMarksTheDocumentsInviato)
+{
+    const int giaInviati = contaDDT(QStringLiteral("INVIATO"));
+    const Esito e = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
+    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_TRUE(e.err.contains(QStringLiteral("Avviare l'export di %1 DDT? Si").arg(daInviare))) << e.err.toStdString();
+    EXPECT_TRUE(e.err.contains(QStringLiteral("Spedizione effettuata")));
+
+    // The five files of the export, on the server under their own names and nothing else.
+    const QStringList percorsi = e.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(percorsi.size(), 5) << e.out.toStdString();
+    QStringList nomi;
+    for (const QString &percorso : percorsi) {
+        nomi << QFileInfo(percorso).fileName();
+        EXPECT_EQ(leggi(remoto() + u'/' + nomi.last()), leggi(percorso)) << percorso.toStdString();
+    }
+    EXPECT_TRUE(nomi[0].startsWith(QStringLiteral("SPEDIZ_DDT_TEST_")));
+    QStringList ordinati = nomi;
+    ordinati.sort();
+    EXPECT_EQ(QDir(remoto()).entryList(QDir::Files, QDir::Name), ordinati);
+
+    // The notice with the same five files.
+    ASSERT_TRUE(smtp.waitForMessages(1));
+    const auto allegati = testposta::allegati(smtp.messages().value(0).raw);
+    ASSERT_EQ(allegati.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(allegati[i].first, nomi[i]);
+        EXPECT_TRUE(allegati[i].second == leggi(percorsi[i])) << nomi[i].toStdString();
+    }
+
+    EXPECT_EQ(contaDDT(QString()), 0);
+    EXPECT_EQ(contaDDT(QStringLiteral("INVIATO")), giaInviati + daInviare);
+}
+
+TEST_F(InvioCliTest, FailedMailIsAWarningAndTheDocumentsAreStillSent)
+{
+    parametro("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", segreti::cifra(QStringLiteral("parola-sbagliata")));
+    const Esito e = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
+    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_TRUE(e.err.contains(QStringLiteral("Attenzione: Invio mail fallito:\n535"))) << e.err.toStdString();
+    EXPECT_FALSE(e.err.contains(QStringLiteral("parola-sbagliata")));
+    EXPECT_TRUE(e.err.contains(QStringLiteral("Spedizione effettuata")));
+    EXPECT_EQ(QDir(remoto()).entryList(QDir::Files).size(), 5);
+    EXPECT_TRUE(smtp.messages().isEmpty());
+    EXPECT_EQ(contaDDT(QString()), 0);
+}
+
+TEST_F(InvioCliTest, FailedUploadStopsBeforeTheMailAndTheStatus)
+{
+    ftp.setRefused({QStringLiteral("STOR")});
+    const Esito e = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
+    EXPECT_EQ(e.codice, 1);
+    EXPECT_TRUE(e.err.contains(QStringLiteral("Errore: Caricamento FTP fallito:\n550 STOR refused by test server")))
+        << e.err.toStdString();
+    EXPECT_EQ(esportati().size(), 5);  // the export stays
+    EXPECT_TRUE(smtp.messages().isEmpty());
+    EXPECT_EQ(contaDDT(QString()), daInviare);
+}
+
+// Every refusal before the confirmation's Yes writes nothing: no export, no upload, no mail,
+// no status.
+TEST_F(InvioCliTest, RefusalsBeforeTheExportWriteNothing)
+{
+    const struct {
+        const char *caso;
+        std::function<void()> prepara;
+        QStringList argomenti;  // after "invia-speed"
+        QStringList messaggi;
+    } casi[] = {
+        {"no --si", [] {}, {},
+         {QStringLiteral("Domanda senza risposta (No): Avviare l'export di %1 DDT?").arg(daInviare)}},
+        {"status Tutto", [] {}, {QStringLiteral("--status"), QStringLiteral("0"), QStringLiteral("--si")},
+         {QStringLiteral("Attenzione: Spedizione non consentita con il filtro Status:\n- Tutto\n- Accettato\n- Etichettato")}},
+        {"storage folder", [&] { parametro("SPEDIZ_DIR_STO_FILE", QString()); }, {QStringLiteral("--si")},
+         {QStringLiteral("Attenzione: Configurazione incompleta:\nDirectory storico file su disco mancante")}},
+        {"FTP user", [&] { parametro("SPEDIZ_FTP_USER", QString()); }, {QStringLiteral("--si")},
+         {QStringLiteral("Attenzione: Impossibile stabilire la connessione FTP:\nUsername mancante"),
+          QStringLiteral("Attenzione: E' attiva l'opzione di caricamento FTP dei file ma il collegamento FTP non è attivo")}},
+        {"FTP server down", [&] { ftp.stop(); }, {QStringLiteral("--si")},
+         {QStringLiteral("Errore: Impossibile stabilire la connsessione FTP:\n"),
+          QStringLiteral("Attenzione: E' attiva l'opzione di caricamento FTP dei file ma il collegamento FTP non è attivo")}},
+        {"mail subject", [&] { parametro("SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO", QString()); }, {QStringLiteral("--si")},
+         {QStringLiteral("Attenzione: Configurazione invio mail incompleta:\nOggetto mail mancante")}},
+        {"mail server down", [&] { smtp.stop(); }, {QStringLiteral("--si")},
+         {QStringLiteral("Attenzione: Impossibile stabilire la connessione al server di posta:\n")}},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.caso);
+        configura();
+        c.prepara();
+        const Esito e = spediz(QStringList{QStringLiteral("invia-speed")} + c.argomenti);
+        EXPECT_EQ(e.codice, 1) << e.err.toStdString();
+        for (const QString &m : c.messaggi)
+            EXPECT_TRUE(e.err.contains(m)) << "missing: " << m.toStdString() << "\nstderr: " << e.err.toStdString();
+        EXPECT_FALSE(e.err.contains(QStringLiteral("Spedizione effettuata")));
+        EXPECT_TRUE(esportati().isEmpty());
+        EXPECT_TRUE(QDir(remoto()).entryList(QDir::Files).isEmpty());
+        if (smtp.isRunning()) {
+            EXPECT_TRUE(smtp.messages().isEmpty());
+        }
+        EXPECT_EQ(contaDDT(QString()), daInviare);
+    }
+}
+
+TEST_F(InvioCliTest, WithoutTheFtpOptionTheSendOnlyExportsAndMarks)
+{
+    parametro("SPEDIZ_UTILIZZO_FTP", QStringLiteral("0"));
+    ftp.stop();
+    smtp.stop();
+    const Esito e = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
+    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_EQ(esportati().size(), 5);
+    EXPECT_EQ(contaDDT(QString()), 0);
+    EXPECT_TRUE(e.err.contains(QStringLiteral("Spedizione effettuata")));
+}
+
+TEST_F(InvioCliTest, ReceiptFilesWaitingAreListed)
+{
+    for (const char *nome : {"carico_001.csv", "carico_002.csv", "leggimi.txt"}) {
+        QFile f(ftp.root() + QStringLiteral("/comunicazioni_carichi_merce/") + QLatin1String(nome));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    Esito e = spediz({QStringLiteral("elenca-carichi")});
+    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_EQ(e.out, QStringLiteral("carico_001.csv\ncarico_002.csv\n"));
+
+    QDir(ftp.root() + QStringLiteral("/comunicazioni_carichi_merce")).removeRecursively();
+    e = spediz({QStringLiteral("elenca-carichi")});
+    EXPECT_EQ(e.codice, 1);
+    EXPECT_TRUE(e.err.contains(QStringLiteral("Errore: Impossibile caricare i files:\nLettura elenco files fallita:\n550")))
+        << e.err.toStdString();
+}
+
+} // namespace

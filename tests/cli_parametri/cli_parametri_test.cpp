@@ -1,0 +1,210 @@
+// `spediz parametri`, run as a program on a test installation: the listing with the passwords
+// hidden, and the setting of one parameter as the settings windows would store it.
+#include "db/database.h"
+#include "session/segreti.h"
+#include "settings/parametrimodulo.h"
+#include "support/installazione.h"
+
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using testsupport::TestInstallation;
+
+namespace {
+
+struct Esito {
+    int codice = -1;
+    QString uscita;
+    QString errori;
+};
+
+void scrivi(TestInstallation &inst, const QString &nome, const QString &valore, bool memo = false)
+{
+    db::Database database;
+    database.open(inst.companyDb());
+    db::Transaction t(database);
+    db::Statement(t, QStringLiteral("INSERT INTO TABX (CODICE,NOME,%1) VALUES (GEN_ID(CODICETABXCOUNTER,1),:NOME,:VALORE)")
+                         .arg(memo ? QStringLiteral("MEMO") : QStringLiteral("TESTO")))
+        .bind("NOME", nome)
+        .bind("VALORE", valore)
+        .execute();
+    t.commit();
+}
+
+std::optional<QString> letto(TestInstallation &inst, const QString &nome, bool memo = false)
+{
+    db::Database database;
+    database.open(inst.companyDb());
+    db::Transaction t(database);
+    db::Statement s(t, QStringLiteral("SELECT %1 FROM TABX WHERE NOME=:NOME").arg(memo ? "MEMO" : "TESTO"));
+    s.bind("NOME", nome);
+    if (!s.next())
+        return std::nullopt;
+    return s.text(0);
+}
+
+class CliParametriTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_precedente = qgetenv("SPEDIZ_CHIAVE");
+        m_impostata = qEnvironmentVariableIsSet("SPEDIZ_CHIAVE");
+        // The program and this test open the same key file.
+        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(chiavi.file(QStringLiteral("spediz.key"))));
+    }
+    void TearDown() override
+    {
+        if (m_impostata)
+            qputenv("SPEDIZ_CHIAVE", m_precedente);
+        else
+            qunsetenv("SPEDIZ_CHIAVE");
+    }
+
+    // Runs `spediz parametri --utente 1 ARGS` in the installation this process points at.
+    static Esito parametri(QStringList argomenti, bool conUtente = true)
+    {
+        const QString programma = QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz");
+        EXPECT_TRUE(QFile::exists(programma)) << "build the spediz target first";
+        // The options first: after "--" every argument is a word.
+        if (conUtente)
+            argomenti = QStringList{QStringLiteral("--utente"), QString::number(TestInstallation::kUtente)} + argomenti;
+        argomenti.prepend(QStringLiteral("parametri"));
+        QProcess p;
+        p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        p.start(programma, argomenti);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        Esito e;
+        e.codice = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        e.uscita = QString::fromUtf8(p.readAllStandardOutput());
+        e.errori = QString::fromUtf8(p.readAllStandardError());
+        return e;
+    }
+
+    testsupport::TestFolder chiavi;
+
+private:
+    QByteArray m_precedente;
+    bool m_impostata = false;
+};
+
+TEST_F(CliParametriTest, ListsEveryParameterOfTheModuleWithThePasswordsHidden)
+{
+    TestInstallation inst;
+    scrivi(inst, "SPEDIZ_MODO_FUNZIONAMENTO", "SPEED");
+    scrivi(inst, "SPEDIZ_FTP_PASSWORD", "in-chiaro-7");  // left by an older installation
+    scrivi(inst, "SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", segreti::cifra(QStringLiteral("sigillata-8")));
+    scrivi(inst, "SPEDIZ_MAIL_INVIOSPEDIZ_TESTO", "Buongiorno,\r\nin allegato i file.", true);
+    scrivi(inst, "DHL_CAP_MITTENTE", "41012");
+
+    const Esito e = parametri({});
+    ASSERT_EQ(e.codice, 0) << e.errori.toStdString();
+    QStringList attese;
+    for (const parametri::TParametroModulo &p : parametri::Elenco)
+        attese << QLatin1String(p.nome) + u'=';
+    const auto valore = [&](const char *nome, const char *testo) {
+        attese[attese.indexOf(QLatin1String(nome) + u'=')] += QString::fromUtf8(testo);
+    };
+    valore("SPEDIZ_MODO_FUNZIONAMENTO", "SPEED");
+    valore("SPEDIZ_FTP_PASSWORD", "***");
+    valore("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", "***");
+    valore("SPEDIZ_MAIL_INVIOSPEDIZ_TESTO", "Buongiorno,\\nin allegato i file.");
+    valore("DHL_CAP_MITTENTE", "41012");
+    EXPECT_EQ(e.uscita.split(u'\n', Qt::SkipEmptyParts), attese);
+    EXPECT_EQ(attese.size(), 39);  // every parameter of the module, the passive-mode switch included
+    for (const QString &testo : {e.uscita, e.errori}) {
+        EXPECT_FALSE(testo.contains("in-chiaro-7"));
+        EXPECT_FALSE(testo.contains("sigillata-8"));
+    }
+    // The password left in the clear is pointed out, the sealed one is not.
+    EXPECT_TRUE(e.errori.contains("SPEDIZ_FTP_PASSWORD")) << e.errori.toStdString();
+    EXPECT_FALSE(e.errori.contains("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD")) << e.errori.toStdString();
+}
+
+TEST_F(CliParametriTest, SetsOneParameterAsTheSettingsWindowsStoreIt)
+{
+    TestInstallation inst;
+    struct Caso {
+        QStringList argomenti;
+        const char *nome;
+        bool memo;
+        QString memorizzato;
+    };
+    const Caso casi[] = {
+        {{"SPEDIZ_MODO_FUNZIONAMENTO", "SPEED"}, "SPEDIZ_MODO_FUNZIONAMENTO", false, "SPEED"},
+        {{"SPEDIZ_NOME_DEPOSITANTE", "Ditta d'Italia"}, "SPEDIZ_NOME_DEPOSITANTE", false, "Ditta d\u00B4Italia"},
+        {{"SPEDIZ_MAIL_INVIOSPEDIZ_TESTO", "riga 1\nriga 2"}, "SPEDIZ_MAIL_INVIOSPEDIZ_TESTO", true, "riga 1\r\nriga 2"},
+        {{"SPEDIZ_TRASPORTATORE", "3"}, "SPEDIZ_TRASPORTATORE", false, "3"},
+        {{"DHL_FTP_DISABILITAINVIO", "1"}, "DHL_FTP_DISABILITAINVIO", false, "1"},
+        {{"--", "DHL_FTP_SUBDIR", "--in--"}, "DHL_FTP_SUBDIR", false, "--in--"},
+        {{"SPEDIZ_DDTCAR_LINEA", "CAR"}, "SPEDIZ_DDTCAR_LINEA", false, "CAR"},
+        {{"SPEDIZ_DDTCAR_TIPODOC", "RESC"}, "SPEDIZ_DDTCAR_TIPODOC", false, "RESC"},
+        {{"SPEDIZ_MODO_FUNZIONAMENTO", ""}, "SPEDIZ_MODO_FUNZIONAMENTO", false, ""},
+    };
+    for (const Caso &c : casi) {
+        const Esito e = parametri(c.argomenti);
+        EXPECT_EQ(e.codice, 0) << c.nome << ": " << e.errori.toStdString();
+        EXPECT_EQ(letto(inst, QLatin1String(c.nome), c.memo), std::optional<QString>(c.memorizzato)) << c.nome;
+    }
+
+    // Passwords are sealed with the key file and never echoed.
+    const Esito e = parametri({"DHL_FTP_PASSWORD", "dhl-pw-3"});
+    EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
+    EXPECT_FALSE((e.uscita + e.errori).contains("dhl-pw-3"));
+    const QString memorizzato = letto(inst, "DHL_FTP_PASSWORD").value_or("");
+    EXPECT_TRUE(segreti::cifrato(memorizzato)) << memorizzato.toStdString();
+    EXPECT_EQ(segreti::decifra(memorizzato), QStringLiteral("dhl-pw-3"));
+
+    // A new line drops a type that is not one of its own, as the window does.
+    const Esito linea = parametri({"SPEDIZ_DDTCAR_LINEA", "CARF"});
+    EXPECT_EQ(linea.codice, 0) << linea.errori.toStdString();
+    EXPECT_EQ(letto(inst, "SPEDIZ_DDTCAR_TIPODOC"), QString());
+    EXPECT_TRUE(linea.errori.contains("SPEDIZ_DDTCAR_TIPODOC")) << linea.errori.toStdString();
+}
+
+TEST_F(CliParametriTest, RefusesWhatTheSettingsWindowsWouldNotAcceptAndWritesNothing)
+{
+    TestInstallation inst;
+    struct Caso {
+        QStringList argomenti;
+        bool conUtente;
+        int codice;
+        const char *messaggio;
+    };
+    const Caso casi[] = {
+        {{"NON_ESISTE", "1"}, true, 2, "parametro sconosciuto: NON_ESISTE"},
+        {{"SPEDIZ_MODO_FUNZIONAMENTO"}, true, 2, "servono NOME e VALORE"},
+        {{"SPEDIZ_MODO_FUNZIONAMENTO", "SPEED"}, false, 2, "manca --utente"},
+        {{"--linea", "CAR"}, true, 2, "opzione sconosciuta: --linea"},
+        {{"DHL_CAP_MITTENTE", "4101234567890"}, true, 1, "DHL_CAP_MITTENTE accetta al massimo 12 caratteri"},
+        {{"SPEDIZ_NOME_DEPOSITANTE", QString(21, u'x')}, true, 1, "al massimo 20 caratteri"},
+        {{"SPEDIZ_UTILIZZO_FTP", "si"}, true, 1, "SPEDIZ_UTILIZZO_FTP accetta 0 o 1"},
+        {{"DHL_TRASPORTATORE", "99"}, true, 1, "Trasportatore 99 non presente in VETTORI"},
+        {{"SPEDIZ_DDTCAR_LINEA", "OF"}, true, 1, "Linea OF non presente tra le linee di tipo DCAR"},
+        {{"SPEDIZ_DDTCAR_TIPODOC", "CARL"}, true, 1, "Tipo documento CARL non presente"},
+        {{"SPEDIZ_FTP_PASSWORD", QString(150, u'p')}, true, 1, "Password troppo lunga per SPEDIZ_FTP_PASSWORD"},
+    };
+    for (const Caso &c : casi) {
+        const Esito e = parametri(c.argomenti, c.conUtente);
+        EXPECT_EQ(e.codice, c.codice) << c.messaggio;
+        EXPECT_TRUE(e.errori.contains(QString::fromUtf8(c.messaggio))) << e.errori.toStdString();
+    }
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM TABX")), QStringLiteral("0"));
+}
+
+TEST_F(CliParametriTest, ListingNeedsNoKeyAndMakesNone)
+{
+    TestInstallation inst;
+    scrivi(inst, "SPEDIZ_FTP_PASSWORD", segreti::cifra(QStringLiteral("sigillata-9")));
+    const QString altrove = chiavi.file(QStringLiteral("altrove/spediz.key"));
+    qputenv("SPEDIZ_CHIAVE", QFile::encodeName(altrove));
+    // Listing needs no key: the password is shown hidden all the same.
+    const Esito elenco = parametri({});
+    EXPECT_EQ(elenco.codice, 0);
+    EXPECT_TRUE(elenco.uscita.contains("SPEDIZ_FTP_PASSWORD=***\n"));
+    EXPECT_FALSE(QFile::exists(altrove));
+}
+
+} // namespace

@@ -1,0 +1,919 @@
+// The shipping desk: its controls in both modes, the filter, the query into the grid, the send
+// to SpeedLogistik, the closing, and the status band. Desks are opened through the exported
+// functions on a real installation; messages are answered by a scripted interaction.
+#include "db/database.h"
+#include "desk/banda.h"
+#include "desk/kvtgrid.h"
+#include "desk/spedizddtform.h"
+#include "dialogs/editdata.h"
+#include "dialogs/interazionescriptata.h"
+#include "entry/esportazioni.h"
+#include "session/componentspediz.h"
+#include "session/segreti.h"
+#include "session/tabxform.h"
+#include "speed/filtrospedizspeed.h"
+#include "support/installazione.h"
+#include "support/servers.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using testsupport::TestInstallation;
+
+namespace {
+
+QString q(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+QList<TSpedizDDTForm *> desksAperti()
+{
+    QList<TSpedizDDTForm *> aperti;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto d = qobject_cast<TSpedizDDTForm *>(w); d && d->isVisible())
+            aperti << d;
+    return aperti;
+}
+
+void chiudi(QWidget *w)
+{
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The values of one column of the grid, in the order of its rows.
+QStringList colonna(TKVTGrid *griglia, const QString &nome)
+{
+    QStringList valori;
+    TKVTQuery *query = griglia->DataSource();
+    int c = -1;
+    for (int i = 0; i < int(query->Colonne().size()); ++i)
+        if (query->NomeColonna(i) == nome)
+            c = i;
+    if (c < 0)
+        return valori;
+    TKVTModello *m = griglia->Modello();
+    while (m->canFetchMore({}))
+        m->fetchMore({});
+    for (int r = 0; r < m->rowCount(); ++r)
+        valori << m->data(m->index(r, c), Qt::DisplayRole).toString();
+    return valori;
+}
+
+QStringList ordinati(QStringList l)
+{
+    std::sort(l.begin(), l.end(), [](const QString &a, const QString &b) { return a.toLongLong() < b.toLongLong(); });
+    return l;
+}
+
+class DeskTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (TSpedizDDTForm *d : desksAperti())
+            chiudi(d);
+    }
+
+    // Written through an open desk's session when given: the desk reads its parameters in its
+    // own snapshot, which does not see rows committed by others after it opened.
+    void parametro(const QString &nome, const QString &valore, TTabXForm *sessione = nullptr)
+    {
+        if (sessione) {
+            ASSERT_TRUE(sessione->SettaValoreTabX(nome, valore));
+            return;
+        }
+        inst.execCompany(QStringLiteral("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), '%1', '%2')")
+                             .arg(nome, valore));
+    }
+
+    // Parameters of a send without FTP: the carrier of the demo data and a storage folder.
+    void parametriInvio()
+    {
+        parametro(QStringLiteral("SPEDIZ_TRASPORTATORE"), QStringLiteral("1"));
+        parametro(QStringLiteral("SPEDIZ_DIR_STO_FILE"), QDir::toNativeSeparators(storico()));
+        parametro(QStringLiteral("SPEDIZ_NOME_DEPOSITANTE"), QStringLiteral("BELLAVISTA"));
+        QDir().mkpath(storico());
+    }
+
+    QString storico() const { return inst.hostDir() + QStringLiteral("/storico"); }
+
+    QStringList fileEsportati() const
+    {
+        QStringList files;
+        QDirIterator it(storico(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QFileInfo(it.next()).fileName();
+        files.sort();
+        return files;
+    }
+
+    TSpedizDDTForm *apri(int modo)
+    {
+        const auto prima = desksAperti();
+        (modo == TSpedizDDTForm::ModoSpeed ? ShowSpedizDDTSpeedFormX : ShowSpedizDDTDHLFormX)(TestInstallation::kUtente,
+                                                                                               TestInstallation::kFinestra);
+        for (TSpedizDDTForm *d : desksAperti())
+            if (!prima.contains(d))
+                return d;
+        ADD_FAILURE() << "no desk opened: " << interazione.Testi().join(u'|').toStdString();
+        return nullptr;
+    }
+
+    // Sets the filter controls and presses "&Interroga".
+    void interroga(TSpedizDDTForm *d, const QString &inizio, const QString &fine, int status, const QString &linea = {})
+    {
+        d->Filtro_EditDataInizio->setText(inizio);
+        d->Filtro_EditDataFine->setText(fine);
+        d->Filtro_RadioStatusScelte->button(status)->setChecked(true);
+        d->Filtro_ComboLinea->setCurrentIndex(std::max(0, d->Filtro_ComboLinea->findText(linea)));
+        d->Filtro_ButtonInterroga->click();
+    }
+
+    QString sessione(TSpedizDDTForm *d, const QString &colonna = QStringLiteral("IDDDT"))
+    {
+        return inst.queryCompany(QStringLiteral("SELECT LIST(%1, ',') FROM (SELECT %1 FROM SPEDIZDDT_SESSIONE WHERE SESSIONE=%2 ORDER BY %1)")
+                                     .arg(colonna, d->Filtro()->TimbroSessione()));
+    }
+
+    TestInstallation inst;
+    TInterazioneScriptata interazione;
+    TInterazioneTemporanea usa{interazione};
+};
+
+TEST_F(DeskTest, EveryControlCarriesItsNameAndCaption)
+{
+    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    const struct {
+        const char *nome;
+        const char *testo;
+    } bottoni[] = {
+        {"Filtro_ButtonDataInizio", "Data inizio"},
+        {"Filtro_ButtonDataFine", "Data fine"},
+        {"Filtro_ButtonLinea", "Linea"},
+        {"Filtro_ButtonInterroga", "&Interroga"},
+        {"Filtro_ButtonSpedisci", "&Spedisci"},
+        {"Filtro_ButtonChiudi", "&Chiudi"},
+        {"CaricaDDT_ButtonAggiornaLista", "Aggiorna lista"},
+        {"CaricaDDT_ButtonCarica", "Carica merce"},
+        {"CaricaDDT_ButtonChiudi", "Chiudi"},
+        {"FTP_ButtonAttivaCollegamento", "Attiva collegamento FTP"},
+        {"FTP_CheckAttivaCollApe", "Attiva sempre collegamento all'apertura"},
+    };
+    for (const auto &b : bottoni) {
+        auto *w = d->findChild<QAbstractButton *>(q(b.nome));
+        ASSERT_TRUE(w) << b.nome;
+        EXPECT_EQ(w->text(), q(b.testo)) << b.nome;
+    }
+    const struct {
+        const char *nome;
+        const char *testo;
+    } etichette[] = {
+        {"LabelAnomaliaModo", "ATTENZIONE ANOMALIA: il modo funzionamento impostato nella form inizializzazioni spediz "
+                              "è incompatibile con questa form"},
+        {"Label1", "Stato connessione:"},
+        {"FTP_LabelStatus", "NON CONNESSO"},
+        {"Label2", "DDT in attesa di invio:"},
+        {"Label3", "Caricamenti in attesa di ricezioni:"},
+        {"Banda_LabelTot2", "0"},
+        {"Label4", "Liste nuovi codici in attesa di invio:"},
+        {"Banda_LabelTot3", ""},
+    };
+    for (const auto &e : etichette) {
+        auto *w = d->findChild<QLabel *>(q(e.nome));
+        ASSERT_TRUE(w) << e.nome;
+        EXPECT_EQ(w->text(), q(e.testo)) << e.nome;
+    }
+    for (const char *nome : {"Filtro_EditDataInizio", "Filtro_EditDataFine"})
+        EXPECT_TRUE(d->findChild<TEditData *>(q(nome))) << nome;
+    EXPECT_TRUE(d->findChild<TKVTGrid *>(QStringLiteral("GrigliaDDT_Grid")));
+    EXPECT_TRUE(d->findChild<TKVTQuery *>(QStringLiteral("GrigliaDDT_Query")));
+    EXPECT_TRUE(d->findChild<QListWidget *>(QStringLiteral("CaricoDDT_ListBox")));
+    EXPECT_EQ(d->FTP_LabelStatus->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_TRUE(d->FTP_LabelStatus->font().bold());
+
+    auto *status = d->findChild<QGroupBox *>(QStringLiteral("Filtro_RadioStatus"));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->title(), QStringLiteral("Status"));
+    QStringList scelte;
+    for (int i = 0; i < 7; ++i)
+        scelte << d->Filtro_RadioStatusScelte->button(i)->text();
+    EXPECT_EQ(scelte, (QStringList{q("Tutto"), q("Solo blank"), q("Blank e respinto"), q("Inviato"), q("Respinto"),
+                                   q("Accettato"), q("Etichettato")}));
+    EXPECT_EQ(d->Filtro_RadioStatusScelte->checkedId(), 0);
+
+    // The lines: an empty first item, then the DDT lines of LINEE by name.
+    QStringList linee;
+    for (int i = 0; i < d->Filtro_ComboLinea->count(); ++i)
+        linee << d->Filtro_ComboLinea->itemText(i);
+    EXPECT_EQ(linee, (QStringList{QString(), q("DDT"), q("DDTW")}));
+    EXPECT_FALSE(d->Filtro_ComboLinea->isEditable());
+
+    auto *tabs = d->findChild<QTabBar *>(QStringLiteral("TabSetClient"));
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(tabs->tabText(0), q("Spediz. DDT"));
+    EXPECT_EQ(tabs->tabText(1), q("Ricezione"));
+    EXPECT_EQ(d->PagineClient->currentIndex(), 0);
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(d->PagineClient->currentIndex(), 1);
+    d->TabSetClientClick(2);
+    EXPECT_EQ(d->PagineClient->currentIndex(), 1);
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(d->PagineClient->currentIndex(), 0);
+
+    // The caption buttons only lead to their field.
+    d->Filtro_ButtonDataFine->click();
+    EXPECT_EQ(d->focusWidget(), d->Filtro_EditDataFine);
+    d->Filtro_ButtonLinea->click();
+    EXPECT_EQ(d->focusWidget(), d->Filtro_ComboLinea);
+    d->Filtro_ButtonDataInizio->click();
+    EXPECT_EQ(d->focusWidget(), d->Filtro_EditDataInizio);
+}
+
+TEST_F(DeskTest, EachModeHasItsTitleCodesFilterAndBand)
+{
+    const struct {
+        int modo;
+        const char *titolo;
+        int posizione, griglia;
+        bool banda, ricezione, spedisci;
+    } casi[] = {
+        {TSpedizDDTForm::ModoSpeed, "Spedizioni Logistica - Utente: ", 4, 5, true, true, true},
+        {TSpedizDDTForm::ModoDHL, "Spedizioni DHL - Utente: ", 2, 3, false, false, false},
+    };
+    for (const auto &c : casi) {
+        TSpedizDDTForm *d = apri(c.modo);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->windowTitle(), q(c.titolo) + inst.nomeUtente() + q(" - Ditta: ") + inst.ditta());
+        EXPECT_EQ(d->CodicePosizione(), c.posizione);
+        EXPECT_EQ(d->CodiceGriglia(), c.griglia);
+        EXPECT_EQ(d->GrigliaDDT_Grid->Situazione, c.griglia);
+        EXPECT_EQ(d->GrigliaDDT_Grid->CodiceProgetto, 529);
+        EXPECT_EQ(d->GrigliaDDT_Grid->Utente, TestInstallation::kUtente);
+        EXPECT_EQ(d->GrigliaDDT_Grid->NomeTabella, q("SPEDIZDDT_SESSIONE"));
+        EXPECT_TRUE(d->GrigliaDDT_Grid->TabellaPiccola);
+        EXPECT_EQ(d->GrigliaDDT_Grid->Ditta, inst.ditta());
+        EXPECT_EQ(d->FiltroSpeed != nullptr, c.modo == TSpedizDDTForm::ModoSpeed);
+        EXPECT_EQ(d->FiltroDHL != nullptr, c.modo == TSpedizDDTForm::ModoDHL);
+        EXPECT_EQ(d->Banda != nullptr, c.banda);
+        EXPECT_EQ(d->PanelBanda->isVisible(), c.banda);
+        EXPECT_EQ(d->CaricaDDT_ButtonAggiornaLista->isEnabled(), c.ricezione);
+        EXPECT_FALSE(d->CaricaDDT_ButtonCarica->isEnabled());  // the goods receipt is not built yet
+        EXPECT_EQ(d->Filtro_ButtonSpedisci->isEnabled(), c.spedisci);
+        // The grid shows the empty session, already open.
+        EXPECT_TRUE(d->GrigliaDDT_Query->Active());
+        EXPECT_EQ(d->GrigliaDDT_Grid->Modello()->rowCount(), 0);
+        EXPECT_EQ(d->GrigliaDDT_Query->NomeColonna(0), q("ID"));
+        EXPECT_EQ(d->GrigliaDDT_Grid->SQLIniziale, d->GrigliaDDT_Query->SQL);
+        chiudi(d);
+    }
+    EXPECT_TRUE(interazione.Testi().isEmpty()) << interazione.Testi().join(u'|').toStdString();
+}
+
+TEST_F(DeskTest, AnomalyLineForEachModeAndParameter)
+{
+    const struct {
+        int modo;
+        const char *valore;  // nullptr: no parameter at all
+        bool anomalia;
+    } casi[] = {
+        {TSpedizDDTForm::ModoSpeed, nullptr, false}, {TSpedizDDTForm::ModoSpeed, "", false},
+        {TSpedizDDTForm::ModoSpeed, "SPEED", false}, {TSpedizDDTForm::ModoSpeed, "DHL", true},
+        {TSpedizDDTForm::ModoSpeed, "speed", true},  {TSpedizDDTForm::ModoDHL, nullptr, false},
+        {TSpedizDDTForm::ModoDHL, "DHL", false},     {TSpedizDDTForm::ModoDHL, "SPEED", true},
+        {TSpedizDDTForm::ModoDHL, "Dhl", true},
+    };
+    for (const auto &c : casi) {
+        inst.execCompany(QStringLiteral("DELETE FROM TABX WHERE NOME='SPEDIZ_MODO_FUNZIONAMENTO'"));
+        if (c.valore)
+            parametro(QStringLiteral("SPEDIZ_MODO_FUNZIONAMENTO"), q(c.valore));
+        TSpedizDDTForm *d = apri(c.modo);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->LabelAnomaliaModo->isVisible(), c.anomalia) << c.modo << " " << (c.valore ? c.valore : "(none)");
+        chiudi(d);
+    }
+}
+
+TEST_F(DeskTest, FilterDatesAreCheckedBeforeTheQuery)
+{
+    parametro(QStringLiteral("SPEDIZ_TRASPORTATORE"), QStringLiteral("1"));
+    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    const struct {
+        const char *inizio, *fine;
+        const char *avviso;  // nullptr: accepted
+    } casi[] = {
+        {"", "", nullptr},
+        {"01/10/2026", "", nullptr},
+        {"", "31/10/2026", nullptr},
+        {"15/10/2026", "15/10/2026", nullptr},
+        {"32/10/2026", "", "Data inizio non valida"},
+        {"abc", "31/10/2026", "Data inizio non valida"},
+        {"01/10/2026", "31/02/2026", "Data fine non valida"},
+        {"", "10/2026", "Data fine non valida"},
+        {"15/10/2026", "14/10/2026", "Periodo non valido"},
+    };
+    for (const auto &c : casi) {
+        interazione.Azzera();
+        d->Filtro_EditDataInizio->setText(q(c.inizio));
+        d->Filtro_EditDataFine->setText(q(c.fine));
+        EXPECT_EQ(d->LeggiFiltro(), c.avviso == nullptr) << c.inizio << " " << c.fine;
+        EXPECT_EQ(interazione.Testi(TipoInterazione::Avviso), c.avviso ? QStringList{q(c.avviso)} : QStringList{})
+            << c.inizio << " " << c.fine;
+    }
+    // A refused period runs no query: the session stays empty.
+    interroga(d, q("15/10/2026"), q("14/10/2026"), 1);
+    EXPECT_EQ(d->Filtro()->NumeroDDT, 0);
+    EXPECT_EQ(sessione(d), QString());
+
+    // What is read goes into the filter; "no choice" keeps the previous status.
+    d->Filtro_EditDataInizio->setText(q("01/10/2026"));
+    d->Filtro_EditDataFine->setText(q("31/10/2026"));
+    d->Filtro_ComboLinea->setCurrentIndex(d->Filtro_ComboLinea->findText(q("DDTW")));
+    d->Filtro_RadioStatusScelte->button(4)->setChecked(true);
+    ASSERT_TRUE(d->LeggiFiltro());
+    EXPECT_EQ(d->Filtro()->DataInizio, QDate(2026, 10, 1));
+    EXPECT_EQ(d->Filtro()->DataFine, QDate(2026, 10, 31));
+    EXPECT_EQ(d->Filtro()->Linea, q("DDTW"));
+    EXPECT_EQ(d->FiltroStatus(), 4);
+    d->Filtro_RadioStatusScelte->setExclusive(false);
+    d->Filtro_RadioStatusScelte->button(4)->setChecked(false);
+    d->Filtro_EditDataInizio->clear();
+    d->Filtro_ComboLinea->setCurrentIndex(0);
+    ASSERT_TRUE(d->LeggiFiltro());
+    EXPECT_FALSE(d->Filtro()->DataInizio.isValid());
+    EXPECT_EQ(d->Filtro()->Linea, QString());
+    EXPECT_EQ(d->FiltroStatus(), 4);
+}
+
+TEST_F(DeskTest, QueryFillsTheGridWithExactlyTheSessionsDocuments)
+{
+    parametro(QStringLiteral("SPEDIZ_TRASPORTATORE"), QStringLiteral("1"));
+    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
+    TSpedizDDTForm *altro = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d && altro);
+    interroga(altro, {}, {}, 0);  // another desk's session in the same table
+
+    const struct {
+        const char *inizio, *fine;
+        int status;
+        const char *linea;
+        const char *condizione;
+    } casi[] = {
+        {"", "", 0, "", "1=1"},
+        {"", "", 1, "", "COALESCE(STATUS_SPEDIZ,'')=''"},
+        {"01/10/2026", "31/10/2026", 2, "",
+         "DATADOCUMENTO BETWEEN '2026-10-01' AND '2026-10-31' AND (COALESCE(STATUS_SPEDIZ,'')='' OR STATUS_SPEDIZ='RESPINTO')"},
+        {"", "", 1, "DDTW", "COALESCE(STATUS_SPEDIZ,'')='' AND LINEA='DDTW'"},
+        {"", "10/12/2026", 3, "", "STATUS_SPEDIZ='INVIATO' AND DATADOCUMENTO<='2026-12-10'"},
+        {"10/12/2026", "10/12/2026", 1, "", "COALESCE(STATUS_SPEDIZ,'')='' AND DATADOCUMENTO='2026-12-10'"},
+    };
+    for (const auto &c : casi) {
+        interroga(d, q(c.inizio), q(c.fine), c.status, q(c.linea));
+        const QString attesi = inst.queryCompany(
+            QStringLiteral("SELECT LIST(ID, ',') FROM (SELECT ID FROM DDT WHERE VETTORE=1 AND %1 ORDER BY ID)").arg(q(c.condizione)));
+        ASSERT_FALSE(attesi.isEmpty()) << c.condizione;
+        EXPECT_EQ(ordinati(colonna(d->GrigliaDDT_Grid, q("ID"))).join(u','), attesi) << c.condizione;
+        EXPECT_EQ(sessione(d), attesi) << c.condizione;
+        EXPECT_EQ(d->Filtro()->NumeroDDT, attesi.split(u',').size()) << c.condizione;
+    }
+    // The other desk still shows its own session.
+    EXPECT_EQ(colonna(altro->GrigliaDDT_Grid, q("ID")).size(), altro->Filtro()->NumeroDDT);
+    EXPECT_TRUE(interazione.Testi().isEmpty()) << interazione.Testi().join(u'|').toStdString();
+
+    // Dates are shown as the module writes them.
+    interroga(d, q("10/12/2026"), q("10/12/2026"), 0);
+    const QStringList date = colonna(d->GrigliaDDT_Grid, q("DATADOCUMENTO"));
+    ASSERT_FALSE(date.isEmpty());
+    EXPECT_EQ(date.first(), q("10/12/2026"));
+}
+
+TEST_F(DeskTest, DhlDeskQueriesItsCarrierWithTheDhlStatusTexts)
+{
+    parametro(QStringLiteral("DHL_TRASPORTATORE"), QStringLiteral("2"));
+    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoDHL);
+    ASSERT_TRUE(d);
+    for (const auto &[status, condizione] : {std::pair{2, "COALESCE(STATUS_SPEDIZ,'')='' OR STATUS_SPEDIZ='RESPINTO_DA_DHL'"},
+                                             std::pair{3, "STATUS_SPEDIZ='INVIATO_A_DHL'"}}) {
+        interroga(d, {}, {}, status);
+        const QString attesi = inst.queryCompany(
+            QStringLiteral("SELECT LIST(ID, ',') FROM (SELECT ID FROM DDT WHERE VETTORE=2 AND (%1) ORDER BY ID)").arg(q(condizione)));
+        ASSERT_FALSE(attesi.isEmpty()) << condizione;
+        EXPECT_EQ(ordinati(colonna(d->GrigliaDDT_Grid, q("ID"))).join(u','), attesi) << condizione;
+    }
+    EXPECT_TRUE(interazione.Testi().isEmpty()) << interazione.Testi().join(u'|').toStdString();
+    // Its send comes with the DHL engines: the button stays disabled, even after a query.
+    EXPECT_FALSE(d->Filtro_ButtonSpedisci->isEnabled());
+    d->Filtro_ButtonSpedisciClick();
+    EXPECT_TRUE(interazione.Testi().isEmpty());
+}
+
+TEST_F(DeskTest, QueryWithoutCarrierShowsTheFiltersErrorAndKeepsTheGrid)
+{
+    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    interroga(d, {}, {}, 0);
+    EXPECT_EQ(interazione.Testi(TipoInterazione::Errore), QStringList{q("Manca l'impostazione del trasportatore")});
+    EXPECT_TRUE(d->GrigliaDDT_Query->Active());
+    EXPECT_TRUE(d->Filtro_ButtonInterroga->isEnabled());
+
+    // After a query that found documents, a failing one leaves them in the grid.
+    d->Filtro()->Trasportatore = QStringLiteral("1");
+    interroga(d, {}, {}, 0);
+    const QStringList mostrati = colonna(d->GrigliaDDT_Grid, q("ID"));
+    ASSERT_FALSE(mostrati.isEmpty());
+    d->Filtro()->Trasportatore.clear();
+    interazione.Azzera();
+    interroga(d, {}, {}, 1);
+    EXPECT_EQ(interazione.Testi(TipoInterazione::Errore), QStringList{q("Manca l'impostazione del trasportatore")});
+    EXPECT_EQ(colonna(d->GrigliaDDT_Grid, q("ID")), mostrati);
+}
+
+TEST_F(DeskTest, SendRefusalsBeforeAnythingIsWritten)
+{
+    parametriInvio();
+    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    d->Filtro_ButtonSpedisci->click();
+    EXPECT_EQ(interazione.Testi(), QStringList{q("Nessun DDT individuato dall'interrogazione")});
+
+    // A query that found nothing is refused the same way.
+    interazione.Azzera();
+    interroga(d, q("01/01/2020"), q("31/01/2020"), 1);
+    d->Filtro_ButtonSpedisci->click();
+    EXPECT_EQ(interazione.Testi(), QStringList{q("Nessun DDT individuato dall'interrogazione")});
+
+    const QString rifiuto = q("Spedizione non consentita con il filtro Status:\n- Tutto\n- Accettato\n- Etichettato");
+    for (int status : {0, 5, 6}) {
+        interazione.Azzera();
+        interroga(d, {}, {}, status);
+        ASSERT_GT(d->Filtro()->NumeroDDT, 0) << status;
+        d->Filtro_ButtonSpedisci->click();
+        EXPECT_EQ(interazione.Testi(), QStringList{rifiuto}) << status;
+    }
+    EXPECT_TRUE(fileEsportati().isEmpty());
+
+    // A missing storage folder stops at the configuration check.
+    QDir(storico()).removeRecursively();
+    interazione.Azzera();
+    interroga(d, {}, {}, 1);
+    d->Filtro_ButtonSpedisci->click();
+    EXPECT_EQ(interazione.Testi(), QStringList{q("Configurazione incompleta:\nDirectory storico file su disco \"")
+                                               + QDir::toNativeSeparators(storico()) + q("\" non trovata")});
+    EXPECT_EQ(interazione.DomandeInattese(), 0);
+}
+
+TEST_F(DeskTest, NoAtTheConfirmationWritesNothing)
+{
+    parametriInvio();
+    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    interroga(d, {}, {}, 1);
+    const int numero = d->Filtro()->NumeroDDT;
+    ASSERT_GT(numero, 0);
+    const QString statusPrima = inst.queryCompany(QStringLiteral("SELECT LIST(COALESCE(STATUS_SPEDIZ,'-')) FROM DDT"));
+    const QString stampPrima = inst.queryCompany(QStringLiteral("SELECT LIST(COALESCE(IDENTIFICATIVO_EXPORT,'-')) FROM DATI_SPEDIZ"));
+    interazione.RispondiConferma(false);
+    d->Filtro_ButtonSpedisci->click();
+    EXPECT_EQ(interazione.Testi(), QStringList{q("Avviare l'export di %1 DDT?").arg(numero)});
+    EXPECT_TRUE(fileEsportati().isEmpty());
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT LIST(COALESCE(STATUS_SPEDIZ,'-')) FROM DDT")), statusPrima);
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT LIST(COALESCE(IDENTIFICATIVO_EXPORT,'-')) FROM DATI_SPEDIZ")), stampPrima);
+}
+
+TEST_F(DeskTest, SendWithoutFtpExportsMarksRequeriesAndRefreshesCounter1)
+{
+    parametriInvio();
+    parametro(QStringLiteral("SPEDIZ_UTILIZZO_FTP"), QStringLiteral("0"));
+    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    const QString inAttesa = inst.queryCompany(
+        QStringLiteral("SELECT COUNT(*) FROM DDT WHERE VETTORE=1 AND COALESCE(STATUS_SPEDIZ,'')=''"));
+    EXPECT_EQ(d->Banda_LabelTot1->text(), inAttesa);
+
+    interroga(d, q("01/12/2026"), q("31/12/2026"), 1);
+    const QString inviati = sessione(d);
+    const int numero = d->Filtro()->NumeroDDT;
+    ASSERT_GT(numero, 0);
+    // The query that ends the send runs with the desk's buttons disabled.
+    QList<bool> abilitati;
+    QObject::connect(d->GrigliaDDT_Query, &TKVTQuery::AfterOpen, d, [&] {
+        abilitati << d->Filtro_ButtonSpedisci->isEnabled() << d->Filtro_ButtonInterroga->isEnabled();
+    });
+    interazione.RispondiConferma(true);
+    d->Filtro_ButtonSpedisci->click();
+
+    EXPECT_EQ(interazione.Testi(), (QStringList{q("Avviare l'export di %1 DDT?").arg(numero), q("Spedizione effettuata")}));
+    EXPECT_EQ(abilitati, (QList<bool>{false, false}));
+    EXPECT_EQ(fileEsportati().size(), 5) << fileEsportati().join(u' ').toStdString();
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT LIST(ID, ',') FROM (SELECT ID FROM DDT WHERE STATUS_SPEDIZ='INVIATO' AND ID IN (%1) ORDER BY ID)")
+                                    .arg(inviati)),
+              inviati);
+    // Queried again: with "Solo blank" the sent documents are gone from grid and session.
+    EXPECT_EQ(d->Filtro()->NumeroDDT, 0);
+    EXPECT_EQ(d->GrigliaDDT_Grid->Modello()->rowCount(), 0);
+    EXPECT_EQ(d->Banda_LabelTot1->text(), QString::number(inAttesa.toInt() - numero));
+    EXPECT_TRUE(d->Filtro_ButtonSpedisci->isEnabled());
+}
+
+TEST_F(DeskTest, ClosingTheDeskEmptiesItsSessionAndKeepsPlacementAndLayout)
+{
+    parametro(QStringLiteral("SPEDIZ_TRASPORTATORE"), QStringLiteral("1"));
+    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    interroga(d, {}, {}, 0);
+    const QString timbro = d->Filtro()->TimbroSessione();
+    ASSERT_NE(sessione(d), QString());
+    QHeaderView *intestazione = d->GrigliaDDT_Grid->Vista()->horizontalHeader();
+    intestazione->moveSection(intestazione->visualIndex(3), 0);  // NDOCUMENTO first
+    intestazione->resizeSection(3, 177);
+    d->resize(900, 610);
+    QPointer<TSpedizDDTForm> chiuso = d;
+    chiudi(d);
+    EXPECT_TRUE(chiuso.isNull());
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM SPEDIZDDT_SESSIONE WHERE SESSIONE=%1").arg(timbro)), q("0"));
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT DIMX || 'x' || DIMY FROM STOPOS1 WHERE CODICESITUAZIONE=4")), q("900x610"));
+
+    d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->size(), QSize(900, 610));
+    intestazione = d->GrigliaDDT_Grid->Vista()->horizontalHeader();
+    EXPECT_EQ(intestazione->logicalIndex(0), 3);
+    EXPECT_EQ(intestazione->sectionSize(3), 177);
+    // The DHL desk keeps its own layout under its own grid code.
+    TSpedizDDTForm *dhl = apri(TSpedizDDTForm::ModoDHL);
+    ASSERT_TRUE(dhl);
+    EXPECT_EQ(dhl->GrigliaDDT_Grid->Vista()->horizontalHeader()->logicalIndex(0), 0);
+}
+
+TEST_F(DeskTest, ButtonsAreDisabledWhileAQueryRuns)
+{
+    parametro(QStringLiteral("SPEDIZ_TRASPORTATORE"), QStringLiteral("1"));
+    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    QList<bool> abilitati;
+    bool chiusuraRifiutata = false;
+    // The grid reopens inside the query: that is where the buttons are looked at, and where a
+    // close and a second query are tried.
+    QObject::connect(d->GrigliaDDT_Query, &TKVTQuery::AfterOpen, d, [&] {
+        for (QPushButton *b : {d->Filtro_ButtonInterroga, d->Filtro_ButtonSpedisci, d->Filtro_ButtonChiudi,
+                               d->CaricaDDT_ButtonAggiornaLista, d->CaricaDDT_ButtonChiudi, d->FTP_ButtonAttivaCollegamento})
+            abilitati << b->isEnabled();
+        chiusuraRifiutata = !d->close();
+        d->Filtro_ButtonInterrogaClick();  // ignored: the first run goes on undisturbed
+    });
+    interroga(d, {}, {}, 0);
+    EXPECT_EQ(abilitati, QList<bool>(6, false));
+    EXPECT_TRUE(chiusuraRifiutata);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(d->Filtro_ButtonInterroga->isEnabled());
+    EXPECT_TRUE(d->Filtro_ButtonSpedisci->isEnabled());
+    EXPECT_GT(d->Filtro()->NumeroDDT, 0);
+    EXPECT_TRUE(interazione.Testi().isEmpty()) << interazione.Testi().join(u'|').toStdString();
+}
+
+TEST_F(DeskTest, BandCounter1CountsTheCarriersUnsentDocuments)
+{
+    // No carrier: nothing is counted.
+    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->Banda_LabelTot1->text(), q("0"));
+    EXPECT_EQ(d->Banda_LabelTot2->text(), q("0"));
+    EXPECT_EQ(d->Banda_LabelTot3->text(), QString());
+    chiudi(d);
+
+    parametro(QStringLiteral("SPEDIZ_TRASPORTATORE"), QStringLiteral("1"));
+    d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    const QString attesi = inst.queryCompany(
+        QStringLiteral("SELECT COUNT(*) FROM DDT WHERE VETTORE=1 AND COALESCE(STATUS_SPEDIZ,'')=''"));
+    ASSERT_NE(attesi, q("0"));
+    EXPECT_EQ(d->Banda_LabelTot1->text(), attesi);
+    // A document marked elsewhere is seen at the next refresh; a new carrier only by a new desk.
+    inst.execCompany(QStringLiteral("UPDATE DDT SET STATUS_SPEDIZ='INVIATO' WHERE ID=(SELECT MIN(ID) FROM DDT WHERE VETTORE=1 AND STATUS_SPEDIZ IS NULL)"));
+    inst.execCompany(QStringLiteral("UPDATE TABX SET TESTO='2' WHERE NOME='SPEDIZ_TRASPORTATORE'"));
+    d->Banda->AggiornaDDTInAttesa();
+    EXPECT_EQ(d->Banda_LabelTot1->text(), QString::number(attesi.toInt() - 1));
+}
+
+TEST_F(DeskTest, BandStoresTheOpeningCheckBoxWhenTheDeskCloses)
+{
+    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->FTP_CheckAttivaCollApe->isChecked());
+    d->FTP_CheckAttivaCollApe->setChecked(true);
+    chiudi(d);
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT TESTO FROM TABX WHERE NOME='SpedizDDT_FTP_CheckAttivaCollApe'")), q("1"));
+
+    d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->FTP_CheckAttivaCollApe->isChecked());
+    d->FTP_CheckAttivaCollApe->setChecked(false);
+    chiudi(d);
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT TESTO FROM TABX WHERE NOME='SpedizDDT_FTP_CheckAttivaCollApe'")), q("0"));
+    d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->FTP_CheckAttivaCollApe->isChecked());
+
+    // Only an exact "1" ticks it.
+    chiudi(d);
+    inst.execCompany(QStringLiteral("UPDATE TABX SET TESTO='1 ' WHERE NOME='SpedizDDT_FTP_CheckAttivaCollApe'"));
+    d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->FTP_CheckAttivaCollApe->isChecked());
+}
+
+TEST_F(DeskTest, ReceiveListWithoutConnectionWarns)
+{
+    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->FileSelezionato());
+    EXPECT_EQ(d->NomeFileSelezionato(), QString());
+    d->CaricaDDT_ButtonAggiornaLista->click();
+    EXPECT_EQ(interazione.Testi(), QStringList{q("Connessione non attiva")});
+}
+
+} // namespace
+
+// ---- With the partner servers ----------------------------------------------------------------
+
+class DeskServerTest : public DeskTest {
+protected:
+    void SetUp() override
+    {
+        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
+        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(chiave.file(QStringLiteral("spediz.key"))));
+        ASSERT_TRUE(ftp.start());
+        ASSERT_TRUE(smtp.start());
+        for (const char *cartella : {"ddt_ordini_spedizione/storico", "comunicazioni_carichi_merce/storico"})
+            QDir().mkpath(remoto(q(cartella)));
+    }
+
+    void TearDown() override
+    {
+        DeskTest::TearDown();
+        qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente);
+    }
+
+    QString remoto(const QString &percorso) const { return ftp.root() + u'/' + percorso; }
+
+    void parametriFtp(const QString &password)
+    {
+        parametro(QStringLiteral("SPEDIZ_FTP_SERVER"), QStringLiteral("%1:%2").arg(ftp.host()).arg(ftp.port()));
+        parametro(QStringLiteral("SPEDIZ_FTP_USER"), ftp.user());
+        parametro(QStringLiteral("SPEDIZ_FTP_PASSWORD"), segreti::cifra(password));
+    }
+
+    void parametriMail(const QString &password, TTabXForm *sessione = nullptr)
+    {
+        parametro(QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_USER"), smtp.user(), sessione);
+        parametro(QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD"), segreti::cifra(password), sessione);
+        parametro(QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_SMTP"), smtp.host(), sessione);
+        parametro(QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_PORTA"), QString::number(smtp.port()), sessione);
+        const QString testo = q("Buongiorno,\r\nnuovo set DDT.");
+        if (sessione)
+            ASSERT_TRUE(sessione->SettaValoreMTabX(QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_TESTO"), testo));
+        else
+            inst.execCompany(QStringLiteral("INSERT INTO TABX (CODICE, NOME, MEMO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), "
+                                            "'SPEDIZ_MAIL_INVIOSPEDIZ_TESTO', 'Buongiorno,' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'nuovo set DDT.')"));
+        parametro(QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE"), q("spedizioni@bellavista.example"), sessione);
+        parametro(QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI"), q("ordini@speedlogistik.example"), sessione);
+        parametro(QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO"), q("Nuovo set DDT"), sessione);
+    }
+
+    // A send with FTP and mail, the band connected at opening.
+    TSpedizDDTForm *apriPerInvio(const QString &passwordMail)
+    {
+        parametriInvio();
+        parametro(QStringLiteral("SPEDIZ_UTILIZZO_FTP"), q("1"));
+        parametro(QStringLiteral("SpedizDDT_FTP_CheckAttivaCollApe"), q("1"));
+        parametriFtp(ftp.password());
+        parametriMail(passwordMail);
+        TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
+        EXPECT_TRUE(d && d->Banda->Connesso()) << interazione.Testi().join(u'|').toStdString();
+        return d;
+    }
+
+    QStringList fileSulServer(const QString &cartella = q("ddt_ordini_spedizione")) const
+    {
+        return QDir(remoto(cartella)).entryList(QDir::Files, QDir::Name);
+    }
+
+    testsupport::FtpTestServer ftp;
+    testsupport::SmtpTestServer smtp;
+    testsupport::TestFolder chiave;
+
+private:
+    QByteArray m_chiavePrecedente;
+};
+
+TEST_F(DeskServerTest, FullSendUploadsMailsMarksAndRequeries)
+{
+    TSpedizDDTForm *d = apriPerInvio(smtp.password());
+    ASSERT_TRUE(d);
+    const QString inAttesa = d->Banda_LabelTot1->text();
+    interroga(d, q("01/12/2026"), q("31/12/2026"), 1);
+    const QString inviati = sessione(d);
+    const int numero = d->Filtro()->NumeroDDT;
+    ASSERT_GT(numero, 0);
+    interazione.RispondiConferma(true);
+    d->Filtro_ButtonSpedisci->click();
+
+    EXPECT_EQ(interazione.Testi(), (QStringList{q("Avviare l'export di %1 DDT?").arg(numero), q("Spedizione effettuata")}));
+    const QStringList esportati = fileEsportati();
+    ASSERT_EQ(esportati.size(), 5);
+    EXPECT_EQ(fileSulServer(), esportati);  // renamed into place, no temporary name left
+    for (QDirIterator it(storico(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString locale = it.next();
+        QFile a(locale), b(remoto(q("ddt_ordini_spedizione/") + QFileInfo(locale).fileName()));
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        EXPECT_EQ(a.readAll(), b.readAll()) << locale.toStdString();
+    }
+    ASSERT_TRUE(smtp.waitForMessages(1));
+    const QList<testsupport::SmtpMessage> messaggi = smtp.messages();
+    ASSERT_EQ(messaggi.size(), 1);
+    QStringList allegati;
+    static const QRegularExpression allegato(QStringLiteral("Content-Disposition: attachment; filename=\"([^\"]+)\""),
+                                             QRegularExpression::CaseInsensitiveOption);
+    for (auto it = allegato.globalMatch(QString::fromLatin1(messaggi[0].raw)); it.hasNext();)
+        allegati << it.next().captured(1);
+    allegati.sort();
+    EXPECT_EQ(allegati, esportati);
+    EXPECT_EQ(messaggi[0].rcptTos, QStringList{q("ordini@speedlogistik.example")});
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT LIST(ID, ',') FROM (SELECT ID FROM DDT WHERE STATUS_SPEDIZ='INVIATO' AND ID IN (%1) ORDER BY ID)")
+                                    .arg(inviati)),
+              inviati);
+    EXPECT_EQ(d->GrigliaDDT_Grid->Modello()->rowCount(), 0);
+    EXPECT_EQ(d->Banda_LabelTot1->text(), QString::number(inAttesa.toInt() - numero));
+    EXPECT_TRUE(d->Banda->Connesso());
+}
+
+TEST_F(DeskServerTest, FailedMailStillEndsTheSend)
+{
+    TSpedizDDTForm *d = apriPerInvio(q("password-sbagliata"));
+    ASSERT_TRUE(d);
+    interroga(d, {}, {}, 1);
+    const QString inviati = sessione(d);
+    ASSERT_FALSE(inviati.isEmpty());
+    interazione.RispondiConferma(true);
+    d->Filtro_ButtonSpedisci->click();
+
+    const QStringList testi = interazione.Testi();
+    ASSERT_EQ(testi.size(), 3) << testi.join(u'|').toStdString();
+    EXPECT_TRUE(testi[1].startsWith(q("Invio mail fallito:\n"))) << testi[1].toStdString();
+    EXPECT_EQ(interazione.Testi(TipoInterazione::Avviso), QStringList{testi[1]});
+    EXPECT_EQ(testi[2], q("Spedizione effettuata"));
+    EXPECT_EQ(fileSulServer().size(), 5);
+    EXPECT_TRUE(smtp.messages().isEmpty());
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM DDT WHERE STATUS_SPEDIZ='INVIATO' AND ID IN (%1)").arg(inviati)),
+              QString::number(inviati.split(u',').size()));
+}
+
+TEST_F(DeskServerTest, SendSequenceStopsWhereItsStepFails)
+{
+    parametriInvio();
+    parametro(QStringLiteral("SPEDIZ_UTILIZZO_FTP"), q("1"));
+    parametriFtp(ftp.password());
+    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    interroga(d, {}, {}, 1);
+    ASSERT_GT(d->Filtro()->NumeroDDT, 0);
+
+    // FTP option on, band not connected.
+    d->Filtro_ButtonSpedisci->click();
+    EXPECT_EQ(interazione.Testi(), QStringList{q("E' attiva l'opzione di caricamento FTP dei file ma il collegamento FTP non è attivo")});
+
+    // Connected, but the mail is not configured.
+    d->FTP_ButtonAttivaCollegamento->click();
+    ASSERT_TRUE(d->Banda->Connesso());
+    interazione.Azzera();
+    d->Filtro_ButtonSpedisci->click();
+    EXPECT_EQ(interazione.Testi(), QStringList{q("Configurazione invio mail incompleta:\nUsername account mancante")});
+
+    // The mail server cannot be reached: stopped before the confirmation.
+    parametriMail(smtp.password(), d->Sessione());
+    smtp.stop();
+    interazione.Azzera();
+    d->Filtro_ButtonSpedisci->click();
+    ASSERT_EQ(interazione.Testi().size(), 1);
+    EXPECT_TRUE(interazione.Testi(TipoInterazione::Avviso).value(0).startsWith(q("Impossibile stabilire la connessione al server di posta:\n")))
+        << interazione.Testi().join(u'|').toStdString();
+    EXPECT_TRUE(fileEsportati().isEmpty());
+
+    // The upload fails: the export stays, nothing is marked.
+    ASSERT_TRUE(smtp.start());
+    parametro(QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_PORTA"), QString::number(smtp.port()), d->Sessione());
+    ftp.setRefused({q("STOR")});
+    interazione.Azzera();
+    interazione.RispondiConferma(true);
+    d->Filtro_ButtonSpedisci->click();
+    const QStringList errori = interazione.Testi(TipoInterazione::Errore);
+    ASSERT_EQ(errori.size(), 1) << interazione.Testi().join(u'|').toStdString();
+    EXPECT_TRUE(errori[0].startsWith(q("Caricamento FTP fallito:\n"))) << errori[0].toStdString();
+    EXPECT_EQ(fileEsportati().size(), 5);
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM DDT WHERE STATUS_SPEDIZ='INVIATO' AND ID IN (%1)").arg(sessione(d))),
+              q("0"));
+    EXPECT_TRUE(smtp.messages().isEmpty());
+    EXPECT_TRUE(d->Filtro_ButtonSpedisci->isEnabled());
+}
+
+TEST_F(DeskServerTest, BandConnectsListsAndReconnects)
+{
+    for (const char *nome : {"CARICO_001.csv", "CARICO_002.csv", "note.txt"}) {
+        QFile f(remoto(q("comunicazioni_carichi_merce/") + q(nome)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    parametriFtp(ftp.password());
+    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->Banda->Connesso());  // the box is not ticked: no connection at opening
+    EXPECT_EQ(d->FTP_LabelStatus->text(), q("NON CONNESSO"));
+
+    d->FTP_ButtonAttivaCollegamento->click();
+    EXPECT_TRUE(d->Banda->Connesso());
+    EXPECT_EQ(d->FTP_LabelStatus->text(), q("CONNESSO"));
+    EXPECT_EQ(d->FTP_LabelStatus->palette().color(QPalette::WindowText), QColor(0x00, 0x80, 0x00));
+    QStringList lista;
+    for (int i = 0; i < d->CaricoDDT_ListBox->count(); ++i)
+        lista << d->CaricoDDT_ListBox->item(i)->text();
+    lista.sort();
+    EXPECT_EQ(lista, (QStringList{q("CARICO_001.csv"), q("CARICO_002.csv")}));
+    EXPECT_EQ(d->Banda_LabelTot2->text(), q("2"));
+    EXPECT_TRUE(d->FileSelezionato());
+    EXPECT_EQ(d->NomeFileSelezionato(), d->CaricoDDT_ListBox->item(0)->text());
+
+    // Pressing it again while connected disconnects, connects and reloads the list.
+    QFile(remoto(q("comunicazioni_carichi_merce/CARICO_001.csv"))).remove();
+    d->FTP_ButtonAttivaCollegamento->click();
+    EXPECT_TRUE(d->Banda->Connesso());
+    EXPECT_EQ(d->CaricoDDT_ListBox->count(), 1);
+    EXPECT_EQ(d->Banda_LabelTot2->text(), q("1"));
+    // "Aggiorna lista" reloads it on the same connection.
+    QFile f(remoto(q("comunicazioni_carichi_merce/CARICO_003.csv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    d->CaricaDDT_ButtonAggiornaLista->click();
+    EXPECT_EQ(d->CaricoDDT_ListBox->count(), 2);
+    EXPECT_EQ(d->Banda_LabelTot2->text(), q("2"));
+
+    // A listing that fails leaves the list empty.
+    ftp.setRefused({q("NLST")});
+    d->CaricaDDT_ButtonAggiornaLista->click();
+    EXPECT_EQ(d->CaricoDDT_ListBox->count(), 0);
+    EXPECT_EQ(d->Banda_LabelTot2->text(), q("0"));
+    ASSERT_EQ(interazione.Testi(TipoInterazione::Errore).size(), 1);
+    EXPECT_TRUE(interazione.Testi(TipoInterazione::Errore)[0].startsWith(q("Impossibile caricare i files:\n")));
+}
+
+TEST_F(DeskServerTest, BandAtOpeningWithWrongPasswordOrNoSettings)
+{
+    QFile f(remoto(q("comunicazioni_carichi_merce/CARICO_001.csv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    parametro(QStringLiteral("SpedizDDT_FTP_CheckAttivaCollApe"), q("1"));
+
+    // No settings at all: the configuration warning, no connection attempt.
+    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(interazione.Testi(), QStringList{q("Impossibile stabilire la connessione FTP:\nUsername mancante")});
+    EXPECT_EQ(d->FTP_LabelStatus->text(), q("NON CONNESSO"));
+    chiudi(d);
+
+    parametriFtp(q("password-sbagliata"));
+    interazione.Azzera();
+    d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    const QStringList errori = interazione.Testi(TipoInterazione::Errore);
+    ASSERT_EQ(errori.size(), 1) << interazione.Testi().join(u'|').toStdString();
+    EXPECT_TRUE(errori[0].startsWith(q("Impossibile stabilire la connsessione FTP:\n"))) << errori[0].toStdString();
+    EXPECT_FALSE(errori[0].contains(q("password-sbagliata")));
+    EXPECT_FALSE(d->Banda->Connesso());
+    EXPECT_EQ(d->FTP_LabelStatus->text(), q("NON CONNESSO"));
+    EXPECT_EQ(d->FTP_LabelStatus->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(d->CaricoDDT_ListBox->count(), 0);
+    EXPECT_EQ(d->Banda_LabelTot2->text(), q("0"));
+    d->CaricaDDT_ButtonAggiornaLista->click();
+    EXPECT_EQ(interazione.Testi().last(), q("Connessione non attiva"));
+}

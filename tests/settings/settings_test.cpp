@@ -1,0 +1,714 @@
+// The two settings windows on a real company database: what they show, what "Ok" writes, and
+// the sealed passwords that the FTP and mail clients log in with.
+#include "db/database.h"
+#include "dialogs/interazionescriptata.h"
+#include "net/ftpclient.h"
+#include "net/smtpclient.h"
+#include "session/datamodulespediz.h"
+#include "session/errore.h"
+#include "session/segreti.h"
+#include "session/tabxform.h"
+#include "settings/elenchiimpostazioni.h"
+#include "settings/inidhlform.h"
+#include "settings/inispedizform.h"
+#include "settings/parametrimodulo.h"
+#include "support/installazione.h"
+#include "support/servers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
+
+using testsupport::TestInstallation;
+
+namespace {
+
+// ------------------------------------------------------------------ TABX from the outside
+
+void scrivi(TestInstallation &inst, const QString &nome, const QString &valore, bool memo = false)
+{
+    db::Database database;
+    database.open(inst.companyDb());
+    db::Transaction t(database);
+    db::Statement(t, QStringLiteral("INSERT INTO TABX (CODICE,NOME,%1) VALUES (GEN_ID(CODICETABXCOUNTER,1),:NOME,:VALORE)")
+                         .arg(memo ? QStringLiteral("MEMO") : QStringLiteral("TESTO")))
+        .bind("NOME", nome)
+        .bind("VALORE", valore)
+        .execute();
+    t.commit();
+}
+
+// The stored value; nothing when the row is missing, empty text for NULL.
+std::optional<QString> letto(TestInstallation &inst, const QString &nome, bool memo = false)
+{
+    db::Database database;
+    database.open(inst.companyDb());
+    db::Transaction t(database);
+    db::Statement s(t, QStringLiteral("SELECT %1 FROM TABX WHERE NOME=:NOME").arg(memo ? "MEMO" : "TESTO"));
+    s.bind("NOME", nome);
+    if (!s.next())
+        return std::nullopt;
+    return s.text(0);
+}
+
+int righeTabx(TestInstallation &inst)
+{
+    return inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM TABX")).toInt();
+}
+
+// ------------------------------------------------------------------ a window as the launch opens it
+
+template <class Form>
+class Aperta {
+public:
+    Aperta()
+        : m_sessione(std::make_unique<TTabXForm>())
+    {
+        m_sessione->SetUserPerNum(TestInstallation::kUtente);
+        m_dataModule = std::make_unique<TDataModuleSpediz>(nullptr, m_sessione.get());
+        form = std::make_unique<Form>(nullptr, m_dataModule.get());
+        form->show();
+    }
+
+    template <class W>
+    W *w(const char *nome) const
+    {
+        W *trovato = form->template findChild<W *>(QLatin1String(nome));
+        if (!trovato)
+            throw std::runtime_error(std::string("control not found: ") + nome);
+        return trovato;
+    }
+    QLineEdit *edit(const char *nome) const { return w<QLineEdit>(nome); }
+    QComboBox *combo(const char *nome) const { return w<QComboBox>(nome); }
+    void click(const char *nome) const { w<QAbstractButton>(nome)->click(); }
+
+    // What a control shows: a field's text, a list's selected item, "1"/"0" for a check box.
+    QString mostra(const char *nome) const
+    {
+        QWidget *c = w<QWidget>(nome);
+        if (auto *e = qobject_cast<QLineEdit *>(c))
+            return e->text();
+        if (auto *l = qobject_cast<QComboBox *>(c))
+            return l->currentIndex() < 0 ? QString() : l->currentText();
+        if (auto *b = qobject_cast<QCheckBox *>(c))
+            return b->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        if (auto *m = qobject_cast<QPlainTextEdit *>(c))
+            return m->toPlainText();
+        throw std::runtime_error(std::string("not a value control: ") + nome);
+    }
+
+    std::unique_ptr<Form> form;
+
+private:
+    // Freed in reverse: the window, the data module, the session context.
+    std::unique_ptr<TTabXForm> m_sessione;
+    std::unique_ptr<TDataModuleSpediz> m_dataModule;
+
+public:
+    TTabXForm &sessione() const { return *m_sessione; }
+};
+
+QStringList items(const QComboBox *c)
+{
+    QStringList l;
+    for (int i = 0; i < c->count(); ++i)
+        l << c->itemText(i);
+    return l;
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
+        m_chiaveImpostata = qEnvironmentVariableIsSet("SPEDIZ_CHIAVE");
+        usaChiave(chiavi.file(QStringLiteral("spediz.key")));
+    }
+    void TearDown() override
+    {
+        if (m_chiaveImpostata)
+            qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente);
+        else
+            qunsetenv("SPEDIZ_CHIAVE");
+    }
+    static void usaChiave(const QString &percorso) { qputenv("SPEDIZ_CHIAVE", QFile::encodeName(percorso)); }
+
+    QString messaggi() const { return interazione.Testi().join(QStringLiteral(" | ")); }
+
+    testsupport::TestFolder chiavi;
+    TInterazioneScriptata interazione;
+    TInterazioneTemporanea usa{interazione};
+
+private:
+    QByteArray m_chiavePrecedente;
+    bool m_chiaveImpostata = false;
+};
+
+// ------------------------------------------------------------------ empty company
+
+template <class Form>
+void apreVuotaEScriveTutto(parametri::Finestra finestra, const char *interruttore, int attesi)
+{
+    TestInstallation inst;
+    {
+        Aperta<Form> f;
+        for (const QLineEdit *e : f.form->template findChildren<QLineEdit *>())
+            EXPECT_EQ(e->text(), QString()) << e->objectName().toStdString();
+        for (const QComboBox *c : f.form->template findChildren<QComboBox *>())
+            EXPECT_EQ(c->currentIndex(), -1) << c->objectName().toStdString();
+        for (const QCheckBox *c : f.form->template findChildren<QCheckBox *>())
+            EXPECT_FALSE(c->isChecked()) << c->objectName().toStdString();
+        for (const QPlainTextEdit *m : f.form->template findChildren<QPlainTextEdit *>())
+            EXPECT_EQ(m->toPlainText(), QString());
+
+        f.click("ButtonOk");
+        EXPECT_FALSE(f.form->isVisible());
+    }
+    EXPECT_EQ(parametri::Numero(finestra), attesi);
+    EXPECT_EQ(righeTabx(inst), attesi);
+    for (const parametri::TParametroModulo &p : parametri::Elenco) {
+        if (p.finestra != finestra)
+            continue;
+        const QString nome = QLatin1String(p.nome);
+        const QString atteso = nome == QLatin1String(interruttore) ? QStringLiteral("0") : QString();
+        EXPECT_EQ(letto(inst, nome, p.tipo == parametri::TipoValore::Memo), std::optional<QString>(atteso))
+            << p.nome;
+    }
+}
+
+TEST_F(SettingsTest, ACompanyWithoutParametersOpensEmptyAndOkWritesThemAll)
+{
+    apreVuotaEScriveTutto<TIniSpedizForm>(parametri::Finestra::IniSpediz, "SPEDIZ_UTILIZZO_FTP", 20);
+    apreVuotaEScriveTutto<TIniDHLForm>(parametri::Finestra::IniDHL, "DHL_FTP_DISABILITAINVIO", 17);
+    EXPECT_TRUE(interazione.Testi().isEmpty()) << messaggi().toStdString();
+}
+
+// ------------------------------------------------------------------ stored values
+
+struct Valore {
+    const char *parametro;
+    QString memorizzato;  // as an older installation or the suite left it
+    const char *controllo;
+    QString mostrato;
+};
+
+template <class Form>
+void leggeOgniValoreERiscriveUguale(const std::vector<Valore> &valori)
+{
+    TestInstallation inst;
+    for (const Valore &v : valori)
+        scrivi(inst, QLatin1String(v.parametro), v.memorizzato, QLatin1String(v.controllo) == "Mail_MemoTesto");
+    {
+        Aperta<Form> f;
+        for (const Valore &v : valori)
+            EXPECT_EQ(f.mostra(v.controllo), v.mostrato) << v.controllo;
+        f.click("ButtonOk");
+        EXPECT_FALSE(f.form->isVisible());
+    }
+    EXPECT_EQ(righeTabx(inst), int(valori.size()));
+    for (const Valore &v : valori) {
+        const QString nome = QLatin1String(v.parametro);
+        const QString scritto = letto(inst, nome, QLatin1String(v.controllo) == "Mail_MemoTesto").value_or("<assente>");
+        if (segreti::parametroSegreto(nome)) {
+            // Stored in the clear before: sealed now, and it opens to the same password.
+            EXPECT_TRUE(segreti::cifrato(scritto)) << v.parametro;
+            EXPECT_FALSE(scritto.contains(v.mostrato)) << v.parametro;
+            EXPECT_EQ(segreti::decifra(scritto), v.mostrato) << v.parametro;
+        } else {
+            EXPECT_EQ(scritto, v.memorizzato) << v.parametro;
+        }
+    }
+}
+
+TEST_F(SettingsTest, EveryStoredValueIsShownInItsControlAndOkWritesItBack)
+{
+    const QString passwordMail = segreti::cifra(QStringLiteral("pw-posta"));
+    leggeOgniValoreERiscriveUguale<TIniSpedizForm>({
+        {"SPEDIZ_MODO_FUNZIONAMENTO", "SPEED", "EditModoFunzionamento", "SPEED"},
+        {"SPEDIZ_DIR_STO_FILE", "/dati/storico", "EditDirExp", "/dati/storico"},
+        {"SPEDIZ_TRASPORTATORE", "3", "ComboTrasportatore", "Autotrasporti F.lli Ricciardi S.n.c."},
+        {"SPEDIZ_NOME_DEPOSITANTE", "BELLAVISTA", "EditNomeDepositante", "BELLAVISTA"},
+        {"SPEDIZ_FTP_SERVER", "ftp.speed.example", "FTP_EditServer", "ftp.speed.example"},
+        {"SPEDIZ_FTP_USER", "bellavista", "FTP_EditUser", "bellavista"},
+        {"SPEDIZ_FTP_PASSWORD", "vecchia-in-chiaro", "FTP_EditPassword", "vecchia-in-chiaro"},
+        {"SPEDIZ_FTP_SUBDIR", "scambi", "FTP_EditSubDir", "scambi"},
+        {"SPEDIZ_DDTCAR_DIR_STO", "/dati/carichi", "Carico_EditDirSto", "/dati/carichi"},
+        {"SPEDIZ_DDTCAR_LINEA", "CAR", "Carico_ComboLineaDDTCar", "CAR"},
+        {"SPEDIZ_DDTCAR_TIPODOC", "RESC", "Carico_ComboTipoDocDDTCar", "RESC"},
+        {"SPEDIZ_UTILIZZO_FTP", "1", "CheckUtilizzoFTP", "1"},
+        {"SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE", "spedizioni@bellavista.example", "Mail_EditMittente",
+         "spedizioni@bellavista.example"},
+        {"SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI", "a@speed.example;b@speed.example", "Mail_EditDestinatario",
+         "a@speed.example;b@speed.example"},
+        {"SPEDIZ_MAIL_INVIOSPEDIZ_USER", "posta", "Mail_EditUtente", "posta"},
+        {"SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", passwordMail, "Mail_EditPassword", "pw-posta"},
+        {"SPEDIZ_MAIL_INVIOSPEDIZ_SMTP", "smtp.bellavista.example", "Mail_EditSMTP", "smtp.bellavista.example"},
+        {"SPEDIZ_MAIL_INVIOSPEDIZ_PORTA", "587", "Mail_EditPorta", "587"},
+        {"SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO", "Nuova spedizione", "Mail_EditOggetto", "Nuova spedizione"},
+        {"SPEDIZ_MAIL_INVIOSPEDIZ_TESTO", "Buongiorno,\r\n\r\nin allegato i file.", "Mail_MemoTesto",
+         "Buongiorno,\n\nin allegato i file."},
+    });
+    leggeOgniValoreERiscriveUguale<TIniDHLForm>({
+        {"DHL_TRASPORTATORE", "2", "Generali_ComboTrasportatore", "DHL Express"},
+        {"DHL_ACCOUNT_NUMBER", "960123456", "Generali_EditDHLAccountNumber", "960123456"},
+        {"DHL_NOME_MITTENTE", "Confezioni Bellavista", "Mittente_EditNome", "Confezioni Bellavista"},
+        {"DHL_CONTATTO_MITTENTE", "Ufficio spedizioni", "Mittente_EditContatto", "Ufficio spedizioni"},
+        {"DHL_INDIRIZZO1_MITTENTE", "Via Roma 1", "Mittente_EditIndirizzo1", "Via Roma 1"},
+        {"DHL_INDIRIZZO2_MITTENTE", "Zona industriale", "Mittente_EditIndirizzo2", "Zona industriale"},
+        {"DHL_INDIRIZZO3_MITTENTE", "Capannone 4", "Mittente_EditIndirizzo3", "Capannone 4"},
+        {"DHL_CITTA_MITTENTE", "Carpi", "Mittente_EditCitta", "Carpi"},
+        {"DHL_CAP_MITTENTE", "41012", "Mittente_EditCap", "41012"},
+        {"DHL_TELEFONO_MITTENTE", "059 600600", "Mittente_EditTelefono", "059 600600"},
+        {"DHL_FAX_MITTENTE", "059 600601", "Mittente_EditFax", "059 600601"},
+        {"DHL_FTP_SERVER", "ftp.dhl.example", "File_EditFTPServer", "ftp.dhl.example"},
+        {"DHL_FTP_USER", "bellavista", "File_EditFTPUser", "bellavista"},
+        {"DHL_FTP_PASSWORD", "dhl-in-chiaro", "File_EditFTPPassword", "dhl-in-chiaro"},
+        {"DHL_FTP_SUBDIR", "in", "File_EditFTPSubDir", "in"},
+        {"DHL_DIR_STO_FILE", "/dati/dhl", "File_EditDirSto", "/dati/dhl"},
+        {"DHL_FTP_DISABILITAINVIO", "1", "File_CheckDisabilitaInvioFTP", "1"},
+    });
+    EXPECT_TRUE(interazione.Testi().isEmpty()) << messaggi().toStdString();
+}
+
+TEST_F(SettingsTest, ApostrophesBecomeAcuteAccentsLineBreaksStayAndTheSwitchesStoreOne)
+{
+    TestInstallation inst;
+    {
+        Aperta<TIniSpedizForm> f;
+        f.edit("EditNomeDepositante")->setText(QStringLiteral("Ditta d'Italia"));
+        f.edit("FTP_EditPassword")->setText(QStringLiteral("l'accesso"));
+        f.w<QPlainTextEdit>("Mail_MemoTesto")->setPlainText(QStringLiteral("Buongiorno,\nl'elenco è allegato.\n"));
+        f.combo("ComboTrasportatore")->setCurrentIndex(f.combo("ComboTrasportatore")->findText("DHL Express"));
+        f.w<QCheckBox>("CheckUtilizzoFTP")->setChecked(true);
+        // Enter in a field presses "Ok".
+        QTest::keyClick(f.edit("EditModoFunzionamento"), Qt::Key_Return);
+        EXPECT_FALSE(f.form->isVisible());
+    }
+    EXPECT_EQ(letto(inst, "SPEDIZ_NOME_DEPOSITANTE"), QStringLiteral("Ditta d\u00B4Italia"));
+    EXPECT_EQ(letto(inst, "SPEDIZ_MAIL_INVIOSPEDIZ_TESTO", true),
+              QStringLiteral("Buongiorno,\r\nl\u00B4elenco è allegato.\r\n"));
+    EXPECT_EQ(letto(inst, "SPEDIZ_TRASPORTATORE"), QStringLiteral("2"));
+    EXPECT_EQ(letto(inst, "SPEDIZ_UTILIZZO_FTP"), QStringLiteral("1"));
+    // Inside the seal the password keeps its apostrophe: the server gets what the user typed.
+    EXPECT_EQ(segreti::decifra(letto(inst, "SPEDIZ_FTP_PASSWORD").value_or("")), QStringLiteral("l'accesso"));
+
+    {
+        Aperta<TIniDHLForm> f;
+        f.w<QCheckBox>("File_CheckDisabilitaInvioFTP")->setChecked(true);
+        f.edit("Mittente_EditNome")->setText(QStringLiteral("L'Atelier"));
+        f.click("ButtonOk");
+    }
+    EXPECT_EQ(letto(inst, "DHL_FTP_DISABILITAINVIO"), QStringLiteral("1"));
+    EXPECT_EQ(letto(inst, "DHL_NOME_MITTENTE"), QStringLiteral("L\u00B4Atelier"));
+    EXPECT_TRUE(interazione.Testi().isEmpty()) << messaggi().toStdString();
+}
+
+TEST_F(SettingsTest, ChangingTheLineListsItsTypesAndClearsTheType)
+{
+    TestInstallation inst;
+    scrivi(inst, "SPEDIZ_DDTCAR_LINEA", "CAR");
+    scrivi(inst, "SPEDIZ_DDTCAR_TIPODOC", "RESC");
+    {
+        Aperta<TIniSpedizForm> f;
+        QComboBox *linea = f.combo("Carico_ComboLineaDDTCar");
+        QComboBox *tipo = f.combo("Carico_ComboTipoDocDDTCar");
+        EXPECT_EQ(items(linea), QStringList({"CAR", "CARF"}));  // lines of kind DCAR only
+        EXPECT_EQ(items(tipo), QStringList({"CARL", "RESC"}));
+        EXPECT_FALSE(linea->isEditable());
+        EXPECT_FALSE(tipo->isEditable());
+
+        QTest::keyClick(linea, Qt::Key_Down);  // the user picks "CARF"
+        EXPECT_EQ(linea->currentText(), QStringLiteral("CARF"));
+        EXPECT_EQ(items(tipo), QStringList({"CARF"}));
+        EXPECT_EQ(tipo->currentIndex(), -1);
+        EXPECT_EQ(f.form->LineaTipoDoc()->Get_TipoDoc(), QString());
+        f.click("ButtonOk");
+    }
+    EXPECT_EQ(letto(inst, "SPEDIZ_DDTCAR_LINEA"), QStringLiteral("CARF"));
+    EXPECT_EQ(letto(inst, "SPEDIZ_DDTCAR_TIPODOC"), QString());
+}
+
+TEST_F(SettingsTest, StoredChoicesNoLongerOfferedShowNoSelectionAndAreSavedEmpty)
+{
+    TestInstallation inst;
+    scrivi(inst, "SPEDIZ_TRASPORTATORE", "99");
+    scrivi(inst, "SPEDIZ_DDTCAR_LINEA", "OF");       // a line, but not of kind DCAR
+    scrivi(inst, "SPEDIZ_DDTCAR_TIPODOC", "CARL");
+    scrivi(inst, "DHL_TRASPORTATORE", "98");
+    {
+        Aperta<TIniSpedizForm> f;
+        EXPECT_EQ(f.combo("ComboTrasportatore")->currentIndex(), -1);
+        EXPECT_EQ(f.combo("Carico_ComboLineaDDTCar")->currentIndex(), -1);
+        EXPECT_EQ(f.combo("Carico_ComboTipoDocDDTCar")->count(), 0);
+        f.click("ButtonOk");
+    }
+    {
+        Aperta<TIniDHLForm> f;
+        EXPECT_EQ(f.combo("Generali_ComboTrasportatore")->currentIndex(), -1);
+        EXPECT_EQ(f.form->Trasportatore()->Get_Trasportatore(), QString());
+        f.click("ButtonOk");
+    }
+    for (const char *nome : {"SPEDIZ_TRASPORTATORE", "SPEDIZ_DDTCAR_LINEA", "SPEDIZ_DDTCAR_TIPODOC", "DHL_TRASPORTATORE"})
+        EXPECT_EQ(letto(inst, nome), QString()) << nome;
+}
+
+TEST_F(SettingsTest, FieldsTakeNoMoreThanTheirParameterAllows)
+{
+    TestInstallation inst;
+    const QString lungo(40, u'x');
+    auto prova = [&](auto &f, const char *campo, int massimo) {
+        QLineEdit *e = f.edit(campo);
+        QTest::keyClicks(e, lungo);
+        EXPECT_EQ(e->text().size(), massimo) << campo;
+    };
+    {
+        Aperta<TIniSpedizForm> f;
+        prova(f, "EditNomeDepositante", 20);
+        prova(f, "EditModoFunzionamento", 40);  // no limit of its own
+    }
+    Aperta<TIniDHLForm> f;
+    const std::pair<const char *, int> casi[] = {
+        {"Generali_EditDHLAccountNumber", 9}, {"Mittente_EditNome", 30},     {"Mittente_EditContatto", 30},
+        {"Mittente_EditIndirizzo1", 30},      {"Mittente_EditIndirizzo2", 30}, {"Mittente_EditIndirizzo3", 30},
+        {"Mittente_EditCitta", 20},           {"Mittente_EditCap", 12},      {"Mittente_EditTelefono", 20},
+        {"Mittente_EditFax", 20},
+    };
+    for (const auto &[campo, massimo] : casi)
+        prova(f, campo, massimo);
+}
+
+// ------------------------------------------------------------------ failed write, Cancel
+
+template <class Form>
+void scritturaFallita(TestInstallation &inst, const char *rifiutato, const char *campo, int scrittiPrima,
+                      TInterazioneScriptata &interazione)
+{
+    inst.execCompany(QStringLiteral("CREATE EXCEPTION E_RIFIUTO 'scrittura rifiutata'"));
+    inst.execCompany(QStringLiteral("CREATE TRIGGER TABX_RIFIUTO FOR TABX BEFORE INSERT OR UPDATE AS\n"
+                                    "BEGIN\n"
+                                    "  IF (NEW.NOME = '%1') THEN EXCEPTION E_RIFIUTO;\n"
+                                    "END")
+                         .arg(QLatin1String(rifiutato)));
+    Aperta<Form> f;
+    f.edit(campo)->setText(QStringLiteral("modificato"));
+    f.click("ButtonOk");
+    EXPECT_EQ(interazione.Testi(TipoInterazione::Errore), QStringList{QStringLiteral("Errore durante il salvataggio")});
+    EXPECT_TRUE(f.form->isVisible());
+    EXPECT_EQ(f.edit(campo)->text(), QStringLiteral("modificato"));
+    EXPECT_EQ(righeTabx(inst), scrittiPrima);
+    EXPECT_EQ(letto(inst, QLatin1String(rifiutato)), std::nullopt);
+}
+
+TEST_F(SettingsTest, AFailedWriteStopsTheSaveAndKeepsTheWindowOpen)
+{
+    {
+        TestInstallation inst;
+        scritturaFallita<TIniSpedizForm>(inst, "SPEDIZ_FTP_SUBDIR", "FTP_EditUser", 7, interazione);
+        EXPECT_EQ(letto(inst, "SPEDIZ_FTP_USER"), QStringLiteral("modificato"));  // before the failure
+    }
+    interazione.Azzera();
+    TestInstallation inst;
+    scritturaFallita<TIniDHLForm>(inst, "DHL_CITTA_MITTENTE", "Mittente_EditIndirizzo3", 7, interazione);
+    EXPECT_EQ(letto(inst, "DHL_INDIRIZZO3_MITTENTE"), QStringLiteral("modificato"));
+}
+
+TEST_F(SettingsTest, CancelWritesNoParameterAndKeepsThePlacement)
+{
+    TestInstallation inst;
+    {
+        Aperta<TIniSpedizForm> f;
+        f.edit("EditModoFunzionamento")->setText(QStringLiteral("SPEED"));
+        f.form->resize(700, 560);
+        f.click("ButtonCancel");
+        EXPECT_FALSE(f.form->isVisible());
+    }
+    {
+        Aperta<TIniDHLForm> f;
+        f.edit("Generali_EditDHLAccountNumber")->setText(QStringLiteral("123"));
+        f.form->resize(530, 410);
+        f.click("ButtonCancel");
+    }
+    EXPECT_EQ(righeTabx(inst), 0);
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT DIMX || 'x' || DIMY FROM STOPOS1 WHERE CODICESITUAZIONE=6")),
+              QStringLiteral("700x560"));
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT DIMX || 'x' || DIMY FROM STOPOS1 WHERE CODICESITUAZIONE=1")),
+              QStringLiteral("530x410"));
+    Aperta<TIniDHLForm> f;
+    EXPECT_EQ(f.form->size(), QSize(530, 410));
+}
+
+// ------------------------------------------------------------------ buttons, tabs, help
+
+TEST_F(SettingsTest, CaptionButtonsFocusTheirFieldsAndFolderButtonsPickAFolder)
+{
+    TestInstallation inst;
+    Aperta<TIniSpedizForm> f;
+    const std::pair<const char *, const char *> focus[] = {
+        {"ButtonNomeDepositante", "EditNomeDepositante"},
+        {"Mail_ButtonMittente", "Mail_EditMittente"},
+        {"Mail_ButtonDestinatario", "Mail_EditDestinatario"},
+        {"Mail_ButtonUtente", "Mail_EditUtente"},
+        {"Mail_ButtonPassword", "Mail_EditPassword"},
+        {"Mail_ButtonSMTP", "Mail_EditSMTP"},
+        {"Mail_ButtonPorta", "Mail_EditPorta"},
+        {"Mail_ButtonOggetto", "Mail_EditOggetto"},
+        {"Mail_ButtonTesto", "Mail_MemoTesto"},
+    };
+    f.w<QTabBar>("TabSetIniSpediz")->setCurrentIndex(1);
+    EXPECT_EQ(f.w<QStackedWidget>("Pagine")->currentWidget()->objectName(), QStringLiteral("PaginaMail"));
+    for (const auto &[bottone, campo] : focus) {
+        f.click(bottone);
+        EXPECT_EQ(f.form->focusWidget(), f.w<QWidget>(campo)) << bottone;
+    }
+    f.w<QTabBar>("TabSetIniSpediz")->setCurrentIndex(0);
+    EXPECT_EQ(f.w<QStackedWidget>("Pagine")->currentWidget()->objectName(), QStringLiteral("Pagina1"));
+
+    f.edit("EditDirExp")->setText(QStringLiteral("/prima"));
+    interazione.RispondiPercorso(QStringLiteral("/dati/export"));
+    f.click("ButtonDirExp");
+    interazione.AnnullaPercorso();
+    f.click("ButtonDirExp");  // cancelled: the field stays as it is
+    interazione.RispondiPercorso(QStringLiteral("/dati/carichi"));
+    f.click("Carico_ButtonDirSto");
+    EXPECT_EQ(f.edit("EditDirExp")->text(), QStringLiteral("/dati/export"));
+    EXPECT_EQ(f.edit("Carico_EditDirSto")->text(), QStringLiteral("/dati/carichi"));
+    EXPECT_EQ(f.form->focusWidget(), f.edit("Carico_EditDirSto"));
+
+    Aperta<TIniDHLForm> d;
+    const std::pair<const char *, const char *> focusDHL[] = {
+        {"Generali_ButtonTrasportatore", "Generali_ComboTrasportatore"},
+        {"Generali_ButtonDHLAccountNumber", "Generali_EditDHLAccountNumber"},
+        {"Mittente_ButtonNome", "Mittente_EditNome"},
+        {"Mittente_ButtonContatto", "Mittente_EditContatto"},
+        {"Mittente_ButtonIndirizzo", "Mittente_EditIndirizzo1"},
+        {"Mittente_ButtonCitta", "Mittente_EditCitta"},
+        {"Mittente_ButtonCap", "Mittente_EditCap"},
+        {"Mittente_ButtonTelefono", "Mittente_EditTelefono"},
+        {"Mittente_ButtonFax", "Mittente_EditFax"},
+        {"File_ButtonFTPServer", "File_EditFTPServer"},
+        {"File_ButtonFTPUser", "File_EditFTPUser"},
+        {"File_ButtonFTPPassword", "File_EditFTPPassword"},
+        {"File_ButtonFTPSubDir", "File_EditFTPSubDir"},
+    };
+    for (const auto &[bottone, campo] : focusDHL) {
+        d.click(bottone);
+        EXPECT_EQ(d.form->focusWidget(), d.w<QWidget>(campo)) << bottone;
+    }
+    d.w<QTabBar>("TabSetLinguette")->setCurrentIndex(2);
+    EXPECT_EQ(d.w<QStackedWidget>("Pagine")->currentWidget()->objectName(), QStringLiteral("PaginaFile"));
+    interazione.RispondiPercorso(QStringLiteral("/dati/dhl"));
+    d.click("File_ButtonDirSto");
+    EXPECT_EQ(d.edit("File_EditDirSto")->text(), QStringLiteral("/dati/dhl"));
+    EXPECT_EQ(d.form->focusWidget(), d.edit("File_EditDirSto"));
+
+    QStringList titoli;
+    for (const TVoceInterazione &v : interazione.Voci())
+        titoli << v.titolo;
+    EXPECT_EQ(titoli, QStringList(4, QStringLiteral("Selezione percorso")));
+    EXPECT_TRUE(interazione.RisposteEsaurite());
+}
+
+TEST_F(SettingsTest, HelpButtonsShowTheirMessages)
+{
+    TestInstallation inst;
+    Aperta<TIniSpedizForm> f;
+    f.click("FTP_ButtonHelp");
+    f.click("Mail_ButtonDestinatarioHelp");
+    const QStringList testi = interazione.Testi(TipoInterazione::Informazione);
+    ASSERT_EQ(testi.size(), 2);
+    EXPECT_EQ(testi[0].split(u'\n'),
+              QStringList({
+                  "CARTELLE DI DEFAULT PER GLI SCAMBI FTP",
+                  "",
+                  "- Cartella per scambio documenti spedizione: DDT_ORDINI_SPEDIZIONE",
+                  "\tCartella storico documenti spedizione scambiati:  DDT_ORDINI_SPEDIZIONE\\STORICO",
+                  "- Cartella scambio documenti carichi logistica: COMUNICAZIONI_CARICHI_MERCE",
+                  "\tCartella storico documenti carichi logistica scambiati: COMUNICAZIONI_CARICHI_MERCE\\STORICO",
+                  "- Cartella per scambio liste rietichettatura: LISTE_RIETICHETTATURA",
+                  "\tCartella storico liste rietichettatura scambiate: LISTE_RIETICHETTATURA\\STORICO",
+                  "",
+                  QStringLiteral("Nota: le cartelle possono essere nella radice dello spazio ftp o in alternativa può "
+                                 "risultare definita un percorso madre all'interno del quale risultano codificate "
+                                 "le catelle."),
+                  "Il percorso madre opzionale risulta dichiarato nella sezione FTP con il titolo SUBDIRECTORY (OPZ)",
+                  "",
+                  "Nota tecnica: le cartelle devono essere in minuscolo.",
+              }));
+    EXPECT_EQ(testi[1], QStringLiteral("Possono essere immessi più indirizzi separati da virgola \",\" o punto e "
+                                       "virgola \";\""));
+}
+
+// ------------------------------------------------------------------ passwords
+
+TEST_F(SettingsTest, PasswordFieldsShowStars)
+{
+    TestInstallation inst;
+    scrivi(inst, "SPEDIZ_FTP_PASSWORD", segreti::cifra(QStringLiteral("segreta")));
+    Aperta<TIniSpedizForm> f;
+    Aperta<TIniDHLForm> d;
+    for (QLineEdit *e : {f.edit("FTP_EditPassword"), f.edit("Mail_EditPassword"), d.edit("File_EditFTPPassword")}) {
+        EXPECT_EQ(e->echoMode(), QLineEdit::Password) << e->objectName().toStdString();
+        EXPECT_EQ(e->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, e), int(u'*'));
+    }
+    EXPECT_EQ(f.edit("FTP_EditPassword")->displayText(), QStringLiteral("*******"));
+    // No other control of the windows holds the password.
+    for (QWidget *w : f.form->findChildren<QWidget *>()) {
+        if (w == f.edit("FTP_EditPassword"))
+            continue;
+        if (auto *e = qobject_cast<QLineEdit *>(w)) {
+            EXPECT_FALSE(e->text().contains("segreta")) << e->objectName().toStdString();
+        }
+        EXPECT_FALSE(w->toolTip().contains("segreta"));
+    }
+}
+
+TEST_F(SettingsTest, TheFtpAndMailClientsLogInWithTheSealedPasswords)
+{
+    testsupport::FtpTestServer ftp;
+    ASSERT_TRUE(ftp.start());
+    testsupport::SmtpTestServer smtp;
+    ASSERT_TRUE(smtp.start());
+    TestInstallation inst;
+    {
+        Aperta<TIniSpedizForm> f;
+        f.edit("FTP_EditServer")->setText(ftp.host());
+        f.edit("FTP_EditUser")->setText(ftp.user());
+        f.edit("FTP_EditPassword")->setText(ftp.password());
+        f.edit("Mail_EditUtente")->setText(smtp.user());
+        f.edit("Mail_EditPassword")->setText(smtp.password());
+        f.edit("Mail_EditSMTP")->setText(smtp.host());
+        f.edit("Mail_EditPorta")->setText(QString::number(smtp.port()));
+        f.click("ButtonOk");
+        ASSERT_FALSE(f.form->isVisible()) << messaggi().toStdString();
+    }
+    for (const auto &[nome, chiaro] : {std::pair{"SPEDIZ_FTP_PASSWORD", ftp.password()},
+                                       std::pair{"SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", smtp.password()}}) {
+        const QString memorizzato = letto(inst, nome).value_or("");
+        EXPECT_TRUE(segreti::cifrato(memorizzato)) << nome;
+        EXPECT_FALSE(memorizzato.contains(chiaro)) << nome;
+    }
+
+    // As an engine reads them: a session of its own and the one read function.
+    TTabXForm sessione;
+    sessione.SetUserPerNum(TestInstallation::kUtente);
+    TDataModuleSpediz dataModule(nullptr, &sessione);
+    ASSERT_TRUE(dataModule.Connesso());
+    const auto valore = [&](const char *nome) { return ValoreParametroChiaro(sessione, QLatin1String(nome)); };
+
+    net::FtpClient client;
+    client.connect(valore("SPEDIZ_FTP_SERVER"), ftp.port(), valore("SPEDIZ_FTP_USER"), valore("SPEDIZ_FTP_PASSWORD"));
+    EXPECT_TRUE(client.connected());
+    client.disconnect();
+
+    net::MailServer server;
+    server.host = valore("SPEDIZ_MAIL_INVIOSPEDIZ_SMTP");
+    server.port = net::MailServer::portFromText(valore("SPEDIZ_MAIL_INVIOSPEDIZ_PORTA"));
+    server.user = valore("SPEDIZ_MAIL_INVIOSPEDIZ_USER");
+    server.password = valore("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD");
+    net::MailMessage messaggio;
+    messaggio.from = QStringLiteral("spedizioni@bellavista.example");
+    messaggio.to = {QStringLiteral("logistica@speed.example")};
+    messaggio.subject = QStringLiteral("Prova");
+    messaggio.bodyLines = {QStringLiteral("Prova")};
+    net::SmtpClient posta(server);
+    posta.send(messaggio);
+    ASSERT_TRUE(smtp.waitForMessages(1));
+    EXPECT_EQ(smtp.messages().value(0).authUser, smtp.user());
+}
+
+TEST_F(SettingsTest, AnUnreadablePasswordNamesTheKeyFileAndIsKeptUntilANewOneIsTyped)
+{
+    TestInstallation inst;
+    const QString sigillata = segreti::cifra(QStringLiteral("dhl-pw"));
+    scrivi(inst, "DHL_FTP_PASSWORD", sigillata);
+    scrivi(inst, "DHL_FTP_USER", "bellavista");
+
+    struct Caso {
+        const char *nome;
+        QString chiave;
+        const char *motivo;
+    };
+    const QString altra = chiavi.file(QStringLiteral("altra.key"));
+    {
+        QFile f(altra);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(32, 'k'));
+    }
+    const Caso casi[] = {
+        {"missing key file", chiavi.file(QStringLiteral("mancante.key")), "chiave mancante in "},
+        {"another key", altra, "chiave diversa in "},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        interazione.Azzera();
+        usaChiave(c.chiave);
+
+        TTabXForm sessione;
+        sessione.SetUserPerNum(TestInstallation::kUtente);
+        TDataModuleSpediz dataModule(nullptr, &sessione);
+        try {
+            ValoreParametroChiaro(sessione, QStringLiteral("DHL_FTP_PASSWORD"));
+            ADD_FAILURE() << "no error";
+        } catch (const ESpediz &e) {
+            EXPECT_TRUE(e.Messaggio().contains(QLatin1String(c.motivo) + c.chiave)) << e.Messaggio().toStdString();
+        }
+
+        Aperta<TIniDHLForm> f;
+        const QStringList avvisi = interazione.Testi(TipoInterazione::Avviso);
+        ASSERT_EQ(avvisi.size(), 1);
+        EXPECT_TRUE(avvisi[0].startsWith(QStringLiteral("Password memorizzate non leggibili (DHL_FTP_PASSWORD):\n")));
+        EXPECT_TRUE(avvisi[0].contains(c.chiave)) << avvisi[0].toStdString();
+        EXPECT_EQ(f.edit("File_EditFTPPassword")->text(), QString());
+        f.click("ButtonOk");
+        EXPECT_FALSE(f.form->isVisible());
+        EXPECT_EQ(letto(inst, "DHL_FTP_PASSWORD"), sigillata);  // kept as it was
+    }
+    EXPECT_FALSE(QFile::exists(casi[0].chiave));  // reading never makes a key
+
+    // A new password typed on this workstation is sealed with its key.
+    {
+        Aperta<TIniDHLForm> f;
+        f.edit("File_EditFTPPassword")->setText(QStringLiteral("nuova-pw"));
+        f.click("ButtonOk");
+    }
+    EXPECT_EQ(segreti::decifra(letto(inst, "DHL_FTP_PASSWORD").value_or("")), QStringLiteral("nuova-pw"));
+}
+
+TEST_F(SettingsTest, AKeyFileThatCannotBeMadeStopsTheSaveAtThePassword)
+{
+    TestInstallation inst;
+    const QString file = chiavi.file(QStringLiteral("non-una-cartella"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString chiave = file + QStringLiteral("/spediz.key");
+    usaChiave(chiave);
+    Aperta<TIniSpedizForm> f;
+    f.edit("FTP_EditUser")->setText(QStringLiteral("bellavista"));
+    f.edit("FTP_EditPassword")->setText(QStringLiteral("segreta"));
+    f.click("ButtonOk");
+    const QStringList errori = interazione.Testi(TipoInterazione::Errore);
+    ASSERT_EQ(errori.size(), 1);
+    EXPECT_TRUE(errori[0].startsWith(QStringLiteral("Errore durante il salvataggio:\n"))) << errori[0].toStdString();
+    EXPECT_TRUE(errori[0].contains(chiave)) << errori[0].toStdString();
+    EXPECT_FALSE(errori[0].contains(QStringLiteral("segreta")));
+    EXPECT_TRUE(f.form->isVisible());
+    EXPECT_EQ(letto(inst, "SPEDIZ_FTP_USER"), QStringLiteral("bellavista"));
+    EXPECT_EQ(letto(inst, "SPEDIZ_FTP_PASSWORD"), std::nullopt);
+    EXPECT_EQ(righeTabx(inst), 6);
+}
+
+} // namespace

@@ -1,0 +1,467 @@
+// The SpeedLogistik FTP engines (DDT sets and goods receipts) against the real FTP test server,
+// with their parameters read from a real company database.
+#include "net/ftpclient.h"
+#include "session/datamodulespediz.h"
+#include "session/errore.h"
+#include "session/interazione.h"
+#include "session/segreti.h"
+#include "session/tabxform.h"
+#include "speed/ftpspeed.h"
+#include "speed/ftpspeedcaricomerce.h"
+#include "support/installazione.h"
+#include "support/servers.h"
+
+#include "dialogs/interazionescriptata.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using testsupport::FtpTestServer;
+using testsupport::TestInstallation;
+
+namespace {
+
+QByteArray contenuto(int n, int lunghezza = 3000)
+{
+    QByteArray dati;
+    for (int i = 0; i < lunghezza; ++i)
+        dati.append(char((i * 7 + n) % 256));  // every byte value, CR and LF included
+    return dati;
+}
+
+void scrivi(const QString &percorso, const QByteArray &dati)
+{
+    QDir().mkpath(QFileInfo(percorso).path());
+    QFile f(percorso);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << percorso.toStdString();
+    f.write(dati);
+}
+
+QByteArray leggi(const QString &percorso)
+{
+    QFile f(percorso);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<manca>");
+}
+
+QStringList elencoCartella(const QString &cartella)
+{
+    return QDir(cartella).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The message of the ESpediz raised by the call; fails the test when none is raised.
+QString errore(const std::function<void()> &chiamata)
+{
+    try {
+        chiamata();
+    } catch (const ESpediz &e) {
+        return e.Messaggio();
+    }
+    ADD_FAILURE() << "no ESpediz raised";
+    return {};
+}
+
+const QString kTimbro = QStringLiteral("2026_11_03_10_40_55");
+
+class FtpSpeedTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
+        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(locale.file(QStringLiteral("spediz.key"))));
+        ASSERT_TRUE(server.start());
+        QDir().mkpath(remoto(QStringLiteral("ddt_ordini_spedizione/storico")));
+        QDir().mkpath(remoto(QStringLiteral("comunicazioni_carichi_merce/storico")));
+
+        sessione = std::make_unique<TTabXForm>();
+        sessione->SetUserPerNum(TestInstallation::kUtente);
+        dataModule = std::make_unique<TDataModuleSpediz>(nullptr, sessione.get());
+        ASSERT_TRUE(dataModule->Connesso());
+        parametro("SPEDIZ_FTP_SERVER", QStringLiteral("%1:%2").arg(server.host()).arg(server.port()));
+        parametro("SPEDIZ_FTP_USER", server.user());
+        // Stored sealed, as the settings window keeps it.
+        parametro("SPEDIZ_FTP_PASSWORD", segreti::cifra(server.password()));
+    }
+
+    void TearDown() override
+    {
+        owner.reset();
+        dataModule.reset();
+        sessione.reset();
+        qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente);
+    }
+
+    void parametro(const char *nome, const QString &valore)
+    {
+        ASSERT_TRUE(sessione->SettaValoreTabX(QString::fromLatin1(nome), valore));
+    }
+
+    QString remoto(const QString &percorso) const { return server.root() + u'/' + percorso; }
+
+    // A connected TFTPSpeed on the parameters as they are now.
+    TFTPSpeed *connetti()
+    {
+        auto *ftp = new TFTPSpeed(owner.get(), dataModule.get());
+        ftp->VerificaConfigurazione();
+        ftp->Connetti();
+        EXPECT_TRUE(ftp->Connesso());
+        return ftp;
+    }
+
+    TSpeedSetSpedizFile setLocale(const QString &timbro = kTimbro)
+    {
+        const TSpeedSetSpedizFile set = TSpeedSetSpedizFile::DaTimbro(locale.file(QStringLiteral("export")), timbro);
+        int n = 0;
+        for (const QString &percorso : set.Files())
+            scrivi(percorso, contenuto(++n));
+        return set;
+    }
+
+    // The set of the stamp on the server, as SpeedLogistik leaves it.
+    void setRemoto(const QString &timbro, bool senzaAnaMag = false)
+    {
+        int n = 0;
+        for (TRuoloFileSet ruolo : RuoliFileSet) {
+            ++n;
+            if (!(senzaAnaMag && ruolo == TRuoloFileSet::AnaMag))
+                scrivi(remoto(QStringLiteral("ddt_ordini_spedizione/") + NomeFileSet(ruolo, timbro)), contenuto(n));
+        }
+    }
+
+    TInterazioneScriptata interazione;
+    TInterazioneTemporanea usa{interazione};
+    TestInstallation inst;
+    testsupport::TestFolder locale;
+    FtpTestServer server;
+    std::unique_ptr<TTabXForm> sessione;
+    std::unique_ptr<TDataModuleSpediz> dataModule;
+    std::unique_ptr<QObject> owner = std::make_unique<QObject>();
+
+private:
+    QByteArray m_chiavePrecedente;
+};
+
+TEST_F(FtpSpeedTest, ConfigurationGapsAreToldInOrder)
+{
+    for (const char *nome : {"SPEDIZ_FTP_SERVER", "SPEDIZ_FTP_USER", "SPEDIZ_FTP_PASSWORD"})
+        parametro(nome, QString());
+    const struct {
+        const char *nome;
+        QString valore;
+        QString messaggio;  // with the parameters set so far
+    } passi[] = {
+        {"SPEDIZ_FTP_USER", QStringLiteral("spediz"), QStringLiteral("Username mancante")},
+        {"SPEDIZ_FTP_PASSWORD", segreti::cifra(QStringLiteral("pw")), QStringLiteral("Password mancante")},
+        {"SPEDIZ_FTP_SERVER", QStringLiteral("ftp.example"), QStringLiteral("Server mancante")},
+    };
+    for (const auto &passo : passi) {
+        TFTPSpeed ftp(nullptr, dataModule.get());
+        EXPECT_EQ(errore([&] { ftp.VerificaConfigurazione(); }), passo.messaggio) << passo.nome;
+        parametro(passo.nome, passo.valore);
+    }
+    TFTPSpeed completo(nullptr, dataModule.get());
+    EXPECT_NO_THROW(completo.VerificaConfigurazione());
+    EXPECT_EQ(completo.Parametri->Valore(QStringLiteral("SPEDIZ_FTP_PASSWORD")), QStringLiteral("pw"));
+
+    // A sealed password without its key: the object is still made, the check names the key.
+    ASSERT_TRUE(QFile::remove(segreti::percorsoChiave()));
+    TFTPSpeed senzaChiave(nullptr, dataModule.get());
+    EXPECT_TRUE(errore([&] { senzaChiave.VerificaConfigurazione(); }).contains(segreti::percorsoChiave()));
+}
+
+TEST_F(FtpSpeedTest, UploadedSetLandsUnderItsFinalNamesOneFileAfterTheOther)
+{
+    // Active data connections unless the company switches to passive ones.
+    const struct {
+        QString passivo;
+        bool passiva;
+    } modi[] = {{QString(), false}, {QStringLiteral("0"), false}, {QStringLiteral("1"), true}};
+    for (const auto &modo : modi) {
+        SCOPED_TRACE(modo.passivo.toStdString());
+        QDir(remoto(QStringLiteral("ddt_ordini_spedizione"))).removeRecursively();
+        QDir().mkpath(remoto(QStringLiteral("ddt_ordini_spedizione")));
+        parametro("SPEDIZ_FTP_PASSIVO", modo.passivo);
+        const qsizetype inizioLog = server.log().size();
+
+        // One connection at a time: the test server can lose track of a second open session.
+        std::unique_ptr<TFTPSpeed> ftp(connetti());
+        EXPECT_EQ(ftp->ClientFTP().passive(), modo.passiva);
+        TFTPSpeedSpedizDDT caricamento(nullptr, ftp.get(), dataModule.get());
+        const TSpeedSetSpedizFile set = setLocale();
+        caricamento.CaricaSet(set);
+
+        QStringList attesi;
+        for (const QString &percorso : set.Files())
+            attesi << QFileInfo(percorso).fileName();
+        attesi.sort();
+        EXPECT_EQ(elencoCartella(remoto(QStringLiteral("ddt_ordini_spedizione"))), attesi);
+        for (const QString &percorso : set.Files())
+            EXPECT_EQ(leggi(remoto(QStringLiteral("ddt_ordini_spedizione/") + QFileInfo(percorso).fileName())),
+                      leggi(percorso));
+
+        // Each file is stored under a 17-digit temporary name and renamed before the next is stored.
+        // The server writes its log line after its reply: wait for the last one.
+        QDeadlineTimer attesa(10000);
+        while (server.log().mid(inizioLog).count(QStringLiteral(" RNTO ")) < 5 && !attesa.hasExpired())
+            QThread::msleep(20);
+        const QString log = server.log().mid(inizioLog);
+        static const QRegularExpression passo(QStringLiteral("(STOR|RNFR|RNTO) (\\S+)"));
+        QStringList sequenza;
+        for (auto it = passo.globalMatch(log); it.hasNext();) {
+            const auto m = it.next();
+            sequenza << m.captured(1) + u' ' + QFileInfo(m.captured(2)).fileName();
+        }
+        ASSERT_EQ(sequenza.size(), 15) << sequenza.join(u'\n').toStdString();
+        for (int i = 0; i < 5; ++i) {
+            const QString temporaneo = sequenza[3 * i].section(u' ', 1);
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{17}$")).match(temporaneo).hasMatch())
+                << temporaneo.toStdString();
+            EXPECT_EQ(sequenza[3 * i + 1], QStringLiteral("RNFR ") + temporaneo);
+            EXPECT_EQ(sequenza[3 * i + 2], QStringLiteral("RNTO ") + QFileInfo(set.Files()[size_t(i)]).fileName());
+        }
+    }
+}
+
+TEST_F(FtpSpeedTest, UploadStopsAtTheFirstFailureWithTheServersReply)
+{
+    TFTPSpeed *ftp = connetti();
+    TFTPSpeedSpedizDDT caricamento(nullptr, ftp, dataModule.get());
+    const TSpeedSetSpedizFile set = setLocale();
+
+    // A refused rename leaves the temporary file and stops the set at its first file.
+    server.setRefused({QStringLiteral("RNTO")});
+    EXPECT_EQ(errore([&] { caricamento.CaricaSet(set); }), QStringLiteral("550 RNTO refused by test server"));
+    const QStringList rimasti = elencoCartella(remoto(QStringLiteral("ddt_ordini_spedizione")));
+    ASSERT_EQ(rimasti.size(), 2) << rimasti.join(u' ').toStdString();  // storico and the temporary file
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{17}$")).match(rimasti[0]).hasMatch());
+
+    // A missing local file: nothing more is stored.
+    server.setRefused({});
+    QFile::remove(set.FileRighe);
+    EXPECT_TRUE(errore([&] { caricamento.CaricaSet(set); }).contains(set.FileRighe));
+    EXPECT_TRUE(QFile::exists(remoto(QStringLiteral("ddt_ordini_spedizione/") + QFileInfo(set.FileTestate).fileName())));
+    EXPECT_FALSE(QFile::exists(remoto(QStringLiteral("ddt_ordini_spedizione/") + QFileInfo(set.FileDatiSpediz).fileName())));
+}
+
+TEST_F(FtpSpeedTest, ListingsOfSetsAndReceiptsWithEmptyFoldersInBothForms)
+{
+    TFTPSpeed *ftp = connetti();
+    TFTPSpeedSpedizDDT ddt(nullptr, ftp, dataModule.get());
+    TFTPSpeedCaricoMerce carichi(nullptr, ftp, dataModule.get());
+    QStringList elenco{QStringLiteral("vecchio")};
+
+    for (bool risposta550 : {false, true}) {
+        SCOPED_TRACE(risposta550 ? "550 No files found" : "empty listing");
+        server.setEmptyList550(risposta550);
+        ddt.ElencoSet(elenco);
+        EXPECT_TRUE(elenco.isEmpty());
+        elenco = QStringList{QStringLiteral("vecchio")};
+        carichi.ElencoFile(elenco);
+        EXPECT_TRUE(elenco.isEmpty());
+        EXPECT_EQ(ftp->ClientFTP().currentDir(), QString());
+    }
+    EXPECT_TRUE(interazione.Testi().isEmpty());
+
+    setRemoto(kTimbro);
+    setRemoto(QStringLiteral("2026_11_04_08_00_00"));
+    scrivi(remoto(QStringLiteral("ddt_ordini_spedizione/SPEDIZ_DDT_TEST_2026_11_05.txt")), "x");
+    for (const char *nome : {"carico_001.csv", "carico_002.csv", "leggimi.txt", "a..b.csv", "a\\b.csv"})
+        scrivi(remoto(QStringLiteral("comunicazioni_carichi_merce/") + QLatin1String(nome)), "x");
+
+    ddt.ElencoSet(elenco);
+    EXPECT_EQ(elenco, (QStringList{kTimbro, QStringLiteral("2026_11_04_08_00_00")}));
+    carichi.ElencoFile(elenco);
+    // Names that could name a file outside the local folder are never offered.
+    EXPECT_EQ(elenco, (QStringList{QStringLiteral("carico_001.csv"), QStringLiteral("carico_002.csv")}));
+    EXPECT_EQ(ftp->ClientFTP().currentDir(), QString());
+
+    // A folder that is not there is a failure, and the client stays where it was.
+    QDir(remoto(QStringLiteral("comunicazioni_carichi_merce"))).removeRecursively();
+    QDir(remoto(QStringLiteral("ddt_ordini_spedizione"))).removeRecursively();
+    const QString ddtFallito = errore([&] { ddt.ElencoSet(elenco); });
+    EXPECT_TRUE(ddtFallito.startsWith(QStringLiteral("Lettura elenco files fallita:\n550 "))) << ddtFallito.toStdString();
+    const QString carichiFallito = errore([&] { carichi.ElencoFile(elenco); });
+    EXPECT_TRUE(carichiFallito.startsWith(QStringLiteral("Lettura elenco files fallita:\r550 ")))
+        << carichiFallito.toStdString();
+    EXPECT_EQ(ftp->ClientFTP().currentDir(), QString());
+}
+
+TEST_F(FtpSpeedTest, SetWithAMissingFileDownloadsTheOthersAndFailsWithOneLine)
+{
+    TFTPSpeed *ftp = connetti();
+    TFTPSpeedSpedizDDT ddt(nullptr, ftp, dataModule.get());
+    setRemoto(kTimbro, /*senzaAnaMag=*/true);
+    const QString cartella = locale.file(QStringLiteral("import"));
+    QDir().mkpath(cartella);
+    // An older copy of a file is replaced.
+    scrivi(cartella + u'/' + NomeFileSet(TRuoloFileSet::Righe, kTimbro), "vecchio");
+
+    TSpeedSetSpedizFile set;
+    const QString messaggio = errore([&] { ddt.ScaricaSet(kTimbro, cartella, set); });
+    const QString anaMag = NomeFileSet(TRuoloFileSet::AnaMag, kTimbro);
+    EXPECT_TRUE(messaggio.startsWith(QStringLiteral("Download fallito:\n- Errore durante lo scaricamento del file \"%1\" in \"%2\":\n550 ")
+                                         .arg(anaMag, cartella)))
+        << messaggio.toStdString();
+    EXPECT_EQ(messaggio.count(QStringLiteral("\n- ")), 1);
+
+    int n = 0;
+    for (TRuoloFileSet ruolo : RuoliFileSet) {
+        ++n;
+        const QString locale = cartella + u'/' + NomeFileSet(ruolo, kTimbro);
+        if (ruolo == TRuoloFileSet::AnaMag) {
+            EXPECT_TRUE(set.File(ruolo).isEmpty());
+            EXPECT_FALSE(QFile::exists(locale));
+        } else {
+            EXPECT_EQ(set.File(ruolo), locale);
+            EXPECT_EQ(leggi(locale), contenuto(n));
+        }
+    }
+
+    // The whole set: no error, the five paths.
+    scrivi(remoto(QStringLiteral("ddt_ordini_spedizione/") + anaMag), contenuto(5));
+    ddt.ScaricaSet(kTimbro, cartella + u'/', set);
+    EXPECT_EQ(set, TSpeedSetSpedizFile::DaTimbro(cartella, kTimbro));
+}
+
+TEST_F(FtpSpeedTest, ReceiptDownloadRefusesUnsafeNamesAndNeedsTheConnection)
+{
+    TFTPSpeed *ftp = connetti();
+    TFTPSpeedCaricoMerce carichi(nullptr, ftp, dataModule.get());
+    scrivi(remoto(QStringLiteral("comunicazioni_carichi_merce/carico_001.csv")), contenuto(9));
+    const QString cartella = locale.path();
+
+    EXPECT_EQ(carichi.ScaricaFile(QStringLiteral("carico_001.csv"), cartella), cartella + QStringLiteral("/carico_001.csv"));
+    EXPECT_EQ(leggi(cartella + QStringLiteral("/carico_001.csv")), contenuto(9));
+
+    for (const char *nome : {"../carico_001.csv", "sub/carico_001.csv", ""}) {
+        const QString messaggio = errore([&] { carichi.ScaricaFile(QLatin1String(nome), cartella); });
+        EXPECT_TRUE(messaggio.startsWith(
+            QStringLiteral("Errore durante lo scaricamento del file \"%1\" in \"%2\":\r").arg(QLatin1String(nome), cartella)))
+            << messaggio.toStdString();
+    }
+
+    ftp->Disconnetti();
+    const QString chiusa = errore([&] { carichi.ScaricaFile(QStringLiteral("carico_001.csv"), cartella); });
+    EXPECT_TRUE(chiusa.startsWith(QStringLiteral("Errore durante lo scaricamento del file \"carico_001.csv\"")))
+        << chiusa.toStdString();
+}
+
+TEST_F(FtpSpeedTest, HistoryMovesMakeYearAndMonthAndReturnToTheStart)
+{
+    TFTPSpeed *ftp = connetti();
+    TFTPSpeedSpedizDDT ddt(nullptr, ftp, dataModule.get());
+    TFTPSpeedCaricoMerce carichi(nullptr, ftp, dataModule.get());
+    const auto febbraio = [] { return QDateTime(QDate(2031, 2, 14), QTime(9, 30)); };
+    ddt.Orologio = febbraio;
+    carichi.Orologio = febbraio;
+
+    // A set by its local paths; an empty path is skipped.
+    setRemoto(kTimbro);
+    TSpeedSetSpedizFile set = TSpeedSetSpedizFile::DaTimbro(QStringLiteral("/tmp/altrove"), kTimbro);
+    set.FileClienti.clear();
+    ddt.StoricizzaSet(set);
+    const QString mese = remoto(QStringLiteral("ddt_ordini_spedizione/storico/2031/02"));
+    EXPECT_EQ(elencoCartella(mese).size(), 4);
+    EXPECT_EQ(elencoCartella(remoto(QStringLiteral("ddt_ordini_spedizione"))),
+              (QStringList{NomeFileSet(TRuoloFileSet::Clienti, kTimbro), QStringLiteral("storico")}));
+    EXPECT_EQ(leggi(mese + u'/' + NomeFileSet(TRuoloFileSet::AnaMag, kTimbro)), contenuto(5));
+    EXPECT_EQ(ftp->ClientFTP().currentDir(), QString());
+
+    // Two receipts in the same month share its folder.
+    for (const char *nome : {"carico_001.csv", "carico_002.csv"}) {
+        scrivi(remoto(QStringLiteral("comunicazioni_carichi_merce/") + QLatin1String(nome)), "x");
+        carichi.SpostaInStorico(QLatin1String(nome));
+    }
+    EXPECT_EQ(elencoCartella(remoto(QStringLiteral("comunicazioni_carichi_merce/storico/2031/02"))),
+              (QStringList{QStringLiteral("carico_001.csv"), QStringLiteral("carico_002.csv")}));
+
+    // A refused rename: raised after returning to the start, the file stays where it was.
+    scrivi(remoto(QStringLiteral("comunicazioni_carichi_merce/carico_003.csv")), "x");
+    server.setRefused({QStringLiteral("RNTO")});
+    EXPECT_EQ(errore([&] { carichi.SpostaInStorico(QStringLiteral("carico_003.csv")); }),
+              QStringLiteral("550 RNTO refused by test server"));
+    EXPECT_EQ(ftp->ClientFTP().currentDir(), QString());
+    EXPECT_TRUE(QFile::exists(remoto(QStringLiteral("comunicazioni_carichi_merce/carico_003.csv"))));
+    server.setRefused({});
+
+    // Without "storico" every file of the set fails, and the others are still tried.
+    QDir(remoto(QStringLiteral("ddt_ordini_spedizione/storico"))).removeRecursively();
+    setRemoto(kTimbro);
+    const QString messaggio = errore([&] { ddt.StoricizzaSet(TSpeedSetSpedizFile::DaTimbro(QString(), kTimbro)); });
+    EXPECT_TRUE(messaggio.startsWith(QStringLiteral("Errore durante la storicizzazione dei seguenti files:\n- File \"%1\": \n550 ")
+                                         .arg(NomeFileSet(TRuoloFileSet::Testate, kTimbro))))
+        << messaggio.toStdString();
+    EXPECT_EQ(messaggio.count(QStringLiteral("\n- File \"")), 5);
+    EXPECT_EQ(elencoCartella(remoto(QStringLiteral("ddt_ordini_spedizione"))).size(), 5);
+    EXPECT_EQ(ftp->ClientFTP().currentDir(), QString());
+}
+
+TEST_F(FtpSpeedTest, SubDirectoryIsEnteredAfterLoginOrTheConnectionIsClosed)
+{
+    QDir().mkpath(remoto(QStringLiteral("speed/conto/ddt_ordini_spedizione")));
+    parametro("SPEDIZ_FTP_SUBDIR", QStringLiteral("speed/conto"));
+    TFTPSpeed *ftp = connetti();
+    EXPECT_EQ(ftp->ClientFTP().currentDir(), QStringLiteral("speed/conto"));
+    TFTPSpeedSpedizDDT ddt(nullptr, ftp, dataModule.get());
+    const TSpeedSetSpedizFile set = setLocale();
+    ddt.CaricaFile(set.FileTestate);
+    EXPECT_EQ(leggi(remoto(QStringLiteral("speed/conto/ddt_ordini_spedizione/") + QFileInfo(set.FileTestate).fileName())),
+              contenuto(1));
+    QStringList elenco;
+    ddt.ElencoSet(elenco);
+    EXPECT_EQ(elenco, QStringList{kTimbro});
+    EXPECT_EQ(ftp->ClientFTP().currentDir(), QStringLiteral("speed/conto"));
+
+    parametro("SPEDIZ_FTP_SUBDIR", QStringLiteral("manca"));
+    TFTPSpeed assente(nullptr, dataModule.get());
+    EXPECT_TRUE(errore([&] { assente.Connetti(); }).startsWith(QStringLiteral("550 "))) << server.log().toStdString();
+    EXPECT_FALSE(assente.Connesso());
+}
+
+TEST_F(FtpSpeedTest, FailedLoginAndUnreachableServerGiveClearErrors)
+{
+    parametro("SPEDIZ_FTP_PASSWORD", segreti::cifra(QStringLiteral("sbagliata")));
+    TFTPSpeed sbagliata(nullptr, dataModule.get());
+    const QString login = errore([&] { sbagliata.Connetti(); });
+    EXPECT_TRUE(login.startsWith(QStringLiteral("530 "))) << login.toStdString();
+    EXPECT_FALSE(login.contains(QStringLiteral("sbagliata")));
+    EXPECT_FALSE(sbagliata.Connesso());
+
+    // No server behind the port: an error, not a wait.
+    const int porta = server.port();
+    server.stop();
+    parametro("SPEDIZ_FTP_SERVER", QStringLiteral("127.0.0.1:%1").arg(porta));
+    TFTPSpeed irraggiungibile(nullptr, dataModule.get());
+    EXPECT_FALSE(errore([&] { irraggiungibile.Connetti(); }).isEmpty());
+    EXPECT_FALSE(irraggiungibile.Connesso());
+    EXPECT_GT(irraggiungibile.ClientFTP().timeouts().connect.count(), 0);
+}
+
+TEST(IndirizzoServerTest, HostAndOptionalPort)
+{
+    const struct {
+        const char *testo;
+        const char *host;
+        int porta;
+    } casi[] = {
+        {"ftp.speedlogistik.example", "ftp.speedlogistik.example", 21},
+        {" 10.1.2.3:2121 ", "10.1.2.3", 2121},
+        {"[::1]:2121", "::1", 2121},
+        {"[::1]", "::1", 21},
+        {"fe80::1", "fe80::1", 21},
+        {"ftp.example:abc", "ftp.example:abc", 21},  // left whole: the client names it as invalid
+    };
+    for (const auto &c : casi) {
+        const ftpspeed::TIndirizzoServer a = ftpspeed::LeggiIndirizzo(QLatin1String(c.testo));
+        EXPECT_EQ(a.host, QLatin1String(c.host)) << c.testo;
+        EXPECT_EQ(a.porta, c.porta) << c.testo;
+    }
+}
+
+} // namespace

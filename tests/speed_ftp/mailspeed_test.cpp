@@ -1,0 +1,243 @@
+// The mail notice of a send against the real SMTP test server, with its parameters read from a
+// real company database.
+#include "dialogs/interazionescriptata.h"
+#include "net/smtpclient.h"
+#include "session/datamodulespediz.h"
+#include "session/errore.h"
+#include "session/segreti.h"
+#include "session/tabxform.h"
+#include "speed/mailspeed.h"
+#include "speed_ftp/posta.h"
+#include "support/installazione.h"
+#include "support/servers.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using testsupport::SmtpTestServer;
+using testsupport::TestInstallation;
+
+namespace {
+
+QString errore(const std::function<void()> &chiamata)
+{
+    try {
+        chiamata();
+    } catch (const ESpediz &e) {
+        return e.Messaggio();
+    }
+    ADD_FAILURE() << "no ESpediz raised";
+    return {};
+}
+
+const QString kTimbro = QStringLiteral("2026_11_03_10_40_55");
+
+class MailSpeedTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
+        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(locale.file(QStringLiteral("spediz.key"))));
+        sessione = std::make_unique<TTabXForm>();
+        sessione->SetUserPerNum(TestInstallation::kUtente);
+        dataModule = std::make_unique<TDataModuleSpediz>(nullptr, sessione.get());
+        ASSERT_TRUE(dataModule->Connesso());
+    }
+
+    void TearDown() override
+    {
+        dataModule.reset();
+        sessione.reset();
+        qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente);
+    }
+
+    void parametro(const char *nome, const QString &valore)
+    {
+        ASSERT_TRUE(sessione->SettaValoreTabX(QString::fromLatin1(nome), valore));
+    }
+
+    // Every mail parameter set, pointing at the server.
+    void configura(const SmtpTestServer &smtp, const QString &destinatari)
+    {
+        parametro("SPEDIZ_MAIL_INVIOSPEDIZ_USER", smtp.user());
+        parametro("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", segreti::cifra(smtp.password()));
+        parametro("SPEDIZ_MAIL_INVIOSPEDIZ_SMTP", smtp.host());
+        parametro("SPEDIZ_MAIL_INVIOSPEDIZ_PORTA", QString::number(smtp.port()));
+        ASSERT_TRUE(sessione->SettaValoreMTabX(QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_TESTO"),
+                                               QStringLiteral("Buongiorno,\r\nin allegato il nuovo set.\r\n")));
+        parametro("SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE", QStringLiteral("spedizioni@bellavista.example"));
+        parametro("SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI", destinatari);
+        parametro("SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO", QStringLiteral("Nuovo set DDT"));
+    }
+
+    TSpeedSetSpedizFile setLocale()
+    {
+        const TSpeedSetSpedizFile set = TSpeedSetSpedizFile::DaTimbro(locale.path(), kTimbro);
+        int n = 0;
+        for (const QString &percorso : set.Files()) {
+            QFile f(percorso);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            QByteArray dati;
+            ++n;
+            for (int i = 0; i < 2000 * n; ++i)
+                dati.append(char((i * 13 + n) % 256));
+            f.write(dati);
+        }
+        return set;
+    }
+
+    static QByteArray leggi(const QString &percorso)
+    {
+        QFile f(percorso);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    TInterazioneScriptata interazione;
+    TInterazioneTemporanea usa{interazione};
+    TestInstallation inst;
+    testsupport::TestFolder locale;
+    std::unique_ptr<TTabXForm> sessione;
+    std::unique_ptr<TDataModuleSpediz> dataModule;
+
+private:
+    QByteArray m_chiavePrecedente;
+};
+
+TEST_F(MailSpeedTest, ConfigurationGapsAreToldInOrderBeforeAnyConnection)
+{
+    // Each step: the message with the parameters set so far, then the parameter that cures it.
+    const struct {
+        const char *nome;
+        QString valore;
+        QString messaggio;
+    } passi[] = {
+        {"SPEDIZ_MAIL_INVIOSPEDIZ_USER", QStringLiteral("mailer"), QStringLiteral("Username account mancante")},
+        {"SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", segreti::cifra(QStringLiteral("mailer-pw")),
+         QStringLiteral("Password account mancante")},
+        // Nobody listens there: the checks never connect.
+        {"SPEDIZ_MAIL_INVIOSPEDIZ_SMTP", QStringLiteral("127.0.0.1"), QStringLiteral("Indirizzo server SMTP mancante")},
+        {"SPEDIZ_MAIL_INVIOSPEDIZ_TESTO", QStringLiteral("Buongiorno"), QStringLiteral("Testo mail mancante")},
+        {"SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE", QStringLiteral("spedizioni.bellavista.example"),
+         QStringLiteral("Mittente mail mancante")},
+        {"SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE", QStringLiteral("spedizioni@bellavista.example"),
+         QStringLiteral("Mittente mail non valido: deve essere un indirizzo e-mail")},
+        {"SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI", QStringLiteral(" ; , "), QStringLiteral("Destinatario/i mail mancante")},
+        {"SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI", QStringLiteral("logistica@speed.example"),
+         QStringLiteral("Destinatario/i mail mancante")},
+        {"SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO", QStringLiteral("Nuovo set"), QStringLiteral("Oggetto mail mancante")},
+    };
+    for (const auto &passo : passi) {
+        TSpeedMailSpedizDDT mail(nullptr, dataModule.get());
+        EXPECT_EQ(errore([&] { mail.VerificaConfigurazione(); }), passo.messaggio) << passo.nome;
+        EXPECT_FALSE(mail.Connesso());
+        if (QByteArray(passo.nome).endsWith("TESTO"))
+            ASSERT_TRUE(sessione->SettaValoreMTabX(QString::fromLatin1(passo.nome), passo.valore));
+        else
+            parametro(passo.nome, passo.valore);
+    }
+    TSpeedMailSpedizDDT completa(nullptr, dataModule.get());
+    EXPECT_NO_THROW(completa.VerificaConfigurazione());
+    EXPECT_EQ(completa.Server().password, QStringLiteral("mailer-pw"));
+}
+
+TEST_F(MailSpeedTest, MailArrivesWithTheFiveFilesAndBothRecipientSeparators)
+{
+    SmtpTestServer smtp;
+    ASSERT_TRUE(smtp.start());
+    const TSpeedSetSpedizFile set = setLocale();
+    int inviati = 0;
+    for (const char *separatore : {";", ","}) {
+        SCOPED_TRACE(separatore);
+        configura(smtp, QStringLiteral("logistica@speed.example%1 magazzino@speed.example").arg(QLatin1String(separatore)));
+        TSpeedMailSpedizDDT mail(nullptr, dataModule.get());
+        mail.VerificaConfigurazione();
+        mail.Connetti();
+        EXPECT_TRUE(mail.Connesso());
+        mail.AllegaSet(set);
+        mail.Invia();
+        mail.Disconnetti();
+        ASSERT_TRUE(smtp.waitForMessages(++inviati));
+
+        const testsupport::SmtpMessage ricevuto = smtp.messages().value(inviati - 1);
+        EXPECT_EQ(ricevuto.rcptTos,
+                  (QStringList{QStringLiteral("logistica@speed.example"), QStringLiteral("magazzino@speed.example")}));
+        EXPECT_EQ(ricevuto.mailFrom, QStringLiteral("spedizioni@bellavista.example"));
+        EXPECT_EQ(ricevuto.authUser, smtp.user());  // the server offers LOGIN
+        EXPECT_TRUE(ricevuto.raw.contains("Subject: Nuovo set DDT\r\n"));
+        EXPECT_TRUE(ricevuto.raw.contains("Buongiorno,\r\nin allegato il nuovo set.\r\n"));
+
+        const auto allegati = testposta::allegati(ricevuto.raw);
+        ASSERT_EQ(allegati.size(), 5);
+        for (int i = 0; i < 5; ++i) {
+            const QString percorso = set.Files()[size_t(i)];
+            EXPECT_EQ(allegati[i].first, QFileInfo(percorso).fileName());
+            EXPECT_TRUE(allegati[i].second == leggi(percorso)) << percorso.toStdString();
+        }
+    }
+}
+
+TEST_F(MailSpeedTest, ServerWithoutLoginGetsTheMailWithoutLogin)
+{
+    SmtpTestServer smtp;
+    testsupport::SmtpServerOptions senzaLogin;
+    senzaLogin.noAuth = true;
+    ASSERT_TRUE(smtp.start(senzaLogin));
+    configura(smtp, QStringLiteral("logistica@speed.example"));
+    TSpeedMailSpedizDDT mail(nullptr, dataModule.get());
+    mail.Connetti();
+    mail.AllegaFile(setLocale().FileTestate);
+    mail.Invia();
+    ASSERT_TRUE(smtp.waitForMessages(1));
+    EXPECT_TRUE(smtp.messages().value(0).authUser.isEmpty());
+}
+
+TEST_F(MailSpeedTest, FailuresCarryTheServersReplyButNeverThePassword)
+{
+    SmtpTestServer smtp;
+    ASSERT_TRUE(smtp.start());
+    configura(smtp, QStringLiteral("logistica@speed.example"));
+    parametro("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", segreti::cifra(QStringLiteral("parola-sbagliata")));
+    TSpeedMailSpedizDDT rifiutata(nullptr, dataModule.get());
+    rifiutata.Connetti();
+    const QString messaggio = errore([&] { rifiutata.Invia(); });
+    EXPECT_TRUE(messaggio.startsWith(QStringLiteral("535"))) << messaggio.toStdString();
+    EXPECT_FALSE(messaggio.contains(QStringLiteral("parola-sbagliata")));
+
+    smtp.stop();
+    TSpeedMailSpedizDDT irraggiungibile(nullptr, dataModule.get());
+    EXPECT_FALSE(errore([&] { irraggiungibile.Connetti(); }).isEmpty());
+    EXPECT_FALSE(irraggiungibile.Connesso());
+}
+
+TEST_F(MailSpeedTest, PortAndRecipientsFromTheSettingsTexts)
+{
+    const struct {
+        const char *porta;
+        int attesa;
+    } porte[] = {{"", 25}, {"abc", 25}, {"2525", 2525}, {"587 ", 587}, {"70000", 25}};
+    for (const auto &p : porte) {
+        parametro("SPEDIZ_MAIL_INVIOSPEDIZ_PORTA", QLatin1String(p.porta));
+        TSpeedMailSpedizDDT mail(nullptr, dataModule.get());
+        EXPECT_EQ(mail.Server().port, p.attesa) << p.porta;
+    }
+
+    const QStringList due{QStringLiteral("a@speed.example"), QStringLiteral("b@speed.example")};
+    const struct {
+        const char *testo;
+        QStringList attesi;
+    } elenchi[] = {
+        {"a@speed.example;b@speed.example", due},
+        {"a@speed.example, b@speed.example", due},
+        {" a@speed.example ;, b@speed.example; ", due},
+        {"Logistica <a@speed.example>", {QStringLiteral("Logistica <a@speed.example>")}},
+        {"", {}},
+    };
+    for (const auto &e : elenchi)
+        EXPECT_EQ(TSpeedMailSpedizDDT::Destinatari(QLatin1String(e.testo)), e.attesi) << e.testo;
+}
+
+} // namespace
