@@ -1,4 +1,7 @@
 #include "cli/comune.h"
+#include "session/componentspediz.h"
+#include "session/errore.h"
+#include "db/valuetext.h"
 
 #include "db/database.h"
 #include "session/datamodulespediz.h"
@@ -183,6 +186,50 @@ QString UsoOpzioniComuni()
         "  --archivio PATH     database della ditta da usare al posto di quello dell'utente;\n"
         "                      senza, la cartella del programma (o SPEDIZ_CARTELLA_HOST)\n"
         "                      tiene user/user.fdb, che indica l'archivio dell'utente\n");
+}
+
+QList<TArgomenti::TOpzione> OpzioniFiltro()
+{
+    return {{QStringLiteral("dal")}, {QStringLiteral("al")}, {QStringLiteral("linea")}, {QStringLiteral("status")}};
+}
+
+namespace {
+
+QDate leggiData(const QString &testo, const QString &messaggio)
+{
+    const auto letta = valuetext::LeggiDataOra(testo.toLatin1());
+    if (!letta || !letta->data.isValid() || letta->ora.isValid())
+        throw ESpediz(messaggio);
+    return letta->data;
+}
+
+} // namespace
+
+TFiltroRiga LeggiFiltroRiga(const TArgomenti &argomenti)
+{
+    TFiltroRiga filtro;
+    if (argomenti.Ha(QStringLiteral("status"))) {
+        bool ok = false;
+        filtro.status = argomenti.Valore(QStringLiteral("status")).toInt(&ok);
+        if (!ok || filtro.status < 0 || filtro.status > 6)
+            throw TErroreUso{QStringLiteral("status non valido: %1 (da 0 a 6)").arg(argomenti.Valore(QStringLiteral("status")))};
+    }
+    if (argomenti.Ha(QStringLiteral("dal")))
+        filtro.dal = leggiData(argomenti.Valore(QStringLiteral("dal")), QStringLiteral("Data inizio non valida"));
+    if (argomenti.Ha(QStringLiteral("al")))
+        filtro.al = leggiData(argomenti.Valore(QStringLiteral("al")), QStringLiteral("Data fine non valida"));
+    if (filtro.dal.isValid() && filtro.al.isValid() && filtro.al < filtro.dal)
+        throw ESpediz(QStringLiteral("Periodo non valido"));
+    filtro.linea = argomenti.Valore(QStringLiteral("linea"));
+    return filtro;
+}
+
+TChiusuraSessione::~TChiusuraSessione()
+{
+    try {
+        m_filtro.AzzeraSessione();
+    } catch (const std::exception &) {
+    }
 }
 
 } // namespace cli

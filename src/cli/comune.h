@@ -3,7 +3,9 @@
 // opens it, progress on the terminal and the printing of errors.
 #include "session/avanzamento.h"
 
+#include <QDate>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -11,6 +13,7 @@
 #include <optional>
 
 class TDataModuleSpediz;
+class TFiltroSpediz;
 class TTabXForm;
 
 namespace cli {
@@ -90,6 +93,30 @@ private:
     bool m_attivo;
     QString m_messaggio;
     qsizetype m_lunghezza = 0;
+};
+
+// The desk's filter as the SpeedLogistik commands take it: --dal, --al, --linea, --status.
+struct TFiltroRiga {
+    QDate dal;  // null: no bound
+    QDate al;
+    QString linea;
+    int status = 1;  // "Solo blank"
+};
+QList<TArgomenti::TOpzione> OpzioniFiltro();
+// Reads the filter options as the desk reads its controls. A --status outside 0..6 raises
+// TErroreUso; a date or a period the desk refuses raises ESpediz with the desk's message.
+TFiltroRiga LeggiFiltroRiga(const TArgomenti &argomenti);
+
+// Empties a filter's session however a command ends, as the desk does when it closes.
+class TChiusuraSessione {
+public:
+    explicit TChiusuraSessione(TFiltroSpediz &filtro) : m_filtro(filtro) {}
+    ~TChiusuraSessione();
+    TChiusuraSessione(const TChiusuraSessione &) = delete;
+    TChiusuraSessione &operator=(const TChiusuraSessione &) = delete;
+
+private:
+    TFiltroSpediz &m_filtro;
 };
 
 // Writes a message of the module on standard error, on lines of its own.

@@ -19,69 +19,19 @@ const char *const UsoEsportaSpeed =
     "  file in SPEDIZ_DIR_STO_FILE/aaaa/mm e stampa i cinque percorsi. Come la scrivania non\n"
     "  esporta con gli status 0, 5 e 6. Esito 3 quando nessun DDT corrisponde.\n";
 
-namespace {
-
-// Empties the filter's session however the command ends, as the desk does when it closes.
-class TChiusuraSessione {
-public:
-    explicit TChiusuraSessione(TFiltroSpediz &filtro) : m_filtro(filtro) {}
-    ~TChiusuraSessione()
-    {
-        try {
-            m_filtro.AzzeraSessione();
-        } catch (const std::exception &) {
-        }
-    }
-
-private:
-    TFiltroSpediz &m_filtro;
-};
-
-// A date of the command line, with the desk's message when it is not one.
-QDate leggiData(const QString &testo, const QString &messaggio)
-{
-    const auto letta = valuetext::LeggiDataOra(testo.toLatin1());
-    if (!letta || !letta->data.isValid() || letta->ora.isValid())
-        throw ESpediz(messaggio);
-    return letta->data;
-}
-
-} // namespace
-
 int EsportaSpeed(const QStringList &argomenti)
 {
     QString errore;
-    const auto letti = TArgomenti::Leggi(argomenti,
-                                         {{QStringLiteral("dal")}, {QStringLiteral("al")}, {QStringLiteral("linea")},
-                                          {QStringLiteral("status")}},
-                                         errore);
+    const auto letti = TArgomenti::Leggi(argomenti, OpzioniFiltro(), errore);
     if (!letti) {
         StampaErrore(QStringLiteral("spediz esporta-speed: ") + errore);
         return EsitoUso;
     }
 
-    int status = 1;
-    if (letti->Ha(QStringLiteral("status"))) {
-        bool ok = false;
-        status = letti->Valore(QStringLiteral("status")).toInt(&ok);
-        if (!ok || status < 0 || status > 6) {
-            StampaErrore(QStringLiteral("spediz esporta-speed: status non valido: %1 (da 0 a 6)")
-                             .arg(letti->Valore(QStringLiteral("status"))));
-            return EsitoUso;
-        }
-    }
-
     try {
-        // The desk's reading of its filter controls.
-        QDate dal, al;
-        if (letti->Ha(QStringLiteral("dal")))
-            dal = leggiData(letti->Valore(QStringLiteral("dal")), QStringLiteral("Data inizio non valida"));
-        if (letti->Ha(QStringLiteral("al")))
-            al = leggiData(letti->Valore(QStringLiteral("al")), QStringLiteral("Data fine non valida"));
-        if (dal.isValid() && al.isValid() && al < dal)
-            throw ESpediz(QStringLiteral("Periodo non valido"));
+        const TFiltroRiga scelta = LeggiFiltroRiga(*letti);
         // The desk sends nothing with these choices.
-        if (status == 0 || status == 5 || status == 6)
+        if (scelta.status == 0 || scelta.status == 5 || scelta.status == 6)
             throw ESpediz(QStringLiteral("Spedizione non consentita con il filtro Status:\n- Tutto\n- Accettato\n- Etichettato"));
 
         TSessioneCli sessione(*letti);
@@ -90,10 +40,10 @@ int EsportaSpeed(const QStringList &argomenti)
 
         TAvanzamentoConsole avanzamento;
         auto *filtro = new TFiltroSpedizDDTSpeed(sessione.Proprietario(), sessione.DataModule());
-        filtro->DataInizio = dal;
-        filtro->DataFine = al;
-        filtro->Linea = letti->Valore(QStringLiteral("linea"));
-        filtro->FiltroStatus = quint8(status);
+        filtro->DataInizio = scelta.dal;
+        filtro->DataFine = scelta.al;
+        filtro->Linea = scelta.linea;
+        filtro->FiltroStatus = quint8(scelta.status);
         TChiusuraSessione chiusura(*filtro);
 
         avanzamento.SetMessaggio(QStringLiteral("Interrogazione in corso"));

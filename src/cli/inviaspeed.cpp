@@ -26,22 +26,6 @@ const char *const UsoInviaSpeed =
 
 namespace {
 
-// Empties the filter's session however the command ends, as the desk does when it closes.
-class TChiusuraSessione {
-public:
-    explicit TChiusuraSessione(TFiltroSpediz &filtro) : m_filtro(filtro) {}
-    ~TChiusuraSessione()
-    {
-        try {
-            m_filtro.AzzeraSessione();
-        } catch (const std::exception &) {
-        }
-    }
-
-private:
-    TFiltroSpediz &m_filtro;
-};
-
 // Closes the mail connection at the end of the send, whatever happened.
 class TChiusuraMail {
 public:
@@ -53,39 +37,19 @@ public:
     TSpeedMailSpedizDDT *mail = nullptr;
 };
 
-// A date of the command line; nullopt (after the desk's warning) when it is not one.
-std::optional<QDate> leggiData(const QString &testo, const QString &messaggio)
-{
-    const auto letta = valuetext::LeggiDataOra(testo.toLatin1());
-    if (!letta || !letta->data.isValid() || letta->ora.isValid()) {
-        InterazioneUtente().Avviso(nullptr, messaggio);
-        return std::nullopt;
-    }
-    return letta->data;
-}
-
-int invia(const TArgomenti &letti, int status, TAvanzamentoConsole &avanzamento)
+int invia(const TArgomenti &letti, TAvanzamentoConsole &avanzamento)
 {
     TInterazioneUtente &utente = InterazioneUtente();
 
-    // The desk's reading of its filter controls.
-    QDate dal, al;
-    if (letti.Ha(QStringLiteral("dal"))) {
-        const auto data = leggiData(letti.Valore(QStringLiteral("dal")), QStringLiteral("Data inizio non valida"));
-        if (!data)
-            return EsitoErrore;
-        dal = *data;
-    }
-    if (letti.Ha(QStringLiteral("al"))) {
-        const auto data = leggiData(letti.Valore(QStringLiteral("al")), QStringLiteral("Data fine non valida"));
-        if (!data)
-            return EsitoErrore;
-        al = *data;
-    }
-    if (dal.isValid() && al.isValid() && al < dal) {
-        utente.Avviso(nullptr, QStringLiteral("Periodo non valido"));
+    // The desk's reading of its filter controls, with its warnings.
+    TFiltroRiga scelta;
+    try {
+        scelta = LeggiFiltroRiga(letti);
+    } catch (const ESpediz &e) {
+        utente.Avviso(nullptr, e.Messaggio());
         return EsitoErrore;
     }
+    const int status = scelta.status;
 
     TSessioneCli sessione(letti);
     if (!sessione.Connessa())
@@ -94,9 +58,9 @@ int invia(const TArgomenti &letti, int status, TAvanzamentoConsole &avanzamento)
     TDataModuleSpediz *dataModule = sessione.DataModule();
 
     auto *filtro = new TFiltroSpedizDDTSpeed(proprietario, dataModule);
-    filtro->DataInizio = dal;
-    filtro->DataFine = al;
-    filtro->Linea = letti.Valore(QStringLiteral("linea"));
+    filtro->DataInizio = scelta.dal;
+    filtro->DataFine = scelta.al;
+    filtro->Linea = scelta.linea;
     filtro->FiltroStatus = quint8(status);
     TChiusuraSessione chiusura(*filtro);
 
@@ -230,30 +194,18 @@ int invia(const TArgomenti &letti, int status, TAvanzamentoConsole &avanzamento)
 int InviaSpeed(const QStringList &argomenti)
 {
     QString errore;
-    const auto letti = TArgomenti::Leggi(argomenti,
-                                         {{QStringLiteral("dal")}, {QStringLiteral("al")}, {QStringLiteral("linea")},
-                                          {QStringLiteral("status")}, {QStringLiteral("si"), false}},
+    const auto letti = TArgomenti::Leggi(argomenti, OpzioniFiltro() << TArgomenti::TOpzione{QStringLiteral("si"), false},
                                          errore);
     if (!letti) {
         StampaErrore(QStringLiteral("spediz invia-speed: ") + errore);
         return EsitoUso;
-    }
-    int status = 1;
-    if (letti->Ha(QStringLiteral("status"))) {
-        bool ok = false;
-        status = letti->Valore(QStringLiteral("status")).toInt(&ok);
-        if (!ok || status < 0 || status > 6) {
-            StampaErrore(QStringLiteral("spediz invia-speed: status non valido: %1 (da 0 a 6)")
-                             .arg(letti->Valore(QStringLiteral("status"))));
-            return EsitoUso;
-        }
     }
 
     TInterazioneRiga interazione(letti->Ha(QStringLiteral("si")));
     TInterazioneTemporanea usa(interazione);
     TAvanzamentoConsole avanzamento;
     try {
-        return invia(*letti, status, avanzamento);
+        return invia(*letti, avanzamento);
     } catch (const TErroreUso &e) {
         avanzamento.Chiudi();
         StampaErrore(QStringLiteral("spediz invia-speed: ") + e.messaggio);
