@@ -9,6 +9,8 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -182,6 +184,25 @@ bool Salva(QWidget *finestra, const std::vector<std::function<bool()>> &scrittur
         return false;
     }
     return true;
+}
+
+TBottoniImpostazioni ComponiFinestraImpostazioni(QWidget *finestra, QWidget *pagine, QTabBar *linguette)
+{
+    auto *ok = new QPushButton(QStringLiteral("Ok"), finestra);
+    ok->setObjectName(QStringLiteral("ButtonOk"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), finestra);
+    cancel->setObjectName(QStringLiteral("ButtonCancel"));
+    cancel->setAutoDefault(false);
+    auto *barra = new QHBoxLayout;
+    barra->addWidget(linguette, 0, Qt::AlignTop);
+    barra->addStretch(1);
+    barra->addWidget(ok);
+    barra->addWidget(cancel);
+    auto *principale = new QVBoxLayout(finestra);
+    principale->addWidget(pagine, 1);
+    principale->addLayout(barra);
+    return {ok, cancel};
 }
 
 } // namespace impostazioni

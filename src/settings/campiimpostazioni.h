@@ -34,6 +34,14 @@ QWidget *Pagina(QStackedWidget *pagine, const char *nome);
 // The page tabs at the bottom of a window.
 QTabBar *Linguette(QWidget *parent, const char *nome, const QStringList &titoli);
 
+// The two settings windows' frame: the pages above, the tabs at the bottom left and the buttons
+// "Ok" (default) and "Cancel" at the bottom right. Returns the two buttons.
+struct TBottoniImpostazioni {
+    QPushButton *ok;
+    QPushButton *cancel;
+};
+TBottoniImpostazioni ComponiFinestraImpostazioni(QWidget *finestra, QWidget *pagine, QTabBar *linguette);
+
 // The text of a multi-line field as stored in MEMO (CR LF between lines), and back.
 QString TestoMemo(const QString &testoCampo);
 QString TestoCampo(const QString &testoMemo);

@@ -120,20 +120,9 @@ void TIniDHLForm::costruisci()
     // ---------------------------------------------------------------- bottom bar
     TabSetLinguette = Linguette(this, "TabSetLinguette",
                                 {QStringLiteral("Generali"), QStringLiteral("Mittente"), QStringLiteral("File")});
-    ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
-    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
-    ButtonOk->setDefault(true);
-    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    ButtonCancel->setAutoDefault(false);
-    auto *barra = new QHBoxLayout;
-    barra->addWidget(TabSetLinguette, 0, Qt::AlignTop);
-    barra->addStretch(1);
-    barra->addWidget(ButtonOk);
-    barra->addWidget(ButtonCancel);
-    auto *principale = new QVBoxLayout(this);
-    principale->addWidget(Pagine, 1);
-    principale->addLayout(barra);
+    const TBottoniImpostazioni bottoni = ComponiFinestraImpostazioni(this, Pagine, TabSetLinguette);
+    ButtonOk = bottoni.ok;
+    ButtonCancel = bottoni.cancel;
 
     connect(ButtonOk, &QPushButton::clicked, this, &TIniDHLForm::ButtonOkClick);
     connect(ButtonCancel, &QPushButton::clicked, this, &TIniDHLForm::ButtonCancelClick);

@@ -186,21 +186,9 @@ void TIniSpedizForm::costruisci()
 
     // ---------------------------------------------------------------- bottom bar
     TabSetIniSpediz = Linguette(this, "TabSetIniSpediz", {QStringLiteral("Pagina 1"), QStringLiteral("Mail")});
-    ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
-    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
-    ButtonOk->setDefault(true);
-    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    ButtonCancel->setAutoDefault(false);
-
-    auto *barra = new QHBoxLayout;
-    barra->addWidget(TabSetIniSpediz, 0, Qt::AlignTop);
-    barra->addStretch(1);
-    barra->addWidget(ButtonOk);
-    barra->addWidget(ButtonCancel);
-    auto *principale = new QVBoxLayout(this);
-    principale->addWidget(Pagine, 1);
-    principale->addLayout(barra);
+    const TBottoniImpostazioni bottoni = ComponiFinestraImpostazioni(this, Pagine, TabSetIniSpediz);
+    ButtonOk = bottoni.ok;
+    ButtonCancel = bottoni.cancel;
 
     // ---------------------------------------------------------------- events
     connect(ButtonOk, &QPushButton::clicked, this, &TIniSpedizForm::ButtonOkClick);
