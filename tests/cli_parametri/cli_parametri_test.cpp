@@ -21,31 +21,6 @@ struct Esito {
     QString errori;
 };
 
-void scrivi(TestInstallation &inst, const QString &nome, const QString &valore, bool memo = false)
-{
-    db::Database database;
-    database.open(inst.companyDb());
-    db::Transaction t(database);
-    db::Statement(t, QStringLiteral("INSERT INTO TABX (CODICE,NOME,%1) VALUES (GEN_ID(CODICETABXCOUNTER,1),:NOME,:VALORE)")
-                         .arg(memo ? QStringLiteral("MEMO") : QStringLiteral("TESTO")))
-        .bind("NOME", nome)
-        .bind("VALORE", valore)
-        .execute();
-    t.commit();
-}
-
-std::optional<QString> letto(TestInstallation &inst, const QString &nome, bool memo = false)
-{
-    db::Database database;
-    database.open(inst.companyDb());
-    db::Transaction t(database);
-    db::Statement s(t, QStringLiteral("SELECT %1 FROM TABX WHERE NOME=:NOME").arg(memo ? "MEMO" : "TESTO"));
-    s.bind("NOME", nome);
-    if (!s.next())
-        return std::nullopt;
-    return s.text(0);
-}
-
 class CliParametriTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -93,11 +68,11 @@ private:
 TEST_F(CliParametriTest, ListsEveryParameterOfTheModuleWithThePasswordsHidden)
 {
     TestInstallation inst;
-    scrivi(inst, "SPEDIZ_MODO_FUNZIONAMENTO", "SPEED");
-    scrivi(inst, "SPEDIZ_FTP_PASSWORD", "in-chiaro-7");  // left by an older installation
-    scrivi(inst, "SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", segreti::cifra(QStringLiteral("sigillata-8")));
-    scrivi(inst, "SPEDIZ_MAIL_INVIOSPEDIZ_TESTO", "Buongiorno,\r\nin allegato i file.", true);
-    scrivi(inst, "DHL_CAP_MITTENTE", "41012");
+    inst.scriviParametro("SPEDIZ_MODO_FUNZIONAMENTO", "SPEED");
+    inst.scriviParametro("SPEDIZ_FTP_PASSWORD", "in-chiaro-7");  // left by an older installation
+    inst.scriviParametro("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", segreti::cifra(QStringLiteral("sigillata-8")));
+    inst.scriviParametro("SPEDIZ_MAIL_INVIOSPEDIZ_TESTO", "Buongiorno,\r\nin allegato i file.", true);
+    inst.scriviParametro("DHL_CAP_MITTENTE", "41012");
 
     const Esito e = parametri({});
     ASSERT_EQ(e.codice, 0) << e.errori.toStdString();
@@ -146,21 +121,21 @@ TEST_F(CliParametriTest, SetsOneParameterAsTheSettingsWindowsStoreIt)
     for (const Caso &c : casi) {
         const Esito e = parametri(c.argomenti);
         EXPECT_EQ(e.codice, 0) << c.nome << ": " << e.errori.toStdString();
-        EXPECT_EQ(letto(inst, QLatin1String(c.nome), c.memo), std::optional<QString>(c.memorizzato)) << c.nome;
+        EXPECT_EQ(inst.parametro(QLatin1String(c.nome), c.memo), std::optional<QString>(c.memorizzato)) << c.nome;
     }
 
     // Passwords are sealed with the key file and never echoed.
     const Esito e = parametri({"DHL_FTP_PASSWORD", "dhl-pw-3"});
     EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
     EXPECT_FALSE((e.uscita + e.errori).contains("dhl-pw-3"));
-    const QString memorizzato = letto(inst, "DHL_FTP_PASSWORD").value_or("");
+    const QString memorizzato = inst.parametro("DHL_FTP_PASSWORD").value_or("");
     EXPECT_TRUE(segreti::cifrato(memorizzato)) << memorizzato.toStdString();
     EXPECT_EQ(segreti::decifra(memorizzato), QStringLiteral("dhl-pw-3"));
 
     // A new line drops a type that is not one of its own, as the window does.
     const Esito linea = parametri({"SPEDIZ_DDTCAR_LINEA", "CARF"});
     EXPECT_EQ(linea.codice, 0) << linea.errori.toStdString();
-    EXPECT_EQ(letto(inst, "SPEDIZ_DDTCAR_TIPODOC"), QString());
+    EXPECT_EQ(inst.parametro("SPEDIZ_DDTCAR_TIPODOC"), QString());
     EXPECT_TRUE(linea.errori.contains("SPEDIZ_DDTCAR_TIPODOC")) << linea.errori.toStdString();
 }
 
@@ -197,7 +172,7 @@ TEST_F(CliParametriTest, RefusesWhatTheSettingsWindowsWouldNotAcceptAndWritesNot
 TEST_F(CliParametriTest, ListingNeedsNoKeyAndMakesNone)
 {
     TestInstallation inst;
-    scrivi(inst, "SPEDIZ_FTP_PASSWORD", segreti::cifra(QStringLiteral("sigillata-9")));
+    inst.scriviParametro("SPEDIZ_FTP_PASSWORD", segreti::cifra(QStringLiteral("sigillata-9")));
     const QString altrove = chiavi.file(QStringLiteral("altrove/spediz.key"));
     qputenv("SPEDIZ_CHIAVE", QFile::encodeName(altrove));
     // Listing needs no key: the password is shown hidden all the same.

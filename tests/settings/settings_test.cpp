@@ -37,32 +37,6 @@ namespace {
 
 // ------------------------------------------------------------------ TABX from the outside
 
-void scrivi(TestInstallation &inst, const QString &nome, const QString &valore, bool memo = false)
-{
-    db::Database database;
-    database.open(inst.companyDb());
-    db::Transaction t(database);
-    db::Statement(t, QStringLiteral("INSERT INTO TABX (CODICE,NOME,%1) VALUES (GEN_ID(CODICETABXCOUNTER,1),:NOME,:VALORE)")
-                         .arg(memo ? QStringLiteral("MEMO") : QStringLiteral("TESTO")))
-        .bind("NOME", nome)
-        .bind("VALORE", valore)
-        .execute();
-    t.commit();
-}
-
-// The stored value; nothing when the row is missing, empty text for NULL.
-std::optional<QString> letto(TestInstallation &inst, const QString &nome, bool memo = false)
-{
-    db::Database database;
-    database.open(inst.companyDb());
-    db::Transaction t(database);
-    db::Statement s(t, QStringLiteral("SELECT %1 FROM TABX WHERE NOME=:NOME").arg(memo ? "MEMO" : "TESTO"));
-    s.bind("NOME", nome);
-    if (!s.next())
-        return std::nullopt;
-    return s.text(0);
-}
-
 int righeTabx(TestInstallation &inst)
 {
     return inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM TABX")).toInt();
@@ -183,7 +157,7 @@ void apreVuotaEScriveTutto(parametri::Finestra finestra, const char *interruttor
             continue;
         const QString nome = QLatin1String(p.nome);
         const QString atteso = nome == QLatin1String(interruttore) ? QStringLiteral("0") : QString();
-        EXPECT_EQ(letto(inst, nome, p.tipo == parametri::TipoValore::Memo), std::optional<QString>(atteso))
+        EXPECT_EQ(inst.parametro(nome, p.tipo == parametri::TipoValore::Memo), std::optional<QString>(atteso))
             << p.nome;
     }
 }
@@ -209,7 +183,7 @@ void leggeOgniValoreERiscriveUguale(const std::vector<Valore> &valori)
 {
     TestInstallation inst;
     for (const Valore &v : valori)
-        scrivi(inst, QLatin1String(v.parametro), v.memorizzato, QLatin1String(v.controllo) == "Mail_MemoTesto");
+        inst.scriviParametro(QLatin1String(v.parametro), v.memorizzato, QLatin1String(v.controllo) == "Mail_MemoTesto");
     {
         Aperta<Form> f;
         for (const Valore &v : valori)
@@ -220,7 +194,7 @@ void leggeOgniValoreERiscriveUguale(const std::vector<Valore> &valori)
     EXPECT_EQ(righeTabx(inst), int(valori.size()));
     for (const Valore &v : valori) {
         const QString nome = QLatin1String(v.parametro);
-        const QString scritto = letto(inst, nome, QLatin1String(v.controllo) == "Mail_MemoTesto").value_or("<assente>");
+        const QString scritto = inst.parametro(nome, QLatin1String(v.controllo) == "Mail_MemoTesto").value_or("<assente>");
         if (segreti::parametroSegreto(nome)) {
             // Stored in the clear before: sealed now, and it opens to the same password.
             EXPECT_TRUE(segreti::cifrato(scritto)) << v.parametro;
@@ -296,13 +270,13 @@ TEST_F(SettingsTest, ApostrophesBecomeAcuteAccentsLineBreaksStayAndTheSwitchesSt
         QTest::keyClick(f.edit("EditModoFunzionamento"), Qt::Key_Return);
         EXPECT_FALSE(f.form->isVisible());
     }
-    EXPECT_EQ(letto(inst, "SPEDIZ_NOME_DEPOSITANTE"), QStringLiteral("Ditta d\u00B4Italia"));
-    EXPECT_EQ(letto(inst, "SPEDIZ_MAIL_INVIOSPEDIZ_TESTO", true),
+    EXPECT_EQ(inst.parametro("SPEDIZ_NOME_DEPOSITANTE"), QStringLiteral("Ditta d\u00B4Italia"));
+    EXPECT_EQ(inst.parametro("SPEDIZ_MAIL_INVIOSPEDIZ_TESTO", true),
               QStringLiteral("Buongiorno,\r\nl\u00B4elenco è allegato.\r\n"));
-    EXPECT_EQ(letto(inst, "SPEDIZ_TRASPORTATORE"), QStringLiteral("2"));
-    EXPECT_EQ(letto(inst, "SPEDIZ_UTILIZZO_FTP"), QStringLiteral("1"));
+    EXPECT_EQ(inst.parametro("SPEDIZ_TRASPORTATORE"), QStringLiteral("2"));
+    EXPECT_EQ(inst.parametro("SPEDIZ_UTILIZZO_FTP"), QStringLiteral("1"));
     // Inside the seal the password keeps its apostrophe: the server gets what the user typed.
-    EXPECT_EQ(segreti::decifra(letto(inst, "SPEDIZ_FTP_PASSWORD").value_or("")), QStringLiteral("l'accesso"));
+    EXPECT_EQ(segreti::decifra(inst.parametro("SPEDIZ_FTP_PASSWORD").value_or("")), QStringLiteral("l'accesso"));
 
     {
         Aperta<TIniDHLForm> f;
@@ -310,16 +284,16 @@ TEST_F(SettingsTest, ApostrophesBecomeAcuteAccentsLineBreaksStayAndTheSwitchesSt
         f.edit("Mittente_EditNome")->setText(QStringLiteral("L'Atelier"));
         f.click("ButtonOk");
     }
-    EXPECT_EQ(letto(inst, "DHL_FTP_DISABILITAINVIO"), QStringLiteral("1"));
-    EXPECT_EQ(letto(inst, "DHL_NOME_MITTENTE"), QStringLiteral("L\u00B4Atelier"));
+    EXPECT_EQ(inst.parametro("DHL_FTP_DISABILITAINVIO"), QStringLiteral("1"));
+    EXPECT_EQ(inst.parametro("DHL_NOME_MITTENTE"), QStringLiteral("L\u00B4Atelier"));
     EXPECT_TRUE(interazione.Testi().isEmpty()) << messaggi().toStdString();
 }
 
 TEST_F(SettingsTest, ChangingTheLineListsItsTypesAndClearsTheType)
 {
     TestInstallation inst;
-    scrivi(inst, "SPEDIZ_DDTCAR_LINEA", "CAR");
-    scrivi(inst, "SPEDIZ_DDTCAR_TIPODOC", "RESC");
+    inst.scriviParametro("SPEDIZ_DDTCAR_LINEA", "CAR");
+    inst.scriviParametro("SPEDIZ_DDTCAR_TIPODOC", "RESC");
     {
         Aperta<TIniSpedizForm> f;
         QComboBox *linea = f.combo("Carico_ComboLineaDDTCar");
@@ -336,17 +310,17 @@ TEST_F(SettingsTest, ChangingTheLineListsItsTypesAndClearsTheType)
         EXPECT_EQ(f.form->LineaTipoDoc()->Get_TipoDoc(), QString());
         f.click("ButtonOk");
     }
-    EXPECT_EQ(letto(inst, "SPEDIZ_DDTCAR_LINEA"), QStringLiteral("CARF"));
-    EXPECT_EQ(letto(inst, "SPEDIZ_DDTCAR_TIPODOC"), QString());
+    EXPECT_EQ(inst.parametro("SPEDIZ_DDTCAR_LINEA"), QStringLiteral("CARF"));
+    EXPECT_EQ(inst.parametro("SPEDIZ_DDTCAR_TIPODOC"), QString());
 }
 
 TEST_F(SettingsTest, StoredChoicesNoLongerOfferedShowNoSelectionAndAreSavedEmpty)
 {
     TestInstallation inst;
-    scrivi(inst, "SPEDIZ_TRASPORTATORE", "99");
-    scrivi(inst, "SPEDIZ_DDTCAR_LINEA", "OF");       // a line, but not of kind DCAR
-    scrivi(inst, "SPEDIZ_DDTCAR_TIPODOC", "CARL");
-    scrivi(inst, "DHL_TRASPORTATORE", "98");
+    inst.scriviParametro("SPEDIZ_TRASPORTATORE", "99");
+    inst.scriviParametro("SPEDIZ_DDTCAR_LINEA", "OF");       // a line, but not of kind DCAR
+    inst.scriviParametro("SPEDIZ_DDTCAR_TIPODOC", "CARL");
+    inst.scriviParametro("DHL_TRASPORTATORE", "98");
     {
         Aperta<TIniSpedizForm> f;
         EXPECT_EQ(f.combo("ComboTrasportatore")->currentIndex(), -1);
@@ -361,7 +335,7 @@ TEST_F(SettingsTest, StoredChoicesNoLongerOfferedShowNoSelectionAndAreSavedEmpty
         f.click("ButtonOk");
     }
     for (const char *nome : {"SPEDIZ_TRASPORTATORE", "SPEDIZ_DDTCAR_LINEA", "SPEDIZ_DDTCAR_TIPODOC", "DHL_TRASPORTATORE"})
-        EXPECT_EQ(letto(inst, nome), QString()) << nome;
+        EXPECT_EQ(inst.parametro(nome), QString()) << nome;
 }
 
 TEST_F(SettingsTest, FieldsTakeNoMoreThanTheirParameterAllows)
@@ -408,7 +382,7 @@ void scritturaFallita(TestInstallation &inst, const char *rifiutato, const char 
     EXPECT_TRUE(f.form->isVisible());
     EXPECT_EQ(f.edit(campo)->text(), QStringLiteral("modificato"));
     EXPECT_EQ(righeTabx(inst), scrittiPrima);
-    EXPECT_EQ(letto(inst, QLatin1String(rifiutato)), std::nullopt);
+    EXPECT_EQ(inst.parametro(QLatin1String(rifiutato)), std::nullopt);
 }
 
 TEST_F(SettingsTest, AFailedWriteStopsTheSaveAndKeepsTheWindowOpen)
@@ -416,12 +390,12 @@ TEST_F(SettingsTest, AFailedWriteStopsTheSaveAndKeepsTheWindowOpen)
     {
         TestInstallation inst;
         scritturaFallita<TIniSpedizForm>(inst, "SPEDIZ_FTP_SUBDIR", "FTP_EditUser", 7, interazione);
-        EXPECT_EQ(letto(inst, "SPEDIZ_FTP_USER"), QStringLiteral("modificato"));  // before the failure
+        EXPECT_EQ(inst.parametro("SPEDIZ_FTP_USER"), QStringLiteral("modificato"));  // before the failure
     }
     interazione.Azzera();
     TestInstallation inst;
     scritturaFallita<TIniDHLForm>(inst, "DHL_CITTA_MITTENTE", "Mittente_EditIndirizzo3", 7, interazione);
-    EXPECT_EQ(letto(inst, "DHL_INDIRIZZO3_MITTENTE"), QStringLiteral("modificato"));
+    EXPECT_EQ(inst.parametro("DHL_INDIRIZZO3_MITTENTE"), QStringLiteral("modificato"));
 }
 
 TEST_F(SettingsTest, CancelWritesNoParameterAndKeepsThePlacement)
@@ -555,7 +529,7 @@ TEST_F(SettingsTest, HelpButtonsShowTheirMessages)
 TEST_F(SettingsTest, PasswordFieldsShowStars)
 {
     TestInstallation inst;
-    scrivi(inst, "SPEDIZ_FTP_PASSWORD", segreti::cifra(QStringLiteral("segreta")));
+    inst.scriviParametro("SPEDIZ_FTP_PASSWORD", segreti::cifra(QStringLiteral("segreta")));
     Aperta<TIniSpedizForm> f;
     Aperta<TIniDHLForm> d;
     for (QLineEdit *e : {f.edit("FTP_EditPassword"), f.edit("Mail_EditPassword"), d.edit("File_EditFTPPassword")}) {
@@ -595,7 +569,7 @@ TEST_F(SettingsTest, TheFtpAndMailClientsLogInWithTheSealedPasswords)
     }
     for (const auto &[nome, chiaro] : {std::pair{"SPEDIZ_FTP_PASSWORD", ftp.password()},
                                        std::pair{"SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", smtp.password()}}) {
-        const QString memorizzato = letto(inst, nome).value_or("");
+        const QString memorizzato = inst.parametro(nome).value_or("");
         EXPECT_TRUE(segreti::cifrato(memorizzato)) << nome;
         EXPECT_FALSE(memorizzato.contains(chiaro)) << nome;
     }
@@ -632,8 +606,8 @@ TEST_F(SettingsTest, AnUnreadablePasswordNamesTheKeyFileAndIsKeptUntilANewOneIsT
 {
     TestInstallation inst;
     const QString sigillata = segreti::cifra(QStringLiteral("dhl-pw"));
-    scrivi(inst, "DHL_FTP_PASSWORD", sigillata);
-    scrivi(inst, "DHL_FTP_USER", "bellavista");
+    inst.scriviParametro("DHL_FTP_PASSWORD", sigillata);
+    inst.scriviParametro("DHL_FTP_USER", "bellavista");
 
     struct Caso {
         const char *nome;
@@ -673,7 +647,7 @@ TEST_F(SettingsTest, AnUnreadablePasswordNamesTheKeyFileAndIsKeptUntilANewOneIsT
         EXPECT_EQ(f.edit("File_EditFTPPassword")->text(), QString());
         f.click("ButtonOk");
         EXPECT_FALSE(f.form->isVisible());
-        EXPECT_EQ(letto(inst, "DHL_FTP_PASSWORD"), sigillata);  // kept as it was
+        EXPECT_EQ(inst.parametro("DHL_FTP_PASSWORD"), sigillata);  // kept as it was
     }
     EXPECT_FALSE(QFile::exists(casi[0].chiave));  // reading never makes a key
 
@@ -683,7 +657,7 @@ TEST_F(SettingsTest, AnUnreadablePasswordNamesTheKeyFileAndIsKeptUntilANewOneIsT
         f.edit("File_EditFTPPassword")->setText(QStringLiteral("nuova-pw"));
         f.click("ButtonOk");
     }
-    EXPECT_EQ(segreti::decifra(letto(inst, "DHL_FTP_PASSWORD").value_or("")), QStringLiteral("nuova-pw"));
+    EXPECT_EQ(segreti::decifra(inst.parametro("DHL_FTP_PASSWORD").value_or("")), QStringLiteral("nuova-pw"));
 }
 
 TEST_F(SettingsTest, AKeyFileThatCannotBeMadeStopsTheSaveAtThePassword)
@@ -706,8 +680,8 @@ TEST_F(SettingsTest, AKeyFileThatCannotBeMadeStopsTheSaveAtThePassword)
     EXPECT_TRUE(errori[0].contains(chiave)) << errori[0].toStdString();
     EXPECT_FALSE(errori[0].contains(QStringLiteral("segreta")));
     EXPECT_TRUE(f.form->isVisible());
-    EXPECT_EQ(letto(inst, "SPEDIZ_FTP_USER"), QStringLiteral("bellavista"));
-    EXPECT_EQ(letto(inst, "SPEDIZ_FTP_PASSWORD"), std::nullopt);
+    EXPECT_EQ(inst.parametro("SPEDIZ_FTP_USER"), QStringLiteral("bellavista"));
+    EXPECT_EQ(inst.parametro("SPEDIZ_FTP_PASSWORD"), std::nullopt);
     EXPECT_EQ(righeTabx(inst), 6);
 }
 

@@ -8,6 +8,7 @@
 #include "session/tabxform.h"
 #include "speed/ftpspeed.h"
 #include "speed/ftpspeedcaricomerce.h"
+#include "support/attese.h"
 #include "support/installazione.h"
 #include "support/servers.h"
 
@@ -55,17 +56,7 @@ QStringList elencoCartella(const QString &cartella)
     return QDir(cartella).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// The message of the ESpediz raised by the call; fails the test when none is raised.
-QString errore(const std::function<void()> &chiamata)
-{
-    try {
-        chiamata();
-    } catch (const ESpediz &e) {
-        return e.Messaggio();
-    }
-    ADD_FAILURE() << "no ESpediz raised";
-    return {};
-}
+using testsupport::MessaggioErrore;
 
 const QString kTimbro = QStringLiteral("2026_11_03_10_40_55");
 
@@ -162,7 +153,7 @@ TEST_F(FtpSpeedTest, ConfigurationGapsAreToldInOrder)
     };
     for (const auto &passo : passi) {
         TFTPSpeed ftp(nullptr, dataModule.get());
-        EXPECT_EQ(errore([&] { ftp.VerificaConfigurazione(); }), passo.messaggio) << passo.nome;
+        EXPECT_EQ(MessaggioErrore([&] { ftp.VerificaConfigurazione(); }), passo.messaggio) << passo.nome;
         parametro(passo.nome, passo.valore);
     }
     TFTPSpeed completo(nullptr, dataModule.get());
@@ -172,7 +163,7 @@ TEST_F(FtpSpeedTest, ConfigurationGapsAreToldInOrder)
     // A sealed password without its key: the object is still made, the check names the key.
     ASSERT_TRUE(QFile::remove(segreti::percorsoChiave()));
     TFTPSpeed senzaChiave(nullptr, dataModule.get());
-    EXPECT_TRUE(errore([&] { senzaChiave.VerificaConfigurazione(); }).contains(segreti::percorsoChiave()));
+    EXPECT_TRUE(MessaggioErrore([&] { senzaChiave.VerificaConfigurazione(); }).contains(segreti::percorsoChiave()));
 }
 
 TEST_F(FtpSpeedTest, UploadedSetLandsUnderItsFinalNamesOneFileAfterTheOther)
@@ -236,7 +227,7 @@ TEST_F(FtpSpeedTest, UploadStopsAtTheFirstFailureWithTheServersReply)
 
     // A refused rename leaves the temporary file and stops the set at its first file.
     server.setRefused({QStringLiteral("RNTO")});
-    EXPECT_EQ(errore([&] { caricamento.CaricaSet(set); }), QStringLiteral("550 RNTO refused by test server"));
+    EXPECT_EQ(MessaggioErrore([&] { caricamento.CaricaSet(set); }), QStringLiteral("550 RNTO refused by test server"));
     const QStringList rimasti = elencoCartella(remoto(QStringLiteral("ddt_ordini_spedizione")));
     ASSERT_EQ(rimasti.size(), 2) << rimasti.join(u' ').toStdString();  // storico and the temporary file
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{17}$")).match(rimasti[0]).hasMatch());
@@ -244,7 +235,7 @@ TEST_F(FtpSpeedTest, UploadStopsAtTheFirstFailureWithTheServersReply)
     // A missing local file: nothing more is stored.
     server.setRefused({});
     QFile::remove(set.FileRighe);
-    EXPECT_TRUE(errore([&] { caricamento.CaricaSet(set); }).contains(set.FileRighe));
+    EXPECT_TRUE(MessaggioErrore([&] { caricamento.CaricaSet(set); }).contains(set.FileRighe));
     EXPECT_TRUE(QFile::exists(remoto(QStringLiteral("ddt_ordini_spedizione/") + QFileInfo(set.FileTestate).fileName())));
     EXPECT_FALSE(QFile::exists(remoto(QStringLiteral("ddt_ordini_spedizione/") + QFileInfo(set.FileDatiSpediz).fileName())));
 }
@@ -284,9 +275,9 @@ TEST_F(FtpSpeedTest, ListingsOfSetsAndReceiptsWithEmptyFoldersInBothForms)
     // A folder that is not there is a failure, and the client stays where it was.
     QDir(remoto(QStringLiteral("comunicazioni_carichi_merce"))).removeRecursively();
     QDir(remoto(QStringLiteral("ddt_ordini_spedizione"))).removeRecursively();
-    const QString ddtFallito = errore([&] { ddt.ElencoSet(elenco); });
+    const QString ddtFallito = MessaggioErrore([&] { ddt.ElencoSet(elenco); });
     EXPECT_TRUE(ddtFallito.startsWith(QStringLiteral("Lettura elenco files fallita:\n550 "))) << ddtFallito.toStdString();
-    const QString carichiFallito = errore([&] { carichi.ElencoFile(elenco); });
+    const QString carichiFallito = MessaggioErrore([&] { carichi.ElencoFile(elenco); });
     EXPECT_TRUE(carichiFallito.startsWith(QStringLiteral("Lettura elenco files fallita:\r550 ")))
         << carichiFallito.toStdString();
     EXPECT_EQ(ftp->ClientFTP().currentDir(), QString());
@@ -303,7 +294,7 @@ TEST_F(FtpSpeedTest, SetWithAMissingFileDownloadsTheOthersAndFailsWithOneLine)
     scrivi(cartella + u'/' + NomeFileSet(TRuoloFileSet::Righe, kTimbro), "vecchio");
 
     TSpeedSetSpedizFile set;
-    const QString messaggio = errore([&] { ddt.ScaricaSet(kTimbro, cartella, set); });
+    const QString messaggio = MessaggioErrore([&] { ddt.ScaricaSet(kTimbro, cartella, set); });
     const QString anaMag = NomeFileSet(TRuoloFileSet::AnaMag, kTimbro);
     EXPECT_TRUE(messaggio.startsWith(QStringLiteral("Download fallito:\n- Errore durante lo scaricamento del file \"%1\" in \"%2\":\n550 ")
                                          .arg(anaMag, cartella)))
@@ -340,14 +331,14 @@ TEST_F(FtpSpeedTest, ReceiptDownloadRefusesUnsafeNamesAndNeedsTheConnection)
     EXPECT_EQ(leggi(cartella + QStringLiteral("/carico_001.csv")), contenuto(9));
 
     for (const char *nome : {"../carico_001.csv", "sub/carico_001.csv", ""}) {
-        const QString messaggio = errore([&] { carichi.ScaricaFile(QLatin1String(nome), cartella); });
+        const QString messaggio = MessaggioErrore([&] { carichi.ScaricaFile(QLatin1String(nome), cartella); });
         EXPECT_TRUE(messaggio.startsWith(
             QStringLiteral("Errore durante lo scaricamento del file \"%1\" in \"%2\":\r").arg(QLatin1String(nome), cartella)))
             << messaggio.toStdString();
     }
 
     ftp->Disconnetti();
-    const QString chiusa = errore([&] { carichi.ScaricaFile(QStringLiteral("carico_001.csv"), cartella); });
+    const QString chiusa = MessaggioErrore([&] { carichi.ScaricaFile(QStringLiteral("carico_001.csv"), cartella); });
     EXPECT_TRUE(chiusa.startsWith(QStringLiteral("Errore durante lo scaricamento del file \"carico_001.csv\"")))
         << chiusa.toStdString();
 }
@@ -384,7 +375,7 @@ TEST_F(FtpSpeedTest, HistoryMovesMakeYearAndMonthAndReturnToTheStart)
     // A refused rename: raised after returning to the start, the file stays where it was.
     scrivi(remoto(QStringLiteral("comunicazioni_carichi_merce/carico_003.csv")), "x");
     server.setRefused({QStringLiteral("RNTO")});
-    EXPECT_EQ(errore([&] { carichi.SpostaInStorico(QStringLiteral("carico_003.csv")); }),
+    EXPECT_EQ(MessaggioErrore([&] { carichi.SpostaInStorico(QStringLiteral("carico_003.csv")); }),
               QStringLiteral("550 RNTO refused by test server"));
     EXPECT_EQ(ftp->ClientFTP().currentDir(), QString());
     EXPECT_TRUE(QFile::exists(remoto(QStringLiteral("comunicazioni_carichi_merce/carico_003.csv"))));
@@ -393,7 +384,7 @@ TEST_F(FtpSpeedTest, HistoryMovesMakeYearAndMonthAndReturnToTheStart)
     // Without "storico" every file of the set fails, and the others are still tried.
     QDir(remoto(QStringLiteral("ddt_ordini_spedizione/storico"))).removeRecursively();
     setRemoto(kTimbro);
-    const QString messaggio = errore([&] { ddt.StoricizzaSet(TSpeedSetSpedizFile::DaTimbro(QString(), kTimbro)); });
+    const QString messaggio = MessaggioErrore([&] { ddt.StoricizzaSet(TSpeedSetSpedizFile::DaTimbro(QString(), kTimbro)); });
     EXPECT_TRUE(messaggio.startsWith(QStringLiteral("Errore durante la storicizzazione dei seguenti files:\n- File \"%1\": \n550 ")
                                          .arg(NomeFileSet(TRuoloFileSet::Testate, kTimbro))))
         << messaggio.toStdString();
@@ -420,7 +411,7 @@ TEST_F(FtpSpeedTest, SubDirectoryIsEnteredAfterLoginOrTheConnectionIsClosed)
 
     parametro("SPEDIZ_FTP_SUBDIR", QStringLiteral("manca"));
     TFTPSpeed assente(nullptr, dataModule.get());
-    EXPECT_TRUE(errore([&] { assente.Connetti(); }).startsWith(QStringLiteral("550 "))) << server.log().toStdString();
+    EXPECT_TRUE(MessaggioErrore([&] { assente.Connetti(); }).startsWith(QStringLiteral("550 "))) << server.log().toStdString();
     EXPECT_FALSE(assente.Connesso());
 }
 
@@ -428,7 +419,7 @@ TEST_F(FtpSpeedTest, FailedLoginAndUnreachableServerGiveClearErrors)
 {
     parametro("SPEDIZ_FTP_PASSWORD", segreti::cifra(QStringLiteral("sbagliata")));
     TFTPSpeed sbagliata(nullptr, dataModule.get());
-    const QString login = errore([&] { sbagliata.Connetti(); });
+    const QString login = MessaggioErrore([&] { sbagliata.Connetti(); });
     EXPECT_TRUE(login.startsWith(QStringLiteral("530 "))) << login.toStdString();
     EXPECT_FALSE(login.contains(QStringLiteral("sbagliata")));
     EXPECT_FALSE(sbagliata.Connesso());
@@ -438,7 +429,7 @@ TEST_F(FtpSpeedTest, FailedLoginAndUnreachableServerGiveClearErrors)
     server.stop();
     parametro("SPEDIZ_FTP_SERVER", QStringLiteral("127.0.0.1:%1").arg(porta));
     TFTPSpeed irraggiungibile(nullptr, dataModule.get());
-    EXPECT_FALSE(errore([&] { irraggiungibile.Connetti(); }).isEmpty());
+    EXPECT_FALSE(MessaggioErrore([&] { irraggiungibile.Connetti(); }).isEmpty());
     EXPECT_FALSE(irraggiungibile.Connesso());
     EXPECT_GT(irraggiungibile.ClientFTP().timeouts().connect.count(), 0);
 }

@@ -8,6 +8,7 @@
 #include "session/tabxform.h"
 #include "speed/mailspeed.h"
 #include "speed_ftp/posta.h"
+#include "support/attese.h"
 #include "support/installazione.h"
 #include "support/servers.h"
 
@@ -23,16 +24,7 @@ using testsupport::TestInstallation;
 
 namespace {
 
-QString errore(const std::function<void()> &chiamata)
-{
-    try {
-        chiamata();
-    } catch (const ESpediz &e) {
-        return e.Messaggio();
-    }
-    ADD_FAILURE() << "no ESpediz raised";
-    return {};
-}
+using testsupport::MessaggioErrore;
 
 const QString kTimbro = QStringLiteral("2026_11_03_10_40_55");
 
@@ -132,7 +124,7 @@ TEST_F(MailSpeedTest, ConfigurationGapsAreToldInOrderBeforeAnyConnection)
     };
     for (const auto &passo : passi) {
         TSpeedMailSpedizDDT mail(nullptr, dataModule.get());
-        EXPECT_EQ(errore([&] { mail.VerificaConfigurazione(); }), passo.messaggio) << passo.nome;
+        EXPECT_EQ(MessaggioErrore([&] { mail.VerificaConfigurazione(); }), passo.messaggio) << passo.nome;
         EXPECT_FALSE(mail.Connesso());
         if (QByteArray(passo.nome).endsWith("TESTO"))
             ASSERT_TRUE(sessione->SettaValoreMTabX(QString::fromLatin1(passo.nome), passo.valore));
@@ -203,13 +195,13 @@ TEST_F(MailSpeedTest, FailuresCarryTheServersReplyButNeverThePassword)
     parametro("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", segreti::cifra(QStringLiteral("parola-sbagliata")));
     TSpeedMailSpedizDDT rifiutata(nullptr, dataModule.get());
     rifiutata.Connetti();
-    const QString messaggio = errore([&] { rifiutata.Invia(); });
+    const QString messaggio = MessaggioErrore([&] { rifiutata.Invia(); });
     EXPECT_TRUE(messaggio.startsWith(QStringLiteral("535"))) << messaggio.toStdString();
     EXPECT_FALSE(messaggio.contains(QStringLiteral("parola-sbagliata")));
 
     smtp.stop();
     TSpeedMailSpedizDDT irraggiungibile(nullptr, dataModule.get());
-    EXPECT_FALSE(errore([&] { irraggiungibile.Connetti(); }).isEmpty());
+    EXPECT_FALSE(MessaggioErrore([&] { irraggiungibile.Connetti(); }).isEmpty());
     EXPECT_FALSE(irraggiungibile.Connesso());
 }
 

@@ -67,6 +67,31 @@ void TestInstallation::addUser(qint64 codice, const QString &nome, const QString
     t.commit();
 }
 
+void TestInstallation::scriviParametro(const QString &nome, const QString &valore, bool memo)
+{
+    db::Database database;
+    database.open(companyDb());
+    db::Transaction t(database);
+    db::Statement(t, QStringLiteral("INSERT INTO TABX (CODICE,NOME,%1) VALUES (GEN_ID(CODICETABXCOUNTER,1),:NOME,:VALORE)")
+                         .arg(memo ? QStringLiteral("MEMO") : QStringLiteral("TESTO")))
+        .bind("NOME", nome)
+        .bind("VALORE", valore)
+        .execute();
+    t.commit();
+}
+
+std::optional<QString> TestInstallation::parametro(const QString &nome, bool memo)
+{
+    db::Database database;
+    database.open(companyDb());
+    db::Transaction t(database);
+    db::Statement s(t, QStringLiteral("SELECT %1 FROM TABX WHERE NOME=:NOME").arg(memo ? "MEMO" : "TESTO"));
+    s.bind("NOME", nome);
+    if (!s.next())
+        return std::nullopt;
+    return s.text(0);
+}
+
 void TestInstallation::execUser(const QString &sql) { exec(userDb(), sql); }
 void TestInstallation::execCompany(const QString &sql) { exec(companyDb(), sql); }
 QString TestInstallation::queryUser(const QString &sql) { return query(userDb(), sql); }

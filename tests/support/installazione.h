@@ -5,6 +5,7 @@
 #include "support/testdb.h"
 
 #include <QString>
+#include <optional>
 
 namespace testsupport {
 
@@ -28,6 +29,10 @@ public:
     // Runs statements on the user or the company database, each committed.
     void execUser(const QString &sql);
     void execCompany(const QString &sql);
+    // A company parameter written or read from outside the module, as another program would:
+    // TESTO, or MEMO when memo is set. Reading gives nothing when the row is missing.
+    void scriviParametro(const QString &nome, const QString &valore, bool memo = false);
+    std::optional<QString> parametro(const QString &nome, bool memo = false);
     // The first column of the first row, as text ("" when there is none or it is NULL).
     QString queryUser(const QString &sql);
     QString queryCompany(const QString &sql);
