@@ -494,11 +494,42 @@ void Statement::clearBindings()
         v = Value{};
 }
 
+// Room for a text parameter sent as VARCHAR: the declared text length when the value fits in it,
+// so that rows of one statement share one layout; longer values are sent whole and the database
+// reports what does not fit.
+unsigned Statement::textLength(unsigned index, const QByteArray &bytes) const
+{
+    if (unsigned(bytes.size()) > kMaxVarChar)
+        throw Error(QStringLiteral("Valore troppo lungo per il parametro %1").arg(index + 1));
+    Status status;
+    const unsigned declared = m_inMeta->getType(status.get(), index) & ~1u;
+    unsigned length = unsigned(std::max<qsizetype>(bytes.size(), 1));
+    if (declared == SQL_TEXT || declared == SQL_VARYING)
+        length = std::max(length, std::min(m_inMeta->getLength(status.get(), index), kMaxVarChar));
+    return length;
+}
+
 // The parameters are sent with the types of the bound values, and the database converts them
 // to the types it expects: a text for an integer column, a date for a timestamp, and so on.
+// The layout is built again only when the kinds of the bound values change, so a statement run
+// row after row with values of the same kinds reuses it.
 void Statement::prepareInput()
 {
     Status status;
+    std::vector<std::pair<size_t, int>> firma;
+    firma.reserve(m_params.size());
+    for (unsigned i = 0; i < m_params.size(); ++i) {
+        const Value &v = m_params[i];
+        int dettaglio = 0;
+        if (auto num = std::get_if<Numeric>(&v))
+            dettaglio = num->scale;
+        else if (auto bytes = std::get_if<QByteArray>(&v))
+            dettaglio = (m_inMeta->getType(status.get(), i) & ~1u) == SQL_BLOB ? -1 : int(textLength(i, *bytes));
+        firma.emplace_back(v.index(), dettaglio);
+    }
+    if (m_sentMeta && firma == m_sentSignature)
+        return;
+
     IMetadataBuilder *builder = m_inMeta->getBuilder(status.get());
     try {
         for (unsigned i = 0; i < m_params.size(); ++i) {
@@ -533,10 +564,8 @@ void Statement::prepareInput()
                     builder->setType(status.get(), i, SQL_BLOB + 1);
                     builder->setLength(status.get(), i, sizeof(ISC_QUAD));
                 } else {
-                    if (unsigned(bytes->size()) > kMaxVarChar)
-                        throw Error(QStringLiteral("Valore troppo lungo per il parametro %1").arg(i + 1));
                     builder->setType(status.get(), i, SQL_VARYING + 1);
-                    builder->setLength(status.get(), i, unsigned(std::max<qsizetype>(bytes->size(), 1)));
+                    builder->setLength(status.get(), i, textLength(i, *bytes));
                     builder->setCharSet(status.get(), i, 0);
                 }
             } else if (std::holds_alternative<bool>(v)) {
@@ -549,6 +578,7 @@ void Statement::prepareInput()
         if (m_sentMeta)
             m_sentMeta->release();
         m_sentMeta = meta;
+        m_sentSignature = std::move(firma);
     } catch (...) {
         builder->release();
         throw;

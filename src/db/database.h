@@ -153,6 +153,7 @@ private:
 
     int requireColumn(const QString &name) const;
     void prepareInput();
+    unsigned textLength(unsigned index, const QByteArray &bytes) const;
     void fillInput();
     Value readField(int index) const;
 
@@ -161,6 +162,7 @@ private:
     Firebird::IResultSet *m_cursor = nullptr;
     Firebird::IMessageMetadata *m_inMeta = nullptr;   // as the database describes the parameters
     Firebird::IMessageMetadata *m_sentMeta = nullptr;  // as the bound values are sent
+    std::vector<std::pair<size_t, int>> m_sentSignature;  // kinds of the values m_sentMeta was built for
     Firebird::IMessageMetadata *m_outMeta = nullptr;
     std::vector<QString> m_paramNames;  // per position; empty for "?"
     std::vector<Value> m_params;
