@@ -8,7 +8,7 @@
 #include "session/errore.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
-#include "settings/parametrimodulo.h"
+#include "ui/settings/parametrimodulo.h"
 
 namespace cli {
 

@@ -1,7 +1,7 @@
 #include "dhl/filtrospedizdhl.h"
 
 #include "session/tabxform.h"
-#include "speed/sessioneddt.h"
+#include "session/sessioneddt.h"
 
 TFiltroSpedizDHL::TFiltroSpedizDHL(QObject *owner, TDataModuleSpediz *dataModule)
     : TFiltroSpediz(owner, dataModule)

@@ -1,14 +1,14 @@
 #include "entry/esportazioni.h"
 
-#include "desk/spedizddtform.h"
-#include "dialogs/interazione.h"
-#include "export/expdaticarspeedform.h"
-#include "import/spedizddtimportform.h"
+#include "ui/desk/spedizddtform.h"
+#include "ui/dialogs/interazione.h"
+#include "ui/export/expdaticarspeedform.h"
+#include "ui/import/spedizddtimportform.h"
 #include "session/datamodulespediz.h"
 #include "session/errore.h"
 #include "session/tabxform.h"
-#include "settings/inidhlform.h"
-#include "settings/inispedizform.h"
+#include "ui/settings/inidhlform.h"
+#include "ui/settings/inispedizform.h"
 
 #include <functional>
 

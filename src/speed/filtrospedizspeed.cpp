@@ -1,7 +1,7 @@
 #include "speed/filtrospedizspeed.h"
 
 #include "session/tabxform.h"
-#include "speed/sessioneddt.h"
+#include "session/sessioneddt.h"
 
 TFiltroSpedizSpeed::TFiltroSpedizSpeed(QObject *owner, TDataModuleSpediz *dataModule)
     : TFiltroSpediz(owner, dataModule)

@@ -2,11 +2,11 @@
 // to SpeedLogistik, the closing, and the status band. Desks are opened through the exported
 // functions on a real installation; messages are answered by a scripted interaction.
 #include "db/database.h"
-#include "desk/banda.h"
-#include "desk/kvtgrid.h"
-#include "desk/spedizddtform.h"
-#include "dialogs/editdata.h"
-#include "dialogs/interazionescriptata.h"
+#include "ui/desk/banda.h"
+#include "ui/desk/kvtgrid.h"
+#include "ui/desk/spedizddtform.h"
+#include "ui/dialogs/editdata.h"
+#include "ui/dialogs/interazionescriptata.h"
 #include "entry/esportazioni.h"
 #include "session/componentspediz.h"
 #include "session/segreti.h"

@@ -1,8 +1,8 @@
 // The grid: rows read in batches as the view scrolls (or all at once for a small table), its
 // own search with its two events, and the layout kept per project, user and grid code.
 #include "db/database.h"
-#include "desk/kvtgrid.h"
-#include "dialogs/interazionescriptata.h"
+#include "ui/desk/kvtgrid.h"
+#include "ui/dialogs/interazionescriptata.h"
 #include "support/testdb.h"
 
 #include <QCoreApplication>

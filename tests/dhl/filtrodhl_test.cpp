@@ -2,7 +2,7 @@
 #include "dhl/filtrospedizdhl.h"
 #include "session/errore.h"
 #include "speed/ambiente.h"
-#include "speed/sessioneddt.h"
+#include "session/sessioneddt.h"
 
 using testsupport::AmbienteSpediz;
 

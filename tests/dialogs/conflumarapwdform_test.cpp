@@ -1,5 +1,5 @@
-#include "dialogs/conflumarapwdform.h"
-#include "dialogs/interazionescriptata.h"
+#include "ui/dialogs/conflumarapwdform.h"
+#include "ui/dialogs/interazionescriptata.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,8 +1,8 @@
-#include "dialogs/dirselform.h"
-#include "dialogs/infoelaborazioneform.h"
-#include "dialogs/interazionescriptata.h"
-#include "dialogs/riepilogoform.h"
-#include "dialogs/zubin2form.h"
+#include "ui/dialogs/dirselform.h"
+#include "ui/dialogs/infoelaborazioneform.h"
+#include "ui/dialogs/interazionescriptata.h"
+#include "ui/dialogs/riepilogoform.h"
+#include "ui/dialogs/zubin2form.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "dialogs/interazione.h"
-#include "dialogs/interazionescriptata.h"
+#include "ui/dialogs/interazione.h"
+#include "ui/dialogs/interazionescriptata.h"
 
 #include <gtest/gtest.h>
 

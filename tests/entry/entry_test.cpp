@@ -1,6 +1,6 @@
 // The six exported functions: launch, registration of the window handle, and the close sequence.
-#include "dialogs/finestraspediz.h"
-#include "dialogs/interazionescriptata.h"
+#include "ui/dialogs/finestraspediz.h"
+#include "ui/dialogs/interazionescriptata.h"
 #include "entry/esportazioni.h"
 #include "session/datamodulespediz.h"
 #include "session/tabxform.h"

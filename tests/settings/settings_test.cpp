@@ -1,17 +1,17 @@
 // The two settings windows on a real company database: what they show, what "Ok" writes, and
 // the sealed passwords that the FTP and mail clients log in with.
 #include "db/database.h"
-#include "dialogs/interazionescriptata.h"
+#include "ui/dialogs/interazionescriptata.h"
 #include "net/ftpclient.h"
 #include "net/smtpclient.h"
 #include "session/datamodulespediz.h"
 #include "session/errore.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
-#include "settings/elenchiimpostazioni.h"
-#include "settings/inidhlform.h"
-#include "settings/inispedizform.h"
-#include "settings/parametrimodulo.h"
+#include "ui/settings/elenchiimpostazioni.h"
+#include "ui/settings/inidhlform.h"
+#include "ui/settings/inispedizform.h"
+#include "ui/settings/parametrimodulo.h"
 #include "support/installazione.h"
 #include "support/servers.h"
 

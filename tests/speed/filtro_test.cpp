@@ -3,7 +3,7 @@
 #include "session/errore.h"
 #include "speed/ambiente.h"
 #include "speed/filtrospedizspeed.h"
-#include "speed/sessioneddt.h"
+#include "session/sessioneddt.h"
 
 #include <QSet>
 

@@ -1,4 +1,4 @@
-#include "speed/sessioneddt.h"
+#include "session/sessioneddt.h"
 
 #include "db/database.h"
 #include "db/textcodec.h"

@@ -1,4 +1,4 @@
-#include "desk/errori.h"
+#include "ui/desk/errori.h"
 
 #include "db/database.h"
 #include "net/error.h"

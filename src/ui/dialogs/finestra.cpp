@@ -1,4 +1,4 @@
-#include "dialogs/finestra.h"
+#include "ui/dialogs/finestra.h"
 
 #include "session/tabxform.h"
 

@@ -1,6 +1,6 @@
-#include "dialogs/zubin2form.h"
+#include "ui/dialogs/zubin2form.h"
 
-#include "dialogs/finestra.h"
+#include "ui/dialogs/finestra.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "dialogs/riepilogoform.h"
+#include "ui/dialogs/riepilogoform.h"
 
-#include "dialogs/finestra.h"
+#include "ui/dialogs/finestra.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>

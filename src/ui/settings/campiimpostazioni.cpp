@@ -1,11 +1,11 @@
-#include "settings/campiimpostazioni.h"
+#include "ui/settings/campiimpostazioni.h"
 
 #include "db/database.h"
 #include "session/errore.h"
 #include "session/interazione.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
-#include "settings/parametrimodulo.h"
+#include "ui/settings/parametrimodulo.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "dialogs/editdata.h"
+#include "ui/dialogs/editdata.h"
 
 #include <QKeyEvent>
 

@@ -5,7 +5,7 @@
 // SpeedLogistik mode the status band shows the FTP connection and the receive page lists the
 // goods-receipt files waiting on the server.
 #include "db/database.h"
-#include "dialogs/finestraspediz.h"
+#include "ui/dialogs/finestraspediz.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -1,5 +1,5 @@
 #pragma once
-#include "dialogs/finestraspediz.h"
+#include "ui/dialogs/finestraspediz.h"
 
 class TSpedizDDTImportForm : public TFinestraSpediz {
     Q_OBJECT

@@ -1,7 +1,7 @@
-#include "dialogs/finestraspediz.h"
+#include "ui/dialogs/finestraspediz.h"
 
 #include "db/database.h"
-#include "dialogs/finestra.h"
+#include "ui/dialogs/finestra.h"
 #include "session/datamodulespediz.h"
 #include "session/posizione.h"
 #include "session/tabxform.h"

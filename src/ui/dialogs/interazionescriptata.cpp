@@ -1,4 +1,4 @@
-#include "dialogs/interazionescriptata.h"
+#include "ui/dialogs/interazionescriptata.h"
 
 #include <cstdio>
 

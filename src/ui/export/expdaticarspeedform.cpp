@@ -1,4 +1,4 @@
-#include "export/expdaticarspeedform.h"
+#include "ui/export/expdaticarspeedform.h"
 
 #include "session/datamodulespediz.h"
 

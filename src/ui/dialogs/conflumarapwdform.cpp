@@ -1,7 +1,7 @@
-#include "dialogs/conflumarapwdform.h"
+#include "ui/dialogs/conflumarapwdform.h"
 
-#include "dialogs/finestra.h"
-#include "dialogs/interazione.h"
+#include "ui/dialogs/finestra.h"
+#include "ui/dialogs/interazione.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "dialogs/interazione.h"
+#include "ui/dialogs/interazione.h"
 
-#include "dialogs/conflumarapwdform.h"
-#include "dialogs/dirselform.h"
-#include "dialogs/riepilogoform.h"
-#include "dialogs/zubin2form.h"
+#include "ui/dialogs/conflumarapwdform.h"
+#include "ui/dialogs/dirselform.h"
+#include "ui/dialogs/riepilogoform.h"
+#include "ui/dialogs/zubin2form.h"
 
 #include <QFileDialog>
 #include <QGuiApplication>

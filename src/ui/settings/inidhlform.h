@@ -1,8 +1,8 @@
 #pragma once
 // Settings of the DHL exchange: carrier, account number, sender data, DHL's FTP access, storage
 // folder and the switch that disables the upload. Read when the window opens, written on "Ok".
-#include "dialogs/finestraspediz.h"
-#include "settings/campiimpostazioni.h"
+#include "ui/dialogs/finestraspediz.h"
+#include "ui/settings/campiimpostazioni.h"
 
 class QCheckBox;
 class QComboBox;

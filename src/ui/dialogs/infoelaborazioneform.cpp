@@ -1,6 +1,6 @@
-#include "dialogs/infoelaborazioneform.h"
+#include "ui/dialogs/infoelaborazioneform.h"
 
-#include "dialogs/finestra.h"
+#include "ui/dialogs/finestra.h"
 
 #include <QCoreApplication>
 #include <QLabel>

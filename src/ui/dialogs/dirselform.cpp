@@ -1,7 +1,7 @@
-#include "dialogs/dirselform.h"
+#include "ui/dialogs/dirselform.h"
 
-#include "dialogs/finestra.h"
-#include "dialogs/interazione.h"
+#include "ui/dialogs/finestra.h"
+#include "ui/dialogs/interazione.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 // Settings of the logistics exchange: mode, storage folders, carrier, depositor, FTP access,
 // goods-receipt documents and the mail notice. Read when the window opens, written on "Ok".
-#include "dialogs/finestraspediz.h"
-#include "settings/campiimpostazioni.h"
+#include "ui/dialogs/finestraspediz.h"
+#include "ui/settings/campiimpostazioni.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "import/spedizddtimportform.h"
+#include "ui/import/spedizddtimportform.h"
 
 #include "session/datamodulespediz.h"
 

@@ -1,10 +1,10 @@
-#include "settings/inidhlform.h"
+#include "ui/settings/inidhlform.h"
 
 #include "session/datamodulespediz.h"
 #include "session/interazione.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
-#include "settings/elenchiimpostazioni.h"
+#include "ui/settings/elenchiimpostazioni.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "settings/elenchiimpostazioni.h"
+#include "ui/settings/elenchiimpostazioni.h"
 
 #include "db/database.h"
 #include "session/datamodulespediz.h"

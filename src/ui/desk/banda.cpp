@@ -1,9 +1,9 @@
-#include "desk/banda.h"
+#include "ui/desk/banda.h"
 
 #include "db/database.h"
-#include "desk/errori.h"
-#include "desk/spedizddtform.h"
-#include "dialogs/infoelaborazioneform.h"
+#include "ui/desk/errori.h"
+#include "ui/desk/spedizddtform.h"
+#include "ui/dialogs/infoelaborazioneform.h"
 #include "session/datamodulespediz.h"
 #include "session/interazione.h"
 #include "session/tabxform.h"

@@ -1,4 +1,4 @@
-#include "desk/kvtgrid.h"
+#include "ui/desk/kvtgrid.h"
 
 #include <algorithm>
 
