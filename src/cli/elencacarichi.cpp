@@ -61,7 +61,7 @@ int ElencaCarichi(const QStringList &argomenti)
         StampaErrore(e.Messaggio());
         return EsitoErrore;
     } catch (const db::Error &e) {
-        StampaErrore(e.message());
+        StampaErrore(e.Messaggio());
         return EsitoErrore;
     }
 }

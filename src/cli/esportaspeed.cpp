@@ -83,7 +83,7 @@ int EsportaSpeed(const QStringList &argomenti)
         StampaErrore(e.Messaggio());
         return EsitoErrore;
     } catch (const db::Error &e) {
-        StampaErrore(e.message());
+        StampaErrore(e.Messaggio());
         return EsitoErrore;
     }
 }

@@ -216,7 +216,7 @@ int InviaSpeed(const QStringList &argomenti)
         return EsitoErrore;
     } catch (const db::Error &e) {
         avanzamento.Chiudi();
-        StampaErrore(e.message());
+        StampaErrore(e.Messaggio());
         return EsitoErrore;
     }
 }

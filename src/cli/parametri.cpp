@@ -200,7 +200,7 @@ int Parametri(const QStringList &argomenti)
         StampaErrore(e.Messaggio());
         return EsitoErrore;
     } catch (const db::Error &e) {
-        StampaErrore(e.message());
+        StampaErrore(e.Messaggio());
         return EsitoErrore;
     }
 }

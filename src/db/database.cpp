@@ -170,11 +170,6 @@ QDate decodeDate(ISC_DATE value)
 
 } // namespace
 
-Error::Error(const QString &message)
-    : std::runtime_error(message.toStdString()), m_message(message)
-{
-}
-
 // ---------------------------------------------------------------- Database
 
 Database::Database() = default;

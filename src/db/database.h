@@ -2,6 +2,7 @@
 // Access to Firebird through its object API: attachments, transactions, prepared statements
 // with named parameters, forward-only results. Errors raise db::Error carrying the database's
 // whole message text.
+#include "base/errore.h"
 #include "db/value.h"
 
 #include <QString>
@@ -21,13 +22,9 @@ class IMessageMetadata;
 
 namespace db {
 
-class Error : public std::runtime_error {
+class Error : public EErrore {
 public:
-    explicit Error(const QString &message);
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    using EErrore::EErrore;
 };
 
 struct Credentials {

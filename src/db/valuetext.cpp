@@ -427,11 +427,6 @@ QByteArray EstraiCampo(const QByteArray &riga, int n, char separatore)
     return riga.mid(start, end < 0 ? -1 : end - start);
 }
 
-ValoreNonValido::ValoreNonValido(const QString &messaggio)
-    : std::runtime_error(messaggio.toStdString()), m_messaggio(messaggio)
-{
-}
-
 db::Value ValorePerDatabase(const QByteArray &campo, const db::Column &c)
 {
     const QByteArray text = commaToPoint(DecodificaValore(campo), c);

@@ -4,6 +4,7 @@
 // The exchange files carry database values as 8-bit text: numbers with "," before the
 // decimals, dates "dd/MM/yyyy", times "hh:nn:ss" (nn = minutes), texts and blobs byte for byte.
 // Everything here works on bytes (QByteArray) and never converts the code page.
+#include "base/errore.h"
 #include "db/value.h"
 
 #include <QByteArray>
@@ -53,15 +54,11 @@ QByteArray EstraiCampo(const QByteArray &riga, int n, char separatore = ';');
 // ---- Reading: field of an exchange file -> value to bind --------------------------------
 
 // A text that cannot become a value of its DATE, TIME or TIMESTAMP column.
-// what() is the UTF-8 form of messaggio().
-class ValoreNonValido : public std::runtime_error
+// what() is the UTF-8 form of Messaggio().
+class ValoreNonValido : public EErrore
 {
 public:
-    explicit ValoreNonValido(const QString &messaggio);
-    const QString &messaggio() const { return m_messaggio; }
-
-private:
-    QString m_messaggio;
+    using EErrore::EErrore;
 };
 
 // The parameter value for a field written into a column of a target table:

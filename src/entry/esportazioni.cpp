@@ -29,7 +29,7 @@ std::int32_t Lancia(std::intptr_t utente, std::int32_t record, const CreaFinestr
     try {
         sessione->SetUserPerNum(qint64(utente));
     } catch (const db::Error &e) {
-        InterazioneUtente().Errore(nullptr, e.message());
+        InterazioneUtente().Errore(nullptr, e.Messaggio());
         return 0;
     }
     auto dataModule = std::make_unique<TDataModuleSpediz>(nullptr, sessione.get());
@@ -42,7 +42,7 @@ std::int32_t Lancia(std::intptr_t utente, std::int32_t record, const CreaFinestr
     } catch (const ESpediz &e) {
         InterazioneUtente().Errore(nullptr, e.Messaggio());
     } catch (const db::Error &e) {
-        InterazioneUtente().Errore(nullptr, e.message());
+        InterazioneUtente().Errore(nullptr, e.Messaggio());
     } catch (const std::exception &e) {
         InterazioneUtente().Errore(nullptr, QString::fromLocal8Bit(e.what()));
     }

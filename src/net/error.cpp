@@ -3,7 +3,7 @@
 namespace net {
 
 Error::Error(const QString &message, const QString &replyText)
-    : std::runtime_error(message.toStdString()), m_message(message), m_replyText(replyText)
+    : EErrore(message), m_replyText(replyText)
 {
 }
 

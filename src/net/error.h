@@ -1,5 +1,7 @@
 #pragma once
 // Errors and time-outs shared by the FTP and SMTP clients.
+#include "base/errore.h"
+
 #include <QString>
 
 #include <chrono>
@@ -10,18 +12,16 @@ namespace net {
 // A failed FTP or SMTP operation. message() is what a window shows after its own context text:
 // the server's error reply when there is one ("550 No files found"), otherwise the transport's
 // or the client's own text. It never holds a password.
-class Error : public std::runtime_error {
+class Error : public EErrore {
 public:
     explicit Error(const QString &message, const QString &replyText = {});
 
-    const QString &message() const { return m_message; }
     // The server's last reply when it was an error reply (code 400 and up), whole, e.g.
     // "550 No files found"; empty when the server gave none (refused connection, time-out,
     // a name refused before anything was sent).
     const QString &replyText() const { return m_replyText; }
 
 private:
-    QString m_message;
     QString m_replyText;
 };
 

@@ -98,7 +98,7 @@ int Popola(TFiltroSpediz &filtro, const TValoriStatus &valori, int filtroStatus)
         t.commit();
         return int(inseriti);
     } catch (const db::Error &e) {
-        throw ESpediz(QStringLiteral("Errore durante il popolamento della sessione corrente:\r") + e.message());
+        throw ESpediz(QStringLiteral("Errore durante il popolamento della sessione corrente:\r") + e.Messaggio());
     }
 }
 
@@ -122,7 +122,7 @@ void Azzera(TFiltroSpediz &filtro)
         s.execute();
         t.commit();
     } catch (const db::Error &e) {
-        throw ESpediz(QStringLiteral("Errore durante l'azzeramento della sessione corrente:\r") + e.message());
+        throw ESpediz(QStringLiteral("Errore durante l'azzeramento della sessione corrente:\r") + e.Messaggio());
     }
     filtro.NumeroDDT = 0;
 }
@@ -141,7 +141,7 @@ void AssegnaStatus(const TFiltroSpediz &filtro, const QString &status, db::Trans
         s.bind("STATUS", status.isEmpty() ? db::Value{} : db::Value(db::encode(status)));
         s.execute();
     } catch (const db::Error &e) {
-        throw ESpediz(QStringLiteral("Fallito aggiornamento status DDT\r") + e.message());
+        throw ESpediz(QStringLiteral("Fallito aggiornamento status DDT\r") + e.Messaggio());
     }
 }
 
@@ -163,7 +163,7 @@ void AssegnaStatusDDT(TFiltroSpediz &filtro, const TValoriStatus &valori, int ti
     } catch (const db::Error &e) {
         if (propria.isActive())
             propria.rollback();
-        throw ESpediz(e.message());
+        throw ESpediz(e.Messaggio());
     }
     // Any other failure leaves `propria`, which rolls back when it goes out of scope.
 }

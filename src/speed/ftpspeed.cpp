@@ -61,7 +61,7 @@ QStringList ElencoNomi(net::FtpClient &client, const QString &cartella, const QS
     } catch (const net::Error &e) {
         if (nessunFile(e))
             return {};
-        throw ESpediz(QStringLiteral("Lettura elenco files fallita:") + separatore + e.message());
+        throw ESpediz(QStringLiteral("Lettura elenco files fallita:") + separatore + e.Messaggio());
     }
     QStringList nomi;
     for (const QString &nome : nomiServer)
@@ -87,7 +87,7 @@ QString ScaricaFile(net::FtpClient &client, const QString &cartella, const QStri
     try {
         client.download(cartella + u'/' + nome, percorso);
     } catch (const net::Error &e) {
-        throw errore(e.message());
+        throw errore(e.Messaggio());
     }
     return percorso;
 }
@@ -128,7 +128,7 @@ void SpostaInStorico(net::FtpClient &client, const QString &cartella, const QStr
                 client.changeDirUp();
         } catch (const net::Error &) {
         }
-        throw ESpediz(e.message());
+        throw ESpediz(e.Messaggio());
     }
 }
 
@@ -211,7 +211,7 @@ void TFTPSpeed::Connetti()
     try {
         m_client->connect(server.host, server.porta, Parametri->Valore(kUser), Parametri->Valore(kPassword));
     } catch (const net::Error &e) {
-        throw ESpediz(e.message());
+        throw ESpediz(e.Messaggio());
     }
     const QString subDir = Parametri->Valore(kSubDir);
     if (subDir.isEmpty())
@@ -220,7 +220,7 @@ void TFTPSpeed::Connetti()
         m_client->changeDir(subDir);
     } catch (const net::Error &e) {
         m_client->disconnect();
-        throw ESpediz(e.message());
+        throw ESpediz(e.Messaggio());
     }
 }
 
@@ -259,7 +259,7 @@ void TFTPSpeedSpedizDDT::CaricaFile(const QString &percorso)
         m_ftp->ClientFTP().upload(percorso, temporaneo);
         m_ftp->ClientFTP().rename(temporaneo, Cartella + u'/' + QFileInfo(percorso).fileName());
     } catch (const net::Error &e) {
-        throw ESpediz(e.message());
+        throw ESpediz(e.Messaggio());
     }
 }
 

@@ -161,7 +161,7 @@ void TInviaSpedizSpeed::Esporta(const TFiltroSpedizDDTSpeed &filtro, TAvanzament
         timbra(transazione, documenti, Orologio(), Parametri->Valore(kNomeDepositante));
         transazione.commitRetaining();
     } catch (const db::Error &e) {
-        throw ESpediz(QStringLiteral("Errore interno durante l'aggiornamento dei dati spedizione\n") + e.message());
+        throw ESpediz(QStringLiteral("Errore interno durante l'aggiornamento dei dati spedizione\n") + e.Messaggio());
     }
 
     try {
@@ -261,6 +261,6 @@ void TInviaSpedizSpeed::Esporta(const TFiltroSpedizDDTSpeed &filtro, TAvanzament
         FileClienti = QDir::toNativeSeparators(set.FileClienti);
         FileAnaMag = QDir::toNativeSeparators(set.FileAnaMag);
     } catch (const db::Error &e) {
-        throw ESpediz(e.message());
+        throw ESpediz(e.Messaggio());
     }
 }

@@ -102,7 +102,7 @@ void TSpeedMailSpedizDDT::Connetti()
     try {
         m_client->connect();
     } catch (const net::Error &e) {
-        throw ESpediz(e.message());
+        throw ESpediz(e.Messaggio());
     }
 }
 
@@ -137,6 +137,6 @@ void TSpeedMailSpedizDDT::Invia()
     try {
         m_client->send(*m_messaggio);
     } catch (const net::Error &e) {
-        throw ESpediz(e.message());
+        throw ESpediz(e.Messaggio());
     }
 }

@@ -185,17 +185,17 @@ TEST_F(DatabaseTest, StatementErrorReachesTheCallerWhole)
         Statement s(t, QStringLiteral("SELECT * FROM NON_ESISTE"));
         FAIL() << "prepare should fail";
     } catch (const Error &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("Table unknown"))) << e.what();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("NON_ESISTE"))) << e.what();
+        EXPECT_TRUE(e.Messaggio().contains(QStringLiteral("Table unknown"))) << e.what();
+        EXPECT_TRUE(e.Messaggio().contains(QStringLiteral("NON_ESISTE"))) << e.what();
     }
     Statement(t, QStringLiteral("INSERT INTO TIPI (ID) VALUES (1)")).execute();
     try {
         Statement(t, QStringLiteral("INSERT INTO TIPI (ID) VALUES (1)")).execute();
         FAIL() << "duplicate key should fail";
     } catch (const Error &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("PRIMARY")) || e.message().contains(QStringLiteral("unique")))
+        EXPECT_TRUE(e.Messaggio().contains(QStringLiteral("PRIMARY")) || e.Messaggio().contains(QStringLiteral("unique")))
             << e.what();
-        EXPECT_TRUE(e.message().contains(u'\n')) << "every line of the status is kept: " << e.what();
+        EXPECT_TRUE(e.Messaggio().contains(u'\n')) << "every line of the status is kept: " << e.what();
     }
 }
 

@@ -103,8 +103,8 @@ TEST_F(FirebirdServerTest, RefusedLoginRaisesErrorWithTheServersMessage)
             database.open(server.connectionString(remotePath), c.credentials);
             ADD_FAILURE() << "the server accepted the login";
         } catch (const Error &e) {
-            EXPECT_FALSE(e.message().trimmed().isEmpty());
-            EXPECT_FALSE(e.message().contains(serverPassword));
+            EXPECT_FALSE(e.Messaggio().trimmed().isEmpty());
+            EXPECT_FALSE(e.Messaggio().contains(serverPassword));
         }
         EXPECT_FALSE(database.isConnected());
     }

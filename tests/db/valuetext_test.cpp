@@ -331,7 +331,7 @@ TEST(ValueText, ValorePerDatabaseRefusesBadDates)
         ValorePerDatabase("31/02/2026", column(T::Date, 0, "DATADOCUMENTO"));
         FAIL() << "no error";
     } catch (const ValoreNonValido &e) {
-        EXPECT_EQ(e.messaggio(), QStringLiteral("Valore non valido per la colonna DATADOCUMENTO: '31/02/2026'"));
+        EXPECT_EQ(e.Messaggio(), QStringLiteral("Valore non valido per la colonna DATADOCUMENTO: '31/02/2026'"));
         EXPECT_STREQ(e.what(), "Valore non valido per la colonna DATADOCUMENTO: '31/02/2026'");
     }
 }

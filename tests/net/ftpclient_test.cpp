@@ -99,12 +99,12 @@ TEST_F(FtpClientTest, LogsInOnlyWithTheRightAccount)
         }
         const net::Error e = failure([&] { ftp.connect(server.host(), server.port(), c.user, c.password); });
         EXPECT_FALSE(ftp.connected());
-        EXPECT_TRUE(e.replyText().startsWith("530 ")) << e.message().toStdString();
-        EXPECT_EQ(e.message(), e.replyText());
-        EXPECT_FALSE(e.message().contains(c.password));
+        EXPECT_TRUE(e.replyText().startsWith("530 ")) << e.Messaggio().toStdString();
+        EXPECT_EQ(e.Messaggio(), e.replyText());
+        EXPECT_FALSE(e.Messaggio().contains(c.password));
         EXPECT_FALSE(QString::fromUtf8(e.what()).contains(c.password));
         // Nothing works without a login.
-        EXPECT_EQ(failure([&] { ftp.nameList(); }).message(), "Connessione FTP non attiva");
+        EXPECT_EQ(failure([&] { ftp.nameList(); }).Messaggio(), "Connessione FTP non attiva");
     }
 }
 
@@ -115,8 +115,8 @@ TEST_F(FtpClientTest, UnreachableServerFailsWithTheTransportsReason)
     const net::Error e = failure([&] { ftp.connect(server.host(), port, server.user(), server.password()); });
     EXPECT_FALSE(ftp.connected());
     EXPECT_TRUE(e.replyText().isEmpty());
-    EXPECT_TRUE(e.message().contains(QString::number(port))) << e.message().toStdString();
-    EXPECT_FALSE(e.message().contains(server.password()));
+    EXPECT_TRUE(e.Messaggio().contains(QString::number(port))) << e.Messaggio().toStdString();
+    EXPECT_FALSE(e.Messaggio().contains(server.password()));
 }
 
 // The whole exchange of a set in both kinds of data connection: store under a temporary name
@@ -153,7 +153,7 @@ TEST_F(FtpClientTest, TransfersAreByteExactInActiveAndPassiveMode)
 
         server.setRefused(m.own);
         const net::Error e = failure([&] { ftp.upload(onDisk("back.csv"), "in/x.csv"); });
-        EXPECT_TRUE(e.replyText().contains("refused by test server")) << e.message().toStdString();
+        EXPECT_TRUE(e.replyText().contains("refused by test server")) << e.Messaggio().toStdString();
         server.setRefused({});
     }
 }
@@ -203,7 +203,7 @@ TEST_F(FtpClientTest, EmptyFolderIsAnEmptyListOrTheServersNoFilesReply)
         SCOPED_TRACE(mask.toStdString());
         const net::Error e = failure([&] { ftp.nameList(mask); });
         EXPECT_EQ(e.replyText(), "550 No files found");
-        EXPECT_TRUE(e.message().toUpper().contains("NO FILES FOUND"));
+        EXPECT_TRUE(e.Messaggio().toUpper().contains("NO FILES FOUND"));
     }
     // The refusal leaves the client where it was and usable.
     EXPECT_EQ(ftp.currentDir(), "vuota");
@@ -222,7 +222,7 @@ TEST_F(FtpClientTest, FoldersAreEnteredMadeAndLeftOncePerChange)
     ftp.changeDir("ddt/storico");
     EXPECT_EQ(ftp.currentDir(), "ddt/storico");
     const net::Error missing = failure([&] { ftp.changeDir("2024"); });
-    EXPECT_TRUE(missing.replyText().startsWith("550 ")) << missing.message().toStdString();
+    EXPECT_TRUE(missing.replyText().startsWith("550 ")) << missing.Messaggio().toStdString();
     EXPECT_EQ(ftp.currentDir(), "ddt/storico");
     ftp.makeDir("2024");
     EXPECT_TRUE(QFileInfo(onServer("ddt/storico/2024")).isDir());
@@ -274,7 +274,7 @@ TEST_F(FtpClientTest, RenameMovesOrGivesTheServersRefusal)
         SCOPED_TRACE((c.from + " " + c.refuse).toStdString());
         server.setRefused(c.refuse.isEmpty() ? QStringList{} : QStringList{c.refuse});
         const net::Error e = failure([&] { ftp.rename(c.from, "storico/2024/05/" + c.from); });
-        EXPECT_TRUE(e.replyText().startsWith(c.reply)) << e.message().toStdString();
+        EXPECT_TRUE(e.replyText().startsWith(c.reply)) << e.Messaggio().toStdString();
         EXPECT_EQ(readFile(onServer("in/b.csv")), "b");
         EXPECT_EQ(readFile(onServer("in/storico/2024/05/b.csv")), "old b");
         EXPECT_EQ(ftp.currentDir(), "in");
@@ -294,7 +294,7 @@ TEST_F(FtpClientTest, FailedDownloadLeavesTheLocalSideAsItWas)
         if (!c.before.isEmpty())
             writeFile(onDisk(c.local), c.before);
         const net::Error e = failure([&] { ftp.download("missing.csv", onDisk(c.local)); });
-        EXPECT_TRUE(e.replyText().startsWith("550 ")) << e.message().toStdString();
+        EXPECT_TRUE(e.replyText().startsWith("550 ")) << e.Messaggio().toStdString();
         EXPECT_EQ(readFile(onDisk(c.local)), c.before.isEmpty() ? QByteArray("<missing>") : c.before);
         EXPECT_EQ(QDir(local.path()).entryList(QDir::Files | QDir::Hidden).size(), c.before.isEmpty() ? 0 : 1);
     }
@@ -324,7 +324,7 @@ TEST_F(FtpClientTest, NamesThatCouldLeaveTheFolderAreRefusedBeforeSending)
     };
     for (const auto &call : calls) {
         const net::Error e = failure(call);
-        EXPECT_TRUE(e.replyText().isEmpty()) << e.message().toStdString();
+        EXPECT_TRUE(e.replyText().isEmpty()) << e.Messaggio().toStdString();
     }
     EXPECT_EQ(sorted(QDir(server.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)),
               QStringList{"a.csv"});

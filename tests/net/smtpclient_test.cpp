@@ -246,8 +246,8 @@ TEST_F(SmtpClientTest, LogsInOnlyWhereTheServerAsksAndReportsRefusals)
             continue;
         }
         const net::Error e = failure([&] { client.send(plainMessage()); });
-        EXPECT_TRUE(e.replyText().startsWith(c.replyPrefix)) << e.message().toStdString();
-        EXPECT_EQ(e.message(), e.replyText());
+        EXPECT_TRUE(e.replyText().startsWith(c.replyPrefix)) << e.Messaggio().toStdString();
+        EXPECT_EQ(e.Messaggio(), e.replyText());
         EXPECT_FALSE(QString::fromUtf8(e.what()).contains("wrong-secret-7"));
         EXPECT_TRUE(smtp.messages().isEmpty());
     }
@@ -275,7 +275,7 @@ TEST_F(SmtpClientTest, UsesStartTlsWhenOfferedAndChecksTheCertificate)
 
     SmtpClient untrusting(settings); // a plain-text client would not notice the certificate
     const net::Error e = failure([&] { untrusting.send(plainMessage()); });
-    EXPECT_TRUE(e.replyText().isEmpty()) << e.message().toStdString();
+    EXPECT_TRUE(e.replyText().isEmpty()) << e.Messaggio().toStdString();
     EXPECT_TRUE(smtp.messages().isEmpty());
 
     settings.caFile = cert;
@@ -295,7 +295,7 @@ TEST_F(SmtpClientTest, UnreachableServerFailsOnConnect)
     SmtpClient client(settings);
     const net::Error e = failure([&] { client.connect(); });
     EXPECT_FALSE(client.connected());
-    EXPECT_TRUE(e.message().contains(QString::number(settings.port))) << e.message().toStdString();
+    EXPECT_TRUE(e.Messaggio().contains(QString::number(settings.port))) << e.Messaggio().toStdString();
     EXPECT_THROW(client.send(plainMessage()), net::Error);
 }
 
@@ -316,7 +316,7 @@ TEST_F(SmtpClientTest, MessagesThatCouldForgeHeadersAreRefusedBeforeSending)
         MailMessage m = plainMessage();
         change(m);
         const net::Error e = failure([&] { client.send(m); });
-        EXPECT_TRUE(e.replyText().isEmpty()) << e.message().toStdString();
+        EXPECT_TRUE(e.replyText().isEmpty()) << e.Messaggio().toStdString();
     }
     EXPECT_TRUE(smtp.messages().isEmpty());
 }

@@ -210,7 +210,7 @@ void TKVTModello::fetchMore(const QModelIndex &parent)
             m_query->LeggiAltre(Blocco);
     } catch (const db::Error &e) {
         // Called from the view while it scrolls: the error is shown, the rows read so far stay.
-        InterazioneUtente().Errore(nullptr, e.message());
+        InterazioneUtente().Errore(nullptr, e.Messaggio());
     }
     const int totale = m_query->NumeroRighe();
     if (totale <= m_righe)
@@ -469,7 +469,7 @@ void TKVTGrid::Cerca(const QString &colonna, const QString &testo)
         m_query->Open();
         applica(layout);
     } catch (const db::Error &e) {
-        InterazioneUtente().Errore(window(), e.message());
+        InterazioneUtente().Errore(window(), e.Messaggio());
     }
     m_ricercaAttiva = false;
     emit FineRicerca();

@@ -178,7 +178,7 @@ bool Salva(QWidget *finestra, const std::vector<std::function<bool()>> &scrittur
             motivo = e.Messaggio();
         } catch (const db::Error &e) {
             // The existence query before a write is not guarded by the parameter operations.
-            motivo = e.message();
+            motivo = e.Messaggio();
         }
         InterazioneUtente().Errore(finestra, motivo.isEmpty() ? contesto : contesto + QStringLiteral(":\n") + motivo);
         return false;
