@@ -3,6 +3,7 @@
 // connection and the mail checks, the confirmation, the export, the upload, the mail (a failed
 // mail is only a warning), then the status "INVIATO".
 #include "cli/comandiftp.h"
+#include "session/parametrimodulo.h"
 #include "cli/comune.h"
 #include "db/database.h"
 #include "db/valuetext.h"
@@ -92,7 +93,7 @@ int invia(const TArgomenti &letti, TAvanzamentoConsole &avanzamento)
         return EsitoErrore;
     }
 
-    const bool usaFtp = sessione.Sessione().ValoreTabX(QStringLiteral("SPEDIZ_UTILIZZO_FTP")) == QStringLiteral("1");
+    const bool usaFtp = sessione.Sessione().ValoreTabX(parametri::SPEDIZ_UTILIZZO_FTP) == QStringLiteral("1");
     TFTPSpeedSpedizDDT *caricamento = nullptr;
     TChiusuraMail chiusuraMail;
     if (usaFtp) {

@@ -8,7 +8,7 @@
 #include "session/errore.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
-#include "ui/settings/parametrimodulo.h"
+#include "session/parametrimodulo.h"
 
 namespace cli {
 
@@ -51,66 +51,6 @@ TRigaComando dividi(const QStringList &argomenti)
     return r;
 }
 
-QStringList elenco(TTabXForm &sessione, const QString &sql, const QString &linea = {})
-{
-    if (!sessione.IBTransaction1.isActive())
-        sessione.IBTransaction1.start(sessione.IBDatabase1);
-    db::Statement s(sessione.IBTransaction1, sql);
-    if (!linea.isNull())
-        s.bind(QStringLiteral("LINEA"), linea);
-    QStringList valori;
-    while (s.next())
-        valori << s.text(0);
-    return valori;
-}
-
-QStringList tipiDellaLinea(TTabXForm &sessione, const QString &linea)
-{
-    return elenco(sessione, QStringLiteral("SELECT TIPODOCUMENTO FROM TIPIDOC WHERE LINEA=:LINEA"), linea);
-}
-
-// Refuses what the window would not let the user choose; the reason, or nothing.
-std::optional<QString> verifica(TTabXForm &sessione, const parametri::TParametroModulo &p, const QString &valore)
-{
-    const QString nome = QLatin1String(p.nome);
-    if (p.tipo != TipoValore::Memo && valore.size() > parametri::Lunghezza(p))
-        return QStringLiteral("%1 accetta al massimo %2 caratteri").arg(nome).arg(parametri::Lunghezza(p));
-    if (segreti::parametroSegreto(nome)) {
-        // Sealed: "ENC1:" + base64 of nonce, tag and text must fit TESTO.
-        const qsizetype byte = valore.toUtf8().size();
-        if (5 + 4 * ((byte + 40 + 2) / 3) > parametri::LunghezzaTesto)
-            return QStringLiteral("Password troppo lunga per %1").arg(nome);
-    }
-    if (valore.isEmpty())
-        return std::nullopt;
-    switch (p.tipo) {
-    case TipoValore::Testo:
-    case TipoValore::Memo:
-        break;
-    case TipoValore::Interruttore:
-        if (valore != QStringLiteral("0") && valore != QStringLiteral("1"))
-            return QStringLiteral("%1 accetta 0 o 1").arg(nome);
-        break;
-    case TipoValore::Trasportatore: {
-        const QStringList codici = elenco(sessione, QStringLiteral("SELECT CODICE FROM VETTORI"));
-        if (!codici.contains(valore, Qt::CaseInsensitive))
-            return QStringLiteral("Trasportatore %1 non presente in VETTORI").arg(valore);
-        break;
-    }
-    case TipoValore::LineaCarico:
-        if (!elenco(sessione, QStringLiteral("SELECT NOME FROM LINEE WHERE TIPO='DCAR'")).contains(valore))
-            return QStringLiteral("Linea %1 non presente tra le linee di tipo DCAR").arg(valore);
-        break;
-    case TipoValore::TipoDocCarico: {
-        const QString linea = sessione.ValoreTabX(QStringLiteral("SPEDIZ_DDTCAR_LINEA"));
-        if (!tipiDellaLinea(sessione, linea).contains(valore))
-            return QStringLiteral("Tipo documento %1 non presente tra i tipi della linea '%2'").arg(valore, linea);
-        break;
-    }
-    }
-    return std::nullopt;
-}
-
 int elenca(TTabXForm &sessione)
 {
     for (const parametri::TParametroModulo &p : parametri::Elenco) {
@@ -133,7 +73,7 @@ int elenca(TTabXForm &sessione)
 int imposta(TTabXForm &sessione, const parametri::TParametroModulo &p, const QString &valore)
 {
     const QString nome = QLatin1String(p.nome);
-    if (const auto motivo = verifica(sessione, p, valore)) {
+    if (const auto motivo = parametri::Verifica(sessione, p, valore)) {
         StampaErrore(*motivo);
         return EsitoErrore;
     }
@@ -152,13 +92,14 @@ int imposta(TTabXForm &sessione, const parametri::TParametroModulo &p, const QSt
     }
     if (p.tipo == TipoValore::LineaCarico) {
         // As in the window: a new line drops a type that is not one of its own.
-        const QString tipo = sessione.ValoreTabX(QStringLiteral("SPEDIZ_DDTCAR_TIPODOC"));
-        if (!tipo.isEmpty() && !tipiDellaLinea(sessione, valore).contains(tipo)) {
-            if (!sessione.SettaValoreTabX(QStringLiteral("SPEDIZ_DDTCAR_TIPODOC"), QString())) {
-                StampaErrore(QStringLiteral("Errore durante il salvataggio di SPEDIZ_DDTCAR_TIPODOC"));
+        const QString tipo = sessione.ValoreTabX(parametri::SPEDIZ_DDTCAR_TIPODOC);
+        if (!tipo.isEmpty() && !parametri::TTipiDocLinea(sessione).Tipi(valore).contains(tipo)) {
+            if (!sessione.SettaValoreTabX(parametri::SPEDIZ_DDTCAR_TIPODOC, QString())) {
+                StampaErrore(QStringLiteral("Errore durante il salvataggio di %1").arg(parametri::SPEDIZ_DDTCAR_TIPODOC));
                 return EsitoErrore;
             }
-            StampaErrore(QStringLiteral("SPEDIZ_DDTCAR_TIPODOC svuotato: %1 non è un tipo della linea '%2'").arg(tipo, valore));
+            StampaErrore(QStringLiteral("%1 svuotato: %2 non è un tipo della linea '%3'")
+                             .arg(parametri::SPEDIZ_DDTCAR_TIPODOC, tipo, valore));
         }
     }
     return EsitoOk;

@@ -1,4 +1,5 @@
 #include "dhl/filtrospedizdhl.h"
+#include "session/parametrimodulo.h"
 
 #include "session/tabxform.h"
 #include "session/sessioneddt.h"
@@ -21,7 +22,7 @@ void TFiltroSpedizDHL::AssegnaStatusDDT(int tipo)
 TFiltroSpedizDDTDHL::TFiltroSpedizDDTDHL(QObject *owner, TDataModuleSpediz *dataModule)
     : TFiltroSpedizDHL(owner, dataModule)
 {
-    Trasportatore = GetTabXForm()->ValoreTabX(QStringLiteral("DHL_TRASPORTATORE"));
+    Trasportatore = GetTabXForm()->ValoreTabX(parametri::DHL_TRASPORTATORE);
 }
 
 void TFiltroSpedizDDTDHL::AssegnaStatus(const QString &status, db::Transaction &transazione)

@@ -1,5 +1,6 @@
 #include "session/segreti.h"
 
+#include "session/parametrimodulo.h"
 #include "session/tabxform.h"
 
 #include <QByteArray>
@@ -208,19 +209,16 @@ QString decifra(const QString &memorizzato)
     return QString::fromUtf8(testo);
 }
 
-const QStringList &parametriSegreti()
+qsizetype LunghezzaSigillata(qsizetype byteChiaro)
 {
-    static const QStringList nomi{
-        QStringLiteral("SPEDIZ_FTP_PASSWORD"),
-        QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD"),
-        QStringLiteral("DHL_FTP_PASSWORD"),
-    };
-    return nomi;
+    const qsizetype sigillo = qsizetype(byteNonce + byteMac) + byteChiaro;
+    return prefisso.size() + 4 * ((sigillo + 2) / 3);
 }
 
 bool parametroSegreto(const QString &nome)
 {
-    return parametriSegreti().contains(nome);
+    const parametri::TParametroModulo *p = parametri::Cerca(nome);
+    return p && p->tipo == parametri::TipoValore::Password;
 }
 
 } // namespace segreti

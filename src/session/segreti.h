@@ -25,8 +25,12 @@ inline constexpr QLatin1String prefisso{"ENC1:"};
 
 // Seals a password for storing; an empty value stays empty. Creates the key file when missing.
 // Every call draws a new nonce, so the same password gives a different text each time.
-// Stored length: 5 + 4 * ceil((UTF-8 bytes + 40) / 3) characters.
+// Stored length: LunghezzaSigillata(UTF-8 bytes of the password).
 QString cifra(const QString &chiaro);
+
+// Characters of the stored form of a password of this many UTF-8 bytes: the prefix, then the
+// base64 of nonce (24 bytes), MAC (16 bytes) and sealed text.
+qsizetype LunghezzaSigillata(qsizetype byteChiaro);
 
 // Opens a stored value; a value without the prefix is returned as it is. Throws ESpediz when
 // the key file is missing, the key is another one or the value is damaged; never creates the key.
@@ -38,8 +42,8 @@ bool cifrato(const QString &memorizzato);
 // Absolute path of the key file now in use.
 QString percorsoChiave();
 
-// Names of the TABX parameters that hold passwords.
-const QStringList &parametriSegreti();
+// True when the TABX parameter of that name holds a password (kind Password of the module's
+// parameter list).
 bool parametroSegreto(const QString &nome);
 
 } // namespace segreti

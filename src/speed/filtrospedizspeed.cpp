@@ -1,4 +1,5 @@
 #include "speed/filtrospedizspeed.h"
+#include "session/parametrimodulo.h"
 
 #include "session/tabxform.h"
 #include "session/sessioneddt.h"
@@ -21,7 +22,7 @@ void TFiltroSpedizSpeed::AssegnaStatusDDT(int tipo)
 TFiltroSpedizDDTSpeed::TFiltroSpedizDDTSpeed(QObject *owner, TDataModuleSpediz *dataModule)
     : TFiltroSpedizSpeed(owner, dataModule)
 {
-    Trasportatore = GetTabXForm()->ValoreTabX(QStringLiteral("SPEDIZ_TRASPORTATORE"));
+    Trasportatore = GetTabXForm()->ValoreTabX(parametri::SPEDIZ_TRASPORTATORE);
 }
 
 void TFiltroSpedizDDTSpeed::AssegnaStatus(const QString &status, db::Transaction &transazione)

@@ -1,4 +1,5 @@
 #include "speed/ftpspeed.h"
+#include "session/parametrimodulo.h"
 
 #include "db/valuetext.h"
 #include "net/ftpclient.h"
@@ -12,11 +13,11 @@
 
 namespace {
 
-const QString kServer = QStringLiteral("SPEDIZ_FTP_SERVER");
-const QString kUser = QStringLiteral("SPEDIZ_FTP_USER");
-const QString kPassword = QStringLiteral("SPEDIZ_FTP_PASSWORD");
-const QString kSubDir = QStringLiteral("SPEDIZ_FTP_SUBDIR");
-const QString kPassivo = QStringLiteral("SPEDIZ_FTP_PASSIVO");
+const QString kServer = parametri::SPEDIZ_FTP_SERVER;
+const QString kUser = parametri::SPEDIZ_FTP_USER;
+const QString kPassword = parametri::SPEDIZ_FTP_PASSWORD;
+const QString kSubDir = parametri::SPEDIZ_FTP_SUBDIR;
+const QString kPassivo = parametri::SPEDIZ_FTP_PASSIVO;
 
 const QString kACapo = QStringLiteral("\n");
 

@@ -1,4 +1,5 @@
 #include "speed/inviaspedizspeed.h"
+#include "session/parametrimodulo.h"
 
 #include "db/database.h"
 #include "db/textcodec.h"
@@ -19,8 +20,8 @@
 
 namespace {
 
-const QString kDirStoFile = QStringLiteral("SPEDIZ_DIR_STO_FILE");
-const QString kNomeDepositante = QStringLiteral("SPEDIZ_NOME_DEPOSITANTE");
+const QString kDirStoFile = parametri::SPEDIZ_DIR_STO_FILE;
+const QString kNomeDepositante = parametri::SPEDIZ_NOME_DEPOSITANTE;
 
 // The documents of the session, ascending, each once.
 const QString kSqlDocumenti = QStringLiteral(

@@ -1,4 +1,5 @@
 #include "speed/mailspeed.h"
+#include "session/parametrimodulo.h"
 
 #include "net/smtpclient.h"
 #include "session/errore.h"
@@ -8,14 +9,14 @@
 
 namespace {
 
-const QString kUser = QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_USER");
-const QString kPassword = QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD");
-const QString kSmtp = QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_SMTP");
-const QString kPorta = QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_PORTA");
-const QString kTesto = QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_TESTO");
-const QString kMittente = QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE");
-const QString kDestinatari = QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI");
-const QString kOggetto = QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO");
+const QString kUser = parametri::SPEDIZ_MAIL_INVIOSPEDIZ_USER;
+const QString kPassword = parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD;
+const QString kSmtp = parametri::SPEDIZ_MAIL_INVIOSPEDIZ_SMTP;
+const QString kPorta = parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PORTA;
+const QString kTesto = parametri::SPEDIZ_MAIL_INVIOSPEDIZ_TESTO;
+const QString kMittente = parametri::SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE;
+const QString kDestinatari = parametri::SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI;
+const QString kOggetto = parametri::SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO;
 
 // The memo's lines; a last line break ends the last line rather than opening an empty one.
 QStringList righe(QString testo)

@@ -2,7 +2,7 @@
 // hidden, and the setting of one parameter as the settings windows would store it.
 #include "db/database.h"
 #include "session/segreti.h"
-#include "ui/settings/parametrimodulo.h"
+#include "session/parametrimodulo.h"
 #include "support/installazione.h"
 
 #include <QFile>

@@ -1,4 +1,5 @@
 // Sealing of the stored passwords: real key files in a temporary folder, a real company database.
+#include "session/parametrimodulo.h"
 #include "session/segreti.h"
 
 #include "db/database.h"
@@ -239,7 +240,10 @@ TEST_F(SegretiTest, OnlyThePasswordParametersAreSecret)
     };
     for (const auto &[nome, segreto] : casi)
         EXPECT_EQ(parametroSegreto(QString::fromLatin1(nome)), segreto) << nome;
-    EXPECT_EQ(parametriSegreti().size(), 3);
+    int password = 0;
+    for (const parametri::TParametroModulo &p : parametri::Elenco)
+        password += p.tipo == parametri::TipoValore::Password;
+    EXPECT_EQ(password, 3);
 }
 
 TEST_F(SegretiTest, TheLongestSealedPasswordFitsTabxAndComesBackWhole)

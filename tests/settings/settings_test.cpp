@@ -11,7 +11,7 @@
 #include "ui/settings/elenchiimpostazioni.h"
 #include "ui/settings/inidhlform.h"
 #include "ui/settings/inispedizform.h"
-#include "ui/settings/parametrimodulo.h"
+#include "session/parametrimodulo.h"
 #include "support/installazione.h"
 #include "support/servers.h"
 

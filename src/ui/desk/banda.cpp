@@ -1,4 +1,5 @@
 #include "ui/desk/banda.h"
+#include "session/parametrimodulo.h"
 
 #include "db/database.h"
 #include "ui/desk/errori.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-const QString kOpzioneApertura = QStringLiteral("SpedizDDT_FTP_CheckAttivaCollApe");
+const QString kOpzioneApertura = parametri::SpedizDDT_FTP_CheckAttivaCollApe;
 
 void coloraStato(QLabel *l, bool connesso)
 {
@@ -118,7 +119,7 @@ void TBanda::AggiornaDDTInAttesa()
     TTabXForm *sessione = GetTabXForm();
     if (!QueryDDTInAttesa) {
         // Built once: a later change of the carrier is seen by the next desk.
-        const QString vettore = sessione->ValoreTabX(QStringLiteral("SPEDIZ_TRASPORTATORE"));
+        const QString vettore = sessione->ValoreTabX(parametri::SPEDIZ_TRASPORTATORE);
         m_transazioneDDTInAttesa = std::make_unique<db::Transaction>(sessione->IBDatabase1);
         QString sql = QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  DDT\nWHERE\n");
         sql += vettore.isEmpty() ? QStringLiteral("  ID IS NULL\n") : QStringLiteral("  VETTORE=:VETTORE\n");

@@ -1,4 +1,5 @@
 #include "ui/desk/spedizddtform.h"
+#include "session/parametrimodulo.h"
 
 #include "db/textcodec.h"
 #include "db/valuetext.h"
@@ -363,7 +364,7 @@ QFrame *TSpedizDDTForm::costruisciBanda()
 
 void TSpedizDDTForm::Inizializzazione()
 {
-    const QString modo = Sessione()->ValoreTabX(QStringLiteral("SPEDIZ_MODO_FUNZIONAMENTO"));
+    const QString modo = Sessione()->ValoreTabX(parametri::SPEDIZ_MODO_FUNZIONAMENTO);
     if (m_modo == ModoDHL) {
         ImpostaTitolo(QStringLiteral("Spedizioni DHL - Utente: "));
         FiltroDHL = new TFiltroSpedizDDTDHL(this, DataModule());
@@ -562,7 +563,7 @@ void TSpedizDDTForm::SpedisciSpeed()
         return;
     }
 
-    const bool conFtp = Sessione()->ValoreTabX(QStringLiteral("SPEDIZ_UTILIZZO_FTP")) == QLatin1String("1");
+    const bool conFtp = Sessione()->ValoreTabX(parametri::SPEDIZ_UTILIZZO_FTP) == QLatin1String("1");
     std::unique_ptr<TFTPSpeedSpedizDDT> ftp;
     std::unique_ptr<TSpeedMailSpedizDDT> mail;
     // The mail connection is closed at the end of the send, however it ends.

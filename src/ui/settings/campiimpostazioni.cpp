@@ -5,7 +5,7 @@
 #include "session/interazione.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
-#include "ui/settings/parametrimodulo.h"
+#include "session/parametrimodulo.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,19 +1,12 @@
 #include "ui/settings/elenchiimpostazioni.h"
 
-#include "db/database.h"
 #include "session/datamodulespediz.h"
+#include "session/parametrimodulo.h"
 #include "session/tabxform.h"
 
 #include <QComboBox>
 
 namespace {
-
-db::Transaction &transazione(TTabXForm &sessione)
-{
-    if (!sessione.IBTransaction1.isActive())
-        sessione.IBTransaction1.start(sessione.IBDatabase1);
-    return sessione.IBTransaction1;
-}
 
 // Selects the item equal to the text, or none.
 void seleziona(QComboBox *combo, const QString &testo)
@@ -33,16 +26,9 @@ QString selezionato(const QComboBox *combo)
 TElencoTrasportatori::TElencoTrasportatori(QObject *owner, QComboBox *combo, TDataModuleSpediz *dataModule)
     : TComponentSpediz(owner, dataModule), m_combo(combo)
 {
-    db::Statement s(transazione(*GetTabXForm()), QStringLiteral("SELECT\n"
-                                                                "  CODICE,\n"
-                                                                "  DESCRIZIONE\n"
-                                                                "FROM\n"
-                                                                "  VETTORI\n"
-                                                                "ORDER BY\n"
-                                                                "  DESCRIZIONE"));
-    while (s.next()) {
-        m_codici << s.text(QStringLiteral("CODICE"));
-        m_combo->addItem(s.text(QStringLiteral("DESCRIZIONE")));
+    for (const parametri::TVettore &v : parametri::Vettori(*GetTabXForm())) {
+        m_codici << v.codice;
+        m_combo->addItem(v.descrizione);
     }
     m_combo->setCurrentIndex(-1);
 }
@@ -68,28 +54,9 @@ TLineaTipoDoc::TLineaTipoDoc(QObject *owner, QComboBox *comboTipoDoc, QComboBox 
                              TDataModuleSpediz *dataModule)
     : TComponentSpediz(owner, dataModule), m_comboTipoDoc(comboTipoDoc), m_comboLinea(comboLinea)
 {
-    db::Transaction &t = transazione(*GetTabXForm());
-    {
-        db::Statement s(t, QStringLiteral("SELECT\n"
-                                          "  NOME\n"
-                                          "FROM\n"
-                                          "  LINEE\n"
-                                          "WHERE\n"
-                                          "  TIPO='DCAR'\n"
-                                          "ORDER BY\n"
-                                          "  NOME"));
-        while (s.next())
-            m_comboLinea->addItem(s.text(0));
-    }
+    m_comboLinea->addItems(parametri::LineeCarico(*GetTabXForm()));
     m_comboLinea->setCurrentIndex(-1);
-    m_tipiDoc = std::make_unique<db::Statement>(t, QStringLiteral("SELECT\n"
-                                                                  "  TIPODOCUMENTO\n"
-                                                                  "FROM\n"
-                                                                  "  TIPIDOC\n"
-                                                                  "WHERE\n"
-                                                                  "  LINEA=:LINEA\n"
-                                                                  "ORDER BY\n"
-                                                                  "  TIPODOCUMENTO"));
+    m_tipiDoc = std::make_unique<parametri::TTipiDocLinea>(*GetTabXForm());
 }
 
 TLineaTipoDoc::~TLineaTipoDoc() = default;
@@ -120,12 +87,7 @@ void TLineaTipoDoc::CaricaTipiDoc()
     m_comboTipoDoc->clear();
     const QString linea = Get_Linea();
     if (!linea.isEmpty()) {
-        transazione(*GetTabXForm());
-        m_tipiDoc->bind(QStringLiteral("LINEA"), linea);
-        m_tipiDoc->open();
-        while (m_tipiDoc->next())
-            m_comboTipoDoc->addItem(m_tipiDoc->text(0));
-        m_tipiDoc->close();
+        m_comboTipoDoc->addItems(m_tipiDoc->Tipi(linea));
     }
     m_comboTipoDoc->setCurrentIndex(-1);
 }

@@ -7,8 +7,8 @@
 #include <memory>
 
 class QComboBox;
-namespace db {
-class Statement;
+namespace parametri {
+class TTipiDocLinea;
 }
 
 // The carriers of VETTORI in a list that shows their descriptions; the codes are kept in a list
@@ -62,5 +62,5 @@ public:
 private:
     QComboBox *m_comboTipoDoc;
     QComboBox *m_comboLinea;
-    std::unique_ptr<db::Statement> m_tipiDoc;
+    std::unique_ptr<parametri::TTipiDocLinea> m_tipiDoc;
 };

@@ -1,4 +1,5 @@
 #include "ui/settings/inidhlform.h"
+#include "session/parametrimodulo.h"
 
 #include "session/datamodulespediz.h"
 #include "session/interazione.h"
@@ -52,7 +53,7 @@ void TIniDHLForm::costruisci()
     Generali_ComboTrasportatore = Elenco(generali, "Generali_ComboTrasportatore");
     riga(gGenerali, generali, "Generali_ButtonTrasportatore", QStringLiteral("Trasportatore DHL"),
          Generali_ComboTrasportatore);
-    Generali_EditDHLAccountNumber = Campo(generali, "Generali_EditDHLAccountNumber", "DHL_ACCOUNT_NUMBER");
+    Generali_EditDHLAccountNumber = Campo(generali, "Generali_EditDHLAccountNumber", parametri::DHL_ACCOUNT_NUMBER);
     riga(gGenerali, generali, "Generali_ButtonDHLAccountNumber", QStringLiteral("DHL Account Number"),
          Generali_EditDHLAccountNumber);
     gGenerali->setColumnStretch(1, 1);
@@ -63,24 +64,24 @@ void TIniDHLForm::costruisci()
     QWidget *mittente = pagina("PaginaMittente");
     auto *lMittente = new QVBoxLayout(mittente);
     auto *gMittente = new QGridLayout;
-    Mittente_EditNome = Campo(mittente, "Mittente_EditNome", "DHL_NOME_MITTENTE");
+    Mittente_EditNome = Campo(mittente, "Mittente_EditNome", parametri::DHL_NOME_MITTENTE);
     riga(gMittente, mittente, "Mittente_ButtonNome", QStringLiteral("Nome"), Mittente_EditNome);
-    Mittente_EditContatto = Campo(mittente, "Mittente_EditContatto", "DHL_CONTATTO_MITTENTE");
+    Mittente_EditContatto = Campo(mittente, "Mittente_EditContatto", parametri::DHL_CONTATTO_MITTENTE);
     riga(gMittente, mittente, "Mittente_ButtonContatto", QStringLiteral("Contatto"), Mittente_EditContatto);
-    Mittente_EditIndirizzo1 = Campo(mittente, "Mittente_EditIndirizzo1", "DHL_INDIRIZZO1_MITTENTE");
+    Mittente_EditIndirizzo1 = Campo(mittente, "Mittente_EditIndirizzo1", parametri::DHL_INDIRIZZO1_MITTENTE);
     riga(gMittente, mittente, "Mittente_ButtonIndirizzo", QStringLiteral("Indirizzo"), Mittente_EditIndirizzo1);
     // The second and third address lines sit under the first, under one caption.
-    Mittente_EditIndirizzo2 = Campo(mittente, "Mittente_EditIndirizzo2", "DHL_INDIRIZZO2_MITTENTE");
+    Mittente_EditIndirizzo2 = Campo(mittente, "Mittente_EditIndirizzo2", parametri::DHL_INDIRIZZO2_MITTENTE);
     gMittente->addWidget(Mittente_EditIndirizzo2, gMittente->rowCount(), 1);
-    Mittente_EditIndirizzo3 = Campo(mittente, "Mittente_EditIndirizzo3", "DHL_INDIRIZZO3_MITTENTE");
+    Mittente_EditIndirizzo3 = Campo(mittente, "Mittente_EditIndirizzo3", parametri::DHL_INDIRIZZO3_MITTENTE);
     gMittente->addWidget(Mittente_EditIndirizzo3, gMittente->rowCount(), 1);
-    Mittente_EditCitta = Campo(mittente, "Mittente_EditCitta", "DHL_CITTA_MITTENTE");
+    Mittente_EditCitta = Campo(mittente, "Mittente_EditCitta", parametri::DHL_CITTA_MITTENTE);
     riga(gMittente, mittente, "Mittente_ButtonCitta", QStringLiteral("Città"), Mittente_EditCitta);
-    Mittente_EditCap = Campo(mittente, "Mittente_EditCap", "DHL_CAP_MITTENTE");
+    Mittente_EditCap = Campo(mittente, "Mittente_EditCap", parametri::DHL_CAP_MITTENTE);
     riga(gMittente, mittente, "Mittente_ButtonCap", QStringLiteral("Cap"), Mittente_EditCap);
-    Mittente_EditTelefono = Campo(mittente, "Mittente_EditTelefono", "DHL_TELEFONO_MITTENTE");
+    Mittente_EditTelefono = Campo(mittente, "Mittente_EditTelefono", parametri::DHL_TELEFONO_MITTENTE);
     riga(gMittente, mittente, "Mittente_ButtonTelefono", QStringLiteral("Telefono"), Mittente_EditTelefono);
-    Mittente_EditFax = Campo(mittente, "Mittente_EditFax", "DHL_FAX_MITTENTE");
+    Mittente_EditFax = Campo(mittente, "Mittente_EditFax", parametri::DHL_FAX_MITTENTE);
     riga(gMittente, mittente, "Mittente_ButtonFax", QStringLiteral("Fax"), Mittente_EditFax);
     gMittente->setColumnStretch(1, 1);
     lMittente->addLayout(gMittente);
@@ -92,13 +93,13 @@ void TIniDHLForm::costruisci()
     auto *ftp = new QGroupBox(QStringLiteral("FTP"), file);
     ftp->setObjectName(QStringLiteral("GroupFTP"));
     auto *gFtp = new QGridLayout(ftp);
-    File_EditFTPServer = Campo(ftp, "File_EditFTPServer", "DHL_FTP_SERVER");
+    File_EditFTPServer = Campo(ftp, "File_EditFTPServer", parametri::DHL_FTP_SERVER);
     riga(gFtp, ftp, "File_ButtonFTPServer", QStringLiteral("Server"), File_EditFTPServer);
-    File_EditFTPUser = Campo(ftp, "File_EditFTPUser", "DHL_FTP_USER");
+    File_EditFTPUser = Campo(ftp, "File_EditFTPUser", parametri::DHL_FTP_USER);
     riga(gFtp, ftp, "File_ButtonFTPUser", QStringLiteral("User"), File_EditFTPUser);
-    File_EditFTPPassword = Campo(ftp, "File_EditFTPPassword", "DHL_FTP_PASSWORD");
+    File_EditFTPPassword = Campo(ftp, "File_EditFTPPassword", parametri::DHL_FTP_PASSWORD);
     riga(gFtp, ftp, "File_ButtonFTPPassword", QStringLiteral("Password"), File_EditFTPPassword);
-    File_EditFTPSubDir = Campo(ftp, "File_EditFTPSubDir", "DHL_FTP_SUBDIR");
+    File_EditFTPSubDir = Campo(ftp, "File_EditFTPSubDir", parametri::DHL_FTP_SUBDIR);
     riga(gFtp, ftp, "File_ButtonFTPSubDir", QStringLiteral("Sub-directory (opz.)"), File_EditFTPSubDir);
     lFile->addWidget(ftp);
 
@@ -106,7 +107,7 @@ void TIniDHLForm::costruisci()
     auto *disco = new QGroupBox(file);
     disco->setObjectName(QStringLiteral("GroupDisco"));
     auto *gDisco = new QGridLayout(disco);
-    File_EditDirSto = Campo(disco, "File_EditDirSto", "DHL_DIR_STO_FILE");
+    File_EditDirSto = Campo(disco, "File_EditDirSto", parametri::DHL_DIR_STO_FILE);
     QPushButton *buttonDirSto = BottoneDidascalia(disco, "File_ButtonDirSto", QStringLiteral("Percorso sto. su disco"));
     didascalie << buttonDirSto;
     Riga(gDisco, buttonDirSto, File_EditDirSto);
@@ -129,7 +130,7 @@ void TIniDHLForm::costruisci()
     connect(buttonDirSto, &QPushButton::clicked, this, &TIniDHLForm::File_ButtonDirStoClick);
     connect(TabSetLinguette, &QTabBar::currentChanged, this, &TIniDHLForm::TabSetLinguetteClick);
 
-    m_passwordFTP = std::make_unique<TCampoPassword>(File_EditFTPPassword, "DHL_FTP_PASSWORD");
+    m_passwordFTP = std::make_unique<TCampoPassword>(File_EditFTPPassword, parametri::DHL_FTP_PASSWORD);
 }
 
 void TIniDHLForm::Inizializzazione()
@@ -149,23 +150,23 @@ void TIniDHLForm::CaricaParametri()
     TTabXForm &s = *Sessione();
     const auto testo = [&](const char *nome) { return s.ValoreTabX(QLatin1String(nome)); };
 
-    m_trasportatore->Set_Trasportatore(testo("DHL_TRASPORTATORE"));
-    Generali_EditDHLAccountNumber->setText(testo("DHL_ACCOUNT_NUMBER"));
-    Mittente_EditNome->setText(testo("DHL_NOME_MITTENTE"));
-    Mittente_EditContatto->setText(testo("DHL_CONTATTO_MITTENTE"));
-    Mittente_EditIndirizzo1->setText(testo("DHL_INDIRIZZO1_MITTENTE"));
-    Mittente_EditIndirizzo2->setText(testo("DHL_INDIRIZZO2_MITTENTE"));
-    Mittente_EditIndirizzo3->setText(testo("DHL_INDIRIZZO3_MITTENTE"));
-    Mittente_EditCitta->setText(testo("DHL_CITTA_MITTENTE"));
-    Mittente_EditCap->setText(testo("DHL_CAP_MITTENTE"));
-    Mittente_EditTelefono->setText(testo("DHL_TELEFONO_MITTENTE"));
-    Mittente_EditFax->setText(testo("DHL_FAX_MITTENTE"));
-    File_EditFTPServer->setText(testo("DHL_FTP_SERVER"));
-    File_EditFTPUser->setText(testo("DHL_FTP_USER"));
+    m_trasportatore->Set_Trasportatore(testo(parametri::DHL_TRASPORTATORE));
+    Generali_EditDHLAccountNumber->setText(testo(parametri::DHL_ACCOUNT_NUMBER));
+    Mittente_EditNome->setText(testo(parametri::DHL_NOME_MITTENTE));
+    Mittente_EditContatto->setText(testo(parametri::DHL_CONTATTO_MITTENTE));
+    Mittente_EditIndirizzo1->setText(testo(parametri::DHL_INDIRIZZO1_MITTENTE));
+    Mittente_EditIndirizzo2->setText(testo(parametri::DHL_INDIRIZZO2_MITTENTE));
+    Mittente_EditIndirizzo3->setText(testo(parametri::DHL_INDIRIZZO3_MITTENTE));
+    Mittente_EditCitta->setText(testo(parametri::DHL_CITTA_MITTENTE));
+    Mittente_EditCap->setText(testo(parametri::DHL_CAP_MITTENTE));
+    Mittente_EditTelefono->setText(testo(parametri::DHL_TELEFONO_MITTENTE));
+    Mittente_EditFax->setText(testo(parametri::DHL_FAX_MITTENTE));
+    File_EditFTPServer->setText(testo(parametri::DHL_FTP_SERVER));
+    File_EditFTPUser->setText(testo(parametri::DHL_FTP_USER));
     CaricaPassword(this, s, {m_passwordFTP.get()});
-    File_EditFTPSubDir->setText(testo("DHL_FTP_SUBDIR"));
-    File_EditDirSto->setText(testo("DHL_DIR_STO_FILE"));
-    File_CheckDisabilitaInvioFTP->setChecked(testo("DHL_FTP_DISABILITAINVIO") == QLatin1String("1"));
+    File_EditFTPSubDir->setText(testo(parametri::DHL_FTP_SUBDIR));
+    File_EditDirSto->setText(testo(parametri::DHL_DIR_STO_FILE));
+    File_CheckDisabilitaInvioFTP->setChecked(testo(parametri::DHL_FTP_DISABILITAINVIO) == QLatin1String("1"));
 }
 
 bool TIniDHLForm::SalvaParametri()
@@ -176,23 +177,23 @@ bool TIniDHLForm::SalvaParametri()
     };
 
     return Salva(this, {
-        testo("DHL_TRASPORTATORE", m_trasportatore->Get_Trasportatore()),
-        testo("DHL_ACCOUNT_NUMBER", Generali_EditDHLAccountNumber->text()),
-        testo("DHL_NOME_MITTENTE", Mittente_EditNome->text()),
-        testo("DHL_CONTATTO_MITTENTE", Mittente_EditContatto->text()),
-        testo("DHL_INDIRIZZO1_MITTENTE", Mittente_EditIndirizzo1->text()),
-        testo("DHL_INDIRIZZO2_MITTENTE", Mittente_EditIndirizzo2->text()),
-        testo("DHL_INDIRIZZO3_MITTENTE", Mittente_EditIndirizzo3->text()),
-        testo("DHL_CITTA_MITTENTE", Mittente_EditCitta->text()),
-        testo("DHL_CAP_MITTENTE", Mittente_EditCap->text()),
-        testo("DHL_TELEFONO_MITTENTE", Mittente_EditTelefono->text()),
-        testo("DHL_FAX_MITTENTE", Mittente_EditFax->text()),
-        testo("DHL_FTP_SERVER", File_EditFTPServer->text()),
-        testo("DHL_FTP_USER", File_EditFTPUser->text()),
+        testo(parametri::DHL_TRASPORTATORE, m_trasportatore->Get_Trasportatore()),
+        testo(parametri::DHL_ACCOUNT_NUMBER, Generali_EditDHLAccountNumber->text()),
+        testo(parametri::DHL_NOME_MITTENTE, Mittente_EditNome->text()),
+        testo(parametri::DHL_CONTATTO_MITTENTE, Mittente_EditContatto->text()),
+        testo(parametri::DHL_INDIRIZZO1_MITTENTE, Mittente_EditIndirizzo1->text()),
+        testo(parametri::DHL_INDIRIZZO2_MITTENTE, Mittente_EditIndirizzo2->text()),
+        testo(parametri::DHL_INDIRIZZO3_MITTENTE, Mittente_EditIndirizzo3->text()),
+        testo(parametri::DHL_CITTA_MITTENTE, Mittente_EditCitta->text()),
+        testo(parametri::DHL_CAP_MITTENTE, Mittente_EditCap->text()),
+        testo(parametri::DHL_TELEFONO_MITTENTE, Mittente_EditTelefono->text()),
+        testo(parametri::DHL_FAX_MITTENTE, Mittente_EditFax->text()),
+        testo(parametri::DHL_FTP_SERVER, File_EditFTPServer->text()),
+        testo(parametri::DHL_FTP_USER, File_EditFTPUser->text()),
         [&] { return m_passwordFTP->Salva(s); },
-        testo("DHL_FTP_SUBDIR", File_EditFTPSubDir->text()),
-        testo("DHL_DIR_STO_FILE", File_EditDirSto->text()),
-        testo("DHL_FTP_DISABILITAINVIO",
+        testo(parametri::DHL_FTP_SUBDIR, File_EditFTPSubDir->text()),
+        testo(parametri::DHL_DIR_STO_FILE, File_EditDirSto->text()),
+        testo(parametri::DHL_FTP_DISABILITAINVIO,
               File_CheckDisabilitaInvioFTP->isChecked() ? QStringLiteral("1") : QStringLiteral("0")),
     });
 }

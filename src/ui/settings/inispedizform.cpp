@@ -1,4 +1,5 @@
 #include "ui/settings/inispedizform.h"
+#include "session/parametrimodulo.h"
 
 #include "session/datamodulespediz.h"
 #include "session/interazione.h"
@@ -63,16 +64,16 @@ void TIniSpedizForm::costruisci()
 
     QGroupBox *scambio = gruppo(pagina1, "GroupScambio", QStringLiteral("Impostazioni scambio documenti spedizione"));
     auto *gScambio = new QGridLayout(scambio);
-    EditModoFunzionamento = Campo(scambio, "EditModoFunzionamento", "SPEDIZ_MODO_FUNZIONAMENTO");
+    EditModoFunzionamento = Campo(scambio, "EditModoFunzionamento", parametri::SPEDIZ_MODO_FUNZIONAMENTO);
     Riga(gScambio, didascalia(scambio, "ButtonModoFunzionamento", QStringLiteral("Modo funzionamento")),
          EditModoFunzionamento);
-    EditDirExp = Campo(scambio, "EditDirExp", "SPEDIZ_DIR_STO_FILE");
+    EditDirExp = Campo(scambio, "EditDirExp", parametri::SPEDIZ_DIR_STO_FILE);
     ButtonDirExp = didascalia(scambio, "ButtonDirExp", QStringLiteral("Percorso export su disco"));
     Riga(gScambio, ButtonDirExp, EditDirExp);
     ComboTrasportatore = Elenco(scambio, "ComboTrasportatore");
     Riga(gScambio, didascalia(scambio, "ButtonTrasportatore", QStringLiteral("Trasportatore/Logistica")),
          ComboTrasportatore);
-    EditNomeDepositante = Campo(scambio, "EditNomeDepositante", "SPEDIZ_NOME_DEPOSITANTE");
+    EditNomeDepositante = Campo(scambio, "EditNomeDepositante", parametri::SPEDIZ_NOME_DEPOSITANTE);
     auto *buttonNomeDepositante = didascalia(scambio, "ButtonNomeDepositante", QStringLiteral("Nome depositante"));
     Riga(gScambio, buttonNomeDepositante, EditNomeDepositante);
     focalizza(buttonNomeDepositante, EditNomeDepositante);
@@ -83,13 +84,13 @@ void TIniSpedizForm::costruisci()
 
     QGroupBox *ftp = gruppo(pagina1, "GroupFTP", QStringLiteral("FTP"));
     auto *gFtp = new QGridLayout(ftp);
-    FTP_EditServer = Campo(ftp, "FTP_EditServer", "SPEDIZ_FTP_SERVER");
+    FTP_EditServer = Campo(ftp, "FTP_EditServer", parametri::SPEDIZ_FTP_SERVER);
     Riga(gFtp, didascalia(ftp, "FTP_ButtonServer", QStringLiteral("Server")), FTP_EditServer);
-    FTP_EditUser = Campo(ftp, "FTP_EditUser", "SPEDIZ_FTP_USER");
+    FTP_EditUser = Campo(ftp, "FTP_EditUser", parametri::SPEDIZ_FTP_USER);
     Riga(gFtp, didascalia(ftp, "FTP_ButtonUser", QStringLiteral("User")), FTP_EditUser);
-    FTP_EditPassword = Campo(ftp, "FTP_EditPassword", "SPEDIZ_FTP_PASSWORD");
+    FTP_EditPassword = Campo(ftp, "FTP_EditPassword", parametri::SPEDIZ_FTP_PASSWORD);
     Riga(gFtp, didascalia(ftp, "FTP_ButtonPassword", QStringLiteral("Password")), FTP_EditPassword);
-    FTP_EditSubDir = Campo(ftp, "FTP_EditSubDir", "SPEDIZ_FTP_SUBDIR");
+    FTP_EditSubDir = Campo(ftp, "FTP_EditSubDir", parametri::SPEDIZ_FTP_SUBDIR);
     Riga(gFtp, didascalia(ftp, "FTP_ButtonSubDir", QStringLiteral("Sub-directory (opz.)")), FTP_EditSubDir);
     auto *ftpHelp = new QPushButton(QStringLiteral("?"), ftp);
     ftpHelp->setObjectName(QStringLiteral("FTP_ButtonHelp"));
@@ -100,7 +101,7 @@ void TIniSpedizForm::costruisci()
 
     QGroupBox *carico = gruppo(pagina1, "GroupCarico", QStringLiteral("Carico DDT"));
     auto *gCarico = new QGridLayout(carico);
-    Carico_EditDirSto = Campo(carico, "Carico_EditDirSto", "SPEDIZ_DDTCAR_DIR_STO");
+    Carico_EditDirSto = Campo(carico, "Carico_EditDirSto", parametri::SPEDIZ_DDTCAR_DIR_STO);
     Carico_ButtonDirSto = didascalia(carico, "Carico_ButtonDirSto", QStringLiteral("Percorso sto. su disco"));
     Riga(gCarico, Carico_ButtonDirSto, Carico_EditDirSto);
     Carico_ComboLineaDDTCar = Elenco(carico, "Carico_ComboLineaDDTCar");
@@ -120,10 +121,10 @@ void TIniSpedizForm::costruisci()
     gMail->setColumnStretch(1, 1);
     gMail->setColumnStretch(3, 1);
 
-    Mail_EditMittente = Campo(mail, "Mail_EditMittente", "SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE");
+    Mail_EditMittente = Campo(mail, "Mail_EditMittente", parametri::SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE);
     auto *buttonMittente = didascalia(mail, "Mail_ButtonMittente", QStringLiteral("Indirizzo mittente"));
     Riga(gMail, buttonMittente, Mail_EditMittente, 3);
-    Mail_EditDestinatario = Campo(mail, "Mail_EditDestinatario", "SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI");
+    Mail_EditDestinatario = Campo(mail, "Mail_EditDestinatario", parametri::SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI);
     auto *buttonDestinatario =
         didascalia(mail, "Mail_ButtonDestinatario", QStringLiteral("Indirizzo/i destinatario/i"));
     Riga(gMail, buttonDestinatario, Mail_EditDestinatario, 3);
@@ -141,25 +142,25 @@ void TIniSpedizForm::costruisci()
 
     // Account and server side by side.
     const int rAccount = gMail->rowCount();
-    Mail_EditUtente = Campo(mail, "Mail_EditUtente", "SPEDIZ_MAIL_INVIOSPEDIZ_USER");
+    Mail_EditUtente = Campo(mail, "Mail_EditUtente", parametri::SPEDIZ_MAIL_INVIOSPEDIZ_USER);
     auto *buttonUtente = didascalia(mail, "Mail_ButtonUtente", QStringLiteral("Utente"));
     gMail->addWidget(buttonUtente, rAccount, 0);
     gMail->addWidget(Mail_EditUtente, rAccount, 1);
-    Mail_EditPassword = Campo(mail, "Mail_EditPassword", "SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD");
+    Mail_EditPassword = Campo(mail, "Mail_EditPassword", parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD);
     auto *buttonPassword = didascalia(mail, "Mail_ButtonPassword", QStringLiteral("Password"));
     gMail->addWidget(buttonPassword, rAccount + 1, 0);
     gMail->addWidget(Mail_EditPassword, rAccount + 1, 1);
-    Mail_EditSMTP = Campo(mail, "Mail_EditSMTP", "SPEDIZ_MAIL_INVIOSPEDIZ_SMTP");
+    Mail_EditSMTP = Campo(mail, "Mail_EditSMTP", parametri::SPEDIZ_MAIL_INVIOSPEDIZ_SMTP);
     auto *buttonSMTP = BottoneDidascalia(mail, "Mail_ButtonSMTP", QStringLiteral("SMTP"));
     gMail->addWidget(buttonSMTP, rAccount, 2);
     gMail->addWidget(Mail_EditSMTP, rAccount, 3, 1, 2);
-    Mail_EditPorta = Campo(mail, "Mail_EditPorta", "SPEDIZ_MAIL_INVIOSPEDIZ_PORTA");
+    Mail_EditPorta = Campo(mail, "Mail_EditPorta", parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PORTA);
     auto *buttonPorta = BottoneDidascalia(mail, "Mail_ButtonPorta", QStringLiteral("Porta"));
     gMail->addWidget(buttonPorta, rAccount + 1, 2);
     gMail->addWidget(Mail_EditPorta, rAccount + 1, 3, 1, 2);
     AllineaDidascalie({buttonSMTP, buttonPorta});
 
-    Mail_EditOggetto = Campo(mail, "Mail_EditOggetto", "SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO");
+    Mail_EditOggetto = Campo(mail, "Mail_EditOggetto", parametri::SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO);
     auto *buttonOggetto = didascalia(mail, "Mail_ButtonOggetto", QStringLiteral("Oggetto"));
     Riga(gMail, buttonOggetto, Mail_EditOggetto, 4);
     Mail_MemoTesto = new QPlainTextEdit(mail);
@@ -200,8 +201,8 @@ void TIniSpedizForm::costruisci()
     connect(ftpHelp, &QPushButton::clicked, this, &TIniSpedizForm::FTP_ButtonHelpClick);
     connect(destinatarioHelp, &QPushButton::clicked, this, &TIniSpedizForm::Mail_ButtonDestinatarioHelpClick);
 
-    m_passwordFTP = std::make_unique<TCampoPassword>(FTP_EditPassword, "SPEDIZ_FTP_PASSWORD");
-    m_passwordMail = std::make_unique<TCampoPassword>(Mail_EditPassword, "SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD");
+    m_passwordFTP = std::make_unique<TCampoPassword>(FTP_EditPassword, parametri::SPEDIZ_FTP_PASSWORD);
+    m_passwordMail = std::make_unique<TCampoPassword>(Mail_EditPassword, parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD);
 }
 
 void TIniSpedizForm::Inizializzazione()
@@ -222,26 +223,26 @@ void TIniSpedizForm::CaricaParametri()
     TTabXForm &s = *Sessione();
     const auto testo = [&](const char *nome) { return s.ValoreTabX(QLatin1String(nome)); };
 
-    EditModoFunzionamento->setText(testo("SPEDIZ_MODO_FUNZIONAMENTO"));
-    EditDirExp->setText(testo("SPEDIZ_DIR_STO_FILE"));
-    m_trasportatore->Set_Trasportatore(testo("SPEDIZ_TRASPORTATORE"));
-    EditNomeDepositante->setText(testo("SPEDIZ_NOME_DEPOSITANTE"));
-    FTP_EditServer->setText(testo("SPEDIZ_FTP_SERVER"));
-    FTP_EditUser->setText(testo("SPEDIZ_FTP_USER"));
+    EditModoFunzionamento->setText(testo(parametri::SPEDIZ_MODO_FUNZIONAMENTO));
+    EditDirExp->setText(testo(parametri::SPEDIZ_DIR_STO_FILE));
+    m_trasportatore->Set_Trasportatore(testo(parametri::SPEDIZ_TRASPORTATORE));
+    EditNomeDepositante->setText(testo(parametri::SPEDIZ_NOME_DEPOSITANTE));
+    FTP_EditServer->setText(testo(parametri::SPEDIZ_FTP_SERVER));
+    FTP_EditUser->setText(testo(parametri::SPEDIZ_FTP_USER));
     // Both passwords at once: one warning when the key is not there.
     CaricaPassword(this, s, {m_passwordFTP.get(), m_passwordMail.get()});
-    FTP_EditSubDir->setText(testo("SPEDIZ_FTP_SUBDIR"));
-    Carico_EditDirSto->setText(testo("SPEDIZ_DDTCAR_DIR_STO"));
-    m_lineaTipoDoc->Set_Linea(testo("SPEDIZ_DDTCAR_LINEA"));
-    m_lineaTipoDoc->Set_TipoDoc(testo("SPEDIZ_DDTCAR_TIPODOC"));
-    CheckUtilizzoFTP->setChecked(testo("SPEDIZ_UTILIZZO_FTP") == QLatin1String("1"));
-    Mail_EditMittente->setText(testo("SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE"));
-    Mail_EditDestinatario->setText(testo("SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI"));
-    Mail_EditUtente->setText(testo("SPEDIZ_MAIL_INVIOSPEDIZ_USER"));
-    Mail_EditSMTP->setText(testo("SPEDIZ_MAIL_INVIOSPEDIZ_SMTP"));
-    Mail_EditPorta->setText(testo("SPEDIZ_MAIL_INVIOSPEDIZ_PORTA"));
-    Mail_EditOggetto->setText(testo("SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO"));
-    Mail_MemoTesto->setPlainText(TestoCampo(s.ValoreMTabX(QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_TESTO"))));
+    FTP_EditSubDir->setText(testo(parametri::SPEDIZ_FTP_SUBDIR));
+    Carico_EditDirSto->setText(testo(parametri::SPEDIZ_DDTCAR_DIR_STO));
+    m_lineaTipoDoc->Set_Linea(testo(parametri::SPEDIZ_DDTCAR_LINEA));
+    m_lineaTipoDoc->Set_TipoDoc(testo(parametri::SPEDIZ_DDTCAR_TIPODOC));
+    CheckUtilizzoFTP->setChecked(testo(parametri::SPEDIZ_UTILIZZO_FTP) == QLatin1String("1"));
+    Mail_EditMittente->setText(testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE));
+    Mail_EditDestinatario->setText(testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI));
+    Mail_EditUtente->setText(testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_USER));
+    Mail_EditSMTP->setText(testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_SMTP));
+    Mail_EditPorta->setText(testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PORTA));
+    Mail_EditOggetto->setText(testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO));
+    Mail_MemoTesto->setPlainText(TestoCampo(s.ValoreMTabX(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_TESTO)));
 }
 
 bool TIniSpedizForm::SalvaParametri()
@@ -253,27 +254,27 @@ bool TIniSpedizForm::SalvaParametri()
     const auto uno = [](const QCheckBox *c) { return c->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); };
 
     return Salva(this, {
-        testo("SPEDIZ_MODO_FUNZIONAMENTO", EditModoFunzionamento->text()),
-        testo("SPEDIZ_DIR_STO_FILE", EditDirExp->text()),
-        testo("SPEDIZ_TRASPORTATORE", m_trasportatore->Get_Trasportatore()),
-        testo("SPEDIZ_NOME_DEPOSITANTE", EditNomeDepositante->text()),
-        testo("SPEDIZ_FTP_SERVER", FTP_EditServer->text()),
-        testo("SPEDIZ_FTP_USER", FTP_EditUser->text()),
+        testo(parametri::SPEDIZ_MODO_FUNZIONAMENTO, EditModoFunzionamento->text()),
+        testo(parametri::SPEDIZ_DIR_STO_FILE, EditDirExp->text()),
+        testo(parametri::SPEDIZ_TRASPORTATORE, m_trasportatore->Get_Trasportatore()),
+        testo(parametri::SPEDIZ_NOME_DEPOSITANTE, EditNomeDepositante->text()),
+        testo(parametri::SPEDIZ_FTP_SERVER, FTP_EditServer->text()),
+        testo(parametri::SPEDIZ_FTP_USER, FTP_EditUser->text()),
         [&] { return m_passwordFTP->Salva(s); },
-        testo("SPEDIZ_FTP_SUBDIR", FTP_EditSubDir->text()),
-        testo("SPEDIZ_DDTCAR_DIR_STO", Carico_EditDirSto->text()),
-        testo("SPEDIZ_DDTCAR_LINEA", m_lineaTipoDoc->Get_Linea()),
-        testo("SPEDIZ_DDTCAR_TIPODOC", m_lineaTipoDoc->Get_TipoDoc()),
-        testo("SPEDIZ_UTILIZZO_FTP", uno(CheckUtilizzoFTP)),
-        testo("SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE", Mail_EditMittente->text()),
-        testo("SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI", Mail_EditDestinatario->text()),
-        testo("SPEDIZ_MAIL_INVIOSPEDIZ_USER", Mail_EditUtente->text()),
+        testo(parametri::SPEDIZ_FTP_SUBDIR, FTP_EditSubDir->text()),
+        testo(parametri::SPEDIZ_DDTCAR_DIR_STO, Carico_EditDirSto->text()),
+        testo(parametri::SPEDIZ_DDTCAR_LINEA, m_lineaTipoDoc->Get_Linea()),
+        testo(parametri::SPEDIZ_DDTCAR_TIPODOC, m_lineaTipoDoc->Get_TipoDoc()),
+        testo(parametri::SPEDIZ_UTILIZZO_FTP, uno(CheckUtilizzoFTP)),
+        testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE, Mail_EditMittente->text()),
+        testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI, Mail_EditDestinatario->text()),
+        testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_USER, Mail_EditUtente->text()),
         [&] { return m_passwordMail->Salva(s); },
-        testo("SPEDIZ_MAIL_INVIOSPEDIZ_SMTP", Mail_EditSMTP->text()),
-        testo("SPEDIZ_MAIL_INVIOSPEDIZ_PORTA", Mail_EditPorta->text()),
-        testo("SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO", Mail_EditOggetto->text()),
+        testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_SMTP, Mail_EditSMTP->text()),
+        testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PORTA, Mail_EditPorta->text()),
+        testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO, Mail_EditOggetto->text()),
         [&] {
-            return s.SettaValoreMTabX(QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_TESTO"),
+            return s.SettaValoreMTabX(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_TESTO,
                                       TestoMemo(Mail_MemoTesto->toPlainText()));
         },
     });

@@ -1,0 +1,191 @@
+#pragma once
+// The module's own parameters in TABX, in the order in which the settings windows read and write
+// them, with what a value may hold: one named constant per parameter, used by the engines, the
+// settings windows and `spediz parametri` alike, and the windows' field lengths.
+#include <QLatin1String>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <iterator>
+#include <memory>
+#include <optional>
+
+class TTabXForm;
+namespace db {
+class Statement;
+}
+
+namespace parametri {
+
+enum class TipoValore {
+    Testo,        // free text
+    Memo,         // multi-line text, kept in the column MEMO
+    Interruttore, // "1" when on, "0" when off
+    Trasportatore, // a VETTORI.CODICE
+    LineaCarico,  // a line of kind 'DCAR'
+    TipoDocCarico, // a document type of the receipt line
+    Password,     // free text, stored sealed with the workstation's key
+};
+
+// Who edits the parameter (RigaDiComando: no window, only `spediz parametri`).
+enum class Finestra { IniSpediz, IniDHL, Scrivania, RigaDiComando };
+
+struct TParametroModulo {
+    const char *nome;
+    TipoValore tipo;
+    int lunghezza;  // longest text the field accepts; 0: as long as the column allows
+    Finestra finestra;
+};
+
+// The name of each parameter as stored in TABX.CODICE: the one place where it is written.
+inline constexpr char SPEDIZ_MODO_FUNZIONAMENTO[] = "SPEDIZ_MODO_FUNZIONAMENTO";
+inline constexpr char SPEDIZ_DIR_STO_FILE[] = "SPEDIZ_DIR_STO_FILE";
+inline constexpr char SPEDIZ_TRASPORTATORE[] = "SPEDIZ_TRASPORTATORE";
+inline constexpr char SPEDIZ_NOME_DEPOSITANTE[] = "SPEDIZ_NOME_DEPOSITANTE";
+inline constexpr char SPEDIZ_FTP_SERVER[] = "SPEDIZ_FTP_SERVER";
+inline constexpr char SPEDIZ_FTP_USER[] = "SPEDIZ_FTP_USER";
+inline constexpr char SPEDIZ_FTP_PASSWORD[] = "SPEDIZ_FTP_PASSWORD";
+inline constexpr char SPEDIZ_FTP_SUBDIR[] = "SPEDIZ_FTP_SUBDIR";
+inline constexpr char SPEDIZ_DDTCAR_DIR_STO[] = "SPEDIZ_DDTCAR_DIR_STO";
+inline constexpr char SPEDIZ_DDTCAR_LINEA[] = "SPEDIZ_DDTCAR_LINEA";
+inline constexpr char SPEDIZ_DDTCAR_TIPODOC[] = "SPEDIZ_DDTCAR_TIPODOC";
+inline constexpr char SPEDIZ_UTILIZZO_FTP[] = "SPEDIZ_UTILIZZO_FTP";
+inline constexpr char SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE[] = "SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE";
+inline constexpr char SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI[] = "SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI";
+inline constexpr char SPEDIZ_MAIL_INVIOSPEDIZ_USER[] = "SPEDIZ_MAIL_INVIOSPEDIZ_USER";
+inline constexpr char SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD[] = "SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD";
+inline constexpr char SPEDIZ_MAIL_INVIOSPEDIZ_SMTP[] = "SPEDIZ_MAIL_INVIOSPEDIZ_SMTP";
+inline constexpr char SPEDIZ_MAIL_INVIOSPEDIZ_PORTA[] = "SPEDIZ_MAIL_INVIOSPEDIZ_PORTA";
+inline constexpr char SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO[] = "SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO";
+inline constexpr char SPEDIZ_MAIL_INVIOSPEDIZ_TESTO[] = "SPEDIZ_MAIL_INVIOSPEDIZ_TESTO";
+inline constexpr char DHL_TRASPORTATORE[] = "DHL_TRASPORTATORE";
+inline constexpr char DHL_ACCOUNT_NUMBER[] = "DHL_ACCOUNT_NUMBER";
+inline constexpr char DHL_NOME_MITTENTE[] = "DHL_NOME_MITTENTE";
+inline constexpr char DHL_CONTATTO_MITTENTE[] = "DHL_CONTATTO_MITTENTE";
+inline constexpr char DHL_INDIRIZZO1_MITTENTE[] = "DHL_INDIRIZZO1_MITTENTE";
+inline constexpr char DHL_INDIRIZZO2_MITTENTE[] = "DHL_INDIRIZZO2_MITTENTE";
+inline constexpr char DHL_INDIRIZZO3_MITTENTE[] = "DHL_INDIRIZZO3_MITTENTE";
+inline constexpr char DHL_CITTA_MITTENTE[] = "DHL_CITTA_MITTENTE";
+inline constexpr char DHL_CAP_MITTENTE[] = "DHL_CAP_MITTENTE";
+inline constexpr char DHL_TELEFONO_MITTENTE[] = "DHL_TELEFONO_MITTENTE";
+inline constexpr char DHL_FAX_MITTENTE[] = "DHL_FAX_MITTENTE";
+inline constexpr char DHL_FTP_SERVER[] = "DHL_FTP_SERVER";
+inline constexpr char DHL_FTP_USER[] = "DHL_FTP_USER";
+inline constexpr char DHL_FTP_PASSWORD[] = "DHL_FTP_PASSWORD";
+inline constexpr char DHL_FTP_SUBDIR[] = "DHL_FTP_SUBDIR";
+inline constexpr char DHL_DIR_STO_FILE[] = "DHL_DIR_STO_FILE";
+inline constexpr char DHL_FTP_DISABILITAINVIO[] = "DHL_FTP_DISABILITAINVIO";
+inline constexpr char SpedizDDT_FTP_CheckAttivaCollApe[] = "SpedizDDT_FTP_CheckAttivaCollApe";
+inline constexpr char SPEDIZ_FTP_PASSIVO[] = "SPEDIZ_FTP_PASSIVO";
+
+// Width of TABX.TESTO.
+inline constexpr int LunghezzaTesto = 255;
+
+inline constexpr TParametroModulo Elenco[] = {
+    {SPEDIZ_MODO_FUNZIONAMENTO, TipoValore::Testo, 0, Finestra::IniSpediz},
+    {SPEDIZ_DIR_STO_FILE, TipoValore::Testo, 0, Finestra::IniSpediz},
+    {SPEDIZ_TRASPORTATORE, TipoValore::Trasportatore, 0, Finestra::IniSpediz},
+    {SPEDIZ_NOME_DEPOSITANTE, TipoValore::Testo, 20, Finestra::IniSpediz},
+    {SPEDIZ_FTP_SERVER, TipoValore::Testo, 0, Finestra::IniSpediz},
+    {SPEDIZ_FTP_USER, TipoValore::Testo, 0, Finestra::IniSpediz},
+    {SPEDIZ_FTP_PASSWORD, TipoValore::Password, 0, Finestra::IniSpediz},
+    {SPEDIZ_FTP_SUBDIR, TipoValore::Testo, 0, Finestra::IniSpediz},
+    {SPEDIZ_DDTCAR_DIR_STO, TipoValore::Testo, 0, Finestra::IniSpediz},
+    {SPEDIZ_DDTCAR_LINEA, TipoValore::LineaCarico, 0, Finestra::IniSpediz},
+    {SPEDIZ_DDTCAR_TIPODOC, TipoValore::TipoDocCarico, 0, Finestra::IniSpediz},
+    {SPEDIZ_UTILIZZO_FTP, TipoValore::Interruttore, 0, Finestra::IniSpediz},
+    {SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE, TipoValore::Testo, 0, Finestra::IniSpediz},
+    {SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI, TipoValore::Testo, 0, Finestra::IniSpediz},
+    {SPEDIZ_MAIL_INVIOSPEDIZ_USER, TipoValore::Testo, 0, Finestra::IniSpediz},
+    {SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD, TipoValore::Password, 0, Finestra::IniSpediz},
+    {SPEDIZ_MAIL_INVIOSPEDIZ_SMTP, TipoValore::Testo, 0, Finestra::IniSpediz},
+    {SPEDIZ_MAIL_INVIOSPEDIZ_PORTA, TipoValore::Testo, 0, Finestra::IniSpediz},
+    {SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO, TipoValore::Testo, 0, Finestra::IniSpediz},
+    {SPEDIZ_MAIL_INVIOSPEDIZ_TESTO, TipoValore::Memo, 0, Finestra::IniSpediz},
+
+    {DHL_TRASPORTATORE, TipoValore::Trasportatore, 0, Finestra::IniDHL},
+    {DHL_ACCOUNT_NUMBER, TipoValore::Testo, 9, Finestra::IniDHL},
+    {DHL_NOME_MITTENTE, TipoValore::Testo, 30, Finestra::IniDHL},
+    {DHL_CONTATTO_MITTENTE, TipoValore::Testo, 30, Finestra::IniDHL},
+    {DHL_INDIRIZZO1_MITTENTE, TipoValore::Testo, 30, Finestra::IniDHL},
+    {DHL_INDIRIZZO2_MITTENTE, TipoValore::Testo, 30, Finestra::IniDHL},
+    {DHL_INDIRIZZO3_MITTENTE, TipoValore::Testo, 30, Finestra::IniDHL},
+    {DHL_CITTA_MITTENTE, TipoValore::Testo, 20, Finestra::IniDHL},
+    {DHL_CAP_MITTENTE, TipoValore::Testo, 12, Finestra::IniDHL},
+    {DHL_TELEFONO_MITTENTE, TipoValore::Testo, 20, Finestra::IniDHL},
+    {DHL_FAX_MITTENTE, TipoValore::Testo, 20, Finestra::IniDHL},
+    {DHL_FTP_SERVER, TipoValore::Testo, 0, Finestra::IniDHL},
+    {DHL_FTP_USER, TipoValore::Testo, 0, Finestra::IniDHL},
+    {DHL_FTP_PASSWORD, TipoValore::Password, 0, Finestra::IniDHL},
+    {DHL_FTP_SUBDIR, TipoValore::Testo, 0, Finestra::IniDHL},
+    {DHL_DIR_STO_FILE, TipoValore::Testo, 0, Finestra::IniDHL},
+    {DHL_FTP_DISABILITAINVIO, TipoValore::Interruttore, 0, Finestra::IniDHL},
+
+    {SpedizDDT_FTP_CheckAttivaCollApe, TipoValore::Interruttore, 0, Finestra::Scrivania},
+    // "1": the FTP data connections are passive, for sites behind NAT; active otherwise.
+    {SPEDIZ_FTP_PASSIVO, TipoValore::Interruttore, 0, Finestra::RigaDiComando},
+};
+
+// The entry of a name (exact letter case, as stored), or nullptr.
+inline const TParametroModulo *Cerca(const QString &nome)
+{
+    for (const TParametroModulo &p : Elenco)
+        if (nome == QLatin1String(p.nome))
+            return &p;
+    return nullptr;
+}
+
+// The longest text a field of the parameter accepts.
+inline int Lunghezza(const TParametroModulo &p)
+{
+    return p.lunghezza > 0 ? p.lunghezza : LunghezzaTesto;
+}
+
+inline int Lunghezza(const char *nome)
+{
+    const TParametroModulo *p = Cerca(QLatin1String(nome));
+    return p ? Lunghezza(*p) : LunghezzaTesto;
+}
+
+// How many parameters a window edits.
+inline int Numero(Finestra finestra)
+{
+    int n = 0;
+    for (const TParametroModulo &p : Elenco)
+        n += p.finestra == finestra;
+    return n;
+}
+
+// ---- Lookups and checks shared by the settings windows and `spediz parametri` ----------------
+// They read in the session's default transaction, as the windows' lists do.
+
+// A carrier of VETTORI.
+struct TVettore {
+    QString codice;
+    QString descrizione;
+};
+// Every carrier, ordered by description.
+QList<TVettore> Vettori(TTabXForm &sessione);
+// The lines of the incoming documents made from goods receipts (kind 'DCAR'), ordered by name.
+QStringList LineeCarico(TTabXForm &sessione);
+
+// The document types of a line, by a statement prepared once and bound per line.
+class TTipiDocLinea {
+public:
+    explicit TTipiDocLinea(TTabXForm &sessione);
+    ~TTipiDocLinea();
+    QStringList Tipi(const QString &linea);
+
+private:
+    TTabXForm &m_sessione;
+    std::unique_ptr<db::Statement> m_tipi;
+};
+
+// Refuses what the settings windows would not let the user choose: a text longer than its
+// field, a password too long to fit sealed, a switch other than 0 or 1, a carrier not in
+// VETTORI, a line not of kind DCAR, a type that is not one of the receipt line's. The reason,
+// or nothing when the value is accepted. An empty value is always accepted.
+std::optional<QString> Verifica(TTabXForm &sessione, const TParametroModulo &p, const QString &valore);
+
+} // namespace parametri
