@@ -6,6 +6,7 @@
 #include "db/database.h"
 #include "session/datamodulespediz.h"
 #include "session/tabxform.h"
+#include "speed/filtrospedizspeed.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -14,8 +15,7 @@
 
 namespace cli {
 
-std::optional<TArgomenti> TArgomenti::Leggi(const QStringList &argomenti, const QList<TOpzione> &opzioniComando,
-                                            QString &errore)
+TArgomenti TArgomenti::Leggi(const QStringList &argomenti, const QList<TOpzione> &opzioniComando)
 {
     QList<TOpzione> opzioni = opzioniComando;
     opzioni << TOpzione{QStringLiteral("archivio")} << TOpzione{QStringLiteral("utente")};
@@ -24,8 +24,7 @@ std::optional<TArgomenti> TArgomenti::Leggi(const QStringList &argomenti, const 
     for (qsizetype i = 0; i < argomenti.size(); ++i) {
         const QString &a = argomenti[i];
         if (!a.startsWith(QStringLiteral("--"))) {
-            errore = QStringLiteral("argomento inatteso: %1").arg(a);
-            return std::nullopt;
+            throw TErroreUso{QStringLiteral("argomento inatteso: %1").arg(a)};
         }
         QString nome = a.mid(2);
         std::optional<QString> valore;
@@ -36,22 +35,18 @@ std::optional<TArgomenti> TArgomenti::Leggi(const QStringList &argomenti, const 
         const auto trovata = std::find_if(opzioni.cbegin(), opzioni.cend(),
                                           [&](const TOpzione &o) { return o.nome == nome; });
         if (trovata == opzioni.cend()) {
-            errore = QStringLiteral("opzione sconosciuta: --%1").arg(nome);
-            return std::nullopt;
+            throw TErroreUso{QStringLiteral("opzione sconosciuta: --%1").arg(nome)};
         }
         if (letti.m_valori.contains(nome)) {
-            errore = QStringLiteral("opzione ripetuta: --%1").arg(nome);
-            return std::nullopt;
+            throw TErroreUso{QStringLiteral("opzione ripetuta: --%1").arg(nome)};
         }
         if (trovata->valore && !valore) {
             if (i + 1 >= argomenti.size()) {
-                errore = QStringLiteral("manca il valore di --%1").arg(nome);
-                return std::nullopt;
+                throw TErroreUso{QStringLiteral("manca il valore di --%1").arg(nome)};
             }
             valore = argomenti[++i];
         } else if (!trovata->valore && valore) {
-            errore = QStringLiteral("--%1 non prende valori").arg(nome);
-            return std::nullopt;
+            throw TErroreUso{QStringLiteral("--%1 non prende valori").arg(nome)};
         }
         letti.m_valori.insert(nome, valore.value_or(QString()));
     }
@@ -122,7 +117,7 @@ TAvanzamentoConsole::TAvanzamentoConsole()
 
 TAvanzamentoConsole::~TAvanzamentoConsole()
 {
-    Chiudi();
+    Nascondi();
 }
 
 void TAvanzamentoConsole::mostra(const QString &riga)
@@ -153,7 +148,13 @@ void TAvanzamentoConsole::SetAvanzamento(int percento)
     mostra(QStringLiteral("%1 %2%").arg(m_messaggio).arg(percento));
 }
 
-void TAvanzamentoConsole::Chiudi()
+void TAvanzamentoConsole::Mostra()
+{
+    if (m_lunghezza == 0 && !m_messaggio.isEmpty())
+        mostra(m_messaggio);
+}
+
+void TAvanzamentoConsole::Nascondi()
 {
     if (m_attivo && m_lunghezza > 0) {
         std::fputs("\n", stderr);
@@ -222,6 +223,14 @@ TFiltroRiga LeggiFiltroRiga(const TArgomenti &argomenti)
         throw ESpediz(QStringLiteral("Periodo non valido"));
     filtro.linea = argomenti.Valore(QStringLiteral("linea"));
     return filtro;
+}
+
+void ImpostaFiltro(TFiltroSpedizSpeed &filtro, const TFiltroRiga &scelta)
+{
+    filtro.DataInizio = scelta.dal;
+    filtro.DataFine = scelta.al;
+    filtro.Linea = scelta.linea;
+    filtro.FiltroStatus = quint8(scelta.status);
 }
 
 TChiusuraSessione::~TChiusuraSessione()

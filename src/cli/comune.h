@@ -14,6 +14,7 @@
 
 class TDataModuleSpediz;
 class TFiltroSpediz;
+class TFiltroSpedizSpeed;
 class TTabXForm;
 
 namespace cli {
@@ -35,10 +36,9 @@ public:
     };
 
     // Reads the arguments after the command name against the command's options and the common
-    // ones (--archivio, --utente). Returns nothing, with the reason in `errore`, when an option
-    // is unknown, lacks its value or is repeated, or when a bare word is given.
-    static std::optional<TArgomenti> Leggi(const QStringList &argomenti, const QList<TOpzione> &opzioni,
-                                           QString &errore);
+    // ones (--archivio, --utente). Raises TErroreUso when an option is unknown, lacks its value
+    // or is repeated, or when a bare word is given.
+    static TArgomenti Leggi(const QStringList &argomenti, const QList<TOpzione> &opzioni);
 
     bool Ha(const QString &nome) const { return m_valori.contains(nome); }
     QString Valore(const QString &nome) const { return m_valori.value(nome); }
@@ -84,8 +84,10 @@ public:
     void SetMessaggio(const QString &testo) override;
     void MostraAvanzamento(bool visibile) override;
     void SetAvanzamento(int percento) override;
+    // Writes the caption again on a line of its own after Nascondi.
+    void Mostra() override;
     // Ends the progress line, so that what follows starts on a line of its own.
-    void Chiudi();
+    void Nascondi() override;
 
 private:
     void mostra(const QString &riga);
@@ -106,6 +108,8 @@ QList<TArgomenti::TOpzione> OpzioniFiltro();
 // Reads the filter options as the desk reads its controls. A --status outside 0..6 raises
 // TErroreUso; a date or a period the desk refuses raises ESpediz with the desk's message.
 TFiltroRiga LeggiFiltroRiga(const TArgomenti &argomenti);
+// Sets the filter's period, line and status choice.
+void ImpostaFiltro(TFiltroSpedizSpeed &filtro, const TFiltroRiga &scelta);
 
 // Empties a filter's session however a command ends, as the desk does when it closes.
 class TChiusuraSessione {

@@ -2,8 +2,7 @@
 // name a line, as the desk's "Ricezione" page lists them after connecting.
 #include "cli/comandiftp.h"
 #include "cli/comune.h"
-#include "db/database.h"
-#include "session/errore.h"
+#include "speed/collegamentoftpspeed.h"
 #include "speed/ftpspeed.h"
 #include "speed/ftpspeedcaricomerce.h"
 
@@ -16,54 +15,25 @@ const char *const UsoElencaCarichi =
 
 int ElencaCarichi(const QStringList &argomenti)
 {
-    QString errore;
-    const auto letti = TArgomenti::Leggi(argomenti, {}, errore);
-    if (!letti) {
-        StampaErrore(QStringLiteral("spediz elenca-carichi: ") + errore);
-        return EsitoUso;
-    }
-    TInterazioneRiga interazione(false);
-    TInterazioneTemporanea usa(interazione);
-    try {
-        TSessioneCli sessione(*letti);
-        if (!sessione.Connessa())
-            return EsitoErrore;
+    const TArgomenti letti = TArgomenti::Leggi(argomenti, {});
+    TInterazioneRiga utente(false);
+    TInterazioneTemporanea usa(utente);
+    TAvanzamentoConsole avanzamento;
+    TSessioneCli sessione(letti);
+    if (!sessione.Connessa())
+        return EsitoErrore;
 
-        // The status band's connection, then its list refresh.
-        auto *ftp = new TFTPSpeed(sessione.Proprietario(), sessione.DataModule());
-        try {
-            ftp->VerificaConfigurazione();
-        } catch (const ESpediz &e) {
-            interazione.Avviso(nullptr, QStringLiteral("Impossibile stabilire la connessione FTP:\n") + e.Messaggio());
-            return EsitoErrore;
-        }
-        try {
-            ftp->Connetti();
-        } catch (const ESpediz &e) {
-            interazione.Errore(nullptr, QStringLiteral("Impossibile stabilire la connsessione FTP:\n") + e.Messaggio());
-            return EsitoErrore;
-        }
-        auto *carico = new TFTPSpeedCaricoMerce(sessione.Proprietario(), ftp, sessione.DataModule());
-        QStringList nomi;
-        try {
-            carico->ElencoFile(nomi);
-        } catch (const ESpediz &e) {
-            interazione.Errore(nullptr, QStringLiteral("Impossibile caricare i files:\n") + e.Messaggio());
-            return EsitoErrore;
-        }
-        for (const QString &nome : nomi)
-            StampaRiga(nome);
-        return EsitoOk;
-    } catch (const TErroreUso &e) {
-        StampaErrore(QStringLiteral("spediz elenca-carichi: ") + e.messaggio);
-        return EsitoUso;
-    } catch (const ESpediz &e) {
-        StampaErrore(e.Messaggio());
+    // The status band's connection, then its list refresh.
+    auto *ftp = new TFTPSpeed(sessione.Proprietario(), sessione.DataModule());
+    if (!collegamentoftp::Attiva(*ftp, utente, avanzamento))
         return EsitoErrore;
-    } catch (const db::Error &e) {
-        StampaErrore(e.Messaggio());
+    auto *carico = new TFTPSpeedCaricoMerce(sessione.Proprietario(), ftp, sessione.DataModule());
+    const auto nomi = collegamentoftp::ElencaCarichi(*carico, utente, avanzamento);
+    if (!nomi)
         return EsitoErrore;
-    }
+    for (const QString &nome : *nomi)
+        StampaRiga(nome);
+    return EsitoOk;
 }
 
 } // namespace cli

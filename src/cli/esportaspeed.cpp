@@ -2,12 +2,11 @@
 // upload, the mail and the status update: query, check of the configuration, export, the five
 // paths on standard output, and the session emptied.
 #include "cli/comandi.h"
+#include "cli/comandiftp.h"
 #include "cli/comune.h"
-#include "db/database.h"
-#include "db/valuetext.h"
-#include "session/errore.h"
 #include "speed/filtrospedizspeed.h"
 #include "speed/inviaspedizspeed.h"
+#include "speed/spedizionespeed.h"
 
 namespace cli {
 
@@ -21,71 +20,35 @@ const char *const UsoEsportaSpeed =
 
 int EsportaSpeed(const QStringList &argomenti)
 {
-    QString errore;
-    const auto letti = TArgomenti::Leggi(argomenti, OpzioniFiltro(), errore);
-    if (!letti) {
-        StampaErrore(QStringLiteral("spediz esporta-speed: ") + errore);
-        return EsitoUso;
-    }
+    const TArgomenti letti = TArgomenti::Leggi(argomenti, OpzioniFiltro());
+    TInterazioneRiga utente(false);
+    TInterazioneTemporanea usa(utente);
+    TAvanzamentoConsole avanzamento;
 
-    try {
-        const TFiltroRiga scelta = LeggiFiltroRiga(*letti);
-        // The desk sends nothing with these choices.
-        if (scelta.status == 0 || scelta.status == 5 || scelta.status == 6)
-            throw ESpediz(QStringLiteral("Spedizione non consentita con il filtro Status:\n- Tutto\n- Accettato\n- Etichettato"));
-
-        TSessioneCli sessione(*letti);
-        if (!sessione.Connessa())
-            return EsitoErrore;  // the module's message is on stderr already
-
-        TAvanzamentoConsole avanzamento;
-        auto *filtro = new TFiltroSpedizDDTSpeed(sessione.Proprietario(), sessione.DataModule());
-        filtro->DataInizio = scelta.dal;
-        filtro->DataFine = scelta.al;
-        filtro->Linea = scelta.linea;
-        filtro->FiltroStatus = quint8(scelta.status);
-        TChiusuraSessione chiusura(*filtro);
-
-        avanzamento.SetMessaggio(QStringLiteral("Interrogazione in corso"));
-        filtro->Interroga();
-        if (filtro->NumeroDDT == 0) {
-            avanzamento.Chiudi();
-            StampaErrore(QStringLiteral("Nessun DDT individuato dall'interrogazione"));
-            return EsitoNienteDaFare;
-        }
-
-        auto *invio = new TInviaSpedizSpeed(sessione.Proprietario(), sessione.DataModule());
-        try {
-            invio->VerificaConfigurazione();
-        } catch (const ESpediz &e) {
-            avanzamento.Chiudi();
-            StampaErrore(QStringLiteral("Configurazione incompleta:\n") + e.Messaggio());
-            return EsitoErrore;
-        }
-
-        avanzamento.SetMessaggio(QStringLiteral("Export in corso"));
-        avanzamento.MostraAvanzamento(true);
-        try {
-            invio->Esporta(*filtro, avanzamento);
-        } catch (const ESpediz &e) {
-            avanzamento.Chiudi();
-            StampaErrore(QStringLiteral("Export file fallito:\n") + e.Messaggio());
-            return EsitoErrore;
-        }
-        avanzamento.Chiudi();
-        for (const QString &percorso : invio->SetFile().Files())
-            StampaRiga(percorso);
-        return EsitoOk;
-    } catch (const TErroreUso &e) {
-        StampaErrore(QStringLiteral("spediz esporta-speed: ") + e.messaggio);
-        return EsitoUso;
-    } catch (const ESpediz &e) {
-        StampaErrore(e.Messaggio());
+    const TFiltroRiga scelta = LeggiFiltroRiga(letti);
+    // Refused before the query: an export stamps the documents it writes.
+    if (!TSpedizioneSpeed::StatusSpedibile(scelta.status, utente))
         return EsitoErrore;
-    } catch (const db::Error &e) {
-        StampaErrore(e.Messaggio());
+    TSessioneCli sessione(letti);
+    if (!sessione.Connessa())
+        return EsitoErrore;  // the module's message is on stderr already
+
+    auto *filtro = new TFiltroSpedizDDTSpeed(sessione.Proprietario(), sessione.DataModule());
+    ImpostaFiltro(*filtro, scelta);
+    TChiusuraSessione chiusura(*filtro);
+    avanzamento.SetMessaggio(QStringLiteral("Interrogazione in corso"));
+    filtro->Interroga();
+    avanzamento.Nascondi();
+
+    TSpedizioneSpeed spedizione(sessione.Proprietario(), sessione.DataModule(), utente, avanzamento);
+    if (const auto stop = spedizione.Controlla(*filtro))
+        return *stop == TSpedizioneSpeed::TEsito::NessunDDT ? EsitoNienteDaFare : EsitoErrore;
+    if (!spedizione.Esporta(*filtro))
         return EsitoErrore;
-    }
+    avanzamento.Nascondi();
+    for (const QString &percorso : spedizione.Invio().SetFile().Files())
+        StampaRiga(percorso);
+    return EsitoOk;
 }
 
 } // namespace cli

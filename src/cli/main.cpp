@@ -1,9 +1,10 @@
 // spediz: the module's engines on the command line, for unattended runs.
-//   spediz COMMAND [options]      spediz --help
+//   spediz COMMAND [options]      spediz COMMAND --help      spediz --help
 #include "cli/comandi.h"
 #include "cli/comandiftp.h"
 #include "cli/comune.h"
 #include "cli/parametri.h"
+#include "base/errore.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -35,6 +36,37 @@ void stampaUso(FILE *uscita)
     std::fputs(cli::UsoOpzioniComuni().toLocal8Bit().constData(), uscita);
 }
 
+bool chiedeAiuto(const QStringList &argomenti)
+{
+    for (const QString &a : argomenti) {
+        if (a == QStringLiteral("--"))
+            return false;
+        if (a == QStringLiteral("--help") || a == QStringLiteral("-h"))
+            return true;
+    }
+    return false;
+}
+
+// Runs a command; an error that reaches this point is printed once, here, for every command.
+int esegui(const TComando &comando, const QStringList &argomenti)
+{
+    if (chiedeAiuto(argomenti)) {
+        std::fputs(*comando.uso, stdout);
+        std::fputs("\nOpzioni comuni:\n", stdout);
+        std::fputs(cli::UsoOpzioniComuni().toLocal8Bit().constData(), stdout);
+        return cli::EsitoOk;
+    }
+    try {
+        return comando.esegui(argomenti);
+    } catch (const cli::TErroreUso &e) {
+        cli::StampaErrore(QStringLiteral("spediz %1: %2").arg(QLatin1String(comando.nome), e.messaggio));
+        return cli::EsitoUso;
+    } catch (const EErrore &e) {
+        cli::StampaErrore(e.Messaggio());
+        return cli::EsitoErrore;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -52,7 +84,7 @@ int main(int argc, char **argv)
     }
     for (const TComando &c : kComandi)
         if (nome == QLatin1String(c.nome))
-            return c.esegui(argomenti);
+            return esegui(c, argomenti);
     cli::StampaErrore(QStringLiteral("spediz: comando sconosciuto: %1").arg(nome));
     stampaUso(stderr);
     return cli::EsitoUso;

@@ -4,7 +4,6 @@
 #include "cli/parametri.h"
 
 #include "cli/comune.h"
-#include "db/database.h"
 #include "session/errore.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
@@ -110,40 +109,20 @@ int imposta(TTabXForm &sessione, const parametri::TParametroModulo &p, const QSt
 int Parametri(const QStringList &argomenti)
 {
     const TRigaComando riga = dividi(argomenti);
-    QString errore;
-    const auto letti = TArgomenti::Leggi(riga.opzioni, {}, errore);
-    if (!letti) {
-        StampaErrore(QStringLiteral("spediz parametri: ") + errore);
-        return EsitoUso;
-    }
-    if (riga.parole.size() != 0 && riga.parole.size() != 2) {
-        StampaErrore(QStringLiteral("spediz parametri: servono NOME e VALORE (o nessuno dei due per l'elenco)"));
-        return EsitoUso;
-    }
+    const TArgomenti letti = TArgomenti::Leggi(riga.opzioni, {});
+    if (riga.parole.size() != 0 && riga.parole.size() != 2)
+        throw TErroreUso{QStringLiteral("servono NOME e VALORE (o nessuno dei due per l'elenco)")};
     const parametri::TParametroModulo *parametro = nullptr;
     if (!riga.parole.isEmpty()) {
         parametro = parametri::Cerca(riga.parole[0]);
-        if (!parametro) {
-            StampaErrore(QStringLiteral("spediz parametri: parametro sconosciuto: %1").arg(riga.parole[0]));
-            return EsitoUso;
-        }
+        if (!parametro)
+            throw TErroreUso{QStringLiteral("parametro sconosciuto: %1").arg(riga.parole[0])};
     }
 
-    try {
-        TSessioneCli sessione(*letti);
-        if (!sessione.Connessa())
-            return EsitoErrore;  // the module's message is on stderr already
-        return parametro ? imposta(sessione.Sessione(), *parametro, riga.parole[1]) : elenca(sessione.Sessione());
-    } catch (const TErroreUso &e) {
-        StampaErrore(QStringLiteral("spediz parametri: ") + e.messaggio);
-        return EsitoUso;
-    } catch (const ESpediz &e) {
-        StampaErrore(e.Messaggio());
-        return EsitoErrore;
-    } catch (const db::Error &e) {
-        StampaErrore(e.Messaggio());
-        return EsitoErrore;
-    }
+    TSessioneCli sessione(letti);
+    if (!sessione.Connessa())
+        return EsitoErrore;  // the module's message is on stderr already
+    return parametro ? imposta(sessione.Sessione(), *parametro, riga.parole[1]) : elenca(sessione.Sessione());
 }
 
 } // namespace cli

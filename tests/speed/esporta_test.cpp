@@ -34,6 +34,8 @@ public:
         ASSERT_FALSE(passi.isEmpty());
         passi.last().second << percento;
     }
+    void Mostra() override {}
+    void Nascondi() override {}
 
     QList<QPair<QString, QList<int>>> passi;
     QString interrompiA;

@@ -2,12 +2,12 @@
 #include "session/parametrimodulo.h"
 
 #include "db/database.h"
-#include "ui/desk/errori.h"
 #include "ui/desk/spedizddtform.h"
 #include "ui/dialogs/infoelaborazioneform.h"
 #include "session/datamodulespediz.h"
 #include "session/interazione.h"
 #include "session/tabxform.h"
+#include "speed/collegamentoftpspeed.h"
 #include "speed/ftpspeed.h"
 #include "speed/ftpspeedcaricomerce.h"
 
@@ -49,30 +49,11 @@ bool TBanda::Connesso() const
 
 void TBanda::AttivaCollegamento()
 {
-    if (m_connessioneFTP->Connesso())
-        m_connessioneFTP->Disconnetti();
-    bool configurato = true;
-    try {
-        m_connessioneFTP->VerificaConfigurazione();
-    } catch (const std::exception &e) {
-        InterazioneUtente().Avviso(m_desk, QStringLiteral("Impossibile stabilire la connessione FTP:\n") + TestoErrore(e));
-        configurato = false;
-    }
-    std::unique_ptr<TInfoElaborazioneForm> info;
-    if (configurato) {
-        info = std::make_unique<TInfoElaborazioneForm>(m_desk);
-        info->SetMessaggio(QStringLiteral("Connessione FTP"));
-        info->Mostra();
-        try {
-            m_connessioneFTP->Connetti();
-        } catch (const std::exception &e) {
-            info->Nascondi();
-            InterazioneUtente().Errore(m_desk,
-                                       QStringLiteral("Impossibile stabilire la connsessione FTP:\n") + TestoErrore(e));
-        }
+    {
+        TInfoElaborazioneForm info(m_desk);
+        collegamentoftp::Attiva(*m_connessioneFTP, InterazioneUtente(), info, m_desk);
     }
     AggiornaStatoConnessione();
-    info.reset();
     AggiornaListaFile();
 }
 
@@ -88,20 +69,12 @@ void TBanda::AggiornaListaFile()
 {
     QListWidget *lista = m_desk->CaricoDDT_ListBox;
     lista->clear();
-    std::unique_ptr<TInfoElaborazioneForm> info;
     if (Connesso()) {
-        info = std::make_unique<TInfoElaborazioneForm>(m_desk);
-        info->SetMessaggio(QStringLiteral("Ricerca files"));
-        info->Mostra();
-        try {
-            QStringList nomi;
-            m_ftpCarico->ElencoFile(nomi);
-            lista->addItems(nomi);
+        TInfoElaborazioneForm info(m_desk);
+        if (const auto nomi = collegamentoftp::ElencaCarichi(*m_ftpCarico, InterazioneUtente(), info, m_desk)) {
+            lista->addItems(*nomi);
             if (lista->count() > 0)
                 lista->setCurrentRow(0);
-        } catch (const std::exception &e) {
-            info->Nascondi();
-            InterazioneUtente().Errore(m_desk, QStringLiteral("Impossibile caricare i files:\n") + TestoErrore(e));
         }
     }
     AggiornaCaricamentiInAttesa();

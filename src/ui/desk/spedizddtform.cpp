@@ -4,7 +4,6 @@
 #include "db/textcodec.h"
 #include "db/valuetext.h"
 #include "ui/desk/banda.h"
-#include "ui/desk/errori.h"
 #include "ui/desk/kvtgrid.h"
 #include "dhl/filtrospedizdhl.h"
 #include "ui/dialogs/editdata.h"
@@ -16,7 +15,7 @@
 #include "speed/filtrospedizspeed.h"
 #include "speed/ftpspeed.h"
 #include "speed/inviaspedizspeed.h"
-#include "speed/mailspeed.h"
+#include "speed/spedizionespeed.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -53,18 +52,6 @@ bool leggiData(const QString &testo, QDate &data)
         return false;
     data = letta->data;
     return true;
-}
-
-// Disconnects the mail object and frees it; a failure to say goodbye changes nothing.
-void chiudiPosta(std::unique_ptr<TSpeedMailSpedizDDT> &mail)
-{
-    if (!mail)
-        return;
-    try {
-        mail->Disconnetti();
-    } catch (const std::exception &) {
-    }
-    mail.reset();
 }
 
 QPushButton *bottone(QWidget *parent, const char *nome, const QString &testo)
@@ -481,9 +468,9 @@ void TSpedizDDTForm::EseguiInterrogazione()
     info->Mostra();
     try {
         Filtro()->Interroga();
-    } catch (const std::exception &e) {
+    } catch (const EErrore &e) {
         info->Nascondi();
-        InterazioneUtente().Errore(this, TestoErrore(e));
+        InterazioneUtente().Errore(this, e.Messaggio());
         return;
     }
     try {
@@ -493,9 +480,9 @@ void TSpedizDDTForm::EseguiInterrogazione()
             GrigliaDDT_Transaction.commit();
         GrigliaDDT_Transaction.start(Sessione()->IBDatabase1, db::TransactionKind::ReadCommittedReadOnly);
         GrigliaDDT_Query->Open();
-    } catch (const std::exception &e) {
+    } catch (const EErrore &e) {
         info->Nascondi();
-        InterazioneUtente().Errore(this, TestoErrore(e));
+        InterazioneUtente().Errore(this, e.Messaggio());
     }
 }
 
@@ -542,116 +529,16 @@ void TSpedizDDTForm::GrigliaDDT_GridFineRicerca()
 
 void TSpedizDDTForm::SpedisciSpeed()
 {
-    TFiltroSpedizDDTSpeed *filtro = FiltroSpeed;
-    if (filtro->NumeroDDT == 0) {
-        InterazioneUtente().Avviso(this, QStringLiteral("Nessun DDT individuato dall'interrogazione"));
-        return;
-    }
-    if (filtro->FiltroStatus == 0 || filtro->FiltroStatus == 5 || filtro->FiltroStatus == 6) {
-        InterazioneUtente().Avviso(this, QStringLiteral("Spedizione non consentita con il filtro Status:\n"
-                                                        "- Tutto\n- Accettato\n- Etichettato"));
-        return;
-    }
     Occupazione occupazione(*this);
-
-    // Everything created here is freed when the sequence ends, wherever it stops.
-    std::unique_ptr<TInviaSpedizSpeed> invio(new TInviaSpedizSpeed(this, DataModule()));
-    try {
-        invio->VerificaConfigurazione();
-    } catch (const std::exception &e) {
-        InterazioneUtente().Avviso(this, QStringLiteral("Configurazione incompleta:\n") + TestoErrore(e));
-        return;
-    }
-
-    const bool conFtp = Sessione()->ValoreTabX(parametri::SPEDIZ_UTILIZZO_FTP) == QLatin1String("1");
-    std::unique_ptr<TFTPSpeedSpedizDDT> ftp;
-    std::unique_ptr<TSpeedMailSpedizDDT> mail;
-    // The mail connection is closed at the end of the send, however it ends.
-    struct ChiusuraPosta {
-        std::unique_ptr<TSpeedMailSpedizDDT> &mail;
-        ~ChiusuraPosta() { chiudiPosta(mail); }
-    } chiusuraPosta{mail};
-    if (conFtp) {
-        if (!Banda || !Banda->Connesso()) {
-            InterazioneUtente().Avviso(this, QStringLiteral("E' attiva l'opzione di caricamento FTP dei file ma il "
-                                                            "collegamento FTP non è attivo"));
-            return;
-        }
-        ftp = std::make_unique<TFTPSpeedSpedizDDT>(this, Banda->ConnessioneFTP(), DataModule());
-        mail = std::make_unique<TSpeedMailSpedizDDT>(this, DataModule());
-        try {
-            mail->VerificaConfigurazione();
-        } catch (const std::exception &e) {
-            InterazioneUtente().Avviso(this, QStringLiteral("Configurazione invio mail incompleta:\n") + TestoErrore(e));
-            return;
-        }
-        try {
-            mail->Connetti();
-        } catch (const std::exception &e) {
-            InterazioneUtente().Avviso(this, QStringLiteral("Impossibile stabilire la connessione al server di posta:\n")
-                                                 + TestoErrore(e));
-            return;
-        }
-    }
-
-    if (!InterazioneUtente().Conferma(this, QStringLiteral("Avviare l'export di ")
-                                                + valuetext::FormattaConteggio(filtro->NumeroDDT)
-                                                + QStringLiteral(" DDT?"))) {
-        return;
-    }
-
-    auto info = std::make_unique<TInfoElaborazioneForm>(this);
-    info->SetMessaggio(QStringLiteral("Export in corso"));
-    info->MostraAvanzamento(true);
-    info->Mostra();
-    try {
-        invio->Esporta(*filtro, *info);
-    } catch (const std::exception &e) {
-        info->Nascondi();
-        InterazioneUtente().Errore(this, QStringLiteral("Export file fallito:\n") + TestoErrore(e));
-        return;
-    }
-
-    if (conFtp) {
-        info->SetMessaggio(QStringLiteral("Caricamento FTP"));
-        try {
-            ftp->CaricaFileSpedizione(*invio);
-        } catch (const std::exception &e) {
-            info->Nascondi();
-            InterazioneUtente().Errore(this, QStringLiteral("Caricamento FTP fallito:\n") + TestoErrore(e));
-            return;
-        }
-        info->SetMessaggio(QStringLiteral("Invio mail"));
-        try {
-            mail->AllegaFileSpedizione(*invio);
-            mail->Invia();
-        } catch (const std::exception &e) {
-            // The set is on the server already: a failed notice does not stop the send.
-            info->Nascondi();
-            InterazioneUtente().Avviso(this, QStringLiteral("Invio mail fallito:\n") + TestoErrore(e));
-            info->Mostra();
-        }
-    }
-
-    info->MostraAvanzamento(false);
-    info->SetMessaggio(QStringLiteral("Aggiornamento status DDT"));
-    try {
-        filtro->AssegnaStatusDDT(3);
-    } catch (const std::exception &e) {
-        info->Nascondi();
-        InterazioneUtente().Errore(this, QStringLiteral("Aggiornamento status DDT fallito:\n") + TestoErrore(e)
-                                             + QStringLiteral("\nIl file risulta comunque esportato"));
-        return;
-    }
-
-    invio.reset();
-    info.reset();
-    ftp.reset();
-    chiudiPosta(mail);
-    EseguiInterrogazione();
-    if (Banda)
-        Banda->AggiornaDDTInAttesa();
-    InterazioneUtente().Informazione(this, QStringLiteral("Spedizione effettuata"));
+    TInfoElaborazioneForm info(this);
+    TSpedizioneSpeed spedizione(this, DataModule(), InterazioneUtente(), info, this);
+    spedizione.ConnessioneFTP = [this]() -> TFTPSpeed * { return Banda ? Banda->ConnessioneFTP() : nullptr; };
+    spedizione.DopoSpedizione = [this](const TInviaSpedizSpeed &) {
+        EseguiInterrogazione();
+        if (Banda)
+            Banda->AggiornaDDTInAttesa();
+    };
+    spedizione.Esegui(*FiltroSpeed);
 }
 
 // ---- Closing -------------------------------------------------------------------------------
@@ -734,8 +621,11 @@ template <typename F> void TSpedizDDTForm::proteggi(F &&lavoro)
 {
     try {
         lavoro();
+    } catch (const EErrore &e) {
+        InterazioneUtente().Errore(this, e.Messaggio());
     } catch (const std::exception &e) {
-        InterazioneUtente().Errore(this, TestoErrore(e));
+        // No error may cross the event loop; one that is not the module's shows its own text.
+        InterazioneUtente().Errore(this, QString::fromLocal8Bit(e.what()));
     }
 }
 

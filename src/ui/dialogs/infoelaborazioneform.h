@@ -17,8 +17,8 @@ public:
     void SetMessaggio(const QString &testo) override;
     void MostraAvanzamento(bool visibile) override;  // the bar starts again from 0
     void SetAvanzamento(int percento) override;      // 0..100
-    void Mostra();                          // show modeless, centred, painted
-    void Nascondi();
+    void Mostra() override;                 // show modeless, centred, painted
+    void Nascondi() override;
 
     QString Messaggio() const;
 

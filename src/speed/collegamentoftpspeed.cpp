@@ -1,0 +1,51 @@
+#include "speed/collegamentoftpspeed.h"
+
+#include "base/errore.h"
+#include "session/avanzamento.h"
+#include "session/interazione.h"
+#include "speed/ftpspeed.h"
+#include "speed/ftpspeedcaricomerce.h"
+
+namespace collegamentoftp {
+
+bool Attiva(TFTPSpeed &ftp, TInterazioneUtente &utente, TAvanzamento &avanzamento, QWidget *finestra)
+{
+    if (ftp.Connesso())
+        ftp.Disconnetti();
+    try {
+        ftp.VerificaConfigurazione();
+    } catch (const EErrore &e) {
+        utente.Avviso(finestra, QStringLiteral("Impossibile stabilire la connessione FTP:\n") + e.Messaggio());
+        return false;
+    }
+    avanzamento.SetMessaggio(QStringLiteral("Connessione FTP"));
+    avanzamento.Mostra();
+    try {
+        ftp.Connetti();
+    } catch (const EErrore &e) {
+        avanzamento.Nascondi();
+        utente.Errore(finestra, QStringLiteral("Impossibile stabilire la connsessione FTP:\n") + e.Messaggio());
+        return false;
+    }
+    avanzamento.Nascondi();
+    return true;
+}
+
+std::optional<QStringList> ElencaCarichi(TFTPSpeedCaricoMerce &carico, TInterazioneUtente &utente,
+                                         TAvanzamento &avanzamento, QWidget *finestra)
+{
+    avanzamento.SetMessaggio(QStringLiteral("Ricerca files"));
+    avanzamento.Mostra();
+    QStringList nomi;
+    try {
+        carico.ElencoFile(nomi);
+    } catch (const EErrore &e) {
+        avanzamento.Nascondi();
+        utente.Errore(finestra, QStringLiteral("Impossibile caricare i files:\n") + e.Messaggio());
+        return std::nullopt;
+    }
+    avanzamento.Nascondi();
+    return nomi;
+}
+
+} // namespace collegamentoftp

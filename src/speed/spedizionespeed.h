@@ -1,0 +1,65 @@
+#pragma once
+// The send to SpeedLogistik as "&Spedisci" runs it on the desk and `spediz invia-speed` runs it
+// headless: the checks before anything is written (documents found, status filter,
+// configuration, FTP connection and mail server when the upload is on), the confirmation, the
+// export of the set, the upload, the mail notice (a failed mail is only a warning: the set is
+// on the server already), and the status "INVIATO" of the documents. Every question and message
+// goes through the interaction interface and every caption through the progress interface, so
+// the desk and the command line only wire it.
+#include "session/componentspediz.h"
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+class TAvanzamento;
+class TFTPSpeed;
+class TFiltroSpedizDDTSpeed;
+class TInterazioneUtente;
+class TInviaSpedizSpeed;
+
+class TSpedizioneSpeed : public TComponentSpediz {
+    Q_OBJECT
+public:
+    // How a send ended.
+    enum class TEsito {
+        Spedita,        // exported, uploaded when the upload is on, documents marked
+        NessunDDT,      // the query found no document
+        Rifiutata,      // stopped by a check before the confirmation; nothing written
+        NonConfermata,  // the user answered No; nothing written
+        Fallita,        // a step after the confirmation failed (its message was shown)
+    };
+
+    // `finestra` is the parent of the messages (none on the command line).
+    TSpedizioneSpeed(QObject *owner, TDataModuleSpediz *dataModule, TInterazioneUtente &utente,
+                     TAvanzamento &avanzamento, QWidget *finestra = nullptr);
+
+    // The open FTP connection of the upload, asked for only when SPEDIZ_UTILIZZO_FTP is "1":
+    // the desk gives its status band's, the command line connects when asked. Without it, or
+    // with a connection that is not open, the send is refused.
+    std::function<TFTPSpeed *()> ConnessioneFTP;
+    // Runs once the documents are marked, before "Spedizione effettuata": the desk's fresh
+    // query, the command line's list of the files written.
+    std::function<void(const TInviaSpedizSpeed &)> DopoSpedizione;
+
+    // Sends the documents of the filter's session.
+    TEsito Esegui(TFiltroSpedizDDTSpeed &filtro);
+
+    // The first steps of a send, for an export without upload (`spediz esporta-speed`):
+    // the checks before anything is written (documents found, status filter, configuration of
+    // the export) give the reason to stop, or nothing; then the export of the set, false after
+    // its error message. Invio() names the set written.
+    std::optional<TEsito> Controlla(const TFiltroSpedizDDTSpeed &filtro);
+    bool Esporta(const TFiltroSpedizDDTSpeed &filtro);
+    const TInviaSpedizSpeed &Invio() const { return *m_invio; }
+
+    // False, after the desk's warning, for the status choices nothing is sent with (0 Tutto,
+    // 5 Accettato, 6 Etichettato).
+    static bool StatusSpedibile(int filtroStatus, TInterazioneUtente &utente, QWidget *finestra = nullptr);
+
+private:
+    TInviaSpedizSpeed *m_invio;  // owned by this object
+    TInterazioneUtente &m_utente;
+    TAvanzamento &m_avanzamento;
+    QWidget *m_finestra;
+};
