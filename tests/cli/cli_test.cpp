@@ -213,6 +213,17 @@ TEST(Cli, HelpListsTheCommands)
     const Esito e = spediz({"--help"});
     EXPECT_EQ(e.codice, 0);
     EXPECT_TRUE(e.uscita.contains("spediz esporta-speed")) << e.uscita.toStdString();
+
+    // Each command answers --help with its own usage, without opening anything.
+    for (const char *comando : {"esporta-speed", "invia-speed", "elenca-carichi", "parametri"}) {
+        SCOPED_TRACE(comando);
+        const Esito aiuto = spediz({comando, "--help"});
+        EXPECT_EQ(aiuto.codice, 0) << aiuto.errori.toStdString();
+        EXPECT_TRUE(aiuto.uscita.startsWith(QStringLiteral("spediz %1").arg(QLatin1String(comando))))
+            << aiuto.uscita.toStdString();
+        EXPECT_TRUE(aiuto.uscita.contains("--utente")) << aiuto.uscita.toStdString();
+        EXPECT_TRUE(aiuto.errori.isEmpty()) << aiuto.errori.toStdString();
+    }
 }
 
 } // namespace

@@ -164,86 +164,43 @@ TEST_F(InvioCliTest, SendExportsUploadsMailsAndMarksTheDocumentsInviato)
     EXPECT_EQ(contaDDT(QStringLiteral("INVIATO")), giaInviati + daInviare);
 }
 
-TEST_F(InvioCliTest, FailedMailIsAWarningAndTheDocumentsAreStillSent)
-{
-    parametro("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", segreti::cifra(QStringLiteral("parola-sbagliata")));
-    const Esito e = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
-    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
-    EXPECT_TRUE(e.err.contains(QStringLiteral("Attenzione: Invio mail fallito:\n535"))) << e.err.toStdString();
-    EXPECT_FALSE(e.err.contains(QStringLiteral("parola-sbagliata")));
-    EXPECT_TRUE(e.err.contains(QStringLiteral("Spedizione effettuata")));
-    EXPECT_EQ(QDir(remoto()).entryList(QDir::Files).size(), 5);
-    EXPECT_TRUE(smtp.messages().isEmpty());
-    EXPECT_EQ(contaDDT(QString()), 0);
-}
-
-TEST_F(InvioCliTest, FailedUploadStopsBeforeTheMailAndTheStatus)
-{
-    ftp.setRefused({QStringLiteral("STOR")});
-    const Esito e = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
-    EXPECT_EQ(e.codice, 1);
-    EXPECT_TRUE(e.err.contains(QStringLiteral("Errore: Caricamento FTP fallito:\n550 STOR refused by test server")))
-        << e.err.toStdString();
-    EXPECT_EQ(esportati().size(), 5);  // the export stays
-    EXPECT_TRUE(smtp.messages().isEmpty());
-    EXPECT_EQ(contaDDT(QString()), daInviare);
-}
-
-// Every refusal before the confirmation's Yes writes nothing: no export, no upload, no mail,
-// no status.
-TEST_F(InvioCliTest, RefusalsBeforeTheExportWriteNothing)
+// The command's own wiring of the send: the confirmation from --si, the connection it makes where
+// the desk's band would, and its exit codes. Where each step of the send stops is tested with
+// the send itself.
+TEST_F(InvioCliTest, ConfirmationConnectionAndExitCodes)
 {
     const struct {
         const char *caso;
         std::function<void()> prepara;
         QStringList argomenti;  // after "invia-speed"
+        int codice;
         QStringList messaggi;
     } casi[] = {
-        {"no --si", [] {}, {},
-         {QStringLiteral("Domanda senza risposta (No): Avviare l'export di %1 DDT?").arg(daInviare)}},
-        {"status Tutto", [] {}, {QStringLiteral("--status"), QStringLiteral("0"), QStringLiteral("--si")},
-         {QStringLiteral("Attenzione: Spedizione non consentita con il filtro Status:\n- Tutto\n- Accettato\n- Etichettato")}},
-        {"storage folder", [&] { parametro("SPEDIZ_DIR_STO_FILE", QString()); }, {QStringLiteral("--si")},
-         {QStringLiteral("Attenzione: Configurazione incompleta:\nDirectory storico file su disco mancante")}},
-        {"FTP user", [&] { parametro("SPEDIZ_FTP_USER", QString()); }, {QStringLiteral("--si")},
-         {QStringLiteral("Attenzione: Impossibile stabilire la connessione FTP:\nUsername mancante"),
-          QStringLiteral("Attenzione: E' attiva l'opzione di caricamento FTP dei file ma il collegamento FTP non è attivo")}},
-        {"FTP server down", [&] { ftp.stop(); }, {QStringLiteral("--si")},
+        {"no --si", [] {}, {}, 1,
+         {QStringLiteral("Domanda senza risposta (No): Avviare l'export di %1 DDT?").arg(daInviare),
+          QStringLiteral("spedizione non confermata (--si per confermare)")}},
+        {"no document", [] {}, {QStringLiteral("--linea"), QStringLiteral("NESSUNA"), QStringLiteral("--si")}, 3,
+         {QStringLiteral("Nessun DDT individuato dall'interrogazione")}},
+        {"FTP server down", [&] { ftp.stop(); }, {QStringLiteral("--si")}, 1,
          {QStringLiteral("Errore: Impossibile stabilire la connsessione FTP:\n"),
           QStringLiteral("Attenzione: E' attiva l'opzione di caricamento FTP dei file ma il collegamento FTP non è attivo")}},
-        {"mail subject", [&] { parametro("SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO", QString()); }, {QStringLiteral("--si")},
-         {QStringLiteral("Attenzione: Configurazione invio mail incompleta:\nOggetto mail mancante")}},
-        {"mail server down", [&] { smtp.stop(); }, {QStringLiteral("--si")},
-         {QStringLiteral("Attenzione: Impossibile stabilire la connessione al server di posta:\n")}},
+        {"bad date", [] {}, {QStringLiteral("--dal"), QStringLiteral("31/02/2026"), QStringLiteral("--si")}, 1,
+         {QStringLiteral("Data inizio non valida")}},
+        {"unknown option", [] {}, {QStringLiteral("--vettore"), QStringLiteral("2")}, 2,
+         {QStringLiteral("spediz invia-speed: opzione sconosciuta: --vettore")}},
     };
     for (const auto &c : casi) {
         SCOPED_TRACE(c.caso);
         configura();
         c.prepara();
         const Esito e = spediz(QStringList{QStringLiteral("invia-speed")} + c.argomenti);
-        EXPECT_EQ(e.codice, 1) << e.err.toStdString();
+        EXPECT_EQ(e.codice, c.codice) << e.err.toStdString();
         for (const QString &m : c.messaggi)
             EXPECT_TRUE(e.err.contains(m)) << "missing: " << m.toStdString() << "\nstderr: " << e.err.toStdString();
-        EXPECT_FALSE(e.err.contains(QStringLiteral("Spedizione effettuata")));
         EXPECT_TRUE(esportati().isEmpty());
         EXPECT_TRUE(QDir(remoto()).entryList(QDir::Files).isEmpty());
-        if (smtp.isRunning()) {
-            EXPECT_TRUE(smtp.messages().isEmpty());
-        }
         EXPECT_EQ(contaDDT(QString()), daInviare);
     }
-}
-
-TEST_F(InvioCliTest, WithoutTheFtpOptionTheSendOnlyExportsAndMarks)
-{
-    parametro("SPEDIZ_UTILIZZO_FTP", QStringLiteral("0"));
-    ftp.stop();
-    smtp.stop();
-    const Esito e = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
-    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
-    EXPECT_EQ(esportati().size(), 5);
-    EXPECT_EQ(contaDDT(QString()), 0);
-    EXPECT_TRUE(e.err.contains(QStringLiteral("Spedizione effettuata")));
 }
 
 TEST_F(InvioCliTest, ReceiptFilesWaitingAreListed)

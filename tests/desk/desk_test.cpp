@@ -450,93 +450,6 @@ TEST_F(DeskTest, QueryWithoutCarrierShowsTheFiltersErrorAndKeepsTheGrid)
     EXPECT_EQ(colonna(d->GrigliaDDT_Grid, q("ID")), mostrati);
 }
 
-TEST_F(DeskTest, SendRefusalsBeforeAnythingIsWritten)
-{
-    parametriInvio();
-    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
-    ASSERT_TRUE(d);
-    d->Filtro_ButtonSpedisci->click();
-    EXPECT_EQ(interazione.Testi(), QStringList{q("Nessun DDT individuato dall'interrogazione")});
-
-    // A query that found nothing is refused the same way.
-    interazione.Azzera();
-    interroga(d, q("01/01/2020"), q("31/01/2020"), 1);
-    d->Filtro_ButtonSpedisci->click();
-    EXPECT_EQ(interazione.Testi(), QStringList{q("Nessun DDT individuato dall'interrogazione")});
-
-    const QString rifiuto = q("Spedizione non consentita con il filtro Status:\n- Tutto\n- Accettato\n- Etichettato");
-    for (int status : {0, 5, 6}) {
-        interazione.Azzera();
-        interroga(d, {}, {}, status);
-        ASSERT_GT(d->Filtro()->NumeroDDT, 0) << status;
-        d->Filtro_ButtonSpedisci->click();
-        EXPECT_EQ(interazione.Testi(), QStringList{rifiuto}) << status;
-    }
-    EXPECT_TRUE(fileEsportati().isEmpty());
-
-    // A missing storage folder stops at the configuration check.
-    QDir(storico()).removeRecursively();
-    interazione.Azzera();
-    interroga(d, {}, {}, 1);
-    d->Filtro_ButtonSpedisci->click();
-    EXPECT_EQ(interazione.Testi(), QStringList{q("Configurazione incompleta:\nDirectory storico file su disco \"")
-                                               + QDir::toNativeSeparators(storico()) + q("\" non trovata")});
-    EXPECT_EQ(interazione.DomandeInattese(), 0);
-}
-
-TEST_F(DeskTest, NoAtTheConfirmationWritesNothing)
-{
-    parametriInvio();
-    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
-    ASSERT_TRUE(d);
-    interroga(d, {}, {}, 1);
-    const int numero = d->Filtro()->NumeroDDT;
-    ASSERT_GT(numero, 0);
-    const QString statusPrima = inst.queryCompany(QStringLiteral("SELECT LIST(COALESCE(STATUS_SPEDIZ,'-')) FROM DDT"));
-    const QString stampPrima = inst.queryCompany(QStringLiteral("SELECT LIST(COALESCE(IDENTIFICATIVO_EXPORT,'-')) FROM DATI_SPEDIZ"));
-    interazione.RispondiConferma(false);
-    d->Filtro_ButtonSpedisci->click();
-    EXPECT_EQ(interazione.Testi(), QStringList{q("Avviare l'export di %1 DDT?").arg(numero)});
-    EXPECT_TRUE(fileEsportati().isEmpty());
-    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT LIST(COALESCE(STATUS_SPEDIZ,'-')) FROM DDT")), statusPrima);
-    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT LIST(COALESCE(IDENTIFICATIVO_EXPORT,'-')) FROM DATI_SPEDIZ")), stampPrima);
-}
-
-TEST_F(DeskTest, SendWithoutFtpExportsMarksRequeriesAndRefreshesCounter1)
-{
-    parametriInvio();
-    parametro(QStringLiteral("SPEDIZ_UTILIZZO_FTP"), QStringLiteral("0"));
-    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
-    ASSERT_TRUE(d);
-    const QString inAttesa = inst.queryCompany(
-        QStringLiteral("SELECT COUNT(*) FROM DDT WHERE VETTORE=1 AND COALESCE(STATUS_SPEDIZ,'')=''"));
-    EXPECT_EQ(d->Banda_LabelTot1->text(), inAttesa);
-
-    interroga(d, q("01/12/2026"), q("31/12/2026"), 1);
-    const QString inviati = sessione(d);
-    const int numero = d->Filtro()->NumeroDDT;
-    ASSERT_GT(numero, 0);
-    // The query that ends the send runs with the desk's buttons disabled.
-    QList<bool> abilitati;
-    QObject::connect(d->GrigliaDDT_Query, &TKVTQuery::AfterOpen, d, [&] {
-        abilitati << d->Filtro_ButtonSpedisci->isEnabled() << d->Filtro_ButtonInterroga->isEnabled();
-    });
-    interazione.RispondiConferma(true);
-    d->Filtro_ButtonSpedisci->click();
-
-    EXPECT_EQ(interazione.Testi(), (QStringList{q("Avviare l'export di %1 DDT?").arg(numero), q("Spedizione effettuata")}));
-    EXPECT_EQ(abilitati, (QList<bool>{false, false}));
-    EXPECT_EQ(fileEsportati().size(), 5) << fileEsportati().join(u' ').toStdString();
-    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT LIST(ID, ',') FROM (SELECT ID FROM DDT WHERE STATUS_SPEDIZ='INVIATO' AND ID IN (%1) ORDER BY ID)")
-                                    .arg(inviati)),
-              inviati);
-    // Queried again: with "Solo blank" the sent documents are gone from grid and session.
-    EXPECT_EQ(d->Filtro()->NumeroDDT, 0);
-    EXPECT_EQ(d->GrigliaDDT_Grid->Modello()->rowCount(), 0);
-    EXPECT_EQ(d->Banda_LabelTot1->text(), QString::number(inAttesa.toInt() - numero));
-    EXPECT_TRUE(d->Filtro_ButtonSpedisci->isEnabled());
-}
-
 TEST_F(DeskTest, ClosingTheDeskEmptiesItsSessionAndKeepsPlacementAndLayout)
 {
     parametro(QStringLiteral("SPEDIZ_TRASPORTATORE"), QStringLiteral("1"));
@@ -737,10 +650,17 @@ TEST_F(DeskServerTest, FullSendUploadsMailsMarksAndRequeries)
     const QString inviati = sessione(d);
     const int numero = d->Filtro()->NumeroDDT;
     ASSERT_GT(numero, 0);
+    // The query that ends the send runs with the desk's buttons disabled.
+    QList<bool> abilitati;
+    QObject::connect(d->GrigliaDDT_Query, &TKVTQuery::AfterOpen, d, [&] {
+        abilitati << d->Filtro_ButtonSpedisci->isEnabled() << d->Filtro_ButtonInterroga->isEnabled();
+    });
     interazione.RispondiConferma(true);
     d->Filtro_ButtonSpedisci->click();
 
     EXPECT_EQ(interazione.Testi(), (QStringList{q("Avviare l'export di %1 DDT?").arg(numero), q("Spedizione effettuata")}));
+    EXPECT_EQ(abilitati, (QList<bool>{false, false}));
+    EXPECT_TRUE(d->Filtro_ButtonSpedisci->isEnabled());
     const QStringList esportati = fileEsportati();
     ASSERT_EQ(esportati.size(), 5);
     EXPECT_EQ(fileSulServer(), esportati);  // renamed into place, no temporary name left
@@ -767,75 +687,6 @@ TEST_F(DeskServerTest, FullSendUploadsMailsMarksAndRequeries)
     EXPECT_EQ(d->GrigliaDDT_Grid->Modello()->rowCount(), 0);
     EXPECT_EQ(d->Banda_LabelTot1->text(), QString::number(inAttesa.toInt() - numero));
     EXPECT_TRUE(d->Banda->Connesso());
-}
-
-TEST_F(DeskServerTest, FailedMailStillEndsTheSend)
-{
-    TSpedizDDTForm *d = apriPerInvio(q("password-sbagliata"));
-    ASSERT_TRUE(d);
-    interroga(d, {}, {}, 1);
-    const QString inviati = sessione(d);
-    ASSERT_FALSE(inviati.isEmpty());
-    interazione.RispondiConferma(true);
-    d->Filtro_ButtonSpedisci->click();
-
-    const QStringList testi = interazione.Testi();
-    ASSERT_EQ(testi.size(), 3) << testi.join(u'|').toStdString();
-    EXPECT_TRUE(testi[1].startsWith(q("Invio mail fallito:\n"))) << testi[1].toStdString();
-    EXPECT_EQ(interazione.Testi(TipoInterazione::Avviso), QStringList{testi[1]});
-    EXPECT_EQ(testi[2], q("Spedizione effettuata"));
-    EXPECT_EQ(fileSulServer().size(), 5);
-    EXPECT_TRUE(smtp.messages().isEmpty());
-    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM DDT WHERE STATUS_SPEDIZ='INVIATO' AND ID IN (%1)").arg(inviati)),
-              QString::number(inviati.split(u',').size()));
-}
-
-TEST_F(DeskServerTest, SendSequenceStopsWhereItsStepFails)
-{
-    parametriInvio();
-    parametro(QStringLiteral("SPEDIZ_UTILIZZO_FTP"), q("1"));
-    parametriFtp(ftp.password());
-    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
-    ASSERT_TRUE(d);
-    interroga(d, {}, {}, 1);
-    ASSERT_GT(d->Filtro()->NumeroDDT, 0);
-
-    // FTP option on, band not connected.
-    d->Filtro_ButtonSpedisci->click();
-    EXPECT_EQ(interazione.Testi(), QStringList{q("E' attiva l'opzione di caricamento FTP dei file ma il collegamento FTP non è attivo")});
-
-    // Connected, but the mail is not configured.
-    d->FTP_ButtonAttivaCollegamento->click();
-    ASSERT_TRUE(d->Banda->Connesso());
-    interazione.Azzera();
-    d->Filtro_ButtonSpedisci->click();
-    EXPECT_EQ(interazione.Testi(), QStringList{q("Configurazione invio mail incompleta:\nUsername account mancante")});
-
-    // The mail server cannot be reached: stopped before the confirmation.
-    parametriMail(smtp.password(), d->Sessione());
-    smtp.stop();
-    interazione.Azzera();
-    d->Filtro_ButtonSpedisci->click();
-    ASSERT_EQ(interazione.Testi().size(), 1);
-    EXPECT_TRUE(interazione.Testi(TipoInterazione::Avviso).value(0).startsWith(q("Impossibile stabilire la connessione al server di posta:\n")))
-        << interazione.Testi().join(u'|').toStdString();
-    EXPECT_TRUE(fileEsportati().isEmpty());
-
-    // The upload fails: the export stays, nothing is marked.
-    ASSERT_TRUE(smtp.start());
-    parametro(QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_PORTA"), QString::number(smtp.port()), d->Sessione());
-    ftp.setRefused({q("STOR")});
-    interazione.Azzera();
-    interazione.RispondiConferma(true);
-    d->Filtro_ButtonSpedisci->click();
-    const QStringList errori = interazione.Testi(TipoInterazione::Errore);
-    ASSERT_EQ(errori.size(), 1) << interazione.Testi().join(u'|').toStdString();
-    EXPECT_TRUE(errori[0].startsWith(q("Caricamento FTP fallito:\n"))) << errori[0].toStdString();
-    EXPECT_EQ(fileEsportati().size(), 5);
-    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM DDT WHERE STATUS_SPEDIZ='INVIATO' AND ID IN (%1)").arg(sessione(d))),
-              q("0"));
-    EXPECT_TRUE(smtp.messages().isEmpty());
-    EXPECT_TRUE(d->Filtro_ButtonSpedisci->isEnabled());
 }
 
 TEST_F(DeskServerTest, BandConnectsListsAndReconnects)

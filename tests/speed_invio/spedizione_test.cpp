@@ -1,0 +1,290 @@
+// The SpeedLogistik send and the FTP connection step as the engines run them for the desk and
+// for spediz: where each step stops, what it says, and what it leaves behind (status of the
+// documents, set on disk and on the FTP server, mail), against real servers and databases.
+#include "../speed/ambiente.h"
+#include "session/avanzamento.h"
+#include "session/parametrimodulo.h"
+#include "session/errore.h"
+#include "session/segreti.h"
+#include "speed/collegamentoftpspeed.h"
+#include "speed/filtrospedizspeed.h"
+#include "speed/ftpspeed.h"
+#include "speed/ftpspeedcaricomerce.h"
+#include "speed/inviaspedizspeed.h"
+#include "speed/spedizionespeed.h"
+#include "support/servers.h"
+#include "ui/dialogs/interazionescriptata.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using testsupport::AmbienteSpediz;
+using TEsito = TSpedizioneSpeed::TEsito;
+
+namespace {
+
+QString q(const char *testo)
+{
+    return QString::fromUtf8(testo);
+}
+
+// Records whether the progress was showing when a message came: a message box must never
+// appear under a progress window.
+class AvanzamentoRegistrato : public TAvanzamento {
+public:
+    void SetMessaggio(const QString &testo) override { didascalie << testo; }
+    void MostraAvanzamento(bool) override {}
+    void SetAvanzamento(int) override {}
+    void Mostra() override { visibile = true; }
+    void Nascondi() override { visibile = false; }
+
+    QStringList didascalie;
+    bool visibile = false;
+};
+
+class InterazioneControllata : public TInterazioneScriptata {
+public:
+    explicit InterazioneControllata(const AvanzamentoRegistrato &avanzamento) : m_avanzamento(avanzamento) {}
+    void Avviso(QWidget *parent, const QString &testo) override
+    {
+        controlla(testo);
+        TInterazioneScriptata::Avviso(parent, testo);
+    }
+    void Errore(QWidget *parent, const QString &testo) override
+    {
+        controlla(testo);
+        TInterazioneScriptata::Errore(parent, testo);
+    }
+    void Informazione(QWidget *parent, const QString &testo) override
+    {
+        controlla(testo);
+        TInterazioneScriptata::Informazione(parent, testo);
+    }
+
+    QStringList sottoAvanzamento;  // messages shown while the progress was showing
+
+private:
+    void controlla(const QString &testo)
+    {
+        if (m_avanzamento.visibile)
+            sottoAvanzamento << testo;
+    }
+    const AvanzamentoRegistrato &m_avanzamento;
+};
+
+// One send with FTP and mail on the demo company, on its own database, folders and servers.
+class Invio {
+public:
+    Invio()
+    {
+        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
+        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(QStringLiteral("spediz.key"))));
+        EXPECT_TRUE(ftp.start());
+        EXPECT_TRUE(smtp.start());
+        QDir().mkpath(remoto());
+        QDir().mkpath(remoto() + QStringLiteral("/storico"));
+        QDir().mkpath(storico());
+        a.parametro(parametri::SPEDIZ_TRASPORTATORE, q("1"));
+        a.parametro(parametri::SPEDIZ_DIR_STO_FILE, storico());
+        a.parametro(parametri::SPEDIZ_NOME_DEPOSITANTE, q("BELLAVISTA"));
+        a.parametro(parametri::SPEDIZ_UTILIZZO_FTP, q("1"));
+        a.parametro(parametri::SPEDIZ_FTP_SERVER, QStringLiteral("%1:%2").arg(ftp.host()).arg(ftp.port()));
+        a.parametro(parametri::SPEDIZ_FTP_USER, ftp.user());
+        a.parametro(parametri::SPEDIZ_FTP_PASSWORD, segreti::cifra(ftp.password()));
+        a.parametro(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_USER, smtp.user());
+        a.parametro(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD, segreti::cifra(smtp.password()));
+        a.parametro(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_SMTP, smtp.host());
+        a.parametro(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PORTA, QString::number(smtp.port()));
+        a.parametro(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE, q("spedizioni@bellavista.example"));
+        a.parametro(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI, q("logistica@speed.example"));
+        a.parametro(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO, q("Nuovo set DDT"));
+        EXPECT_TRUE(a.sessione->SettaValoreMTabX(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_TESTO, q("Buongiorno,\r\nnuovo set.")));
+        connessione = new TFTPSpeed(a.radice.get(), a.dataModule.get());
+        filtro = new TFiltroSpedizDDTSpeed(a.radice.get(), a.dataModule.get());
+        filtro->FiltroStatus = 1;
+    }
+    ~Invio() { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
+
+    // Queries with the filter as it stands and runs the send, the band connected when asked.
+    TEsito spedisci(bool connetti = true)
+    {
+        filtro->Interroga();
+        documenti = a.documenti(filtro->TimbroSessione());
+        if (connetti && a.sessione->ValoreTabX(parametri::SPEDIZ_UTILIZZO_FTP) == q("1"))
+            collegamentoftp::Attiva(*connessione, utente, avanzamento);
+        utente.Azzera();
+        TSpedizioneSpeed spedizione(a.radice.get(), a.dataModule.get(), utente, avanzamento);
+        spedizione.ConnessioneFTP = [this] { return connessione; };
+        spedizione.DopoSpedizione = [this](const TInviaSpedizSpeed &) { ++dopo; };
+        utente.RispondiConferma(risposta);
+        return spedizione.Esegui(*filtro);
+    }
+
+    QString remoto() const { return ftp.root() + q("/ddt_ordini_spedizione"); }
+    QString storico() const { return cartelle.file(q("storico")); }
+    QStringList esportati() const
+    {
+        QStringList files;
+        for (QDirIterator it(storico(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            files << QFileInfo(it.next()).fileName();
+        files.sort();
+        return files;
+    }
+    QStringList sulServer() const { return QDir(remoto()).entryList(QDir::Files, QDir::Name); }
+    int inviati()
+    {
+        int n = 0;
+        for (int id : documenti)
+            n += a.colonna(QStringLiteral("SELECT COALESCE(STATUS_SPEDIZ,'') FROM DDT WHERE ID=%1").arg(id)).value(0) == q("INVIATO");
+        return n;
+    }
+
+    AmbienteSpediz a;
+    testsupport::TestFolder cartelle;
+    testsupport::FtpTestServer ftp;
+    testsupport::SmtpTestServer smtp;
+    AvanzamentoRegistrato avanzamento;
+    InterazioneControllata utente{avanzamento};
+    TFTPSpeed *connessione;
+    TFiltroSpedizDDTSpeed *filtro;
+    QList<int> documenti;
+    std::unique_ptr<db::Transaction> bloccato;  // another workstation's transaction
+    bool risposta = true;
+    int dopo = 0;
+
+private:
+    QByteArray m_chiavePrecedente;
+};
+
+// What a send left behind.
+enum class Set { Nessuno, Locale, SulServer };
+
+TEST(SpedizioneSpeed, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
+{
+    const struct Caso {
+        const char *nome;
+        std::function<void(Invio &)> prepara;
+        bool connetti;
+        TEsito esito;
+        TipoInterazione tipo;      // kind of the message that stops or ends the send
+        const char *messaggio;     // its beginning
+        bool statusScritto;
+        Set set;
+        bool mail;
+    } casi[] = {
+        {"nessun DDT", [](Invio &i) { i.filtro->Linea = q("NESSUNA"); }, true, TEsito::NessunDDT,
+         TipoInterazione::Avviso, "Nessun DDT individuato dall'interrogazione", false, Set::Nessuno, false},
+        {"status Etichettato", [](Invio &i) { i.filtro->FiltroStatus = 6; }, true, TEsito::Rifiutata,
+         TipoInterazione::Avviso, "Spedizione non consentita con il filtro Status:\n- Tutto\n- Accettato\n- Etichettato",
+         false, Set::Nessuno, false},
+        {"cartella storico mancante", [](Invio &i) { i.a.parametro(parametri::SPEDIZ_DIR_STO_FILE, {}); }, true,
+         TEsito::Rifiutata, TipoInterazione::Avviso, "Configurazione incompleta:\nDirectory storico file su disco mancante",
+         false, Set::Nessuno, false},
+        {"FTP non collegato", [](Invio &) {}, false, TEsito::Rifiutata, TipoInterazione::Avviso,
+         "E' attiva l'opzione di caricamento FTP dei file ma il collegamento FTP non è attivo", false, Set::Nessuno, false},
+        {"mail non configurata", [](Invio &i) { i.a.parametro(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_USER, {}); }, true,
+         TEsito::Rifiutata, TipoInterazione::Avviso, "Configurazione invio mail incompleta:\nUsername account mancante",
+         false, Set::Nessuno, false},
+        {"server di posta spento", [](Invio &i) { i.smtp.stop(); }, true, TEsito::Rifiutata, TipoInterazione::Avviso,
+         "Impossibile stabilire la connessione al server di posta:\n", false, Set::Nessuno, false},
+        {"risposta No", [](Invio &i) { i.risposta = false; }, true, TEsito::NonConfermata, TipoInterazione::Conferma,
+         "Avviare l'export di ", false, Set::Nessuno, false},
+        {"caricamento rifiutato", [](Invio &i) { i.ftp.setRefused({q("STOR")}); }, true, TEsito::Fallita,
+         TipoInterazione::Errore, "Caricamento FTP fallito:\n", false, Set::Locale, false},
+        {"mail rifiutata", [](Invio &i) { i.a.parametro(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD, segreti::cifra(q("no"))); },
+         true, TEsito::Spedita, TipoInterazione::Avviso, "Invio mail fallito:\n", true, Set::SulServer, false},
+        {"status bloccato da un'altra transazione",
+         [](Invio &i) {
+             // Another workstation holds the first document of the period: the status update
+             // finds its row locked.
+             i.bloccato = std::make_unique<db::Transaction>(i.a.database());
+             db::Statement(*i.bloccato, q("UPDATE DDT SET NOTE=NOTE WHERE ID=(SELECT MIN(ID) FROM DDT "
+                                          "WHERE VETTORE=1 AND COALESCE(STATUS_SPEDIZ,'')='')")).execute();
+         },
+         true, TEsito::Fallita, TipoInterazione::Errore, "Aggiornamento status DDT fallito:\n", false, Set::SulServer, true},
+        {"senza FTP", [](Invio &i) { i.a.parametro(parametri::SPEDIZ_UTILIZZO_FTP, q("0")); }, true, TEsito::Spedita,
+         TipoInterazione::Informazione, "Spedizione effettuata", true, Set::Locale, false},
+        {"tutto riuscito", [](Invio &) {}, true, TEsito::Spedita, TipoInterazione::Informazione, "Spedizione effettuata",
+         true, Set::SulServer, true},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        Invio i;
+        c.prepara(i);
+        const TEsito esito = i.spedisci(c.connetti);
+        const QStringList testi = i.utente.Testi();
+        EXPECT_EQ(esito, c.esito) << testi.join(u'|').toStdString();
+        ASSERT_FALSE(testi.isEmpty());
+        const QStringList delTipo = i.utente.Testi(c.tipo);
+        ASSERT_FALSE(delTipo.isEmpty()) << testi.join(u'|').toStdString();
+        EXPECT_TRUE(delTipo.last().startsWith(q(c.messaggio))) << delTipo.last().toStdString();
+        EXPECT_TRUE(i.utente.sottoAvanzamento.isEmpty()) << i.utente.sottoAvanzamento.join(u'|').toStdString();
+        EXPECT_FALSE(i.avanzamento.visibile);
+
+        if (i.bloccato)
+            i.bloccato->rollback();
+        EXPECT_EQ(i.inviati(), c.statusScritto ? i.documenti.size() : 0);
+        EXPECT_EQ(i.dopo, esito == TEsito::Spedita ? 1 : 0);
+        EXPECT_EQ(i.esportati().size(), c.set == Set::Nessuno ? 0 : 5);
+        if (c.set == Set::SulServer)
+            EXPECT_EQ(i.sulServer(), i.esportati());
+        else
+            EXPECT_TRUE(i.sulServer().isEmpty()) << i.sulServer().join(u' ').toStdString();
+        if (c.mail)
+            EXPECT_TRUE(i.smtp.waitForMessages(1));
+        EXPECT_EQ(i.smtp.isRunning() ? i.smtp.messages().size() : 0, c.mail ? 1 : 0);
+    }
+}
+
+TEST(SpedizioneSpeed, TheConnectionStepWarnsErrsOrConnectsAndListsTheReceipts)
+{
+    const struct Caso {
+        const char *nome;
+        std::function<void(Invio &)> prepara;
+        bool connesso;
+        TipoInterazione tipo;
+        const char *messaggio;
+    } casi[] = {
+        {"senza utente", [](Invio &i) { i.a.parametro(parametri::SPEDIZ_FTP_USER, {}); }, false, TipoInterazione::Avviso,
+         "Impossibile stabilire la connessione FTP:\nUsername mancante"},
+        {"password sbagliata", [](Invio &i) { i.a.parametro(parametri::SPEDIZ_FTP_PASSWORD, segreti::cifra(q("no"))); },
+         false, TipoInterazione::Errore, "Impossibile stabilire la connsessione FTP:\n"},
+        {"elenco rifiutato", [](Invio &i) { i.ftp.setRefused({q("NLST")}); }, true, TipoInterazione::Errore,
+         "Impossibile caricare i files:\n"},
+        {"collegato", [](Invio &) {}, true, TipoInterazione::Avviso, nullptr},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        Invio i;
+        QDir().mkpath(i.ftp.root() + q("/comunicazioni_carichi_merce"));
+        QFile carico(i.ftp.root() + q("/comunicazioni_carichi_merce/CARICO_001.csv"));
+        ASSERT_TRUE(carico.open(QIODevice::WriteOnly));
+        carico.close();
+        c.prepara(i);
+        auto *ftp = new TFTPSpeed(i.a.radice.get(), i.a.dataModule.get());
+        EXPECT_EQ(collegamentoftp::Attiva(*ftp, i.utente, i.avanzamento), c.connesso);
+        EXPECT_EQ(ftp->Connesso(), c.connesso);
+        std::optional<QStringList> elenco;
+        if (c.connesso) {
+            TFTPSpeedCaricoMerce carichi(i.a.radice.get(), ftp, i.a.dataModule.get());
+            elenco = collegamentoftp::ElencaCarichi(carichi, i.utente, i.avanzamento);
+        }
+        EXPECT_FALSE(i.avanzamento.visibile);
+        EXPECT_TRUE(i.utente.sottoAvanzamento.isEmpty());
+        if (c.messaggio) {
+            ASSERT_EQ(i.utente.Testi().size(), 1) << i.utente.Testi().join(u'|').toStdString();
+            ASSERT_EQ(i.utente.Testi(c.tipo).size(), 1);
+            EXPECT_TRUE(i.utente.Testi(c.tipo)[0].startsWith(q(c.messaggio))) << i.utente.Testi(c.tipo)[0].toStdString();
+            EXPECT_FALSE(elenco.has_value());
+        } else {
+            EXPECT_TRUE(i.utente.Testi().isEmpty()) << i.utente.Testi().join(u'|').toStdString();
+            EXPECT_EQ(elenco, QStringList{q("CARICO_001.csv")});
+        }
+    }
+}
+
+} // namespace
