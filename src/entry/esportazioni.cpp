@@ -28,7 +28,7 @@ std::int32_t Lancia(std::intptr_t utente, std::int32_t record, const CreaFinestr
         return 0;  // "Errore inizializzazione database utenti" was shown
     try {
         sessione->SetUserPerNum(qint64(utente));
-    } catch (const db::Error &e) {
+    } catch (const EErrore &e) {
         InterazioneUtente().Errore(nullptr, e.Messaggio());
         return 0;
     }
@@ -39,9 +39,7 @@ std::int32_t Lancia(std::intptr_t utente, std::int32_t record, const CreaFinestr
     TFinestraSpediz *finestra = nullptr;
     try {
         finestra = crea(dataModule.get());
-    } catch (const ESpediz &e) {
-        InterazioneUtente().Errore(nullptr, e.Messaggio());
-    } catch (const db::Error &e) {
+    } catch (const EErrore &e) {
         InterazioneUtente().Errore(nullptr, e.Messaggio());
     } catch (const std::exception &e) {
         InterazioneUtente().Errore(nullptr, QString::fromLocal8Bit(e.what()));

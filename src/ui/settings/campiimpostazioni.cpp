@@ -174,10 +174,9 @@ bool Salva(QWidget *finestra, const std::vector<std::function<bool()>> &scrittur
         try {
             if (scrivi())
                 continue;
-        } catch (const ESpediz &e) {
-            motivo = e.Messaggio();
-        } catch (const db::Error &e) {
-            // The existence query before a write is not guarded by the parameter operations.
+        } catch (const EErrore &e) {
+            // Sealing, or the existence query before a write, which the parameter operations
+            // do not guard.
             motivo = e.Messaggio();
         }
         InterazioneUtente().Errore(finestra, motivo.isEmpty() ? contesto : contesto + QStringLiteral(":\n") + motivo);
