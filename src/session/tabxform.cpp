@@ -340,6 +340,13 @@ void TTabXForm::assicuraTransazione()
         IBTransaction1.start(IBDatabase1);
 }
 
+void TTabXForm::RileggiParametri()
+{
+    if (IBTransaction1.isActive())
+        IBTransaction1.commit();
+    IBTransaction1.start(IBDatabase1);
+}
+
 QString TTabXForm::valoreParametro(const QString &colonna, const QString &nome, bool perUtente)
 {
     assicuraTransazione();

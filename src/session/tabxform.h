@@ -60,6 +60,10 @@ public:
     QString ValoreMTabX(const QString &nome, bool perUtente = false);
     bool SettaValoreMTabX(const QString &nome, const QString &valore, bool perUtente = false);
     QString ValoreGeneratore(const QString &generatore);
+    // Ends the default transaction's snapshot, so that the next reads see the parameters as
+    // committed now: a sequence calls it when it starts, since a window stays open for hours
+    // while the settings window or another workstation changes the parameters.
+    void RileggiParametri();
     bool ScritturaHandleDiApertura(qint64 idFinestra, qint64 handle);
 
     // The company database and its default transaction (concurrency, nowait).

@@ -5,6 +5,7 @@
 #include "session/interazione.h"
 #include "speed/ftpspeed.h"
 #include "speed/ftpspeedcaricomerce.h"
+#include "session/tabxform.h"
 
 namespace collegamentoftp {
 
@@ -12,6 +13,8 @@ bool Attiva(TFTPSpeed &ftp, TInterazioneUtente &utente, TAvanzamento &avanzament
 {
     if (ftp.Connesso())
         ftp.Disconnetti();
+    ftp.GetTabXForm()->RileggiParametri();
+    ftp.LeggiParametri();
     try {
         ftp.VerificaConfigurazione();
     } catch (const EErrore &e) {

@@ -14,7 +14,8 @@ class TInterazioneUtente;
 
 namespace collegamentoftp {
 
-// Closes a connection that is open, checks the configuration and connects, showing "Connessione
+// Closes a connection that is open, reads the FTP parameters as committed now, checks the
+// configuration and connects, showing "Connessione
 // FTP" on `avanzamento` while it waits. A missing setting is a warning, a failed connection an
 // error; true when the connection is open at the end. `finestra` is the parent of the messages.
 bool Attiva(TFTPSpeed &ftp, TInterazioneUtente &utente, TAvanzamento &avanzamento, QWidget *finestra = nullptr);

@@ -170,7 +170,13 @@ TFTPSpeed::TFTPSpeed(QObject *owner, TDataModuleSpediz *dataModule)
       Parametri(new TParametriSpediz(this, dataModule)),
       m_client(std::make_unique<net::FtpClient>())
 {
+    LeggiParametri();
+}
+
+void TFTPSpeed::LeggiParametri()
+{
     TTabXForm *sessione = GetTabXForm();
+    m_erroreParametri.clear();
     for (const QString &nome : {kServer, kUser, kSubDir, kPassivo})
         Parametri->SettaValore(nome, ValoreParametroChiaro(*sessione, nome));
     // A password that cannot be opened (key file missing or another one) is told by

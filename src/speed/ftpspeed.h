@@ -33,6 +33,10 @@ public:
     bool Connesso() const;
     net::FtpClient &ClientFTP() const { return *m_client; }
 
+    // Takes the snapshot of the parameters again (the connection step does it each time it
+    // connects, so that a window open for hours uses the settings saved since).
+    void LeggiParametri();
+
     // "Username mancante", "Password mancante", "Server mancante": the first missing one.
     void VerificaConfigurazione() const;
     // Connects and logs in, then enters SPEDIZ_FTP_SUBDIR when set; if that folder cannot be

@@ -36,7 +36,7 @@ struct TChiusuraPosta {
 TSpedizioneSpeed::TSpedizioneSpeed(QObject *owner, TDataModuleSpediz *dataModule, TInterazioneUtente &utente,
                                    TAvanzamento &avanzamento, QWidget *finestra)
     : TComponentSpediz(owner, dataModule),
-      m_invio(new TInviaSpedizSpeed(this, dataModule)),
+      m_invio(nullptr),
       m_utente(utente),
       m_avanzamento(avanzamento),
       m_finestra(finestra)
@@ -61,6 +61,9 @@ std::optional<TSpedizioneSpeed::TEsito> TSpedizioneSpeed::Controlla(const TFiltr
     }
     if (!StatusSpedibile(filtro.FiltroStatus, m_utente, m_finestra))
         return TEsito::Rifiutata;
+    // Every step of the send uses the parameters as committed when it starts.
+    GetTabXForm()->RileggiParametri();
+    m_invio = new TInviaSpedizSpeed(this, DataModule());
     try {
         m_invio->VerificaConfigurazione();
     } catch (const EErrore &e) {

@@ -48,7 +48,7 @@ public:
     // The first steps of a send, for an export without upload (`spediz esporta-speed`):
     // the checks before anything is written (documents found, status filter, configuration of
     // the export) give the reason to stop, or nothing; then the export of the set, false after
-    // its error message. Invio() names the set written.
+    // its error message. Invio() names the set written (after Controlla).
     std::optional<TEsito> Controlla(const TFiltroSpedizDDTSpeed &filtro);
     bool Esporta(const TFiltroSpedizDDTSpeed &filtro);
     const TInviaSpedizSpeed &Invio() const { return *m_invio; }
@@ -58,7 +58,7 @@ public:
     static bool StatusSpedibile(int filtroStatus, TInterazioneUtente &utente, QWidget *finestra = nullptr);
 
 private:
-    TInviaSpedizSpeed *m_invio;  // owned by this object
+    TInviaSpedizSpeed *m_invio;  // owned by this object; made by Controlla
     TInterazioneUtente &m_utente;
     TAvanzamento &m_avanzamento;
     QWidget *m_finestra;

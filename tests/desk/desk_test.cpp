@@ -557,6 +557,36 @@ TEST_F(DeskTest, BandStoresTheOpeningCheckBoxWhenTheDeskCloses)
     EXPECT_FALSE(d->FTP_CheckAttivaCollApe->isChecked());
 }
 
+TEST_F(DeskTest, TwoDesksStoreTheOpeningCheckBoxInTurnAndAFailedWriteIsShown)
+{
+    const QString lettura = QStringLiteral("SELECT TESTO FROM TABX WHERE NOME='SpedizDDT_FTP_CheckAttivaCollApe'");
+    parametro(QStringLiteral("SpedizDDT_FTP_CheckAttivaCollApe"), q("0"));
+    TSpedizDDTForm *primo = apri(TSpedizDDTForm::ModoSpeed);
+    TSpedizDDTForm *secondo = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(primo && secondo);
+    primo->FTP_CheckAttivaCollApe->setChecked(true);
+    chiudi(primo);
+    EXPECT_EQ(inst.queryCompany(lettura), q("1"));
+    // The second desk opened before the first stored its box: the last one closed wins.
+    secondo->FTP_CheckAttivaCollApe->setChecked(false);
+    chiudi(secondo);
+    EXPECT_EQ(inst.queryCompany(lettura), q("0"));
+    EXPECT_TRUE(interazione.Testi().isEmpty()) << interazione.Testi().join(u'|').toStdString();
+
+    // A row held by another workstation cannot be written: the desk says so.
+    TSpedizDDTForm *terzo = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(terzo);
+    db::Database altra;
+    altra.open(inst.companyDb());
+    db::Transaction blocco(altra);
+    db::Statement(blocco, QStringLiteral("UPDATE TABX SET TESTO='0' WHERE NOME='SpedizDDT_FTP_CheckAttivaCollApe'")).execute();
+    terzo->FTP_CheckAttivaCollApe->setChecked(true);
+    chiudi(terzo);
+    blocco.rollback();
+    EXPECT_EQ(interazione.Testi(TipoInterazione::Errore),
+              QStringList{q("Impossibile salvare l'opzione \"Attiva sempre collegamento all'apertura\"")});
+}
+
 TEST_F(DeskTest, ReceiveListWithoutConnectionWarns)
 {
     TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);

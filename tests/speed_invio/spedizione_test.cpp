@@ -240,6 +240,26 @@ TEST(SpedizioneSpeed, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
     }
 }
 
+// A desk stays open for hours: the send and the connection use the parameters as saved since
+// by the settings window or another workstation, not as they were when the desk opened.
+TEST(SpedizioneSpeed, SendAndConnectionReadTheParametersAsCommittedWhenTheyStart)
+{
+    Invio i;
+    i.a.sessione->ValoreTabX(parametri::SPEDIZ_UTILIZZO_FTP);  // the desk's snapshot is taken
+    const auto altroProgramma = [&](const char *nome, const QString &valore) {
+        i.a.installazione.execCompany(QStringLiteral("UPDATE TABX SET TESTO='%1' WHERE NOME='%2'").arg(valore, q(nome)));
+    };
+    altroProgramma(parametri::SPEDIZ_FTP_USER, q("nessuno"));
+    EXPECT_FALSE(collegamentoftp::Attiva(*i.connessione, i.utente, i.avanzamento));
+    altroProgramma(parametri::SPEDIZ_FTP_USER, i.ftp.user());
+    EXPECT_TRUE(collegamentoftp::Attiva(*i.connessione, i.utente, i.avanzamento));
+
+    altroProgramma(parametri::SPEDIZ_UTILIZZO_FTP, q("0"));
+    EXPECT_EQ(i.spedisci(false), TEsito::Spedita) << i.utente.Testi().join(u'|').toStdString();
+    EXPECT_TRUE(i.sulServer().isEmpty());
+    EXPECT_EQ(i.esportati().size(), 5);
+}
+
 TEST(SpedizioneSpeed, TheConnectionStepWarnsErrsOrConnectsAndListsTheReceipts)
 {
     const struct Caso {

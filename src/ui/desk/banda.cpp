@@ -129,6 +129,18 @@ void TBanda::CaricaOpzioneApertura()
 
 void TBanda::SalvaOpzioneApertura()
 {
-    GetTabXForm()->SettaValoreTabX(kOpzioneApertura, m_desk->FTP_CheckAttivaCollApe->isChecked() ? QStringLiteral("1")
-                                                                                                 : QStringLiteral("0"));
+    // Written on what is committed now: another desk may have stored it since this one opened,
+    // and the old snapshot would meet that row as an update conflict.
+    TTabXForm *sessione = GetTabXForm();
+    bool scritto = false;
+    try {
+        sessione->RileggiParametri();
+        scritto = sessione->SettaValoreTabX(kOpzioneApertura, m_desk->FTP_CheckAttivaCollApe->isChecked()
+                                                                  ? QStringLiteral("1")
+                                                                  : QStringLiteral("0"));
+    } catch (const EErrore &) {
+    }
+    if (!scritto)
+        InterazioneUtente().Errore(m_desk, QStringLiteral("Impossibile salvare l'opzione \"Attiva sempre collegamento "
+                                                          "all'apertura\""));
 }
