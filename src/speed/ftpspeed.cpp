@@ -27,14 +27,35 @@ const QString kACapo = QStringLiteral("\n");
 
 namespace ftpspeed {
 
+namespace {
+
+bool haCaratteriDiControllo(const QString &testo)
+{
+    for (const QChar c : testo)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool NomeSicuro(const QString &nome)
 {
-    if (nome.isEmpty() || nome.contains(u'/') || nome.contains(u'\\') || nome.contains(QStringLiteral("..")))
-        return false;
-    for (const QChar c : nome)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return false;
-    return true;
+    // "..x.csv" and "a..b.csv" are ordinary names: only a whole ".." leaves the folder.
+    return !nome.isEmpty() && nome != u"." && nome != u".." && !nome.contains(u'/') && !nome.contains(u'\\')
+           && !haCaratteriDiControllo(nome);
+}
+
+QString PercorsoSottocartella(const QString &testo)
+{
+    QStringList cartelle;
+    for (const QString &cartella : testo.split(u'/', Qt::SkipEmptyParts)) {
+        if (cartella == u".." || haCaratteriDiControllo(cartella))
+            throw ESpediz(QStringLiteral("Sottocartella FTP non valida: \"%1\"").arg(testo));
+        if (cartella != u".")
+            cartelle << cartella;
+    }
+    return cartelle.join(u'/');
 }
 
 namespace {
@@ -214,13 +235,14 @@ void TFTPSpeed::VerificaConfigurazione() const
 
 void TFTPSpeed::Connetti()
 {
+    // A setting that could lead out of the account is refused before anything is sent.
+    const QString subDir = ftpspeed::PercorsoSottocartella(Parametri->Valore(kSubDir));
     const ftpspeed::TIndirizzoServer server = ftpspeed::LeggiIndirizzo(Parametri->Valore(kServer));
     try {
         m_client->connect(server.host, server.porta, Parametri->Valore(kUser), Parametri->Valore(kPassword));
     } catch (const net::Error &e) {
         throw ESpediz(e.Messaggio());
     }
-    const QString subDir = Parametri->Valore(kSubDir);
     if (subDir.isEmpty())
         return;
     try {

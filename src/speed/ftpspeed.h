@@ -39,8 +39,9 @@ public:
 
     // "Username mancante", "Password mancante", "Server mancante": the first missing one.
     void VerificaConfigurazione() const;
-    // Connects and logs in, then enters SPEDIZ_FTP_SUBDIR when set; if that folder cannot be
-    // entered the connection is closed and the server's reply raised.
+    // Connects and logs in, then enters SPEDIZ_FTP_SUBDIR (a path, see PercorsoSottocartella)
+    // when set; if that folder cannot be entered the connection is closed and the server's
+    // reply raised. A setting with ".." is refused before connecting.
     void Connetti();
     void Disconnetti();
 
@@ -93,8 +94,13 @@ private:
 namespace ftpspeed {
 
 // True for a name that the server listed and that can safely name a local file or a rename
-// target: not empty, no path separator, no "..", no control character.
+// target: not empty, not "." or "..", no path separator, no control character.
 bool NomeSicuro(const QString &nome);
+
+// The SPEDIZ_FTP_SUBDIR setting as a path below the login folder: folders joined by "/",
+// without leading, trailing, doubled "/" or "." elements; empty for none. Raises ESpediz
+// "Sottocartella FTP non valida: "<testo>"" for a ".." element or a control character.
+QString PercorsoSottocartella(const QString &testo);
 
 // NLST of `maschera` inside `cartella`, leaving the client where it was. A reply holding
 // "NO FILES FOUND" (any case) to the change of folder or to the listing gives an empty list;

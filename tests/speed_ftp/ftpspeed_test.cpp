@@ -262,7 +262,7 @@ TEST_F(FtpSpeedTest, ListingsOfSetsAndReceiptsWithEmptyFoldersInBothForms)
     setRemoto(kTimbro);
     setRemoto(QStringLiteral("2026_11_04_08_00_00"));
     scrivi(remoto(QStringLiteral("ddt_ordini_spedizione/SPEDIZ_DDT_TEST_2026_11_05.txt")), "x");
-    for (const char *nome : {"carico_001.csv", "carico_002.csv", "leggimi.txt", "a..b.csv", "a\\b.csv"})
+    for (const char *nome : {"carico_001.csv", "carico_002.csv", "leggimi.txt", "a\\b.csv"})
         scrivi(remoto(QStringLiteral("comunicazioni_carichi_merce/") + QLatin1String(nome)), "x");
 
     ddt.ElencoSet(elenco);
@@ -281,6 +281,48 @@ TEST_F(FtpSpeedTest, ListingsOfSetsAndReceiptsWithEmptyFoldersInBothForms)
     EXPECT_TRUE(carichiFallito.startsWith(QStringLiteral("Lettura elenco files fallita:\r550 ")))
         << carichiFallito.toStdString();
     EXPECT_EQ(ftp->ClientFTP().currentDir(), QString());
+}
+
+// Dots inside a name are part of it: such files are listed, fetched and moved like any other.
+TEST_F(FtpSpeedTest, NamesWithDotsInsideAreListedFetchedAndMoved)
+{
+    TFTPSpeed *ftp = connetti();
+    TFTPSpeedSpedizDDT ddt(nullptr, ftp, dataModule.get());
+    TFTPSpeedCaricoMerce carichi(nullptr, ftp, dataModule.get());
+    const auto marzo = [] { return QDateTime(QDate(2031, 3, 2), QTime(9, 0)); };
+    ddt.Orologio = marzo;
+    carichi.Orologio = marzo;
+    const QString cartella = locale.file(QStringLiteral("import"));
+    QDir().mkpath(cartella);
+
+    const QStringList ricevute{QStringLiteral("..x.csv"), QStringLiteral("a..b.csv"), QStringLiteral("c...csv")};
+    for (const QString &nome : ricevute)
+        scrivi(remoto(QStringLiteral("comunicazioni_carichi_merce/") + nome), nome.toUtf8());
+    QStringList elenco;
+    carichi.ElencoFile(elenco);
+    elenco.sort();
+    EXPECT_EQ(elenco, ricevute);
+    for (const QString &nome : ricevute) {
+        SCOPED_TRACE(nome.toStdString());
+        EXPECT_EQ(leggi(carichi.ScaricaFile(nome, cartella)), nome.toUtf8());
+        carichi.SpostaInStorico(nome);
+        EXPECT_TRUE(QFile::exists(remoto(QStringLiteral("comunicazioni_carichi_merce/storico/2031/03/") + nome)));
+    }
+
+    const QString timbro = QStringLiteral("2026_11_03..bis");
+    setRemoto(timbro);
+    ddt.ElencoSet(elenco);
+    EXPECT_EQ(elenco, QStringList{timbro});
+    TSpeedSetSpedizFile set;
+    ddt.ScaricaSet(timbro, cartella, set);
+    EXPECT_EQ(set, TSpeedSetSpedizFile::DaTimbro(cartella, timbro));
+    ddt.StoricizzaSet(set);
+    EXPECT_EQ(elencoCartella(remoto(QStringLiteral("ddt_ordini_spedizione/storico/2031/03"))).size(), 5);
+
+    // Only what names no file, or another folder, stays out.
+    for (const char *nome : {".", "..", "a\\b.csv"})
+        EXPECT_FALSE(ftpspeed::NomeSicuro(QLatin1String(nome))) << nome;
+    EXPECT_FALSE(ftpspeed::NomeSicuro(QStringLiteral("a") + QChar(0x7f) + QStringLiteral(".csv")));
 }
 
 TEST_F(FtpSpeedTest, SetWithAMissingFileDownloadsTheOthersAndFailsWithOneLine)
@@ -413,6 +455,49 @@ TEST_F(FtpSpeedTest, SubDirectoryIsEnteredAfterLoginOrTheConnectionIsClosed)
     TFTPSpeed assente(nullptr, dataModule.get());
     EXPECT_TRUE(MessaggioErrore([&] { assente.Connetti(); }).startsWith(QStringLiteral("550 "))) << server.log().toStdString();
     EXPECT_FALSE(assente.Connesso());
+}
+
+// The setting is a path as users write it: slashes around and between folders do not matter.
+TEST_F(FtpSpeedTest, SubDirectorySettingIsAPathBelowTheLoginFolder)
+{
+    QDir().mkpath(remoto(QStringLiteral("sub/ddt_ordini_spedizione")));
+    QDir().mkpath(remoto(QStringLiteral("a/b/ddt_ordini_spedizione")));
+    const struct {
+        const char *testo;
+        QString cartella;
+    } accettate[] = {
+        {"/sub", QStringLiteral("sub")},  {"sub/", QStringLiteral("sub")},   {"/sub/", QStringLiteral("sub")},
+        {"a/b", QStringLiteral("a/b")},   {"/a//b/", QStringLiteral("a/b")}, {"./a/./b", QStringLiteral("a/b")},
+        {"/", QString()},
+    };
+    const TSpeedSetSpedizFile set = setLocale();
+    for (const auto &c : accettate) {
+        SCOPED_TRACE(c.testo);
+        parametro("SPEDIZ_FTP_SUBDIR", QLatin1String(c.testo));
+        TFTPSpeed ftp(nullptr, dataModule.get());
+        ftp.Connetti();
+        EXPECT_EQ(ftp.ClientFTP().currentDir(), c.cartella);
+        TFTPSpeedSpedizDDT ddt(nullptr, &ftp, dataModule.get());
+        ddt.CaricaFile(set.FileTestate);
+        const QString caricato = (c.cartella.isEmpty() ? QString() : c.cartella + u'/')
+                                 + QStringLiteral("ddt_ordini_spedizione/") + QFileInfo(set.FileTestate).fileName();
+        EXPECT_EQ(leggi(remoto(caricato)), contenuto(1));
+        QFile::remove(remoto(caricato));
+    }
+
+    // Refused before anything is sent: no login, no connection.
+    const QString rifiutate[] = {QStringLiteral(".."), QStringLiteral("/sub/../.."), QStringLiteral("a/../b"),
+                                 QStringLiteral("sub") + QChar(0x01), QStringLiteral("sub\r\nDELE x")};
+    for (const QString &valore : rifiutate) {
+        SCOPED_TRACE(valore.toStdString());
+        parametro("SPEDIZ_FTP_SUBDIR", valore);
+        TFTPSpeed rifiutata(nullptr, dataModule.get());
+        EXPECT_EQ(MessaggioErrore([&] { rifiutata.Connetti(); }),
+                  QStringLiteral("Sottocartella FTP non valida: \"%1\"").arg(valore));
+        EXPECT_FALSE(rifiutata.Connesso());
+    }
+    EXPECT_EQ(server.log().count(QStringLiteral(" logged in")), int(std::size(accettate)));
+
 }
 
 TEST_F(FtpSpeedTest, FailedLoginAndUnreachableServerGiveClearErrors)
