@@ -9,6 +9,10 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 size_t indice(TRuoloFileSet ruolo)
@@ -18,6 +22,41 @@ size_t indice(TRuoloFileSet ruolo)
 
 // How many later seconds a set may move to before the folder is judged unusable.
 constexpr int kSecondiMassimi = 24 * 3600;
+
+#ifdef Q_OS_UNIX
+// The mode the process's umask gives a new file. Read from /proc where there is one, since
+// setting the umask to read it would change it for every thread for a moment.
+mode_t modoNuovoFile()
+{
+    QFile stato(QStringLiteral("/proc/self/status"));
+    if (stato.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &riga : stato.readAll().split('\n')) {
+            if (!riga.startsWith("Umask:"))
+                continue;
+            bool ok = false;
+            const uint maschera = riga.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok)
+                return mode_t(0666 & ~maschera);
+        }
+    }
+    const mode_t maschera = ::umask(022);
+    ::umask(maschera);
+    return mode_t(0666 & ~maschera);
+}
+#endif
+
+// A temporary file is made readable by its owner only: before it takes its name in the shared
+// storage folder it gets the mode of any file the process makes.
+void modoDiUnNuovoFile(const QString &percorso)
+{
+#ifdef Q_OS_UNIX
+    if (::chmod(QFile::encodeName(percorso).constData(), modoNuovoFile()) != 0)
+        throw ESpediz(QStringLiteral("Impossibile impostare i permessi del file \"%1\"")
+                          .arg(QDir::toNativeSeparators(percorso)));
+#else
+    Q_UNUSED(percorso);
+#endif
+}
 
 } // namespace
 
@@ -101,6 +140,7 @@ TSpeedSetSpedizFile TScrittoreSetSpediz::Consolida(const QDateTime &timbro)
         f->close();
         if (f->error() != QFileDevice::NoError)
             throw ESpediz(f->errorString());
+        modoDiUnNuovoFile(f->fileName());
     }
 
     // The testate file comes last: a reader that finds it finds the whole set.

@@ -11,6 +11,10 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using testsupport::TestFolder;
 
 namespace {
@@ -195,5 +199,33 @@ TEST(SetSpediz, AWriterDroppedBeforeTheEndLeavesNothing)
     }
     EXPECT_TRUE(fileIn(cartella.path()).isEmpty());
 }
+
+#ifdef Q_OS_UNIX
+// The storage folder is shared: a set's files get the mode the umask gives any new file, not
+// the owner-only mode of the temporary files they were written in.
+TEST(SetSpediz, SetFilesTakeTheModeOfANewFile)
+{
+    const struct {
+        mode_t umask;
+        mode_t modo;
+    } casi[] = {{022, 0644}, {027, 0640}, {002, 0664}, {077, 0600}};
+    const mode_t precedente = ::umask(022);
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.umask);
+        ::umask(c.umask);
+        TestFolder cartella;
+        TScrittoreSetSpediz scrittore(cartella.path());
+        for (TRuoloFileSet ruolo : RuoliFileSet)
+            scrittore.ScriviIntestazione(ruolo, {colonna("A")});
+        const TSpeedSetSpedizFile set = scrittore.Consolida(QDateTime(QDate(2026, 12, 11), QTime(16, 28, 5)));
+        for (const QString &percorso : set.Files()) {
+            struct stat info {};
+            ASSERT_EQ(::stat(QFile::encodeName(percorso).constData(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, c.modo) << percorso.toStdString();
+        }
+    }
+    ::umask(precedente);
+}
+#endif
 
 } // namespace
