@@ -192,9 +192,9 @@ void TInviaSpedizSpeed::Esporta(const TFiltroSpedizDDTSpeed &filtro, TAvanzament
         QSet<QByteArray> clienti;
         qint64 righeScritte = 0;
 
-        TBarra barra(avanzamento);
         for (TRuoloFileSet ruolo : RuoliFileSet) {
             avanzamento.SetMessaggio(DidascaliaFileSet(ruolo));
+            TBarra barra(avanzamento);
             db::Statement &q = *query[size_t(ruolo)];
             int colonnaDocumento = -1;
             int colonnaCliente = -1;
@@ -251,6 +251,10 @@ void TInviaSpedizSpeed::Esporta(const TFiltroSpedizDDTSpeed &filtro, TAvanzament
                 scrittore.ScriviRiga(ruolo, q);
             }
             q.close();
+            // The totals above are estimates (customers named but missing, lines whose article
+            // is missing): a step that wrote rows ends full whatever its estimate was.
+            if (n > 0)
+                barra.Imposta(100);
         }
 
         query = {};

@@ -103,6 +103,8 @@ QString SqlFileSet(TRuoloFileSet ruolo)
 {
     // Every query starts from the session's rows (index on SESSIONE) and reaches the documents
     // through their keys, so its cost follows the size of the send, not of the company.
+    // The code tables joined by description may hold a description more than once: the row
+    // with the lowest CODICE is taken, so that each document and each line stays one row.
     switch (ruolo) {
     case TRuoloFileSet::Testate:
         return QStringLiteral(
@@ -124,7 +126,8 @@ QString SqlFileSet(TRuoloFileSet ruolo)
             "  LEFT JOIN PAGAMENT ON PAGAMENT.CODICE=DDT.CODICEPAGAMENTO\n"
             "  LEFT JOIN AGENTI ON AGENTI.CODICE=DDT.AGENTE\n"
             "  LEFT JOIN CAUTRAS ON CAUTRAS.CODICE=DDT.CAUSALETRASPORTO\n"
-            "  LEFT JOIN ASPETTO ON ASPETTO.DESCRIZIONE=DDT.ASPETTOBENI\n"
+            "  LEFT JOIN ASPETTO ON ASPETTO.CODICE=(\n"
+            "    SELECT MIN(X.CODICE) FROM ASPETTO X WHERE X.DESCRIZIONE=DDT.ASPETTOBENI)\n"
             "  LEFT JOIN PORTO ON PORTO.CODICE=DDT.PORTO\n"
             "WHERE\n"
             "  S.SESSIONE=:SESSIONE\n"
@@ -187,10 +190,14 @@ QString SqlFileSet(TRuoloFileSet ruolo)
             "  INNER JOIN RIGHEDDT R ON R.CODICEDOCUMENTO=S.IDDDT\n"
             "  INNER JOIN ANAMAG A ON A.CODICE=R.CODICEARTICOLO\n"
             "    AND A.ESTENSIONE IS NOT DISTINCT FROM R.ESTENSIONECODICE\n"
-            "  LEFT JOIN CLASSIFICAZIONE1 C1 ON C1.DESCRIZIONE=A.CLASSIFICAZIONE1\n"
-            "  LEFT JOIN CLASSIFICAZIONE2 C2 ON C2.DESCRIZIONE=A.CLASSIFICAZIONE2\n"
-            "  LEFT JOIN CLASSIFICAZIONE3 C3 ON C3.DESCRIZIONE=A.CLASSIFICAZIONE3\n"
-            "  LEFT JOIN CLASSIFICAZIONE4 C4 ON C4.DESCRIZIONE=A.CLASSIFICAZIONE4\n"
+            "  LEFT JOIN CLASSIFICAZIONE1 C1 ON C1.CODICE=(\n"
+            "    SELECT MIN(X.CODICE) FROM CLASSIFICAZIONE1 X WHERE X.DESCRIZIONE=A.CLASSIFICAZIONE1)\n"
+            "  LEFT JOIN CLASSIFICAZIONE2 C2 ON C2.CODICE=(\n"
+            "    SELECT MIN(X.CODICE) FROM CLASSIFICAZIONE2 X WHERE X.DESCRIZIONE=A.CLASSIFICAZIONE2)\n"
+            "  LEFT JOIN CLASSIFICAZIONE3 C3 ON C3.CODICE=(\n"
+            "    SELECT MIN(X.CODICE) FROM CLASSIFICAZIONE3 X WHERE X.DESCRIZIONE=A.CLASSIFICAZIONE3)\n"
+            "  LEFT JOIN CLASSIFICAZIONE4 C4 ON C4.CODICE=(\n"
+            "    SELECT MIN(X.CODICE) FROM CLASSIFICAZIONE4 X WHERE X.DESCRIZIONE=A.CLASSIFICAZIONE4)\n"
             "  LEFT JOIN TAGLIEOPERATIVE T ON T.CODICE=A.CLASSIFICAZIONE5 AND T.DESCRIZIONE2=A.ESTENSIONE\n"
             "WHERE\n"
             "  S.SESSIONE=:SESSIONE\n"

@@ -278,6 +278,83 @@ TEST_F(EsportaTest, DocumentsWithoutLinesLeaveTheirStepsAlone)
     EXPECT_EQ(contenuto(m->FileRighe).count("\r\n"), 1);
 }
 
+// Code tables joined by description may repeat a description: the lowest CODICE is taken, and
+// neither a document nor a line is listed twice.
+TEST_F(EsportaTest, RepeatedDescriptionsInCodeTablesGiveOneRowWithTheLowestCode)
+{
+    a.esegui(QStringLiteral("INSERT INTO ASPETTO (CODICE, DESCRIZIONE) VALUES ('ZZ', 'Cartoni')"));
+    a.esegui(QStringLiteral("INSERT INTO ASPETTO (CODICE, DESCRIZIONE) VALUES ('AA', 'Cartoni')"));
+    for (int n = 1; n <= 4; ++n) {
+        a.esegui(QStringLiteral("INSERT INTO CLASSIFICAZIONE%1 (CODICE, DESCRIZIONE, DESCRIZIONE1) "
+                                "SELECT CODICE+1000, DESCRIZIONE, 'dopo' FROM CLASSIFICAZIONE%1 WHERE CODICE<1000")
+                     .arg(n));
+        a.esegui(QStringLiteral("INSERT INTO CLASSIFICAZIONE%1 (CODICE, DESCRIZIONE, DESCRIZIONE1) "
+                                "SELECT -CODICE, DESCRIZIONE, 'primo' FROM CLASSIFICAZIONE%1 WHERE CODICE BETWEEN 1 AND 999")
+                     .arg(n));
+    }
+    TFiltroSpedizDDTSpeed *f = sessione({16, 17, 26, 31, 37, 38});
+    TInviaSpedizSpeed *m = mittente();
+    TAvanzamentoNullo avanzamento;
+    m->Esporta(*f, avanzamento);
+
+    QList<QByteArray> intestazione;
+    const auto testate = record(m->FileTestate, &intestazione);
+    QStringList id;
+    for (const auto &r : testate)
+        id << QString::fromLatin1(r[0]);
+    EXPECT_EQ(id, (QStringList{"16", "17", "26", "31", "37", "38"}));
+    EXPECT_EQ(testate.value(3).value(intestazione.indexOf("TAB_INTEGR_ASPETTOBENI_COD")), QByteArray("AA"));
+    EXPECT_EQ(testate.value(3).value(intestazione.indexOf("TAB_INTEGR_ASPETTOBENI_DESCR")), QByteArray("Cartoni"));
+
+    const auto articoli = record(m->FileAnaMag, &intestazione);
+    EXPECT_EQ(articoli.size(), 13);
+    for (const char *colonna : {"CLASS1_DESC1", "CLASS2_DESC1", "CLASS3_DESC1", "CLASS4_DESC1"}) {
+        SCOPED_TRACE(colonna);
+        const qsizetype c = intestazione.indexOf(colonna);
+        ASSERT_GE(c, 0);
+        int trovate = 0;
+        for (const auto &r : articoli) {
+            if (r.value(c).isEmpty())
+                continue;
+            ++trovate;
+            EXPECT_EQ(r.value(c), QByteArray("primo"));
+            EXPECT_TRUE(r.value(c - 1).startsWith('-')) << r.value(c - 1).constData();
+        }
+        EXPECT_GT(trovate, 0);
+    }
+}
+
+// Whatever the step's estimate of its rows, a step that writes rows shows its bar full at the end.
+TEST_F(EsportaTest, EveryStepWithRowsEndsItsBarAt100)
+{
+    const struct {
+        const char *caso;
+        QList<int> documenti;
+        const char *preparazione;
+    } casi[] = {
+        {"one document: every step's only position is 100", {31}, nullptr},
+        {"a line whose article is missing", {26, 31}, nullptr},
+        {"an invoice holder that is no customer", {16, 31},
+         "UPDATE DDT SET CODICEINTESTATARIOFATT='NESSUNO' WHERE ID=31"},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.caso);
+        if (c.preparazione)
+            a.esegui(QLatin1String(c.preparazione));
+        TFiltroSpedizDDTSpeed *f = sessione(c.documenti);
+        TInviaSpedizSpeed *m = mittente();
+        AvanzamentoRegistrato avanzamento;
+        m->Esporta(*f, avanzamento);
+        ASSERT_EQ(avanzamento.passi.size(), 5);
+        for (TRuoloFileSet ruolo : RuoliFileSet) {
+            const auto &[didascalia, posizioni] = avanzamento.passi[qsizetype(ruolo)];
+            SCOPED_TRACE(didascalia.toStdString());
+            ASSERT_FALSE(record(m->SetFile().File(ruolo)).isEmpty());
+            EXPECT_EQ(posizioni.value(posizioni.size() - 1, -1), 100) << "-1: the bar never moved";
+        }
+    }
+}
+
 TEST_F(EsportaTest, TwoExportsInOneSecondKeepBothSets)
 {
     TFiltroSpedizDDTSpeed *f = sessione({31});
