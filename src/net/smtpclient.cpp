@@ -8,6 +8,8 @@
 #include <QSysInfo>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace net {
 
 namespace {
@@ -55,30 +57,68 @@ QByteArray headerText(const QString &text)
     return words.join(' ');
 }
 
-// "address" or "Name <address>": the address alone, for the envelope.
-QString bareAddress(const QString &entry)
+// One entry of an address list: "address", "Name <address>" or "\"Name, with commas\" <address>".
+struct Mailbox {
+    QString name;    // the display name, quotes removed; empty when there is none
+    QString address;
+};
+
+Mailbox parseMailbox(const QString &entry)
 {
-    const qsizetype open = entry.lastIndexOf(u'<');
-    const qsizetype close = entry.lastIndexOf(u'>');
-    if (open >= 0 && close > open)
-        return entry.mid(open + 1, close - open - 1).trimmed();
-    return entry.trimmed();
+    bool quoted = false;
+    for (qsizetype i = 0; i < entry.size(); ++i) {
+        const QChar c = entry[i];
+        if (quoted && c == u'\\') {
+            ++i;
+        } else if (c == u'"') {
+            quoted = !quoted;
+        } else if (!quoted && c == u'<') {
+            const qsizetype close = entry.indexOf(u'>', i);
+            if (close < 0)
+                break;
+            QString name = entry.left(i).trimmed();
+            if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"')) {
+                QString unquoted;
+                for (qsizetype j = 1; j < name.size() - 1; ++j) {
+                    if (name[j] == u'\\' && j + 1 < name.size() - 1)
+                        ++j;
+                    unquoted += name[j];
+                }
+                name = unquoted;
+            }
+            return {name, entry.mid(i + 1, close - i - 1).trimmed()};
+        }
+    }
+    return {QString(), entry.trimmed()};
 }
 
-// The entry for a header: a name that is not plain ASCII is encoded, the address stays.
+// The entry for a header: a plain name is quoted when it holds a character with a meaning in
+// an address list, a name that is not plain ASCII is encoded; the address stays.
 QByteArray headerAddress(const QString &entry)
 {
-    const qsizetype open = entry.lastIndexOf(u'<');
-    if (open <= 0)
-        return entry.trimmed().toUtf8();
-    return headerText(entry.left(open).trimmed()) + ' ' + entry.mid(open).trimmed().toUtf8();
+    const Mailbox mailbox = parseMailbox(entry);
+    if (mailbox.name.isEmpty())
+        return mailbox.address.toUtf8();
+    QByteArray name;
+    if (!isPlainAscii(mailbox.name)) {
+        name = headerText(mailbox.name);
+    } else {
+        static const QString specials = QStringLiteral("()<>[]:;@\\,.\"");
+        const bool special = std::any_of(mailbox.name.begin(), mailbox.name.end(),
+                                         [](QChar c) { return specials.contains(c); });
+        name = mailbox.name.toLatin1();
+        if (special)
+            name = '"' + name.replace("\\", "\\\\").replace("\"", "\\\"") + '"';
+    }
+    return name + " <" + mailbox.address.toUtf8() + '>';
 }
 
 void checkAddress(const QString &entry, const QString &what)
 {
-    const QString address = bareAddress(entry);
-    if (address.isEmpty() || detail::hasControlCharacter(entry) || address.contains(u' ')
-        || address.contains(u'<') || address.contains(u'>'))
+    const QString address = parseMailbox(entry).address;
+    static const QString forbidden = QStringLiteral(" <>\",;");
+    if (address.isEmpty() || detail::hasControlCharacter(entry)
+        || std::any_of(address.begin(), address.end(), [](QChar c) { return forbidden.contains(c); }))
         throw Error(QStringLiteral("%1 non valido: \"%2\"").arg(what, detail::printable(entry)));
 }
 
@@ -128,7 +168,7 @@ QByteArrayList headers(const MailMessage &message)
     QByteArrayList to;
     for (const QString &entry : message.to)
         to << headerAddress(entry);
-    const QString from = bareAddress(message.from);
+    const QString from = parseMailbox(message.from).address;
     const QString domain = from.mid(from.lastIndexOf(u'@') + 1);
     return {
         "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1(),
@@ -140,7 +180,81 @@ QByteArrayList headers(const MailMessage &message)
     };
 }
 
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The system's trusted certificates followed by the company's file. A file given to libcurl as
+// CAINFO would replace the system's bundle instead of adding to it, so both go in as one blob.
+QByteArray trustedCertificates(CURL *curl, const QString &companyFile)
+{
+    QByteArray bundle;
+#if LIBCURL_VERSION_NUM >= 0x075400 // CURLINFO_CAINFO: the bundle libcurl was built to use
+    char *systemFile = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_CAINFO, &systemFile) == CURLE_OK && systemFile)
+        bundle = readAll(QFile::decodeName(systemFile));
+#else
+    Q_UNUSED(curl);
+#endif
+    QFile file(companyFile);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Impossibile leggere il file dei certificati \"%1\": %2")
+                        .arg(companyFile, file.errorString()));
+    if (!bundle.isEmpty() && !bundle.endsWith('\n'))
+        bundle += '\n';
+    return bundle + file.readAll();
+}
+
+// The handle's error; when the certificate check failed with a company file, it names the file.
+Error failure(const CurlHandle &handle, CURLcode code, const QString &caFile)
+{
+    const Error error = handle.error(code);
+    const bool unverified = code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE;
+    if (!unverified || caFile.isEmpty())
+        return error;
+    return Error(QStringLiteral("Certificato del server SMTP non riconosciuto né dai certificati di sistema né "
+                                "dal file \"%1\": %2")
+                     .arg(caFile, error.Messaggio()),
+                 error.replyText());
+}
+
 } // namespace
+
+QStringList splitAddressList(const QString &text)
+{
+    QStringList entries;
+    QString entry;
+    bool quoted = false;
+    bool angle = false;
+    const auto close = [&] {
+        if (const QString trimmed = entry.trimmed(); !trimmed.isEmpty())
+            entries << trimmed;
+        entry.clear();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted && c == u'\\' && i + 1 < text.size()) {
+            entry += c;
+            entry += text[++i];
+            continue;
+        }
+        if (c == u'"' && !angle)
+            quoted = !quoted;
+        else if (c == u'<' && !quoted)
+            angle = true;
+        else if (c == u'>' && !quoted)
+            angle = false;
+        else if ((c == u',' || c == u';') && !quoted && !angle) {
+            close();
+            continue;
+        }
+        entry += c;
+    }
+    close();
+    return entries;
+}
 
 int MailServer::portFromText(const QString &text)
 {
@@ -168,12 +282,17 @@ void SmtpClient::prepare(bool withCredentials)
     CurlHandle &h = *m_handle;
     h.reset(m_url, "smtp,smtps", m_server.timeouts);
     CURL *curl = h.get();
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    // A company that names its own authority expects TLS: a server that does not offer it
+    // (or an attacker who hides the offer) gets neither the login nor the mail.
+    const bool companyCa = !m_server.caFile.isEmpty();
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(companyCa ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, m_server.verifyTls ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, m_server.verifyTls ? 2L : 0L);
-    const QByteArray caFile = QFile::encodeName(m_server.caFile);
-    if (!caFile.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData()); // copied by libcurl
+    if (companyCa) {
+        const QByteArray bundle = trustedCertificates(curl, m_server.caFile);
+        curl_blob blob{const_cast<char *>(bundle.constData()), size_t(bundle.size()), CURL_BLOB_COPY};
+        curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
+    }
     if (withCredentials && !m_server.user.isEmpty()) {
         h.setCredentials(m_server.user, m_server.password);
         curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
@@ -192,7 +311,7 @@ void SmtpClient::connect()
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     const CURLcode code = m_handle->perform();
     if (code != CURLE_OK)
-        throw m_handle->error(code);
+        throw failure(*m_handle, code, m_server.caFile);
     m_connected = true;
 }
 
@@ -207,8 +326,8 @@ void SmtpClient::send(const MailMessage &message)
     check(message);
     QByteArrayList recipients;
     for (const QString &to : message.to)
-        recipients << '<' + bareAddress(to).toUtf8() + '>';
-    const QByteArray from = '<' + bareAddress(message.from).toUtf8() + '>';
+        recipients << '<' + parseMailbox(to).address.toUtf8() + '>';
+    const QByteArray from = '<' + parseMailbox(message.from).address.toUtf8() + '>';
 
     const auto attempt = [&](bool withCredentials) {
         prepare(withCredentials);
@@ -229,7 +348,7 @@ void SmtpClient::send(const MailMessage &message)
     if (code == CURLE_LOGIN_DENIED && m_handle->errorReply().isEmpty() && !m_server.user.isEmpty())
         code = attempt(false);
     if (code != CURLE_OK)
-        throw m_handle->error(code);
+        throw failure(*m_handle, code, m_server.caFile);
 }
 
 } // namespace net

@@ -4,9 +4,10 @@
 //
 // STARTTLS is used whenever the server offers it (libcurl's CURLUSESSL_TRY), so a password
 // never crosses a connection that could have been encrypted; a server that offers no STARTTLS
-// gets the mail, and the LOGIN exchange, in the clear, as it asks for. When TLS is used the
-// server's certificate is checked unless verifyTls is off; caFile adds trusted certificates
-// (a company's own authority). Port 465 means TLS from the first byte (SMTPS).
+// gets the mail, and the LOGIN exchange, in the clear, as it asks for, unless caFile is set:
+// then TLS is required. When TLS is used the server's certificate is checked unless verifyTls
+// is off; caFile adds trusted certificates (a company's own authority) to the system's, and a
+// failed check names it. Port 465 means TLS from the first byte (SMTPS).
 #include "net/error.h"
 
 #include <QByteArray>
@@ -27,7 +28,7 @@ struct MailServer {
     QString user;     // empty: never log in
     QString password;
     bool verifyTls = true;
-    QString caFile;   // PEM file of additional trusted certificates
+    QString caFile;   // PEM file of certificates trusted besides the system's; TLS is then required
     Timeouts timeouts;
 
     // The port of a settings text: the number, or 25 when the text is empty, not a whole
@@ -35,9 +36,14 @@ struct MailServer {
     static int portFromText(const QString &text);
 };
 
+// The entries of an address list as people write it: "," and ";" separate, except inside a
+// quoted name or an angle address; blanks around an entry are dropped, empty entries skipped.
+// "\"Rossi, Mario\" <ordini@x>; magazzino@x" gives two entries.
+QStringList splitAddressList(const QString &text);
+
 struct MailMessage {
-    QString from;           // "address" or "Name <address>"
-    QStringList to;         // the same forms; the caller has split the settings text
+    QString from;           // "address", "Name <address>" or "\"Name\" <address>"
+    QStringList to;         // the same forms, one entry each (see splitAddressList)
     QString subject;
     QStringList bodyLines;  // the body, one entry a line
     QStringList attachments; // local files, attached byte for byte under their file names

@@ -59,6 +59,7 @@ inline constexpr char SPEDIZ_MAIL_INVIOSPEDIZ_SMTP[] = "SPEDIZ_MAIL_INVIOSPEDIZ_
 inline constexpr char SPEDIZ_MAIL_INVIOSPEDIZ_PORTA[] = "SPEDIZ_MAIL_INVIOSPEDIZ_PORTA";
 inline constexpr char SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO[] = "SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO";
 inline constexpr char SPEDIZ_MAIL_INVIOSPEDIZ_TESTO[] = "SPEDIZ_MAIL_INVIOSPEDIZ_TESTO";
+inline constexpr char SPEDIZ_MAIL_INVIOSPEDIZ_CA[] = "SPEDIZ_MAIL_INVIOSPEDIZ_CA";
 inline constexpr char DHL_TRASPORTATORE[] = "DHL_TRASPORTATORE";
 inline constexpr char DHL_ACCOUNT_NUMBER[] = "DHL_ACCOUNT_NUMBER";
 inline constexpr char DHL_NOME_MITTENTE[] = "DHL_NOME_MITTENTE";
@@ -103,6 +104,9 @@ inline constexpr TParametroModulo Elenco[] = {
     {SPEDIZ_MAIL_INVIOSPEDIZ_PORTA, TipoValore::Testo, 0, Finestra::IniSpediz},
     {SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO, TipoValore::Testo, 0, Finestra::IniSpediz},
     {SPEDIZ_MAIL_INVIOSPEDIZ_TESTO, TipoValore::Memo, 0, Finestra::IniSpediz},
+    // A certificate file trusted besides the system's, for a mail server of the company's own
+    // authority.
+    {SPEDIZ_MAIL_INVIOSPEDIZ_CA, TipoValore::Testo, 0, Finestra::RigaDiComando},
 
     {DHL_TRASPORTATORE, TipoValore::Trasportatore, 0, Finestra::IniDHL},
     {DHL_ACCOUNT_NUMBER, TipoValore::Testo, 9, Finestra::IniDHL},

@@ -17,6 +17,7 @@ const QString kTesto = parametri::SPEDIZ_MAIL_INVIOSPEDIZ_TESTO;
 const QString kMittente = parametri::SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE;
 const QString kDestinatari = parametri::SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI;
 const QString kOggetto = parametri::SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO;
+const QString kCertificati = parametri::SPEDIZ_MAIL_INVIOSPEDIZ_CA;
 
 // The memo's lines; a last line break ends the last line rather than opening an empty one.
 QStringList righe(QString testo)
@@ -39,7 +40,7 @@ TSpeedMailSpedizDDT::TSpeedMailSpedizDDT(QObject *owner, TDataModuleSpediz *data
       m_messaggio(std::make_unique<net::MailMessage>())
 {
     TTabXForm *sessione = GetTabXForm();
-    for (const QString &nome : {kUser, kSmtp, kPorta, kMittente, kDestinatari, kOggetto})
+    for (const QString &nome : {kUser, kSmtp, kPorta, kMittente, kDestinatari, kOggetto, kCertificati})
         Parametri->SettaValore(nome, ValoreParametroChiaro(*sessione, nome));
     Parametri->SettaValore(kTesto, sessione->ValoreMTabX(kTesto));
     // A password that cannot be opened is told by VerificaConfigurazione.
@@ -53,6 +54,7 @@ TSpeedMailSpedizDDT::TSpeedMailSpedizDDT(QObject *owner, TDataModuleSpediz *data
     m_server->port = net::MailServer::portFromText(Parametri->Valore(kPorta));
     m_server->user = Parametri->Valore(kUser);
     m_server->password = Parametri->Valore(kPassword);
+    m_server->caFile = Parametri->Valore(kCertificati);
 
     m_messaggio->from = Parametri->Valore(kMittente);
     m_messaggio->to = Destinatari(Parametri->Valore(kDestinatari));
@@ -66,13 +68,7 @@ TSpeedMailSpedizDDT::~TSpeedMailSpedizDDT() = default;
 
 QStringList TSpeedMailSpedizDDT::Destinatari(const QString &testo)
 {
-    QString elenco = testo;
-    elenco.replace(u';', u',');
-    QStringList indirizzi;
-    for (const QString &parte : elenco.split(u','))
-        if (const QString indirizzo = parte.trimmed(); !indirizzo.isEmpty())
-            indirizzi << indirizzo;
-    return indirizzi;
+    return net::splitAddressList(testo);
 }
 
 void TSpeedMailSpedizDDT::VerificaConfigurazione() const

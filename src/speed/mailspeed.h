@@ -1,7 +1,8 @@
 #pragma once
 // The mail that tells SpeedLogistik a new DDT set is on the FTP account, with the five files
 // attached. Server, account, sender, recipients, subject and body are the fixed texts of the
-// shipping settings (page "Mail"), read when the object is created.
+// shipping settings (page "Mail"), read when the object is created; SPEDIZ_MAIL_INVIOSPEDIZ_CA
+// names a certificate file of the company's own authority, trusted besides the system's.
 #include "session/componentspediz.h"
 #include "speed/speedsetspedizfile.h"
 
@@ -48,7 +49,8 @@ public:
     const net::MailServer &Server() const { return *m_server; }
     const net::MailMessage &Messaggio() const { return *m_messaggio; }
 
-    // The addresses of a recipients text: ";" and "," both separate, blanks around are dropped.
+    // The addresses of a recipients text: ";" and "," both separate, outside quoted names and
+    // angle addresses; blanks around are dropped.
     static QStringList Destinatari(const QString &testo);
 
 private:

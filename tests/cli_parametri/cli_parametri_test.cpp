@@ -88,7 +88,7 @@ TEST_F(CliParametriTest, ListsEveryParameterOfTheModuleWithThePasswordsHidden)
     valore("SPEDIZ_MAIL_INVIOSPEDIZ_TESTO", "Buongiorno,\\nin allegato i file.");
     valore("DHL_CAP_MITTENTE", "41012");
     EXPECT_EQ(e.uscita.split(u'\n', Qt::SkipEmptyParts), attese);
-    EXPECT_EQ(attese.size(), 39);  // every parameter of the module, the passive-mode switch included
+    EXPECT_EQ(attese.size(), 40);  // every parameter of the module, the passive-mode switch included
     for (const QString &testo : {e.uscita, e.errori}) {
         EXPECT_FALSE(testo.contains("in-chiaro-7"));
         EXPECT_FALSE(testo.contains("sigillata-8"));

@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -226,10 +228,136 @@ TEST_F(MailSpeedTest, PortAndRecipientsFromTheSettingsTexts)
         {"a@speed.example, b@speed.example", due},
         {" a@speed.example ;, b@speed.example; ", due},
         {"Logistica <a@speed.example>", {QStringLiteral("Logistica <a@speed.example>")}},
+        {"\"Rossi, Mario\" <a@speed.example>; b@speed.example",
+         {QStringLiteral("\"Rossi, Mario\" <a@speed.example>"), QStringLiteral("b@speed.example")}},
+        {"\"Verdi; Anna\" <a@speed.example>,\"Neri \\\"Capo, Ufficio\\\"\" <b@speed.example>",
+         {QStringLiteral("\"Verdi; Anna\" <a@speed.example>"),
+          QStringLiteral("\"Neri \\\"Capo, Ufficio\\\"\" <b@speed.example>")}},
         {"", {}},
     };
     for (const auto &e : elenchi)
         EXPECT_EQ(TSpeedMailSpedizDDT::Destinatari(QLatin1String(e.testo)), e.attesi) << e.testo;
+}
+
+// A quoted name may hold the separators: the envelope gets exactly the addresses, the To header
+// the entries as written.
+TEST_F(MailSpeedTest, QuotedNamesKeepTheirSeparatorsAndTheEnvelopeGetsTheAddresses)
+{
+    SmtpTestServer smtp;
+    ASSERT_TRUE(smtp.start());
+    configura(smtp, QStringLiteral("\"Rossi, Mario\" <ordini@speed.example>; magazzino@speed.example"));
+    TSpeedMailSpedizDDT mail(nullptr, dataModule.get());
+    mail.VerificaConfigurazione();
+    mail.Connetti();
+    mail.Invia();
+    ASSERT_TRUE(smtp.waitForMessages(1));
+    const testsupport::SmtpMessage ricevuto = smtp.messages().value(0);
+    EXPECT_EQ(ricevuto.rcptTos,
+              (QStringList{QStringLiteral("ordini@speed.example"), QStringLiteral("magazzino@speed.example")}));
+    EXPECT_TRUE(ricevuto.raw.contains("To: \"Rossi, Mario\" <ordini@speed.example>, magazzino@speed.example\r\n"))
+        << ricevuto.raw.left(600).constData();
+}
+
+// A mail server with a certificate of the company's own authority: the authority's file is
+// trusted besides the system's certificates, a failed check names the file, and without TLS
+// the password never leaves.
+class MailSpeedTlsTest : public MailSpeedTest {
+protected:
+    void SetUp() override
+    {
+        MailSpeedTest::SetUp();
+        m_openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+        if (m_openssl.isEmpty())
+            GTEST_SKIP() << "openssl is needed to make the test certificates";
+        autorita(QStringLiteral("ca"));
+        autorita(QStringLiteral("altra_ca"));
+        QFile estensioni(locale.file(QStringLiteral("server.ext")));
+        ASSERT_TRUE(estensioni.open(QIODevice::WriteOnly));
+        estensioni.write("subjectAltName=IP:127.0.0.1\n");
+        estensioni.close();
+        openssl({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout",
+                 locale.file(QStringLiteral("server.key")), "-out", locale.file(QStringLiteral("server.csr"))});
+        openssl({"x509", "-req", "-in", locale.file(QStringLiteral("server.csr")), "-CA",
+                 locale.file(QStringLiteral("ca.pem")), "-CAkey", locale.file(QStringLiteral("ca.key")),
+                 "-CAcreateserial", "-days", "2", "-extfile", estensioni.fileName(), "-out",
+                 locale.file(QStringLiteral("server.pem"))});
+    }
+
+    void autorita(const QString &nome)
+    {
+        openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                 QStringLiteral("/CN=Autorita di prova %1").arg(nome), "-addext", "basicConstraints=critical,CA:TRUE",
+                 "-addext", "keyUsage=critical,keyCertSign,cRLSign", "-keyout", locale.file(nome + ".key"), "-out",
+                 locale.file(nome + ".pem")});
+    }
+
+    void openssl(const QStringList &argomenti)
+    {
+        QProcess p;
+        p.start(m_openssl, argomenti);
+        ASSERT_TRUE(p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            << p.readAllStandardError().constData();
+    }
+
+    testsupport::SmtpServerOptions conTls() const
+    {
+        testsupport::SmtpServerOptions opzioni;
+        opzioni.tlsCertFile = locale.file(QStringLiteral("server.pem"));
+        opzioni.tlsKeyFile = locale.file(QStringLiteral("server.key"));
+        return opzioni;
+    }
+
+private:
+    QString m_openssl;
+};
+
+TEST_F(MailSpeedTlsTest, CompanyAuthorityIsTrustedAndAFailedCheckNamesItsFile)
+{
+    const struct {
+        const char *caso;
+        bool starttls;
+        QString certificati;  // SPEDIZ_MAIL_INVIOSPEDIZ_CA
+        QString messaggio;    // the start of the failure of Connetti; empty: the mail goes
+    } casi[] = {
+        {"company authority", true, locale.file(QStringLiteral("ca.pem")), QString()},
+        {"another authority", true, locale.file(QStringLiteral("altra_ca.pem")),
+         QStringLiteral("Certificato del server SMTP non riconosciuto né dai certificati di sistema né dal file \"%1\": ")
+             .arg(locale.file(QStringLiteral("altra_ca.pem")))},
+        {"missing file", true, locale.file(QStringLiteral("manca.pem")),
+         QStringLiteral("Impossibile leggere il file dei certificati \"%1\"").arg(locale.file(QStringLiteral("manca.pem")))},
+        {"server without STARTTLS", false, locale.file(QStringLiteral("ca.pem")), QString()},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.caso);
+        SmtpTestServer smtp;
+        ASSERT_TRUE(smtp.start(c.starttls ? conTls() : testsupport::SmtpServerOptions()));
+        configura(smtp, QStringLiteral("logistica@speed.example"));
+        parametro("SPEDIZ_MAIL_INVIOSPEDIZ_CA", c.certificati);
+        TSpeedMailSpedizDDT mail(nullptr, dataModule.get());
+        mail.VerificaConfigurazione();
+        mail.AllegaFile(setLocale().FileTestate);
+        if (c.starttls && c.messaggio.isEmpty()) {
+            mail.Connetti();
+            mail.Invia();
+            ASSERT_TRUE(smtp.waitForMessages(1));
+            EXPECT_EQ(smtp.messages().value(0).authUser, smtp.user());
+            continue;
+        }
+        const QString messaggio = MessaggioErrore([&] { mail.Connetti(); });
+        EXPECT_TRUE(!messaggio.isEmpty() && messaggio.startsWith(c.messaggio)) << messaggio.toStdString();
+        // Sending anyway: still no login and no mail, over no connection in the clear.
+        EXPECT_FALSE(MessaggioErrore([&] { mail.Invia(); }).isEmpty());
+        EXPECT_TRUE(smtp.messages().isEmpty());  // a client that logged in in the clear would deliver
+    }
+
+    // Without the parameter the company's server is not trusted, as before.
+    SmtpTestServer smtp;
+    ASSERT_TRUE(smtp.start(conTls()));
+    configura(smtp, QStringLiteral("logistica@speed.example"));
+    parametro("SPEDIZ_MAIL_INVIOSPEDIZ_CA", QString());
+    TSpeedMailSpedizDDT senza(nullptr, dataModule.get());
+    EXPECT_FALSE(MessaggioErrore([&] { senza.Connetti(); }).isEmpty());
+    EXPECT_TRUE(smtp.messages().isEmpty());
 }
 
 } // namespace
