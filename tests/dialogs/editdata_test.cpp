@@ -72,6 +72,14 @@ INSTANTIATE_TEST_SUITE_P(
         CasoData{"010119", "01/01/19", "", 8},
         CasoData{"01012026", "01/01/2026", "", 10},
         CasoData{"01011987", "01/01/1987", "", 10},
+        // typed slashes are the field's own, with one- or two-digit days and months
+        CasoData{"10/12/2026", "10/12/2026", "", 10},
+        CasoData{"31/12/49", "31/12/2049", "", 10},
+        CasoData{"01/01/50", "01/01/1950", "", 10},
+        CasoData{"1/12/2026", "01/12/2026", "", 10},
+        CasoData{"05/3/2026", "05/03/2026", "", 10},
+        CasoData{"5/12/26", "05/12/2026", "", 10},
+        CasoData{"10122026", "10/12/2026", "", 10},
         // an impossible day selects everything, a month the month, a year the year
         CasoData{"00", "00", "00", 2},
         CasoData{"32", "32", "32", 2},

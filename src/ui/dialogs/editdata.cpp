@@ -38,6 +38,18 @@ TEditData::TEditData(QWidget *parent)
 {
 }
 
+void TEditData::keyPressEvent(QKeyEvent *event)
+{
+    // The field puts the slash after the day and the month itself: the slash the user types
+    // there too is the same one, not a second.
+    if (event->text() == QLatin1String("/") && !hasSelectedText() && cursorPosition() == text().size()
+        && text().endsWith(QLatin1Char('/'))) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
 void TEditData::keyReleaseEvent(QKeyEvent *event)
 {
     QLineEdit::keyReleaseEvent(event);
