@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 
 using testsupport::TestInstallation;
@@ -684,5 +685,72 @@ TEST_F(SettingsTest, AKeyFileThatCannotBeMadeStopsTheSaveAtThePassword)
     EXPECT_EQ(inst.parametro("SPEDIZ_FTP_PASSWORD"), std::nullopt);
     EXPECT_EQ(righeTabx(inst), 6);
 }
+
+// ------------------------------------------------------------------ keyboard
+
+struct CasoInvio {
+    const char *finestra;  // "spediz" or "dhl"
+    int pagina;
+    const char *fuoco;     // the control that has the focus when Return is pressed
+    bool salva;            // Return means "Ok": everything written, window closed
+    bool chiusa;
+    const char *fuocoDopo; // where the focus is afterwards when the window stays open ("" = unchanged)
+    int informazioni;      // information boxes shown
+};
+
+void PrintTo(const CasoInvio &c, std::ostream *os)
+{
+    *os << c.finestra << ':' << c.fuoco;
+}
+
+class InvioTest : public SettingsTest, public ::testing::WithParamInterface<CasoInvio> {
+protected:
+    template <class Form>
+    void prova(const char *linguette)
+    {
+        const CasoInvio c = GetParam();
+        TestInstallation inst;
+        Aperta<Form> f;
+        f.form->activateWindow();
+        f.template w<QTabBar>(linguette)->setCurrentIndex(c.pagina);
+        QWidget *fuoco = f.template w<QWidget>(c.fuoco);
+        fuoco->setFocus();
+        ASSERT_EQ(f.form->focusWidget(), fuoco);
+
+        QTest::keyClick(fuoco, Qt::Key_Return);
+
+        EXPECT_EQ(righeTabx(inst) > 0, c.salva);
+        EXPECT_EQ(!f.form->isVisible(), c.chiusa);
+        if (!c.chiusa)
+            EXPECT_EQ(f.form->focusWidget(), f.template w<QWidget>(*c.fuocoDopo ? c.fuocoDopo : c.fuoco));
+        EXPECT_EQ(interazione.Testi(TipoInterazione::Informazione).size(), c.informazioni);
+        EXPECT_TRUE(interazione.Testi(TipoInterazione::Errore).isEmpty()) << messaggi().toStdString();
+    }
+};
+
+TEST_P(InvioTest, ReturnPressesTheFocusedButtonAndOkOnlyWhereNoButtonHasTheFocus)
+{
+    if (QLatin1String(GetParam().finestra) == QLatin1String("spediz"))
+        prova<TIniSpedizForm>("TabSetIniSpediz");
+    else
+        prova<TIniDHLForm>("TabSetLinguette");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casi, InvioTest,
+    ::testing::Values(
+        CasoInvio{"spediz", 0, "ButtonCancel", false, true, "", 0},
+        CasoInvio{"spediz", 0, "FTP_ButtonHelp", false, false, "", 1},
+        CasoInvio{"spediz", 1, "Mail_ButtonDestinatarioHelp", false, false, "", 1},
+        CasoInvio{"spediz", 0, "ButtonNomeDepositante", false, false, "EditNomeDepositante", 0},
+        CasoInvio{"spediz", 1, "TabSetIniSpediz", false, false, "", 0},
+        CasoInvio{"spediz", 0, "ButtonOk", true, true, "", 0},
+        CasoInvio{"spediz", 0, "CheckUtilizzoFTP", true, true, "", 0},
+        CasoInvio{"spediz", 1, "Mail_EditOggetto", true, true, "", 0},
+        CasoInvio{"dhl", 0, "ButtonCancel", false, true, "", 0},
+        CasoInvio{"dhl", 2, "TabSetLinguette", false, false, "", 0},
+        CasoInvio{"dhl", 1, "Mittente_ButtonCitta", false, false, "Mittente_EditCitta", 0},
+        CasoInvio{"dhl", 0, "Generali_ComboTrasportatore", true, true, "", 0},
+        CasoInvio{"dhl", 1, "Mittente_EditCitta", true, true, "", 0}));
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -97,6 +98,18 @@ QTabBar *Linguette(QWidget *parent, const char *nome, const QStringList &titoli)
     for (const QString &titolo : titoli)
         t->addTab(titolo);
     return t;
+}
+
+bool TastoInvio(QKeyEvent *event, QWidget *fuoco, QPushButton *ok)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    // Only the buttons the window makes default-less reach here: the others took the key.
+    if (auto *bottone = qobject_cast<QPushButton *>(fuoco))
+        bottone->click();
+    else if (!qobject_cast<QTabBar *>(fuoco))
+        ok->click();
+    return true;
 }
 
 QString TestoMemo(const QString &testoCampo)

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QComboBox;
+class QKeyEvent;
 class QGridLayout;
 class QLineEdit;
 class QPushButton;
@@ -41,6 +42,11 @@ struct TBottoniImpostazioni {
     QPushButton *cancel;
 };
 TBottoniImpostazioni ComponiFinestraImpostazioni(QWidget *finestra, QWidget *pagine, QTabBar *linguette);
+
+// Return and Enter in a settings window, as in a dialog: a focused push button ("Cancel", a "?",
+// a caption) is pressed, on the page tabs nothing happens, anywhere else "Ok" is pressed. False
+// when the key is another one.
+bool TastoInvio(QKeyEvent *event, QWidget *fuoco, QPushButton *ok);
 
 // The text of a multi-line field as stored in MEMO (CR LF between lines), and back.
 QString TestoMemo(const QString &testoCampo);

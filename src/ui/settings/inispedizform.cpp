@@ -348,12 +348,8 @@ void TIniSpedizForm::Mail_ButtonDestinatarioHelpClick()
 
 void TIniSpedizForm::keyPressEvent(QKeyEvent *event)
 {
-    // Enter in a one-line field presses the default button, as in a dialog.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        ButtonOk->click();
-        return;
-    }
-    TFinestraSpediz::keyPressEvent(event);
+    if (!TastoInvio(event, focusWidget(), ButtonOk))
+        TFinestraSpediz::keyPressEvent(event);
 }
 
 void TIniSpedizForm::ChiusuraFinestra()
