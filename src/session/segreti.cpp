@@ -25,6 +25,7 @@ namespace {
 constexpr auto byteChiave = crypto_secretbox_KEYBYTES;
 constexpr auto byteNonce = crypto_secretbox_NONCEBYTES;
 constexpr auto byteMac = crypto_secretbox_MACBYTES;
+static_assert(byteNonce + byteMac == std::size_t(byteSigillo), "the stored length in segreti.h follows the seal");
 
 void inizializza()
 {

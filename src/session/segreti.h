@@ -23,6 +23,16 @@ namespace segreti {
 // Marks a sealed value.
 inline constexpr QLatin1String prefisso{"ENC1:"};
 
+// What the seal adds to the password's UTF-8 bytes: the nonce (24) and the authentication tag (16).
+inline constexpr int byteSigillo = 24 + 16;
+
+// The longest password, in UTF-8 bytes, whose stored form takes at most `caratteri` characters:
+// after the prefix, base64 writes each group of 3 bytes (the last one padded) as 4 characters.
+constexpr int byteInChiaroMassimi(int caratteri)
+{
+    return (caratteri - int(prefisso.size())) / 4 * 3 - byteSigillo;
+}
+
 // Seals a password for storing; an empty value stays empty. Creates the key file when missing.
 // Every call draws a new nonce, so the same password gives a different text each time.
 // Stored length: LunghezzaSigillata(UTF-8 bytes of the password).

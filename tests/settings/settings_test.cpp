@@ -681,10 +681,93 @@ TEST_F(SettingsTest, AKeyFileThatCannotBeMadeStopsTheSaveAtThePassword)
     EXPECT_TRUE(errori[0].contains(chiave)) << errori[0].toStdString();
     EXPECT_FALSE(errori[0].contains(QStringLiteral("segreta")));
     EXPECT_TRUE(f.form->isVisible());
-    EXPECT_EQ(inst.parametro("SPEDIZ_FTP_USER"), QStringLiteral("bellavista"));
-    EXPECT_EQ(inst.parametro("SPEDIZ_FTP_PASSWORD"), std::nullopt);
-    EXPECT_EQ(righeTabx(inst), 6);
+    // Sealing comes before the first write: nothing is written.
+    EXPECT_EQ(inst.parametro("SPEDIZ_FTP_USER"), std::nullopt);
+    EXPECT_EQ(righeTabx(inst), 0);
 }
+
+TEST_F(SettingsTest, PasswordFieldsTakeTheLongestPasswordThatFitsSealed)
+{
+    // "ENC1:" + base64 of nonce (24), tag (16) and the password: 4 characters for every 3 bytes.
+    const int massimo = segreti::byteInChiaroMassimi(parametri::LunghezzaTesto);
+    ASSERT_EQ(massimo, 146);
+    const struct {
+        const char *campo;
+        QString digitato;
+        QString accettato;
+    } casi[] = {
+        {"FTP_EditPassword", QString(150, u'x'), QString(146, u'x')},
+        {"Mail_EditPassword", QString(80, QChar(0xE8)), QString(73, QChar(0xE8))},  // "è": 2 bytes
+    };
+    TestInstallation inst;
+    {
+        Aperta<TIniSpedizForm> f;
+        for (const auto &c : casi) {
+            for (const QChar carattere : c.digitato)  // key by key, accented letters too
+                QTest::sendKeyEvent(QTest::Click, f.edit(c.campo), Qt::Key(carattere.toUpper().unicode()),
+                                    QString(carattere), Qt::NoModifier);
+            EXPECT_EQ(f.edit(c.campo)->text(), c.accettato) << c.campo;
+        }
+        f.click("ButtonOk");
+        ASSERT_FALSE(f.form->isVisible()) << messaggi().toStdString();
+    }
+    for (const auto &[nome, atteso] : {std::pair{"SPEDIZ_FTP_PASSWORD", casi[0].accettato},
+                                       std::pair{"SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", casi[1].accettato}}) {
+        const QString memorizzato = inst.parametro(nome).value_or("");
+        EXPECT_LE(memorizzato.size(), parametri::LunghezzaTesto) << nome;
+        EXPECT_EQ(segreti::decifra(memorizzato), atteso) << nome;
+    }
+}
+
+struct CasoRifiutato {
+    const char *finestra;  // "spediz" or "dhl"
+    const char *campo;
+    QString valore;        // set as a program or a paste would, past what typing allows
+    const char *motivo;
+};
+
+void PrintTo(const CasoRifiutato &c, std::ostream *os)
+{
+    *os << c.campo;
+}
+
+class RifiutoTest : public SettingsTest, public ::testing::WithParamInterface<CasoRifiutato> {
+protected:
+    template <class Form>
+    void prova()
+    {
+        const CasoRifiutato &c = GetParam();
+        TestInstallation inst;
+        Aperta<Form> f;
+        f.edit(c.campo)->setText(c.valore);
+        f.click("ButtonOk");
+        EXPECT_EQ(interazione.Testi(TipoInterazione::Errore),
+                  QStringList{QStringLiteral("Errore durante il salvataggio:\n") + QLatin1String(c.motivo)});
+        EXPECT_FALSE(messaggi().contains(c.valore));
+        EXPECT_TRUE(f.form->isVisible());
+        EXPECT_EQ(f.edit(c.campo)->text(), c.valore);
+        EXPECT_EQ(righeTabx(inst), 0);
+    }
+};
+
+TEST_P(RifiutoTest, AValueThatCannotBeStoredIsRefusedBeforeAnyWrite)
+{
+    if (QLatin1String(GetParam().finestra) == QLatin1String("spediz"))
+        prova<TIniSpedizForm>();
+    else
+        prova<TIniDHLForm>();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casi, RifiutoTest,
+    ::testing::Values(
+        CasoRifiutato{"spediz", "FTP_EditPassword", QString(100, QChar(0xE8)),
+                      "Password troppo lunga per SPEDIZ_FTP_PASSWORD: al massimo 146 caratteri senza accenti"},
+        CasoRifiutato{"spediz", "Mail_EditPassword", QString(74, QChar(0xE8)),  // one byte too many
+                      "Password troppo lunga per SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD: al massimo 146 caratteri senza "
+                      "accenti"},
+        CasoRifiutato{"dhl", "File_EditFTPPassword", QString(49, QChar(0x20AC)),  // "€": 3 bytes
+                      "Password troppo lunga per DHL_FTP_PASSWORD: al massimo 146 caratteri senza accenti"}));
 
 // ------------------------------------------------------------------ keyboard
 
@@ -721,8 +804,9 @@ protected:
 
         EXPECT_EQ(righeTabx(inst) > 0, c.salva);
         EXPECT_EQ(!f.form->isVisible(), c.chiusa);
-        if (!c.chiusa)
+        if (!c.chiusa) {
             EXPECT_EQ(f.form->focusWidget(), f.template w<QWidget>(*c.fuocoDopo ? c.fuocoDopo : c.fuoco));
+        }
         EXPECT_EQ(interazione.Testi(TipoInterazione::Informazione).size(), c.informazioni);
         EXPECT_TRUE(interazione.Testi(TipoInterazione::Errore).isEmpty()) << messaggi().toStdString();
     }

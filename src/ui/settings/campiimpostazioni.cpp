@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QValidator>
 
 #include <algorithm>
 
@@ -129,13 +130,38 @@ QString TestoCampo(const QString &testoMemo)
 
 // ------------------------------------------------------------------ passwords
 
+namespace {
+
+// The longest password whose sealed form fits TESTO, in UTF-8 bytes.
+constexpr int byteMassimiPassword = segreti::byteInChiaroMassimi(parametri::LunghezzaTesto);
+
+ESpediz passwordTroppoLunga(const QString &parametro)
+{
+    return ESpediz(QStringLiteral("Password troppo lunga per %1: al massimo %2 caratteri senza accenti")
+                       .arg(parametro)
+                       .arg(byteMassimiPassword));
+}
+
+// Refuses typing and pasting beyond what fits sealed: an accented letter takes more than one byte.
+class TValidatorePassword : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &testo, int &) const override
+    {
+        return testo.toUtf8().size() <= byteMassimiPassword ? Acceptable : Invalid;
+    }
+};
+
+} // namespace
+
 TCampoPassword::TCampoPassword(QLineEdit *campo, const char *parametro)
     : m_campo(campo), m_parametro(QLatin1String(parametro))
 {
     m_campo->setEchoMode(QLineEdit::Password);
     // "*" whatever the style would draw.
     m_campo->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
-    m_campo->setMaxLength(parametri::LunghezzaTesto);
+    m_campo->setMaxLength(byteMassimiPassword);
+    m_campo->setValidator(new TValidatorePassword(m_campo));
 }
 
 std::optional<QString> TCampoPassword::Carica(TTabXForm &sessione)
@@ -152,11 +178,14 @@ std::optional<QString> TCampoPassword::Carica(TTabXForm &sessione)
     }
 }
 
-bool TCampoPassword::Salva(TTabXForm &sessione) const
+TValoreParametro TCampoPassword::DaScrivere() const
 {
-    if (!m_nonLeggibile.isEmpty() && m_campo->text().isEmpty())
-        return sessione.SettaValoreTabX(m_parametro, m_nonLeggibile);
-    return SettaValoreParametro(sessione, m_parametro, m_campo->text());
+    const QString chiaro = m_campo->text();
+    if (!m_nonLeggibile.isEmpty() && chiaro.isEmpty())
+        return {m_parametro, m_nonLeggibile};
+    if (chiaro.toUtf8().size() > byteMassimiPassword)
+        throw passwordTroppoLunga(m_parametro);
+    return {m_parametro, segreti::cifra(chiaro)};
 }
 
 void CaricaPassword(QWidget *finestra, TTabXForm &sessione, const std::vector<TCampoPassword *> &campi)
@@ -179,21 +208,51 @@ void CaricaPassword(QWidget *finestra, TTabXForm &sessione, const std::vector<TC
 
 // ------------------------------------------------------------------ writing
 
-bool Salva(QWidget *finestra, const std::vector<std::function<bool()>> &scritture)
+TValoreParametro Testo(const char *nome, const QString &valore)
 {
-    const QString contesto = QStringLiteral("Errore durante il salvataggio");
-    for (const auto &scrivi : scritture) {
-        QString motivo;
-        try {
-            if (scrivi())
-                continue;
-        } catch (const EErrore &e) {
-            // Sealing, or the existence query before a write, which the parameter operations
-            // do not guard.
-            motivo = e.Messaggio();
-        }
+    const int massimo = parametri::Lunghezza(nome);
+    if (valore.size() > massimo)
+        throw ESpediz(QStringLiteral("%1 accetta al massimo %2 caratteri").arg(QLatin1String(nome)).arg(massimo));
+    return {QLatin1String(nome), valore};
+}
+
+TValoreParametro Memo(const char *nome, const QString &valore)
+{
+    return {QLatin1String(nome), valore, true};
+}
+
+bool Salva(QWidget *finestra, TTabXForm &sessione, const std::vector<std::function<TValoreParametro()>> &valori)
+{
+    const auto errore = [finestra](const QString &motivo) {
+        const QString contesto = QStringLiteral("Errore durante il salvataggio");
         InterazioneUtente().Errore(finestra, motivo.isEmpty() ? contesto : contesto + QStringLiteral(":\n") + motivo);
         return false;
+    };
+
+    // Everything that can be refused is refused before the first write.
+    std::vector<TValoreParametro> pronti;
+    pronti.reserve(valori.size());
+    try {
+        for (const auto &valore : valori) {
+            pronti.push_back(valore());
+            const TValoreParametro &p = pronti.back();
+            if (!p.memo && p.valore.size() > parametri::LunghezzaTesto)
+                throw ESpediz(QStringLiteral("%1 supera i %2 caratteri del parametro").arg(p.nome).arg(parametri::LunghezzaTesto));
+        }
+    } catch (const ESpediz &e) {
+        return errore(e.Messaggio());
+    }
+
+    for (const TValoreParametro &p : pronti) {
+        QString motivo;
+        try {
+            if (p.memo ? sessione.SettaValoreMTabX(p.nome, p.valore) : sessione.SettaValoreTabX(p.nome, p.valore))
+                continue;
+        } catch (const EErrore &e) {
+            // The existence query before a write is not guarded by the parameter operations.
+            motivo = e.Messaggio();
+        }
+        return errore(motivo);
     }
     return true;
 }

@@ -52,10 +52,24 @@ bool TastoInvio(QKeyEvent *event, QWidget *fuoco, QPushButton *ok);
 QString TestoMemo(const QString &testoCampo);
 QString TestoCampo(const QString &testoMemo);
 
-// A password field: it shows "*" and the password is in clear only inside the field. A stored
-// value that cannot be opened (key file missing or another key) leaves the field empty and is
-// written back unchanged as long as the field stays empty, so that opening a window on a
-// workstation without the key and pressing "Ok" loses nothing.
+// A parameter as the window writes it: the value as stored (a password already sealed) and the
+// column it goes to.
+struct TValoreParametro {
+    QString nome;
+    QString valore;
+    bool memo = false;
+};
+
+// The value of a one-line field; ESpediz when it is longer than its parameter takes.
+TValoreParametro Testo(const char *nome, const QString &valore);
+// The value of a multi-line field, kept in MEMO.
+TValoreParametro Memo(const char *nome, const QString &valore);
+
+// A password field: it shows "*" and the password is in clear only inside the field. It takes
+// the longest password whose sealed form fits TESTO. A stored value that cannot be opened (key
+// file missing or another key) leaves the field empty and is written back unchanged as long as
+// the field stays empty, so that opening a window on a workstation without the key and pressing
+// "Ok" loses nothing.
 class TCampoPassword {
 public:
     TCampoPassword(QLineEdit *campo, const char *parametro);
@@ -65,9 +79,9 @@ public:
 
     // Reads the stored value into the field; the reason when it cannot be opened.
     std::optional<QString> Carica(TTabXForm &sessione);
-    // Writes the field sealed (or the unreadable stored value, kept). False when the write fails;
-    // ESpediz when the password cannot be sealed.
-    bool Salva(TTabXForm &sessione) const;
+    // The field sealed (or the unreadable stored value, kept); ESpediz when the password is too
+    // long or cannot be sealed.
+    TValoreParametro DaScrivere() const;
 
 private:
     QLineEdit *m_campo;
@@ -78,8 +92,10 @@ private:
 // Loads the password fields and shows one warning for those that cannot be opened.
 void CaricaPassword(QWidget *finestra, TTabXForm &sessione, const std::vector<TCampoPassword *> &campi);
 
-// Runs the writes in order up to the first that fails, which shows "Errore durante il
-// salvataggio" (with the reason, when there is one) and gives false; the writes before it stay.
-bool Salva(QWidget *finestra, const std::vector<std::function<bool()>> &scritture);
+// Prepares every value first (lengths, sealing): one that is refused shows "Errore durante il
+// salvataggio" with the reason, writes nothing and gives false. Then writes them in order up to
+// the first write that fails, which shows the same error and gives false; the writes before it
+// stay, each one committed.
+bool Salva(QWidget *finestra, TTabXForm &sessione, const std::vector<std::function<TValoreParametro()>> &valori);
 
 } // namespace impostazioni

@@ -3,7 +3,6 @@
 
 #include "session/datamodulespediz.h"
 #include "session/interazione.h"
-#include "session/segreti.h"
 #include "session/tabxform.h"
 #include "ui/settings/elenchiimpostazioni.h"
 
@@ -171,12 +170,11 @@ void TIniDHLForm::CaricaParametri()
 
 bool TIniDHLForm::SalvaParametri()
 {
-    TTabXForm &s = *Sessione();
-    const auto testo = [&](const char *nome, const QString &valore) {
-        return [&s, nome, valore] { return SettaValoreParametro(s, QLatin1String(nome), valore); };
+    const auto testo = [](const char *nome, const QString &valore) {
+        return [nome, valore] { return Testo(nome, valore); };
     };
 
-    return Salva(this, {
+    return Salva(this, *Sessione(), {
         testo(parametri::DHL_TRASPORTATORE, m_trasportatore->Get_Trasportatore()),
         testo(parametri::DHL_ACCOUNT_NUMBER, Generali_EditDHLAccountNumber->text()),
         testo(parametri::DHL_NOME_MITTENTE, Mittente_EditNome->text()),
@@ -190,7 +188,7 @@ bool TIniDHLForm::SalvaParametri()
         testo(parametri::DHL_FAX_MITTENTE, Mittente_EditFax->text()),
         testo(parametri::DHL_FTP_SERVER, File_EditFTPServer->text()),
         testo(parametri::DHL_FTP_USER, File_EditFTPUser->text()),
-        [&] { return m_passwordFTP->Salva(s); },
+        [&] { return m_passwordFTP->DaScrivere(); },
         testo(parametri::DHL_FTP_SUBDIR, File_EditFTPSubDir->text()),
         testo(parametri::DHL_DIR_STO_FILE, File_EditDirSto->text()),
         testo(parametri::DHL_FTP_DISABILITAINVIO,

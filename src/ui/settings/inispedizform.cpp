@@ -3,7 +3,6 @@
 
 #include "session/datamodulespediz.h"
 #include "session/interazione.h"
-#include "session/segreti.h"
 #include "session/tabxform.h"
 #include "ui/settings/elenchiimpostazioni.h"
 
@@ -247,20 +246,19 @@ void TIniSpedizForm::CaricaParametri()
 
 bool TIniSpedizForm::SalvaParametri()
 {
-    TTabXForm &s = *Sessione();
-    const auto testo = [&](const char *nome, const QString &valore) {
-        return [&s, nome, valore] { return SettaValoreParametro(s, QLatin1String(nome), valore); };
+    const auto testo = [](const char *nome, const QString &valore) {
+        return [nome, valore] { return Testo(nome, valore); };
     };
     const auto uno = [](const QCheckBox *c) { return c->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); };
 
-    return Salva(this, {
+    return Salva(this, *Sessione(), {
         testo(parametri::SPEDIZ_MODO_FUNZIONAMENTO, EditModoFunzionamento->text()),
         testo(parametri::SPEDIZ_DIR_STO_FILE, EditDirExp->text()),
         testo(parametri::SPEDIZ_TRASPORTATORE, m_trasportatore->Get_Trasportatore()),
         testo(parametri::SPEDIZ_NOME_DEPOSITANTE, EditNomeDepositante->text()),
         testo(parametri::SPEDIZ_FTP_SERVER, FTP_EditServer->text()),
         testo(parametri::SPEDIZ_FTP_USER, FTP_EditUser->text()),
-        [&] { return m_passwordFTP->Salva(s); },
+        [&] { return m_passwordFTP->DaScrivere(); },
         testo(parametri::SPEDIZ_FTP_SUBDIR, FTP_EditSubDir->text()),
         testo(parametri::SPEDIZ_DDTCAR_DIR_STO, Carico_EditDirSto->text()),
         testo(parametri::SPEDIZ_DDTCAR_LINEA, m_lineaTipoDoc->Get_Linea()),
@@ -269,14 +267,11 @@ bool TIniSpedizForm::SalvaParametri()
         testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE, Mail_EditMittente->text()),
         testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI, Mail_EditDestinatario->text()),
         testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_USER, Mail_EditUtente->text()),
-        [&] { return m_passwordMail->Salva(s); },
+        [&] { return m_passwordMail->DaScrivere(); },
         testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_SMTP, Mail_EditSMTP->text()),
         testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PORTA, Mail_EditPorta->text()),
         testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO, Mail_EditOggetto->text()),
-        [&] {
-            return s.SettaValoreMTabX(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_TESTO,
-                                      TestoMemo(Mail_MemoTesto->toPlainText()));
-        },
+        [&] { return Memo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_TESTO, TestoMemo(Mail_MemoTesto->toPlainText())); },
     });
 }
 
