@@ -10,11 +10,33 @@
 #include "ui/settings/inidhlform.h"
 #include "ui/settings/inispedizform.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
 #include <functional>
 
 namespace {
 
 using CreaFinestra = std::function<TFinestraSpediz *(TDataModuleSpediz *)>;
+
+// Qt's own texts (the standard buttons of message boxes and dialogs) speak Italian like the rest
+// of the module: Qt's Italian translation goes on the host's application once, at the first launch.
+void TraduciTestiQt()
+{
+    static bool fatto = false;
+    if (fatto || !QCoreApplication::instance())
+        return;
+    fatto = true;
+    auto *traduttore = new QTranslator(QCoreApplication::instance());
+    if (traduttore->load(QStringLiteral("qtbase_it"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(traduttore);
+    } else {
+        qWarning("Traduzione italiana di Qt (qtbase_it.qm) non trovata in %s",
+                 qPrintable(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        delete traduttore;
+    }
+}
 
 // The launch sequence shared by the six functions.
 std::int32_t Lancia(std::intptr_t utente, std::int32_t record, const CreaFinestra &crea)
@@ -22,6 +44,7 @@ std::int32_t Lancia(std::intptr_t utente, std::int32_t record, const CreaFinestr
     // The module's conversions use their own fixed formats (decimal ",", thousands ".", dates
     // "dd/MM/yyyy", times "hh:nn:ss"), so the host's settings are left as they are.
     ImpostaInterazionePredefinita(&InterazioneQt());
+    TraduciTestiQt();
 
     auto sessione = std::make_unique<TTabXForm>();
     if (!sessione->DatabaseUtentiAperto())

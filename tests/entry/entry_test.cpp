@@ -1,13 +1,16 @@
 // The six exported functions: launch, registration of the window handle, and the close sequence.
 #include "ui/dialogs/finestraspediz.h"
 #include "ui/dialogs/interazionescriptata.h"
+#include "ui/dialogs/riepilogoform.h"
 #include "entry/esportazioni.h"
 #include "session/datamodulespediz.h"
 #include "session/tabxform.h"
 #include "support/installazione.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 using testsupport::TestInstallation;
@@ -115,6 +118,24 @@ TEST_F(EntryTest, PlacementIsRestoredOnTheNextOpening)
     aperte = finestreAperte();
     ASSERT_EQ(aperte.size(), 1);
     EXPECT_EQ(aperte[0]->size(), QSize(700, 500));
+}
+
+TEST_F(EntryTest, AfterALaunchQtsStandardButtonsSpeakItalianAndTheSummaryKeepsItsOwn)
+{
+    TestInstallation inst;
+    ShowIniDHLFormX(TestInstallation::kUtente, TestInstallation::kFinestra);
+    ASSERT_EQ(finestreAperte().size(), 1);
+
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Conferma"), QStringLiteral("Procedere?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok | QMessageBox::Cancel);
+    const std::pair<QMessageBox::StandardButton, const char *> bottoni[] = {
+        {QMessageBox::Yes, "&Sì"}, {QMessageBox::No, "&No"}, {QMessageBox::Ok, "OK"}, {QMessageBox::Cancel, "Annulla"}};
+    for (const auto &[bottone, testo] : bottoni)
+        EXPECT_EQ(box.button(bottone)->text(), QString::fromUtf8(testo)) << testo;
+
+    TRiepilogoForm riepilogo(nullptr, true, QStringLiteral("Verifica"));
+    EXPECT_EQ(riepilogo.findChild<QPushButton *>(QStringLiteral("ButtonSi"))->text(), QStringLiteral("Si"));
+    EXPECT_EQ(riepilogo.findChild<QPushButton *>(QStringLiteral("ButtonNo"))->text(), QStringLiteral("No"));
 }
 
 } // namespace
