@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -107,10 +108,10 @@ TEST_F(DirSelTest, OkSenzaSelezioneAvvisaERestaAperta)
     TDirSelForm form(nullptr, QString(), QString(), QString());
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Selezione percorso"));
     form.open();
+    // Nothing is selected: "Ok" cannot be pressed.
+    EXPECT_FALSE(form.findChild<QPushButton *>(QStringLiteral("ButtonOk"))->isEnabled());
     form.findChild<QPushButton *>(QStringLiteral("ButtonOk"))->click();
     EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(interazione.Testi(TipoInterazione::Avviso),
-              QStringList{QStringLiteral("Selezionare una directory")});
     EXPECT_TRUE(form.DirectorySelezionata().isEmpty());
 
     form.findChild<QPushButton *>(QStringLiteral("ButtonCancel"))->click();
@@ -170,6 +171,46 @@ TEST_F(DirSelTest, CartellaDiPartenzaEsistenteEUnicoNodoInCima)
 
     albero->setCurrentIndex(modello->index(partenza));
     EXPECT_EQ(form.DirectorySelezionata(), QDir::toNativeSeparators(QDir::cleanPath(partenza)));
+}
+
+TEST_F(DirSelTest, LaCartellaCorrenteESempreQuellaSceltaEOkSiAccendeSoloConUnaScelta)
+{
+    const QString partenza = QDir::cleanPath(cartella.filePath(QStringLiteral("deposito")));
+    ASSERT_TRUE(QDir().mkpath(partenza));
+    struct Caso {
+        QString partenza;
+        QString selezionata;  // at opening, before the tree has the focus
+    };
+    for (const Caso &c : {Caso{partenza, QDir::toNativeSeparators(partenza)}, Caso{QString(), QString()}}) {
+        SCOPED_TRACE(c.partenza.toStdString());
+        TDirSelForm form(nullptr, c.partenza, QString(), QString());
+        auto *ok = form.findChild<QPushButton *>(QStringLiteral("ButtonOk"));
+        auto *albero = form.findChild<QTreeView *>(QStringLiteral("TreeViewDirectory"));
+        const auto *modello = qobject_cast<QFileSystemModel *>(albero->model());
+        // What the tree shows as current is what "Ok" takes; nothing current, "Ok" off.
+        const auto coerente = [&] {
+            const QModelIndex corrente = albero->currentIndex();
+            EXPECT_EQ(form.DirectorySelezionata(),
+                      corrente.isValid() ? QDir::toNativeSeparators(modello->filePath(corrente)) : QString());
+            EXPECT_EQ(ok->isEnabled(), corrente.isValid());
+        };
+        EXPECT_EQ(form.DirectorySelezionata(), c.selezionata);
+        coerente();
+
+        form.open();
+        // The model lists the folders in the background: wait until the top ones are there.
+        for (int i = 0; i < 500 && modello->rowCount(albero->rootIndex()) == 0; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        albero->setFocus();  // the view makes an item current
+        coerente();
+        QTest::keyClick(albero, Qt::Key_Down);
+        QTest::keyClick(albero, Qt::Key_Up);
+        ASSERT_TRUE(albero->currentIndex().isValid());
+        coerente();
+        QTest::keyClick(albero, Qt::Key_Return);
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+        EXPECT_TRUE(interazione.Voci().isEmpty());
+    }
 }
 
 TEST(ZubIn2, OkRestituisceIDueCampi)

@@ -21,8 +21,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTest>
 
@@ -836,5 +838,107 @@ INSTANTIATE_TEST_SUITE_P(
         CasoInvio{"dhl", 1, "Mittente_ButtonCitta", false, false, "Mittente_EditCitta", 0},
         CasoInvio{"dhl", 0, "Generali_ComboTrasportatore", true, true, "", 0},
         CasoInvio{"dhl", 1, "Mittente_EditCitta", true, true, "", 0}));
+
+// ------------------------------------------------------------------ focus and widths
+
+template <class Form>
+void primoCampoEGiroDelTab(const char *primo)
+{
+    Aperta<Form> f;
+    EXPECT_EQ(f.form->focusWidget(), f.template w<QWidget>(primo));
+    // Tab key by key around the window: every stop is a visible control, never a page.
+    QStringList fermate;
+    for (int i = 0; i < 40; ++i) {
+        QWidget *fuoco = f.form->focusWidget();
+        ASSERT_TRUE(fuoco);
+        EXPECT_FALSE(qobject_cast<QScrollArea *>(fuoco)) << fuoco->objectName().toStdString();
+        EXPECT_TRUE(fuoco->isVisible()) << fuoco->objectName().toStdString();
+        fermate << fuoco->objectName();
+        QTest::keyClick(fuoco, Qt::Key_Tab);
+        if (f.form->focusWidget() == f.template w<QWidget>(primo))
+            break;
+    }
+    EXPECT_TRUE(fermate.contains(QStringLiteral("ButtonOk"))) << fermate.join(u' ').toStdString();
+}
+
+TEST_F(SettingsTest, TheWindowsOpenOnTheFirstFieldAndTabNeverStopsOnAPage)
+{
+    TestInstallation inst;
+    primoCampoEGiroDelTab<TIniSpedizForm>("EditModoFunzionamento");
+    primoCampoEGiroDelTab<TIniDHLForm>("Generali_ComboTrasportatore");
+}
+
+struct CasoLarghezza {
+    const char *finestra;  // "spediz" or "dhl"
+    int pagina;
+    const char *campo;
+};
+
+void PrintTo(const CasoLarghezza &c, std::ostream *os)
+{
+    *os << c.campo;
+}
+
+class LarghezzaTest : public SettingsTest, public ::testing::WithParamInterface<CasoLarghezza> {
+protected:
+    template <class Form>
+    void prova(const char *linguette)
+    {
+        const CasoLarghezza &c = GetParam();
+        TestInstallation inst;
+        Aperta<Form> f;
+        f.template w<QTabBar>(linguette)->setCurrentIndex(c.pagina);
+        QLineEdit *e = f.edit(c.campo);
+        // The longest text it takes, in the widest letter, typed key by key.
+        e->setFocus();
+        QTest::keyClicks(e, QString(e->maxLength(), u'W'));
+        ASSERT_EQ(e->text().size(), e->maxLength());
+        // Shown whole: the text and the caret fit the area the field paints its text in (its
+        // contents as the style draws them, less its text margins and its own 2 pixels a side).
+        QStyleOptionFrame opzioni;
+        opzioni.initFrom(e);
+        opzioni.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opzioni, e);
+        const QMargins margini = e->textMargins();
+        const int area = e->style()->subElementRect(QStyle::SE_LineEditContents, &opzioni, e).width()
+                         - margini.left() - margini.right() - 2 * 2;
+        EXPECT_GE(area, e->fontMetrics().horizontalAdvance(e->text()) + 1)            << "width " << e->width();
+    }
+};
+
+TEST_P(LarghezzaTest, AFieldShowsTheLongestTextItTakesWhole)
+{
+    if (QLatin1String(GetParam().finestra) == QLatin1String("spediz"))
+        prova<TIniSpedizForm>("TabSetIniSpediz");
+    else
+        prova<TIniDHLForm>("TabSetLinguette");
+}
+
+INSTANTIATE_TEST_SUITE_P(Casi, LarghezzaTest,
+                         ::testing::Values(CasoLarghezza{"spediz", 0, "EditNomeDepositante"},
+                                           CasoLarghezza{"dhl", 0, "Generali_EditDHLAccountNumber"},
+                                           CasoLarghezza{"dhl", 1, "Mittente_EditNome"},
+                                           CasoLarghezza{"dhl", 1, "Mittente_EditIndirizzo3"},
+                                           CasoLarghezza{"dhl", 1, "Mittente_EditCitta"},
+                                           CasoLarghezza{"dhl", 1, "Mittente_EditCap"},
+                                           CasoLarghezza{"dhl", 1, "Mittente_EditFax"}));
+
+TEST_F(SettingsTest, ALoadedTextLongerThanItsFieldShowsItsBeginning)
+{
+    TestInstallation inst;
+    const QString cartella = QStringLiteral("/dati/") + QString(200, u'c');
+    inst.scriviParametro("SPEDIZ_DIR_STO_FILE", cartella);
+    inst.scriviParametro("SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO", QString(120, u'o'));
+    inst.scriviParametro("DHL_NOME_MITTENTE", QString(30, u'W'));
+    inst.scriviParametro("DHL_FTP_SERVER", QStringLiteral("ftp.") + QString(150, u's'));
+    Aperta<TIniSpedizForm> f;
+    Aperta<TIniDHLForm> d;
+    const QLineEdit *campi[] = {f.edit("EditDirExp"), f.edit("Mail_EditOggetto"), d.edit("Mittente_EditNome"),
+                                d.edit("File_EditFTPServer")};
+    for (const QLineEdit *e : campi) {
+        const std::string campo = e->objectName().toStdString();
+        EXPECT_FALSE(e->text().isEmpty()) << campo;
+        EXPECT_EQ(e->cursorPosition(), 0) << campo;
+    }
+}
 
 } // namespace

@@ -76,6 +76,20 @@ TDirSelForm::TDirSelForm(QWidget *owner, const QString &partenza, const QString 
     connect(ButtonOk, &QPushButton::clicked, this, &TDirSelForm::ButtonOkClick);
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 
+    // The folder the tree shows as current is the one "Ok" takes: the start folder when there is
+    // one, otherwise none and "Ok" waits for a choice. The view makes an item current without
+    // selecting it when it gets the focus, so the selection follows the current item.
+    QItemSelectionModel *selezione = TreeViewDirectory->selectionModel();
+    connect(selezione, &QItemSelectionModel::currentChanged, this, [selezione](const QModelIndex &corrente) {
+        if (corrente.isValid() && !selezione->isSelected(corrente))
+            selezione->select(corrente, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    });
+    connect(selezione, &QItemSelectionModel::selectionChanged, this,
+            [this] { ButtonOk->setEnabled(!DirectorySelezionata().isEmpty()); });
+    if (!radice_.isEmpty())
+        TreeViewDirectory->setCurrentIndex(modello_->index(radice_));
+    ButtonOk->setEnabled(!DirectorySelezionata().isEmpty());
+
     auto *pulsanti = new QHBoxLayout;
     pulsanti->addStretch();
     pulsanti->addWidget(ButtonOk);

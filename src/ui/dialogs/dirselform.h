@@ -1,6 +1,7 @@
 #pragma once
 // Modal folder picker over the file system tree, folders only. The tree starts at the top of the
-// file system, or at the caller's start folder when that folder exists.
+// file system, or at the caller's start folder when that folder exists, which it then opens
+// selected. "Ok" is enabled only while a folder is selected.
 #include <QDialog>
 
 class QFileSystemModel;

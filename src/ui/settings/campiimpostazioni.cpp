@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QValidator>
@@ -43,16 +45,46 @@ void AllineaDidascalie(const QList<QPushButton *> &bottoni)
         b->setFixedWidth(larghezza);
 }
 
+namespace {
+
+// The width a one-line field needs to show `caratteri` of the widest letter whole, measured as
+// the field measures its own size hint.
+int LarghezzaPerCaratteri(QLineEdit *campo, int caratteri)
+{
+    constexpr int margineInterno = 2;  // QLineEdit's own space on each side of the text
+    const QMargins margini = campo->textMargins();
+    const int testo = campo->fontMetrics().horizontalAdvance(QString(caratteri, QLatin1Char('W')))
+                      + 2 * margineInterno + margini.left() + margini.right() + 1;  // + the caret
+    QStyleOptionFrame opzioni;
+    opzioni.initFrom(campo);
+    opzioni.lineWidth = campo->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opzioni, campo);
+    return campo->style()
+        ->sizeFromContents(QStyle::CT_LineEdit, &opzioni, QSize(testo, campo->sizeHint().height()), campo)
+        .width();
+}
+
+} // namespace
+
 QLineEdit *Campo(QWidget *parent, const char *nome, const char *parametro)
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(nome));
     const int lunghezza = parametri::Lunghezza(parametro);
     e->setMaxLength(lunghezza);
-    // A short field is drawn about as wide as the text it takes.
-    if (lunghezza <= 20)
-        e->setMaximumWidth(e->fontMetrics().averageCharWidth() * (lunghezza + 3) + 16);
+    // A field with a length of its own shows its longest text whole; a short one is no wider.
+    if (lunghezza < parametri::LunghezzaTesto) {
+        const int larghezza = LarghezzaPerCaratteri(e, lunghezza);
+        e->setMinimumWidth(larghezza);
+        if (lunghezza <= 20)
+            e->setMaximumWidth(larghezza);
+    }
     return e;
+}
+
+void MostraInizio(QWidget *finestra)
+{
+    for (QLineEdit *campo : finestra->findChildren<QLineEdit *>())
+        campo->setCursorPosition(0);
 }
 
 QComboBox *Elenco(QWidget *parent, const char *nome)
@@ -81,6 +113,8 @@ QWidget *Pagina(QStackedWidget *pagine, const char *nome)
     auto *scorrimento = new QScrollArea(pagine);
     scorrimento->setObjectName(QLatin1String(nome));
     scorrimento->setFrameShape(QFrame::NoFrame);
+    // The page is no stop of the Tab key: its fields are.
+    scorrimento->setFocusPolicy(Qt::NoFocus);
     scorrimento->setWidgetResizable(true);
     auto *contenuto = new QWidget(scorrimento);
     contenuto->setObjectName(QLatin1String(nome) + QStringLiteral("_Contenuto"));

@@ -23,14 +23,18 @@ namespace impostazioni {
 QPushButton *BottoneDidascalia(QWidget *parent, const char *nome, const QString &testo);
 // Gives the caption buttons one width, the widest one's, so that the fields line up.
 void AllineaDidascalie(const QList<QPushButton *> &bottoni);
-// A one-line field that accepts at most as many characters as its parameter allows.
+// A one-line field that accepts at most as many characters as its parameter allows and, when the
+// parameter has a length of its own, is wide enough to show them all.
 QLineEdit *Campo(QWidget *parent, const char *nome, const char *parametro);
+// Puts the caret of every one-line field of the window at the start, so that a loaded text longer
+// than its field shows its beginning.
+void MostraInizio(QWidget *finestra);
 // A list that accepts no free typing and starts with no selection.
 QComboBox *Elenco(QWidget *parent, const char *nome);
 // Appends caption and field as a row of a two-column grid; the field takes `colonne` columns.
 void Riga(QGridLayout *griglia, QPushButton *didascalia, QWidget *campo, int colonne = 1);
 // A page of the window, added to the stack: its contents scroll when the window is made smaller
-// than they are. Returns the widget that takes the page's controls.
+// than they are; the page itself takes no focus. Returns the widget that takes the page's controls.
 QWidget *Pagina(QStackedWidget *pagine, const char *nome);
 // The page tabs at the bottom of a window.
 QTabBar *Linguette(QWidget *parent, const char *nome, const QStringList &titoli);

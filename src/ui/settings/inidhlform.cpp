@@ -140,6 +140,7 @@ void TIniDHLForm::Inizializzazione()
     CaricaParametri();
     TabSetLinguette->setCurrentIndex(0);
     Pagine->setCurrentIndex(0);
+    Generali_ComboTrasportatore->setFocus();
     resize(520, 400);
     RipristinaPosizione(DataModule()->Codice(TDataModuleSpediz::PosizioneIniDHL));
 }
@@ -166,6 +167,7 @@ void TIniDHLForm::CaricaParametri()
     File_EditFTPSubDir->setText(testo(parametri::DHL_FTP_SUBDIR));
     File_EditDirSto->setText(testo(parametri::DHL_DIR_STO_FILE));
     File_CheckDisabilitaInvioFTP->setChecked(testo(parametri::DHL_FTP_DISABILITAINVIO) == QLatin1String("1"));
+    MostraInizio(this);
 }
 
 bool TIniDHLForm::SalvaParametri()

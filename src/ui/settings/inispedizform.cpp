@@ -213,6 +213,7 @@ void TIniSpedizForm::Inizializzazione()
     CaricaParametri();
     TabSetIniSpediz->setCurrentIndex(0);
     Pagine->setCurrentIndex(0);
+    EditModoFunzionamento->setFocus();
     resize(640, 540);
     RipristinaPosizione(DataModule()->Codice(TDataModuleSpediz::PosizioneIniSpediz));
 }
@@ -242,6 +243,7 @@ void TIniSpedizForm::CaricaParametri()
     Mail_EditPorta->setText(testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PORTA));
     Mail_EditOggetto->setText(testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO));
     Mail_MemoTesto->setPlainText(TestoCampo(s.ValoreMTabX(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_TESTO)));
+    MostraInizio(this);
 }
 
 bool TIniSpedizForm::SalvaParametri()
