@@ -198,9 +198,9 @@ TEST_F(DirSelTest, LaCartellaCorrenteESempreQuellaSceltaEOkSiAccendeSoloConUnaSc
         coerente();
 
         form.open();
-        // The model lists the folders in the background: wait until the top ones are there.
-        for (int i = 0; i < 500 && modello->rowCount(albero->rootIndex()) == 0; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // The model lists folders in the background; asking for the top one makes its node now.
+        ASSERT_TRUE(modello->index(c.partenza.isEmpty() ? QDir::rootPath() : c.partenza).isValid());
+        ASSERT_GT(modello->rowCount(albero->rootIndex()), 0);
         albero->setFocus();  // the view makes an item current
         coerente();
         QTest::keyClick(albero, Qt::Key_Down);
