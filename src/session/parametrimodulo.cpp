@@ -6,6 +6,8 @@
 
 namespace parametri {
 
+const int ByteMassimiPassword = segreti::byteInChiaroMassimi(LunghezzaTesto);
+
 namespace {
 
 db::Transaction &transazione(TTabXForm &sessione)
@@ -75,13 +77,23 @@ QStringList TTipiDocLinea::Tipi(const QString &linea)
     return tipi;
 }
 
-std::optional<QString> Verifica(TTabXForm &sessione, const TParametroModulo &p, const QString &valore)
+std::optional<QString> VerificaLunghezza(const TParametroModulo &p, const QString &valore)
 {
     const QString nome = QLatin1String(p.nome);
     if (p.tipo != TipoValore::Memo && valore.size() > Lunghezza(p))
         return QStringLiteral("%1 accetta al massimo %2 caratteri").arg(nome).arg(Lunghezza(p));
-    if (p.tipo == TipoValore::Password && segreti::LunghezzaSigillata(valore.toUtf8().size()) > LunghezzaTesto)
-        return QStringLiteral("Password troppo lunga per %1").arg(nome);
+    if (p.tipo == TipoValore::Password && valore.toUtf8().size() > ByteMassimiPassword)
+        return QStringLiteral("Password troppo lunga per %1: al massimo %2 caratteri senza accenti")
+            .arg(nome)
+            .arg(ByteMassimiPassword);
+    return std::nullopt;
+}
+
+std::optional<QString> Verifica(TTabXForm &sessione, const TParametroModulo &p, const QString &valore)
+{
+    const QString nome = QLatin1String(p.nome);
+    if (auto motivo = VerificaLunghezza(p, valore))
+        return motivo;
     if (valore.isEmpty())
         return std::nullopt;
     switch (p.tipo) {

@@ -186,6 +186,12 @@ private:
     std::unique_ptr<db::Statement> m_tipi;
 };
 
+// The longest password, in UTF-8 bytes, whose sealed form fits TABX.TESTO.
+extern const int ByteMassimiPassword;
+
+// Refuses a text longer than its field, or a password too long to fit sealed; the reason.
+std::optional<QString> VerificaLunghezza(const TParametroModulo &p, const QString &valore);
+
 // Refuses what the settings windows would not let the user choose: a text longer than its
 // field, a password too long to fit sealed, a switch other than 0 or 1, a carrier not in
 // VETTORI, a line not of kind DCAR, a type that is not one of the receipt line's. The reason,

@@ -210,12 +210,6 @@ QString decifra(const QString &memorizzato)
     return QString::fromUtf8(testo);
 }
 
-qsizetype LunghezzaSigillata(qsizetype byteChiaro)
-{
-    const qsizetype sigillo = qsizetype(byteNonce + byteMac) + byteChiaro;
-    return prefisso.size() + 4 * ((sigillo + 2) / 3);
-}
-
 bool parametroSegreto(const QString &nome)
 {
     const parametri::TParametroModulo *p = parametri::Cerca(nome);

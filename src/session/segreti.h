@@ -35,12 +35,7 @@ constexpr int byteInChiaroMassimi(int caratteri)
 
 // Seals a password for storing; an empty value stays empty. Creates the key file when missing.
 // Every call draws a new nonce, so the same password gives a different text each time.
-// Stored length: LunghezzaSigillata(UTF-8 bytes of the password).
 QString cifra(const QString &chiaro);
-
-// Characters of the stored form of a password of this many UTF-8 bytes: the prefix, then the
-// base64 of nonce (24 bytes), MAC (16 bytes) and sealed text.
-qsizetype LunghezzaSigillata(qsizetype byteChiaro);
 
 // Opens a stored value; a value without the prefix is returned as it is. Throws ESpediz when
 // the key file is missing, the key is another one or the value is damaged; never creates the key.

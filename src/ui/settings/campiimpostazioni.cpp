@@ -167,14 +167,7 @@ QString TestoCampo(const QString &testoMemo)
 namespace {
 
 // The longest password whose sealed form fits TESTO, in UTF-8 bytes.
-constexpr int byteMassimiPassword = segreti::byteInChiaroMassimi(parametri::LunghezzaTesto);
 
-ESpediz passwordTroppoLunga(const QString &parametro)
-{
-    return ESpediz(QStringLiteral("Password troppo lunga per %1: al massimo %2 caratteri senza accenti")
-                       .arg(parametro)
-                       .arg(byteMassimiPassword));
-}
 
 // Refuses typing and pasting beyond what fits sealed: an accented letter takes more than one byte.
 class TValidatorePassword : public QValidator {
@@ -182,7 +175,7 @@ public:
     using QValidator::QValidator;
     State validate(QString &testo, int &) const override
     {
-        return testo.toUtf8().size() <= byteMassimiPassword ? Acceptable : Invalid;
+        return testo.toUtf8().size() <= parametri::ByteMassimiPassword ? Acceptable : Invalid;
     }
 };
 
@@ -194,7 +187,7 @@ TCampoPassword::TCampoPassword(QLineEdit *campo, const char *parametro)
     m_campo->setEchoMode(QLineEdit::Password);
     // "*" whatever the style would draw.
     m_campo->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
-    m_campo->setMaxLength(byteMassimiPassword);
+    m_campo->setMaxLength(parametri::ByteMassimiPassword);
     m_campo->setValidator(new TValidatorePassword(m_campo));
 }
 
@@ -217,8 +210,8 @@ TValoreParametro TCampoPassword::DaScrivere() const
     const QString chiaro = m_campo->text();
     if (!m_nonLeggibile.isEmpty() && chiaro.isEmpty())
         return {m_parametro, m_nonLeggibile};
-    if (chiaro.toUtf8().size() > byteMassimiPassword)
-        throw passwordTroppoLunga(m_parametro);
+    if (const auto motivo = parametri::VerificaLunghezza(*parametri::Cerca(m_parametro), chiaro))
+        throw ESpediz(*motivo);
     return {m_parametro, segreti::cifra(chiaro)};
 }
 
@@ -244,9 +237,8 @@ void CaricaPassword(QWidget *finestra, TTabXForm &sessione, const std::vector<TC
 
 TValoreParametro Testo(const char *nome, const QString &valore)
 {
-    const int massimo = parametri::Lunghezza(nome);
-    if (valore.size() > massimo)
-        throw ESpediz(QStringLiteral("%1 accetta al massimo %2 caratteri").arg(QLatin1String(nome)).arg(massimo));
+    if (const auto motivo = parametri::VerificaLunghezza(*parametri::Cerca(QLatin1String(nome)), valore))
+        throw ESpediz(*motivo);
     return {QLatin1String(nome), valore};
 }
 
