@@ -106,7 +106,7 @@ inline constexpr TParametroModulo Elenco[] = {
     {SPEDIZ_MAIL_INVIOSPEDIZ_TESTO, TipoValore::Memo, 0, Finestra::IniSpediz},
     // A certificate file trusted besides the system's, for a mail server of the company's own
     // authority.
-    {SPEDIZ_MAIL_INVIOSPEDIZ_CA, TipoValore::Testo, 0, Finestra::RigaDiComando},
+    {SPEDIZ_MAIL_INVIOSPEDIZ_CA, TipoValore::Testo, 0, Finestra::IniSpediz},
 
     {DHL_TRASPORTATORE, TipoValore::Trasportatore, 0, Finestra::IniDHL},
     {DHL_ACCOUNT_NUMBER, TipoValore::Testo, 9, Finestra::IniDHL},
@@ -128,7 +128,7 @@ inline constexpr TParametroModulo Elenco[] = {
 
     {SpedizDDT_FTP_CheckAttivaCollApe, TipoValore::Interruttore, 0, Finestra::Scrivania},
     // "1": the FTP data connections are passive, for sites behind NAT; active otherwise.
-    {SPEDIZ_FTP_PASSIVO, TipoValore::Interruttore, 0, Finestra::RigaDiComando},
+    {SPEDIZ_FTP_PASSIVO, TipoValore::Interruttore, 0, Finestra::IniSpediz},
 };
 
 // The entry of a name (exact letter case, as stored), or nullptr.

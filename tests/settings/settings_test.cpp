@@ -136,7 +136,7 @@ private:
 // ------------------------------------------------------------------ empty company
 
 template <class Form>
-void apreVuotaEScriveTutto(parametri::Finestra finestra, const char *interruttore, int attesi)
+void apreVuotaEScriveTutto(parametri::Finestra finestra, int attesi)
 {
     TestInstallation inst;
     {
@@ -159,7 +159,8 @@ void apreVuotaEScriveTutto(parametri::Finestra finestra, const char *interruttor
         if (p.finestra != finestra)
             continue;
         const QString nome = QLatin1String(p.nome);
-        const QString atteso = nome == QLatin1String(interruttore) ? QStringLiteral("0") : QString();
+        // Switches are written "0", everything else empty.
+        const QString atteso = p.tipo == parametri::TipoValore::Interruttore ? QStringLiteral("0") : QString();
         EXPECT_EQ(inst.parametro(nome, p.tipo == parametri::TipoValore::Memo), std::optional<QString>(atteso))
             << p.nome;
     }
@@ -167,8 +168,8 @@ void apreVuotaEScriveTutto(parametri::Finestra finestra, const char *interruttor
 
 TEST_F(SettingsTest, ACompanyWithoutParametersOpensEmptyAndOkWritesThemAll)
 {
-    apreVuotaEScriveTutto<TIniSpedizForm>(parametri::Finestra::IniSpediz, "SPEDIZ_UTILIZZO_FTP", 20);
-    apreVuotaEScriveTutto<TIniDHLForm>(parametri::Finestra::IniDHL, "DHL_FTP_DISABILITAINVIO", 17);
+    apreVuotaEScriveTutto<TIniSpedizForm>(parametri::Finestra::IniSpediz, 22);
+    apreVuotaEScriveTutto<TIniDHLForm>(parametri::Finestra::IniDHL, 17);
     EXPECT_TRUE(interazione.Testi().isEmpty()) << messaggi().toStdString();
 }
 
@@ -236,6 +237,8 @@ TEST_F(SettingsTest, EveryStoredValueIsShownInItsControlAndOkWritesItBack)
         {"SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO", "Nuova spedizione", "Mail_EditOggetto", "Nuova spedizione"},
         {"SPEDIZ_MAIL_INVIOSPEDIZ_TESTO", "Buongiorno,\r\n\r\nin allegato i file.", "Mail_MemoTesto",
          "Buongiorno,\n\nin allegato i file."},
+        {"SPEDIZ_MAIL_INVIOSPEDIZ_CA", "/etc/bellavista/ca.pem", "Mail_EditCertificati", "/etc/bellavista/ca.pem"},
+        {"SPEDIZ_FTP_PASSIVO", "1", "FTP_CheckPassivo", "1"},
     });
     leggeOgniValoreERiscriveUguale<TIniDHLForm>({
         {"DHL_TRASPORTATORE", "2", "Generali_ComboTrasportatore", "DHL Express"},

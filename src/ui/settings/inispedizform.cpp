@@ -91,6 +91,9 @@ void TIniSpedizForm::costruisci()
     Riga(gFtp, didascalia(ftp, "FTP_ButtonPassword", QStringLiteral("Password")), FTP_EditPassword);
     FTP_EditSubDir = Campo(ftp, "FTP_EditSubDir", parametri::SPEDIZ_FTP_SUBDIR);
     Riga(gFtp, didascalia(ftp, "FTP_ButtonSubDir", QStringLiteral("Sub-directory (opz.)")), FTP_EditSubDir);
+    FTP_CheckPassivo = new QCheckBox(QStringLiteral("Connessioni dati passive"), ftp);
+    FTP_CheckPassivo->setObjectName(QStringLiteral("FTP_CheckPassivo"));
+    gFtp->addWidget(FTP_CheckPassivo, gFtp->rowCount(), 1);
     auto *ftpHelp = new QPushButton(QStringLiteral("?"), ftp);
     ftpHelp->setObjectName(QStringLiteral("FTP_ButtonHelp"));
     ftpHelp->setAutoDefault(false);
@@ -162,6 +165,9 @@ void TIniSpedizForm::costruisci()
     Mail_EditOggetto = Campo(mail, "Mail_EditOggetto", parametri::SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO);
     auto *buttonOggetto = didascalia(mail, "Mail_ButtonOggetto", QStringLiteral("Oggetto"));
     Riga(gMail, buttonOggetto, Mail_EditOggetto, 4);
+    Mail_EditCertificati = Campo(mail, "Mail_EditCertificati", parametri::SPEDIZ_MAIL_INVIOSPEDIZ_CA);
+    auto *buttonCertificati = didascalia(mail, "Mail_ButtonCertificati", QStringLiteral("Certificati (opz.)"));
+    Riga(gMail, buttonCertificati, Mail_EditCertificati, 4);
     Mail_MemoTesto = new QPlainTextEdit(mail);
     Mail_MemoTesto->setObjectName(QStringLiteral("Mail_MemoTesto"));
     Mail_MemoTesto->setTabChangesFocus(true);
@@ -180,6 +186,7 @@ void TIniSpedizForm::costruisci()
                                   {buttonSMTP, Mail_EditSMTP},
                                   {buttonPorta, Mail_EditPorta},
                                   {buttonOggetto, Mail_EditOggetto},
+                                  {buttonCertificati, Mail_EditCertificati},
                                   {buttonTesto, Mail_MemoTesto}})
         focalizza(b, campo);
     AllineaDidascalie(didascalie);
@@ -243,6 +250,8 @@ void TIniSpedizForm::CaricaParametri()
     Mail_EditPorta->setText(testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PORTA));
     Mail_EditOggetto->setText(testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO));
     Mail_MemoTesto->setPlainText(TestoCampo(s.ValoreMTabX(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_TESTO)));
+    Mail_EditCertificati->setText(testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_CA));
+    FTP_CheckPassivo->setChecked(testo(parametri::SPEDIZ_FTP_PASSIVO) == QLatin1String("1"));
     MostraInizio(this);
 }
 
@@ -274,6 +283,8 @@ bool TIniSpedizForm::SalvaParametri()
         testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PORTA, Mail_EditPorta->text()),
         testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO, Mail_EditOggetto->text()),
         [&] { return Memo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_TESTO, TestoMemo(Mail_MemoTesto->toPlainText())); },
+        testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_CA, Mail_EditCertificati->text()),
+        testo(parametri::SPEDIZ_FTP_PASSIVO, uno(FTP_CheckPassivo)),
     });
 }
 

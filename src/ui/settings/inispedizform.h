@@ -59,6 +59,7 @@ private:
     QComboBox *ComboTrasportatore = nullptr;
     QLineEdit *EditNomeDepositante = nullptr;
     QCheckBox *CheckUtilizzoFTP = nullptr;
+    QCheckBox *FTP_CheckPassivo = nullptr;
     QLineEdit *FTP_EditServer = nullptr;
     QLineEdit *FTP_EditUser = nullptr;
     QLineEdit *FTP_EditPassword = nullptr;
@@ -77,6 +78,7 @@ private:
     QLineEdit *Mail_EditPorta = nullptr;
     QLineEdit *Mail_EditOggetto = nullptr;
     QPlainTextEdit *Mail_MemoTesto = nullptr;
+    QLineEdit *Mail_EditCertificati = nullptr;
 
     TTrasportatoreLogistica *m_trasportatore = nullptr;
     TLineaTipoDoc *m_lineaTipoDoc = nullptr;
