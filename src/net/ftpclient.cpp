@@ -282,4 +282,10 @@ void FtpClient::rename(const QString &fromPath, const QString &toPath)
     run();
 }
 
+void FtpClient::remove(const QString &remotePath)
+{
+    requireConnection();
+    command("DELE " + commandPath(resolve(remotePath)));
+}
+
 } // namespace net

@@ -77,6 +77,8 @@ public:
     void download(const QString &remotePath, const QString &localPath);
     // Renames (RNFR, RNTO) fromPath to toPath, both paths; moves between folders too.
     void rename(const QString &fromPath, const QString &toPath);
+    // Deletes (DELE) the file remotePath, a path.
+    void remove(const QString &remotePath);
 
 private:
     void requireConnection() const;

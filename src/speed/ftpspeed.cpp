@@ -276,19 +276,64 @@ void TFTPSpeedSpedizDDT::CaricaFileSpedizione(const TInviaSpedizSpeed &invio)
 
 void TFTPSpeedSpedizDDT::CaricaSet(const TSpeedSetSpedizFile &set)
 {
-    for (const QString &percorso : set.Files())
-        CaricaFile(percorso);
-}
+    // The partner takes a set by its testate file, so a set must never be half-visible: every
+    // file is stored under a temporary name first, then each is renamed to its own name, the
+    // testate file last. A failure removes whatever this upload put on the server.
+    net::FtpClient &client = m_ftp->ClientFTP();
+    const std::array<QString, 5> files = set.Files();
+    QStringList temporanei, definitivi;  // on the server now, by the name they have there
+    const auto annulla = [&](const QString &motivo, const QString &interrotto = {}) {
+        // A broken transfer may have left part of its file, or nothing at all.
+        if (!interrotto.isEmpty()) {
+            try {
+                client.remove(interrotto);
+            } catch (const net::Error &) {
+            }
+        }
+        QStringList rimasti;
+        for (const QString &nome : temporanei + definitivi) {
+            if (nome.isEmpty())
+                continue;
+            try {
+                client.remove(nome);
+            } catch (const net::Error &) {
+                rimasti << QFileInfo(nome).fileName();
+            }
+        }
+        return ESpediz(motivo + (rimasti.isEmpty()
+                                     ? QStringLiteral("\nI file caricati sono stati rimossi dal server")
+                                     : QStringLiteral("\nNon è stato possibile rimuovere dal server: ")
+                                           + rimasti.join(QStringLiteral(", "))));
+    };
 
-void TFTPSpeedSpedizDDT::CaricaFile(const QString &percorso)
-{
-    // One temporary name a file: each rename ends before the next file is stored.
-    const QString temporaneo = Cartella + u'/' + valuetext::TimbroSessione(Orologio());
-    try {
-        m_ftp->ClientFTP().upload(percorso, temporaneo);
-        m_ftp->ClientFTP().rename(temporaneo, Cartella + u'/' + QFileInfo(percorso).fileName());
-    } catch (const net::Error &e) {
-        throw ESpediz(e.Messaggio());
+    QDateTime istante = Orologio();
+    QString precedente;
+    for (const QString &percorso : files) {
+        // Five stamps of the same millisecond would name the same temporary file.
+        QString timbro = valuetext::TimbroSessione(istante);
+        while (timbro <= precedente) {
+            istante = istante.addMSecs(1);
+            timbro = valuetext::TimbroSessione(istante);
+        }
+        precedente = timbro;
+        const QString temporaneo = Cartella + u'/' + timbro;
+        try {
+            client.upload(percorso, temporaneo);
+            temporanei << temporaneo;
+        } catch (const net::Error &e) {
+            throw annulla(e.Messaggio(), temporaneo);
+        }
+    }
+    // Testate is the first file of the set and is renamed last.
+    for (int i : {1, 2, 3, 4, 0}) {
+        const QString definitivo = Cartella + u'/' + QFileInfo(files[i]).fileName();
+        try {
+            client.rename(temporanei[i], definitivo);
+        } catch (const net::Error &e) {
+            throw annulla(e.Messaggio());
+        }
+        temporanei[i].clear();
+        definitivi << definitivo;
     }
 }
 

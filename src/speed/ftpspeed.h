@@ -60,11 +60,11 @@ public:
 
     // The five files of the sender's last export, one after the other.
     void CaricaFileSpedizione(const TInviaSpedizSpeed &invio);
-    // The five files in set order; the first failure stops and is raised as it is.
+    // Stores the five files under temporary names "yyyymmddhhnnsszzz", then renames each to
+    // its own name, the testate file last, so that a set appears only when complete. The first
+    // failure stops; what the upload put on the server is removed and the server's reply is
+    // raised with a line saying whether the removal worked.
     void CaricaSet(const TSpeedSetSpedizFile &set);
-    // Stores the file under the temporary name "yyyymmddhhnnsszzz" and renames it to its own
-    // name, so that it appears only when complete.
-    void CaricaFile(const QString &percorso);
 
     // The stamps of the sets waiting on the server, in the server's order. A server that says
     // "No files found" gives an empty list; other failures raise

@@ -6,7 +6,9 @@ server it can behave like the less polite servers the module meets in the field:
 
   --empty-list-550   a NLST/LIST that finds no file is answered "550 No files found"
   --refuse CMD       the command CMD (STOR, RNTO, MKD, ...) is answered
-                     "550 CMD refused by test server"
+                     "550 CMD refused by test server"; CMD@N refuses only the N-th and later
+                     ones, counted over every connection since the refusals last changed, to
+                     break a sequence half-way
 
 A JSON file given with --control is re-read before every command; its keys "refuse" (list of
 commands) and "empty_list_550" (bool) replace the options above while the file exists, so a
@@ -54,6 +56,8 @@ class TestFtpHandler(FTPHandler):
     control_file = None
     _empty_list_550 = False
     _list_arg = None
+    commands_seen = {}  # command -> how many times it came since the refusals last changed
+    counted_for = None
 
     def _behaviour(self):
         refuse = self.default_refuse
@@ -70,9 +74,22 @@ class TestFtpHandler(FTPHandler):
                 empty_list_550 = bool(control["empty_list_550"])
         return refuse, empty_list_550
 
+    @classmethod
+    def _refused(cls, cmd, refuse):
+        if refuse != cls.counted_for:
+            cls.counted_for = refuse
+            cls.commands_seen = {}
+        cmd = cmd.upper()
+        seen = cls.commands_seen[cmd] = cls.commands_seen.get(cmd, 0) + 1
+        for entry in refuse:
+            name, _, start = entry.partition("@")
+            if name == cmd and (not start or seen >= int(start)):
+                return True
+        return False
+
     def pre_process_command(self, line, cmd, arg):
         refuse, self._empty_list_550 = self._behaviour()
-        if cmd.upper() in refuse:
+        if self._refused(cmd, refuse):
             self.logline("<- %s" % (line if cmd.upper() != "PASS" else "PASS ******"))
             if cmd.upper() == "RNTO":
                 self._rnfr = None

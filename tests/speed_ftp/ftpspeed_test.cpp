@@ -196,7 +196,9 @@ TEST_F(FtpSpeedTest, UploadedSetLandsUnderItsFinalNamesOneFileAfterTheOther)
             EXPECT_EQ(leggi(remoto(QStringLiteral("ddt_ordini_spedizione/") + QFileInfo(percorso).fileName())),
                       leggi(percorso));
 
-        // Each file is stored under a 17-digit temporary name and renamed before the next is stored.
+        // The five files are stored under 17-digit temporary names first, then renamed, the
+        // testate file last: the partner, who takes a set by its testate file, never sees part
+        // of one.
         // The server writes its log line after its reply: wait for the last one.
         QDeadlineTimer attesa(10000);
         while (server.log().mid(inizioLog).count(QStringLiteral(" RNTO ")) < 5 && !attesa.hasExpired())
@@ -209,35 +211,67 @@ TEST_F(FtpSpeedTest, UploadedSetLandsUnderItsFinalNamesOneFileAfterTheOther)
             sequenza << m.captured(1) + u' ' + QFileInfo(m.captured(2)).fileName();
         }
         ASSERT_EQ(sequenza.size(), 15) << sequenza.join(u'\n').toStdString();
+        QStringList temporanei;
         for (int i = 0; i < 5; ++i) {
-            const QString temporaneo = sequenza[3 * i].section(u' ', 1);
+            const QString temporaneo = sequenza[i].section(u' ', 1);
+            EXPECT_TRUE(sequenza[i].startsWith(QStringLiteral("STOR ")));
             EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{17}$")).match(temporaneo).hasMatch())
                 << temporaneo.toStdString();
-            EXPECT_EQ(sequenza[3 * i + 1], QStringLiteral("RNFR ") + temporaneo);
-            EXPECT_EQ(sequenza[3 * i + 2], QStringLiteral("RNTO ") + QFileInfo(set.Files()[size_t(i)]).fileName());
+            EXPECT_FALSE(temporanei.contains(temporaneo));
+            temporanei << temporaneo;
+        }
+        int passoRinomina = 5;
+        for (int i : {1, 2, 3, 4, 0}) {
+            EXPECT_EQ(sequenza[passoRinomina++], QStringLiteral("RNFR ") + temporanei[i]);
+            EXPECT_EQ(sequenza[passoRinomina++], QStringLiteral("RNTO ") + QFileInfo(set.Files()[size_t(i)]).fileName());
         }
     }
 }
 
-TEST_F(FtpSpeedTest, UploadStopsAtTheFirstFailureWithTheServersReply)
+// Wherever an upload breaks, the partner's folder is left as it was: what this upload stored or
+// renamed is removed, and the message says whether that worked.
+TEST_F(FtpSpeedTest, ABrokenUploadLeavesNothingOfTheSetOnTheServer)
 {
     TFTPSpeed *ftp = connetti();
     TFTPSpeedSpedizDDT caricamento(nullptr, ftp, dataModule.get());
-    const TSpeedSetSpedizFile set = setLocale();
-
-    // A refused rename leaves the temporary file and stops the set at its first file.
-    server.setRefused({QStringLiteral("RNTO")});
-    EXPECT_EQ(MessaggioErrore([&] { caricamento.CaricaSet(set); }), QStringLiteral("550 RNTO refused by test server"));
-    const QStringList rimasti = elencoCartella(remoto(QStringLiteral("ddt_ordini_spedizione")));
-    ASSERT_EQ(rimasti.size(), 2) << rimasti.join(u' ').toStdString();  // storico and the temporary file
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{17}$")).match(rimasti[0]).hasMatch());
-
-    // A missing local file: nothing more is stored.
-    server.setRefused({});
-    QFile::remove(set.FileRighe);
-    EXPECT_TRUE(MessaggioErrore([&] { caricamento.CaricaSet(set); }).contains(set.FileRighe));
-    EXPECT_TRUE(QFile::exists(remoto(QStringLiteral("ddt_ordini_spedizione/") + QFileInfo(set.FileTestate).fileName())));
-    EXPECT_FALSE(QFile::exists(remoto(QStringLiteral("ddt_ordini_spedizione/") + QFileInfo(set.FileDatiSpediz).fileName())));
+    const QString rimossi = QStringLiteral("\nI file caricati sono stati rimossi dal server");
+    const struct {
+        const char *caso;
+        QStringList rifiutati;
+        bool senzaRighe;  // the local righe file is missing
+        QString messaggio;
+        int rimasti;      // files of this upload left on the server
+    } casi[] = {
+        {"primo STOR", {QStringLiteral("STOR")}, false, QStringLiteral("550 STOR refused by test server") + rimossi, 0},
+        {"terzo STOR", {QStringLiteral("STOR@3")}, false, QStringLiteral("550 STOR refused by test server") + rimossi, 0},
+        {"primo RNTO", {QStringLiteral("RNTO")}, false, QStringLiteral("550 RNTO refused by test server") + rimossi, 0},
+        {"terzo RNTO", {QStringLiteral("RNTO@3")}, false, QStringLiteral("550 RNTO refused by test server") + rimossi, 0},
+        {"file locale mancante", {}, true, QString(), 0},
+        {"DELE rifiutato", {QStringLiteral("RNTO@2"), QStringLiteral("DELE")}, false,
+         QStringLiteral("550 RNTO refused by test server\nNon è stato possibile rimuovere dal server: "), 5},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.caso);
+        const QString cartella = remoto(QStringLiteral("ddt_ordini_spedizione"));
+        QDir(cartella).removeRecursively();
+        QDir().mkpath(cartella + QStringLiteral("/storico"));
+        const TSpeedSetSpedizFile set = setLocale();
+        if (c.senzaRighe)
+            QFile::remove(set.FileRighe);
+        server.setRefused(c.rifiutati);
+        const QString messaggio = MessaggioErrore([&] { caricamento.CaricaSet(set); });
+        server.setRefused({});
+        if (c.senzaRighe)
+            EXPECT_TRUE(messaggio.contains(set.FileRighe) && messaggio.endsWith(rimossi)) << messaggio.toStdString();
+        else
+            EXPECT_TRUE(messaggio.startsWith(c.messaggio)) << messaggio.toStdString();
+        QStringList rimasti = elencoCartella(cartella);
+        rimasti.removeAll(QStringLiteral("storico"));
+        EXPECT_EQ(rimasti.size(), c.rimasti) << rimasti.join(u' ').toStdString();
+        // The testate file, which makes a set visible to the partner, never stays.
+        EXPECT_FALSE(rimasti.contains(QFileInfo(set.FileTestate).fileName()));
+        EXPECT_EQ(ftp->ClientFTP().currentDir(), QString());
+    }
 }
 
 TEST_F(FtpSpeedTest, ListingsOfSetsAndReceiptsWithEmptyFoldersInBothForms)
@@ -443,7 +477,7 @@ TEST_F(FtpSpeedTest, SubDirectoryIsEnteredAfterLoginOrTheConnectionIsClosed)
     EXPECT_EQ(ftp->ClientFTP().currentDir(), QStringLiteral("speed/conto"));
     TFTPSpeedSpedizDDT ddt(nullptr, ftp, dataModule.get());
     const TSpeedSetSpedizFile set = setLocale();
-    ddt.CaricaFile(set.FileTestate);
+    ddt.CaricaSet(set);
     EXPECT_EQ(leggi(remoto(QStringLiteral("speed/conto/ddt_ordini_spedizione/") + QFileInfo(set.FileTestate).fileName())),
               contenuto(1));
     QStringList elenco;
@@ -478,7 +512,7 @@ TEST_F(FtpSpeedTest, SubDirectorySettingIsAPathBelowTheLoginFolder)
         ftp.Connetti();
         EXPECT_EQ(ftp.ClientFTP().currentDir(), c.cartella);
         TFTPSpeedSpedizDDT ddt(nullptr, &ftp, dataModule.get());
-        ddt.CaricaFile(set.FileTestate);
+        ddt.CaricaSet(set);
         const QString caricato = (c.cartella.isEmpty() ? QString() : c.cartella + u'/')
                                  + QStringLiteral("ddt_ordini_spedizione/") + QFileInfo(set.FileTestate).fileName();
         EXPECT_EQ(leggi(remoto(caricato)), contenuto(1));

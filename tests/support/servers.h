@@ -25,7 +25,8 @@ struct FtpServerOptions {
     QString user = QStringLiteral("spediz");
     QString password = QStringLiteral("spediz-pw");
     bool emptyList550 = false; // a NLST/LIST finding no file answers "550 No files found"
-    QStringList refuse;        // commands answered "550 <CMD> refused by test server"
+    QStringList refuse;        // commands answered "550 <CMD> refused by test server";
+                               // "CMD@N": only the N-th and later ones
 };
 
 struct SmtpServerOptions {
