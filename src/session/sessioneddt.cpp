@@ -127,6 +127,32 @@ void Azzera(TFiltroSpediz &filtro)
     filtro.NumeroDDT = 0;
 }
 
+void Prenota(const TFiltroSpediz &filtro, const TValoriStatus &valori, int filtroStatus, int numeroDDT,
+             db::Transaction &transazione)
+{
+    std::uint64_t prenotati = 0;
+    try {
+        const QString condizione = CondizioneStatus(filtroStatus);
+        db::Statement s(transazione, QStringLiteral("MERGE INTO DDT A\n"
+                                                    "USING (SELECT DISTINCT IDDDT FROM SPEDIZDDT_SESSIONE\n"
+                                                    "       WHERE SESSIONE=:SESSIONE) S\n"
+                                                    "ON A.ID=S.IDDDT\n"
+                                                    "WHEN MATCHED AND %1 THEN UPDATE SET STATUS_SPEDIZ=A.STATUS_SPEDIZ")
+                                         .arg(condizione));
+        s.bind("SESSIONE", filtro.TimbroSessione());
+        if (filtroStatus == 2)
+            s.bind("STATUS", valori.Testo(StatusRespinto));
+        else if (filtroStatus >= 3)
+            s.bind("STATUS", valori.Testo(filtroStatus));
+        prenotati = s.execute();
+    } catch (const db::Error &e) {
+        throw ESpediz(QStringLiteral("DDT in corso di spedizione da un'altra postazione:\r") + e.Messaggio());
+    }
+    if (prenotati < std::uint64_t(numeroDDT))
+        throw ESpediz(QStringLiteral("Alcuni DDT sono stati spediti o modificati dopo l'interrogazione: "
+                                     "ripetere l'interrogazione"));
+}
+
 void AssegnaStatus(const TFiltroSpediz &filtro, const QString &status, db::Transaction &transazione)
 {
     try {

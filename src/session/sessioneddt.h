@@ -53,6 +53,15 @@ QString TimbroScadenza(const QDateTime &sessione);
 // + the database's text, leaving NumeroDDT as it was.
 void Azzera(TFiltroSpediz &filtro);
 
+// Claims the session's documents for a send, in the send's own transaction: each document that
+// still matches the status choice is locked (updated to what it holds) until that transaction
+// ends, so that a second send of the same documents at the same time, from this or another
+// workstation, stops here instead of sending them twice. Raises ESpediz when another
+// transaction holds one of them, or when fewer than `numeroDDT` still match the choice (sent
+// by someone else since the query).
+void Prenota(const TFiltroSpediz &filtro, const TValoriStatus &valori, int filtroStatus, int numeroDDT,
+             db::Transaction &transazione);
+
 // Writes the status (empty text = NULL) into every document of the filter's session, in the
 // given transaction, without committing. Raises "Fallito aggiornamento status DDT" + CR + the
 // database's text.

@@ -1,5 +1,6 @@
 #include "speed/spedizionespeed.h"
 
+#include "db/database.h"
 #include "db/valuetext.h"
 #include "session/avanzamento.h"
 #include "session/interazione.h"
@@ -125,9 +126,20 @@ TSpedizioneSpeed::TEsito TSpedizioneSpeed::Esegui(TFiltroSpedizDDTSpeed &filtro)
                                            + QStringLiteral(" DDT?")))
         return TEsito::NonConfermata;
 
+    // The documents are this send's until their status is written: a second send of the same
+    // documents, here or on another workstation, stops at this point instead of sending them
+    // twice. Nothing is written before the claim.
+    db::Transaction prenotazione;
+    try {
+        prenotazione.start(GetTabXForm()->IBDatabase1);
+        sessioneddt::Prenota(filtro, ValoriStatusSpeed, filtro.FiltroStatus, filtro.NumeroDDT, prenotazione);
+    } catch (const EErrore &e) {
+        m_utente.Avviso(m_finestra, e.Messaggio());
+        return TEsito::Rifiutata;
+    }
+
     if (!Esporta(filtro))
         return TEsito::Fallita;
-
     if (conFtp) {
         m_avanzamento.SetMessaggio(QStringLiteral("Caricamento FTP"));
         try {
@@ -137,27 +149,33 @@ TSpedizioneSpeed::TEsito TSpedizioneSpeed::Esegui(TFiltroSpedizDDTSpeed &filtro)
             m_utente.Errore(m_finestra, QStringLiteral("Caricamento FTP fallito:\n") + e.Messaggio());
             return TEsito::Fallita;
         }
-        m_avanzamento.SetMessaggio(QStringLiteral("Invio mail"));
-        try {
-            posta.mail->AllegaFileSpedizione(*m_invio);
-            posta.mail->Invia();
-        } catch (const EErrore &e) {
-            // The set is on the server already: a failed notice does not stop the send.
-            m_avanzamento.Nascondi();
-            m_utente.Avviso(m_finestra, QStringLiteral("Invio mail fallito:\n") + e.Messaggio());
-            m_avanzamento.Mostra();
-        }
     }
 
+    // Marked as soon as the set is in place, before the mail: a send that dies or waits on the
+    // mail server from here on must not send the same documents again next time.
     m_avanzamento.MostraAvanzamento(false);
     m_avanzamento.SetMessaggio(QStringLiteral("Aggiornamento status DDT"));
     try {
-        filtro.AssegnaStatusDDT(StatusInviato);
+        filtro.AssegnaStatusDDT(StatusInviato, prenotazione);
+        prenotazione.commit();
     } catch (const EErrore &e) {
         m_avanzamento.Nascondi();
         m_utente.Errore(m_finestra, QStringLiteral("Aggiornamento status DDT fallito:\n") + e.Messaggio()
                                         + QStringLiteral("\nIl file risulta comunque esportato"));
         return TEsito::Fallita;
+    }
+
+    if (conFtp) {
+        m_avanzamento.SetMessaggio(QStringLiteral("Invio mail"));
+        try {
+            posta.mail->AllegaFileSpedizione(*m_invio);
+            posta.mail->Invia();
+        } catch (const EErrore &e) {
+            // The set is on the server and the documents are marked: the notice is not worth
+            // stopping for.
+            m_avanzamento.Nascondi();
+            m_utente.Avviso(m_finestra, QStringLiteral("Invio mail fallito:\n") + e.Messaggio());
+        }
     }
     m_avanzamento.Nascondi();
 

@@ -2,8 +2,9 @@
 // The send to SpeedLogistik as "&Spedisci" runs it on the desk and `spediz invia-speed` runs it
 // headless: the checks before anything is written (documents found, status filter,
 // configuration, FTP connection and mail server when the upload is on), the confirmation, the
-// export of the set, the upload, the mail notice (a failed mail is only a warning: the set is
-// on the server already), and the status "INVIATO" of the documents. Every question and message
+// claim of the documents (a second send of them at the same time stops), the export of the
+// set, the upload, the status "INVIATO" of the documents, and the mail notice last (a failed
+// mail is only a warning: the set is on the server and the documents are marked). Every question and message
 // goes through the interaction interface and every caption through the progress interface, so
 // the desk and the command line only wire it.
 #include "session/componentspediz.h"

@@ -5,7 +5,9 @@
 #include "session/avanzamento.h"
 #include "session/parametrimodulo.h"
 #include "session/errore.h"
+#include "session/datamodulespediz.h"
 #include "session/segreti.h"
+#include "session/tabxform.h"
 #include "speed/collegamentoftpspeed.h"
 #include "speed/filtrospedizspeed.h"
 #include "speed/ftpspeed.h"
@@ -36,7 +38,12 @@ QString q(const char *testo)
 // appear under a progress window.
 class AvanzamentoRegistrato : public TAvanzamento {
 public:
-    void SetMessaggio(const QString &testo) override { didascalie << testo; }
+    void SetMessaggio(const QString &testo) override
+    {
+        didascalie << testo;
+        if (alPasso)
+            alPasso(testo);
+    }
     void MostraAvanzamento(bool) override {}
     void SetAvanzamento(int) override {}
     void Mostra() override { visibile = true; }
@@ -44,6 +51,7 @@ public:
 
     QStringList didascalie;
     bool visibile = false;
+    std::function<void(const QString &)> alPasso;  // runs at each step's caption
 };
 
 class InterazioneControllata : public TInterazioneScriptata {
@@ -114,6 +122,8 @@ public:
     {
         filtro->Interroga();
         documenti = a.documenti(filtro->TimbroSessione());
+        if (dopoInterrogazione)
+            dopoInterrogazione(*this);
         if (connetti && a.sessione->ValoreTabX(parametri::SPEDIZ_UTILIZZO_FTP) == q("1"))
             collegamentoftp::Attiva(*connessione, utente, avanzamento);
         utente.Azzera();
@@ -153,6 +163,8 @@ public:
     TFiltroSpedizDDTSpeed *filtro;
     QList<int> documenti;
     std::unique_ptr<db::Transaction> bloccato;  // another workstation's transaction
+    std::function<void(Invio &)> dopoInterrogazione;
+    int inviatiPrimaDellaMail = -1;
     bool risposta = true;
     int dopo = 0;
 
@@ -197,19 +209,37 @@ TEST(SpedizioneSpeed, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
          TipoInterazione::Errore, "Caricamento FTP fallito:\n", false, Set::Locale, false},
         {"mail rifiutata", [](Invio &i) { i.a.parametro(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD, segreti::cifra(q("no"))); },
          true, TEsito::Spedita, TipoInterazione::Avviso, "Invio mail fallito:\n", true, Set::SulServer, false},
-        {"status bloccato da un'altra transazione",
+        {"DDT bloccato da un'altra postazione",
          [](Invio &i) {
-             // Another workstation holds the first document of the period: the status update
-             // finds its row locked.
+             // Another workstation holds the first document of the period.
              i.bloccato = std::make_unique<db::Transaction>(i.a.database());
              db::Statement(*i.bloccato, q("UPDATE DDT SET NOTE=NOTE WHERE ID=(SELECT MIN(ID) FROM DDT "
                                           "WHERE VETTORE=1 AND COALESCE(STATUS_SPEDIZ,'')='')")).execute();
          },
-         true, TEsito::Fallita, TipoInterazione::Errore, "Aggiornamento status DDT fallito:\n", false, Set::SulServer, true},
+         true, TEsito::Rifiutata, TipoInterazione::Avviso, "DDT in corso di spedizione da un'altra postazione:",
+         false, Set::Nessuno, false},
+        {"DDT spedito dopo l'interrogazione",
+         [](Invio &i) {
+             i.dopoInterrogazione = [](Invio &j) {
+                 j.a.installazione.execCompany(QStringLiteral("UPDATE DDT SET STATUS_SPEDIZ='INVIATO' WHERE ID=%1")
+                                                   .arg(j.documenti.value(0)));
+                 j.documenti.removeFirst();
+             };
+         },
+         true, TEsito::Rifiutata, TipoInterazione::Avviso, "Alcuni DDT sono stati spediti o modificati dopo l'interrogazione",
+         false, Set::Nessuno, false},
         {"senza FTP", [](Invio &i) { i.a.parametro(parametri::SPEDIZ_UTILIZZO_FTP, q("0")); }, true, TEsito::Spedita,
          TipoInterazione::Informazione, "Spedizione effettuata", true, Set::Locale, false},
-        {"tutto riuscito", [](Invio &) {}, true, TEsito::Spedita, TipoInterazione::Informazione, "Spedizione effettuata",
-         true, Set::SulServer, true},
+        {"tutto riuscito",
+         [](Invio &i) {
+             // The documents are marked, committed, before the mail goes: a send that dies while
+             // the mail server stalls does not send them again.
+             i.avanzamento.alPasso = [&i](const QString &passo) {
+                 if (passo == q("Invio mail"))
+                     i.inviatiPrimaDellaMail = i.inviati();
+             };
+         },
+         true, TEsito::Spedita, TipoInterazione::Informazione, "Spedizione effettuata", true, Set::SulServer, true},
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.nome);
@@ -234,10 +264,60 @@ TEST(SpedizioneSpeed, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
             EXPECT_EQ(i.sulServer(), i.esportati());
         else
             EXPECT_TRUE(i.sulServer().isEmpty()) << i.sulServer().join(u' ').toStdString();
-        if (c.mail)
+        if (c.mail) {
             EXPECT_TRUE(i.smtp.waitForMessages(1));
+            EXPECT_EQ(i.inviatiPrimaDellaMail, i.documenti.size());
+        }
         EXPECT_EQ(i.smtp.isRunning() ? i.smtp.messages().size() : 0, c.mail ? 1 : 0);
     }
+}
+
+// Two workstations (or a desk and spediz) sending the same period at the same time: the second
+// stops before writing anything, and once the first is through, the old query of the second
+// cannot send the documents again.
+TEST(SpedizioneSpeed, TwoSendsAtOnceNeverSendTheSameDocuments)
+{
+    Invio primo;
+    primo.a.parametro(parametri::SPEDIZ_UTILIZZO_FTP, q("0"));
+    TTabXForm sessione;
+    sessione.SetUserPerNum(testsupport::TestInstallation::kUtente);
+    TDataModuleSpediz dataModule(nullptr, &sessione);
+    ASSERT_TRUE(dataModule.Connesso());
+    QObject radice;
+    auto *filtro = new TFiltroSpedizDDTSpeed(&radice, &dataModule);
+    filtro->FiltroStatus = 1;
+    filtro->Interroga();
+    AvanzamentoRegistrato avanzamento;
+    InterazioneControllata utente{avanzamento};
+    const auto secondaSpedizione = [&] {
+        utente.Azzera();
+        utente.RispondiConferma(true);
+        TSpedizioneSpeed seconda(&radice, &dataModule, utente, avanzamento);
+        return seconda.Esegui(*filtro);
+    };
+
+    TEsito durante = TEsito::Spedita;
+    primo.avanzamento.alPasso = [&](const QString &passo) {
+        if (passo == q("Export in corso"))
+            durante = secondaSpedizione();
+    };
+    EXPECT_EQ(primo.spedisci(), TEsito::Spedita) << primo.utente.Testi().join(u'|').toStdString();
+    EXPECT_EQ(durante, TEsito::Rifiutata);
+    EXPECT_TRUE(utente.Testi(TipoInterazione::Avviso)
+                    .value(0)
+                    .startsWith(q("DDT in corso di spedizione da un'altra postazione:")))
+        << utente.Testi().join(u'|').toStdString();
+
+    primo.avanzamento.alPasso = nullptr;
+    EXPECT_EQ(secondaSpedizione(), TEsito::Rifiutata);
+    EXPECT_TRUE(utente.Testi(TipoInterazione::Avviso)
+                    .value(0)
+                    .startsWith(q("Alcuni DDT sono stati spediti o modificati dopo l'interrogazione")))
+        << utente.Testi().join(u'|').toStdString();
+
+    EXPECT_EQ(primo.esportati().size(), 5);  // one set only
+    EXPECT_EQ(primo.inviati(), primo.documenti.size());
+    filtro->AzzeraSessione();
 }
 
 // A desk stays open for hours: the send and the connection use the parameters as saved since
