@@ -6,7 +6,7 @@
 #include "ui/desk/kvtgrid.h"
 #include "ui/desk/spedizddtform.h"
 #include "ui/dialogs/editdata.h"
-#include "ui/dialogs/interazionescriptata.h"
+#include "session/interazionescriptata.h"
 #include "entry/esportazioni.h"
 #include "session/componentspediz.h"
 #include "session/segreti.h"

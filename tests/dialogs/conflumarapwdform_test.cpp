@@ -1,5 +1,5 @@
 #include "ui/dialogs/conflumarapwdform.h"
-#include "ui/dialogs/interazionescriptata.h"
+#include "session/interazionescriptata.h"
 
 #include <QLineEdit>
 #include <QPushButton>

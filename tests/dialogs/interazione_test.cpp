@@ -1,5 +1,5 @@
 #include "ui/dialogs/interazione.h"
-#include "ui/dialogs/interazionescriptata.h"
+#include "session/interazionescriptata.h"
 
 #include <gtest/gtest.h>
 

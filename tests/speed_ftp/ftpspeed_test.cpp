@@ -12,7 +12,7 @@
 #include "support/installazione.h"
 #include "support/servers.h"
 
-#include "ui/dialogs/interazionescriptata.h"
+#include "session/interazionescriptata.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

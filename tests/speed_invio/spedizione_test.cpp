@@ -15,7 +15,7 @@
 #include "speed/inviaspedizspeed.h"
 #include "speed/spedizionespeed.h"
 #include "support/servers.h"
-#include "ui/dialogs/interazionescriptata.h"
+#include "session/interazionescriptata.h"
 
 #include <QDir>
 #include <QDirIterator>

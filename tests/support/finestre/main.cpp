@@ -1,5 +1,5 @@
-// Every test program runs inside a QApplication, so that window tests and engine tests
-// share one entry point; tests run offscreen (QT_QPA_PLATFORM is set by ctest).
+// Entry point of the window test programs: the tests run inside a QApplication, offscreen
+// (QT_QPA_PLATFORM is set by ctest, and here when a program is run by hand).
 #include <QApplication>
 #include <gtest/gtest.h>
 

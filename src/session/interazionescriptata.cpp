@@ -1,4 +1,4 @@
-#include "ui/dialogs/interazionescriptata.h"
+#include "session/interazionescriptata.h"
 
 #include <cstdio>
 
