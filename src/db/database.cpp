@@ -4,6 +4,7 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Firebird;
@@ -40,11 +41,46 @@ private:
     ThrowStatusWrapper m_wrapper;
 };
 
-QString formatError(const FbException &e)
+static_assert(codici::ViolazioneChiave == isc_unique_key_violation);
+static_assert(codici::ChiaveEsterna == isc_foreign_key);
+static_assert(codici::ConflittoBlocco == isc_lock_conflict);
+static_assert(codici::ConflittoAggiornamento == isc_update_conflict);
+static_assert(codici::Stallo == isc_deadlock);
+static_assert(codici::TabellaSconosciuta == isc_dsql_relation_err);
+
+// The ISC codes of a status vector, in order (isc_arg_gds entries; their arguments skipped).
+std::vector<qint64> codesOf(const ISC_STATUS *vector)
 {
+    std::vector<qint64> codes;
+    for (const ISC_STATUS *p = vector; p && *p != isc_arg_end;) {
+        switch (*p) {
+        case isc_arg_gds:
+            if (p[1] != 0)
+                codes.push_back(qint64(p[1]));
+            p += 2;
+            break;
+        case isc_arg_cstring:  // length, then text
+            p += 3;
+            break;
+        default:  // one argument: a text, a number, a SQLSTATE, a warning code
+            p += 2;
+            break;
+        }
+    }
+    return codes;
+}
+
+// The whole message text of the status, its codes, SQLCODE and SQLSTATE.
+Error errorFrom(const FbException &e)
+{
+    IStatus *status = e.getStatus();
     char buffer[4096];
-    util()->formatStatus(buffer, sizeof buffer, e.getStatus());
-    return decode(QByteArray(buffer)).trimmed();
+    util()->formatStatus(buffer, sizeof buffer, status);
+    const ISC_STATUS *vector = status->getErrors();
+    char sqlState[6] = {};
+    fb_sqlstate(sqlState, vector);
+    return Error(decode(QByteArray(buffer)).trimmed(), codesOf(vector), int(isc_sqlcode(vector)),
+                 QString::fromLatin1(sqlState, qstrnlen(sqlState, 5)));
 }
 
 // Runs f, turning the client's exceptions into db::Error with the whole message text.
@@ -54,7 +90,7 @@ auto guarded(F &&f) -> decltype(f())
     try {
         return f();
     } catch (const FbException &e) {
-        throw Error(formatError(e));
+        throw errorFrom(e);
     }
 }
 
@@ -169,6 +205,13 @@ QDate decodeDate(ISC_DATE value)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- Error
+
+bool Error::HaCodice(qint64 codice) const
+{
+    return std::find(m_codici.begin(), m_codici.end(), codice) != m_codici.end();
+}
 
 // ---------------------------------------------------------------- Database
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace Firebird {
@@ -22,10 +23,45 @@ class IMessageMetadata;
 
 namespace db {
 
+// An error of the access layer. One reported by Firebird also keeps what identifies its kind, so
+// that a caller tells a key violation or a lock conflict by code, never by the words of the text.
 class Error : public EErrore {
 public:
-    using EErrore::EErrore;
+    // An error of the access layer itself: code 0, no SQLSTATE.
+    explicit Error(const QString &messaggio) : EErrore(messaggio) {}
+    // An error reported by Firebird: the ISC codes of its status vector in order, its legacy
+    // SQLCODE and its SQLSTATE.
+    Error(const QString &messaggio, std::vector<qint64> codici, int sqlCode, QString sqlState)
+        : EErrore(messaggio), m_codici(std::move(codici)), m_sqlCode(sqlCode), m_sqlState(std::move(sqlState)) {}
+
+    // Firebird's code of the error, the first ISC code of the status vector (its GDS code, as
+    // iberror.h names it: 335544665 is isc_unique_key_violation); 0 for an error of the layer.
+    qint64 Codice() const { return m_codici.empty() ? 0 : m_codici.front(); }
+    // Every ISC code of the status vector, the first one first: the specific kind often follows a
+    // general one (a prepare gives isc_dsql_error, then isc_dsql_relation_err for a missing table).
+    const std::vector<qint64> &Codici() const { return m_codici; }
+    bool HaCodice(qint64 codice) const;
+    // The legacy SQLCODE of the status vector (-803 for a key violation); 0 for an error of the layer.
+    int SqlCode() const { return m_sqlCode; }
+    // The five-character SQLSTATE ("23000" for a key violation); empty for an error of the layer.
+    const QString &SqlState() const { return m_sqlState; }
+
+private:
+    std::vector<qint64> m_codici;
+    int m_sqlCode = 0;
+    QString m_sqlState;
 };
+
+// Codes of Firebird errors a caller looks for, with the names iberror.h gives them (without
+// making every caller include the client's headers).
+namespace codici {
+inline constexpr qint64 ViolazioneChiave = 335544665;        // isc_unique_key_violation: PRIMARY or UNIQUE KEY
+inline constexpr qint64 ChiaveEsterna = 335544466;           // isc_foreign_key: FOREIGN KEY
+inline constexpr qint64 ConflittoBlocco = 335544345;         // isc_lock_conflict: lock conflict on no wait transaction
+inline constexpr qint64 ConflittoAggiornamento = 335544451;  // isc_update_conflict: update conflicts with concurrent update
+inline constexpr qint64 Stallo = 335544336;                  // isc_deadlock
+inline constexpr qint64 TabellaSconosciuta = 335544580;      // isc_dsql_relation_err: Table unknown
+} // namespace codici
 
 struct Credentials {
     QString user = QStringLiteral("SYSDBA");

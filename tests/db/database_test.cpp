@@ -185,7 +185,8 @@ TEST_F(DatabaseTest, StatementErrorReachesTheCallerWhole)
         Statement s(t, QStringLiteral("SELECT * FROM NON_ESISTE"));
         FAIL() << "prepare should fail";
     } catch (const Error &e) {
-        EXPECT_TRUE(e.Messaggio().contains(QStringLiteral("Table unknown"))) << e.what();
+        EXPECT_TRUE(e.HaCodice(codici::TabellaSconosciuta)) << e.what();
+        EXPECT_EQ(e.SqlState(), QStringLiteral("42S02")) << e.what();
         EXPECT_TRUE(e.Messaggio().contains(QStringLiteral("NON_ESISTE"))) << e.what();
     }
     Statement(t, QStringLiteral("INSERT INTO TIPI (ID) VALUES (1)")).execute();
@@ -193,9 +194,50 @@ TEST_F(DatabaseTest, StatementErrorReachesTheCallerWhole)
         Statement(t, QStringLiteral("INSERT INTO TIPI (ID) VALUES (1)")).execute();
         FAIL() << "duplicate key should fail";
     } catch (const Error &e) {
-        EXPECT_TRUE(e.Messaggio().contains(QStringLiteral("PRIMARY")) || e.Messaggio().contains(QStringLiteral("unique")))
-            << e.what();
+        EXPECT_EQ(e.Codice(), codici::ViolazioneChiave) << e.what();
+        EXPECT_EQ(e.SqlState(), QStringLiteral("23000")) << e.what();
         EXPECT_TRUE(e.Messaggio().contains(u'\n')) << "every line of the status is kept: " << e.what();
+    }
+}
+
+TEST_F(DatabaseTest, ErrorsCarryFirebirdsCodeAndSqlStateAndLayerErrorsNone)
+{
+    Transaction t(database);
+    Statement(t, QStringLiteral("INSERT INTO TIPI (ID) VALUES (1)")).execute();
+    try {
+        Statement(t, QStringLiteral("INSERT INTO TIPI (ID) VALUES (1)")).execute();
+        FAIL() << "duplicate key should fail";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.Codici().front(), e.Codice());
+        EXPECT_TRUE(e.HaCodice(codici::ViolazioneChiave));
+        EXPECT_FALSE(e.HaCodice(codici::ConflittoAggiornamento));
+        EXPECT_EQ(e.SqlCode(), -803);
+    }
+    t.commit();
+
+    // Two transactions updating one row: the second meets the first's uncommitted version.
+    Transaction primo(database);
+    Transaction secondo(database);
+    Statement(primo, QStringLiteral("UPDATE TIPI SET NOME = 'primo' WHERE ID = 1")).execute();
+    try {
+        Statement(secondo, QStringLiteral("UPDATE TIPI SET NOME = 'secondo' WHERE ID = 1")).execute();
+        FAIL() << "the concurrent update should fail";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.Codice(), codici::Stallo) << e.what();
+        EXPECT_TRUE(e.HaCodice(codici::ConflittoAggiornamento)) << e.what();
+        EXPECT_EQ(e.SqlState(), QStringLiteral("40001")) << e.what();
+    }
+
+    // Errors of the layer itself carry no code.
+    Statement s(secondo, QStringLiteral("SELECT ID FROM TIPI WHERE ID = :ID"));
+    try {
+        s.bind("NESSUNO", Value{});
+        FAIL() << "an unknown parameter should fail";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.Codice(), 0);
+        EXPECT_TRUE(e.Codici().empty());
+        EXPECT_EQ(e.SqlCode(), 0);
+        EXPECT_TRUE(e.SqlState().isEmpty());
     }
 }
 
