@@ -59,13 +59,13 @@ private:
     {
         for (auto &p : m_preparati)
             if (p.first == sql)
-                return *p.second;
-        m_preparati.emplace_back(sql, std::make_unique<db::Statement>(m_t, sql));
-        return *m_preparati.back().second;
+                return p.second;
+        m_preparati.emplace_back(sql, db::Statement(m_t, sql));
+        return m_preparati.back().second;
     }
 
     db::Transaction &m_t;
-    std::vector<std::pair<QString, std::unique_ptr<db::Statement>>> m_preparati;
+    std::vector<std::pair<QString, db::Statement>> m_preparati;
 };
 
 db::Value t(const char *s) { return QByteArray(s); }

@@ -1,8 +1,6 @@
 #include "db/database.h"
+#include "db/firebird.h"
 #include "db/textcodec.h"
-
-#include <firebird/Interface.h>
-#include <ibase.h>
 
 #include <algorithm>
 #include <cstring>
@@ -13,91 +11,10 @@ namespace db {
 
 namespace {
 
-IMaster *master()
-{
-    static IMaster *m = fb_get_master_interface();
-    return m;
-}
-
-IUtil *util() { return master()->getUtilInterface(); }
-
-// The dispatcher routes a file path to the embedded engine and "server:path" to the network.
-IProvider *provider()
-{
-    static IProvider *p = master()->getDispatcher();
-    return p;
-}
-
-// One status object per call keeps the wrappers simple; errors are thrown as FbException.
-class Status {
-public:
-    Status() : m_status(master()->getStatus()), m_wrapper(m_status) {}
-    ~Status() { m_status->dispose(); }
-    ThrowStatusWrapper *operator&() { return &m_wrapper; }
-    ThrowStatusWrapper *get() { return &m_wrapper; }
-
-private:
-    IStatus *m_status;
-    ThrowStatusWrapper m_wrapper;
-};
-
-static_assert(codici::ViolazioneChiave == isc_unique_key_violation);
-static_assert(codici::ChiaveEsterna == isc_foreign_key);
-static_assert(codici::ConflittoBlocco == isc_lock_conflict);
-static_assert(codici::ConflittoAggiornamento == isc_update_conflict);
-static_assert(codici::Stallo == isc_deadlock);
-static_assert(codici::TabellaSconosciuta == isc_dsql_relation_err);
-
-// The ISC codes of a status vector, in order (isc_arg_gds entries; their arguments skipped).
-std::vector<qint64> codesOf(const ISC_STATUS *vector)
-{
-    std::vector<qint64> codes;
-    for (const ISC_STATUS *p = vector; p && *p != isc_arg_end;) {
-        switch (*p) {
-        case isc_arg_gds:
-            if (p[1] != 0)
-                codes.push_back(qint64(p[1]));
-            p += 2;
-            break;
-        case isc_arg_cstring:  // length, then text
-            p += 3;
-            break;
-        default:  // one argument: a text, a number, a SQLSTATE, a warning code
-            p += 2;
-            break;
-        }
-    }
-    return codes;
-}
-
-// The whole message text of the status, its codes, SQLCODE and SQLSTATE.
-Error errorFrom(const FbException &e)
-{
-    IStatus *status = e.getStatus();
-    char buffer[4096];
-    util()->formatStatus(buffer, sizeof buffer, status);
-    const ISC_STATUS *vector = status->getErrors();
-    char sqlState[6] = {};
-    fb_sqlstate(sqlState, vector);
-    return Error(decode(QByteArray(buffer)).trimmed(), codesOf(vector), int(isc_sqlcode(vector)),
-                 QString::fromLatin1(sqlState, qstrnlen(sqlState, 5)));
-}
-
-// Runs f, turning the client's exceptions into db::Error with the whole message text.
-template <typename F>
-auto guarded(F &&f) -> decltype(f())
-{
-    try {
-        return f();
-    } catch (const FbException &e) {
-        throw errorFrom(e);
-    }
-}
-
 QByteArray dpbFor(const Credentials &credentials, bool creating)
 {
     Status status;
-    IXpbBuilder *dpb = util()->getXpbBuilder(status.get(), IXpbBuilder::DPB, nullptr, 0);
+    Handle<IXpbBuilder> dpb(util()->getXpbBuilder(status.get(), IXpbBuilder::DPB, nullptr, 0));
     dpb->insertString(status.get(), isc_dpb_user_name, encode(credentials.user).constData());
     if (!credentials.password.isEmpty())
         dpb->insertString(status.get(), isc_dpb_password, encode(credentials.password).constData());
@@ -107,10 +24,8 @@ QByteArray dpbFor(const Credentials &credentials, bool creating)
         dpb->insertInt(status.get(), isc_dpb_page_size, 4096);
         dpb->insertInt(status.get(), isc_dpb_sql_dialect, 3);
     }
-    QByteArray bytes(reinterpret_cast<const char *>(dpb->getBuffer(status.get())),
-                     int(dpb->getBufferLength(status.get())));
-    dpb->dispose();
-    return bytes;
+    return QByteArray(reinterpret_cast<const char *>(dpb->getBuffer(status.get())),
+                      int(dpb->getBufferLength(status.get())));
 }
 
 QByteArray tpbFor(TransactionKind kind)
@@ -130,78 +45,6 @@ QByteArray tpbFor(TransactionKind kind)
     }
     tpb.append(char(isc_tpb_nowait));
     return tpb;
-}
-
-SqlType sqlTypeOf(unsigned type, int scale)
-{
-    switch (type & ~1u) {
-    case SQL_SHORT: return scale < 0 ? SqlType::Numeric : SqlType::SmallInt;
-    case SQL_LONG: return scale < 0 ? SqlType::Numeric : SqlType::Integer;
-    case SQL_INT64: return scale < 0 ? SqlType::Numeric : SqlType::BigInt;
-    case SQL_FLOAT: return SqlType::Float;
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT: return SqlType::Double;
-    case SQL_TYPE_DATE: return SqlType::Date;
-    case SQL_TYPE_TIME: return SqlType::Time;
-    case SQL_TIMESTAMP: return SqlType::Timestamp;
-    case SQL_TEXT: return SqlType::Char;
-    case SQL_VARYING: return SqlType::VarChar;
-    case SQL_BLOB: return SqlType::Blob;
-    case SQL_BOOLEAN: return SqlType::Boolean;
-    default: return SqlType::Null;
-    }
-}
-
-std::vector<Column> describe(IMessageMetadata *meta)
-{
-    std::vector<Column> columns;
-    if (!meta)
-        return columns;
-    Status status;
-    const unsigned count = meta->getCount(status.get());
-    columns.reserve(count);
-    for (unsigned i = 0; i < count; ++i) {
-        Column c;
-        c.name = QByteArray(meta->getField(status.get(), i)).trimmed();
-        c.alias = QByteArray(meta->getAlias(status.get(), i)).trimmed();
-        if (c.alias.isEmpty())
-            c.alias = c.name;
-        c.relation = QByteArray(meta->getRelation(status.get(), i)).trimmed();
-        c.scale = meta->getScale(status.get(), i);
-        c.type = sqlTypeOf(meta->getType(status.get(), i), c.scale);
-        c.subType = meta->getSubType(status.get(), i);
-        c.length = meta->getLength(status.get(), i);
-        c.nullable = meta->isNullable(status.get(), i);
-        columns.push_back(c);
-    }
-    return columns;
-}
-
-constexpr unsigned kMaxVarChar = 32765;
-
-ISC_TIME encodeTime(const QTime &t)
-{
-    return util()->encodeTime(unsigned(t.hour()), unsigned(t.minute()), unsigned(t.second()),
-                              unsigned(t.msec()) * 10);
-}
-
-QTime decodeTime(ISC_TIME value)
-{
-    unsigned h, m, s, f;
-    util()->decodeTime(value, &h, &m, &s, &f);
-    return QTime(int(h), int(m), int(s), int(f / 10));
-}
-
-ISC_DATE encodeDate(const QDate &d)
-{
-    return util()->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day()));
-}
-
-QDate decodeDate(ISC_DATE value)
-{
-    unsigned y, m, d;
-    util()->decodeDate(value, &y, &m, &d);
-    return QDate(int(y), int(m), int(d));
 }
 
 } // namespace
@@ -232,9 +75,9 @@ void Database::open(const QString &connectionString, const Credentials &credenti
     guarded([&] {
         Status status;
         const QByteArray dpb = dpbFor(credentials, false);
-        m_attachment = provider()->attachDatabase(status.get(), encode(connectionString).constData(),
-                                                  unsigned(dpb.size()),
-                                                  reinterpret_cast<const unsigned char *>(dpb.constData()));
+        m_attachment.reset(provider()->attachDatabase(status.get(), encode(connectionString).constData(),
+                                                      unsigned(dpb.size()),
+                                                      reinterpret_cast<const unsigned char *>(dpb.constData())));
     });
     m_connectionString = connectionString;
 }
@@ -245,27 +88,24 @@ void Database::create(const QString &connectionString, const Credentials &creden
     guarded([&] {
         Status status;
         const QByteArray dpb = dpbFor(credentials, true);
-        m_attachment = provider()->createDatabase(status.get(), encode(connectionString).constData(),
-                                                  unsigned(dpb.size()),
-                                                  reinterpret_cast<const unsigned char *>(dpb.constData()));
+        m_attachment.reset(provider()->createDatabase(status.get(), encode(connectionString).constData(),
+                                                      unsigned(dpb.size()),
+                                                      reinterpret_cast<const unsigned char *>(dpb.constData())));
     });
     m_connectionString = connectionString;
 }
 
+// The attachment is let go of first: whether the detach succeeds or not, the database is closed
+// (a failed detach gives it back through its holder).
 void Database::close()
 {
     if (!m_attachment)
         return;
-    IAttachment *attachment = m_attachment;
-    m_attachment = nullptr;
+    Handle<IAttachment> attachment = std::move(m_attachment);
     guarded([&] {
         Status status;
-        try {
-            attachment->detach(status.get());
-        } catch (...) {
-            attachment->release();
-            throw;
-        }
+        attachment->detach(status.get());
+        attachment.forget();  // detach gave it back
     });
 }
 
@@ -285,36 +125,34 @@ Transaction::Transaction(Database &database, TransactionKind kind)
 
 Transaction::~Transaction()
 {
-    if (m_transaction) {
-        try {
-            rollback();
-        } catch (const Error &) {
-            release();
-        }
-    }
+    drop();
 }
 
 Transaction::Transaction(Transaction &&other) noexcept
-    : m_database(other.m_database), m_transaction(other.m_transaction)
+    : m_database(other.m_database), m_transaction(std::move(other.m_transaction))
 {
-    other.m_transaction = nullptr;
 }
 
 Transaction &Transaction::operator=(Transaction &&other) noexcept
 {
     if (this != &other) {
-        if (m_transaction) {
-            try {
-                rollback();
-            } catch (const Error &) {
-                release();
-            }
-        }
+        drop();
         m_database = other.m_database;
-        m_transaction = other.m_transaction;
-        other.m_transaction = nullptr;
+        m_transaction = std::move(other.m_transaction);
     }
     return *this;
+}
+
+// Rolls back a transaction still active; one that cannot be rolled back is given back as it is.
+void Transaction::drop() noexcept
+{
+    if (!m_transaction)
+        return;
+    try {
+        rollback();
+    } catch (const Error &) {
+        m_transaction.reset();
+    }
 }
 
 void Transaction::start(Database &database, TransactionKind kind)
@@ -327,8 +165,8 @@ void Transaction::start(Database &database, TransactionKind kind)
     guarded([&] {
         Status status;
         const QByteArray tpb = tpbFor(kind);
-        m_transaction = database.attachment()->startTransaction(
-            status.get(), unsigned(tpb.size()), reinterpret_cast<const unsigned char *>(tpb.constData()));
+        m_transaction.reset(database.attachment()->startTransaction(
+            status.get(), unsigned(tpb.size()), reinterpret_cast<const unsigned char *>(tpb.constData())));
     });
 }
 
@@ -347,7 +185,7 @@ void Transaction::commit()
         Status status;
         m_transaction->commit(status.get());
     });
-    m_transaction = nullptr;  // commit releases the interface
+    m_transaction.forget();  // commit gave it back
 }
 
 void Transaction::commitRetaining()
@@ -368,7 +206,7 @@ void Transaction::rollback()
         Status status;
         m_transaction->rollback(status.get());
     });
-    m_transaction = nullptr;
+    m_transaction.forget();  // rollback gave it back
 }
 
 void Transaction::rollbackRetaining()
@@ -379,13 +217,6 @@ void Transaction::rollbackRetaining()
         Status status;
         m_transaction->rollbackRetaining(status.get());
     });
-}
-
-void Transaction::release() noexcept
-{
-    if (m_transaction)
-        m_transaction->release();
-    m_transaction = nullptr;
 }
 
 // ---------------------------------------------------------------- named parameters
@@ -455,47 +286,72 @@ Statement::Statement(Transaction &transaction, const QString &sql)
     guarded([&] {
         Status status;
         const QByteArray text = encode(parsed.sql);
-        m_statement = transaction.database().attachment()->prepare(
+        m_statement.reset(transaction.database().attachment()->prepare(
             status.get(), transaction.handle(), unsigned(text.size()), text.constData(), 3,
-            IStatement::PREPARE_PREFETCH_METADATA);
-        m_inMeta = m_statement->getInputMetadata(status.get());
-        m_outMeta = m_statement->getOutputMetadata(status.get());
+            IStatement::PREPARE_PREFETCH_METADATA));
+        m_input = InputMessage(Handle<IMessageMetadata>(m_statement->getInputMetadata(status.get())));
+        Handle<IMessageMetadata> output(m_statement->getOutputMetadata(status.get()));
         const unsigned type = m_statement->getType(status.get());
         m_isSelect = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
-        m_columns = describe(m_outMeta);
-        const unsigned count = m_outMeta->getCount(status.get());
-        m_outFields.resize(count);
-        for (unsigned i = 0; i < count; ++i) {
-            OutField &f = m_outFields[i];
-            f.type = m_outMeta->getType(status.get(), i);
-            f.offset = m_outMeta->getOffset(status.get(), i);
-            f.nullOffset = m_outMeta->getNullOffset(status.get(), i);
-            f.length = m_outMeta->getLength(status.get(), i);
-            f.scale = m_outMeta->getScale(status.get(), i);
-        }
-        m_outBuffer.assign(m_outMeta->getMessageLength(status.get()), 0);
+        m_output = OutputMessage(std::move(output));
     });
 }
 
 Statement::~Statement()
 {
+    closeQuietly();
+}
+
+Statement::Statement(Statement &&other) noexcept
+{
+    take(other);
+}
+
+Statement &Statement::operator=(Statement &&other) noexcept
+{
+    if (this != &other) {
+        closeQuietly();
+        take(other);
+    }
+    return *this;
+}
+
+// Takes everything other holds (the handles it held are given back first) and leaves it empty.
+void Statement::take(Statement &other) noexcept
+{
+    m_transaction = std::exchange(other.m_transaction, nullptr);
+    m_cursor = std::move(other.m_cursor);
+    m_statement = std::move(other.m_statement);
+    m_input = std::move(other.m_input);
+    m_output = std::move(other.m_output);
+    m_paramNames = std::move(other.m_paramNames);
+    other.m_paramNames.clear();
+    m_params = std::move(other.m_params);
+    other.m_params.clear();
+    m_hasRow = std::exchange(other.m_hasRow, false);
+    m_isSelect = std::exchange(other.m_isSelect, false);
+}
+
+void Statement::closeQuietly() noexcept
+{
     try {
         close();
     } catch (const Error &) {
+        // A result that cannot be closed cleanly is given back by its holder.
     }
-    if (m_sentMeta)
-        m_sentMeta->release();
-    if (m_inMeta)
-        m_inMeta->release();
-    if (m_outMeta)
-        m_outMeta->release();
-    if (m_statement)
-        m_statement->release();
 }
 
-std::vector<Column> Statement::parameters() const
+Transaction &Statement::transaction() const
 {
-    return describe(m_inMeta);
+    if (!m_transaction)
+        throw Error(QStringLiteral("Istruzione non preparata"));
+    return *m_transaction;
+}
+
+void Statement::requirePrepared() const
+{
+    if (!m_statement)
+        throw Error(QStringLiteral("Istruzione non preparata"));
 }
 
 Statement &Statement::bind(const QString &name, const Value &value)
@@ -532,165 +388,22 @@ void Statement::clearBindings()
         v = Value{};
 }
 
-// Room for a text parameter sent as VARCHAR: the declared text length when the value fits in it,
-// so that rows of one statement share one layout; longer values are sent whole and the database
-// reports what does not fit.
-unsigned Statement::textLength(unsigned index, const QByteArray &bytes) const
+void Statement::writeInput()
 {
-    if (unsigned(bytes.size()) > kMaxVarChar)
-        throw Error(QStringLiteral("Valore troppo lungo per il parametro %1").arg(index + 1));
-    Status status;
-    const unsigned declared = m_inMeta->getType(status.get(), index) & ~1u;
-    unsigned length = unsigned(std::max<qsizetype>(bytes.size(), 1));
-    if (declared == SQL_TEXT || declared == SQL_VARYING)
-        length = std::max(length, std::min(m_inMeta->getLength(status.get(), index), kMaxVarChar));
-    return length;
-}
-
-// The parameters are sent with the types of the bound values, and the database converts them
-// to the types it expects: a text for an integer column, a date for a timestamp, and so on.
-// The layout is built again only when the kinds of the bound values change, so a statement run
-// row after row with values of the same kinds reuses it.
-void Statement::prepareInput()
-{
-    Status status;
-    std::vector<std::pair<size_t, int>> firma;
-    firma.reserve(m_params.size());
-    for (unsigned i = 0; i < m_params.size(); ++i) {
-        const Value &v = m_params[i];
-        int dettaglio = 0;
-        if (auto num = std::get_if<Numeric>(&v))
-            dettaglio = num->scale;
-        else if (auto bytes = std::get_if<QByteArray>(&v))
-            dettaglio = (m_inMeta->getType(status.get(), i) & ~1u) == SQL_BLOB ? -1 : int(textLength(i, *bytes));
-        firma.emplace_back(v.index(), dettaglio);
-    }
-    if (m_sentMeta && firma == m_sentSignature)
-        return;
-
-    IMetadataBuilder *builder = m_inMeta->getBuilder(status.get());
-    try {
-        for (unsigned i = 0; i < m_params.size(); ++i) {
-            const Value &v = m_params[i];
-            const unsigned declared = m_inMeta->getType(status.get(), i) & ~1u;
-            if (std::holds_alternative<std::monostate>(v)) {
-                continue;  // NULL: keep the declared type
-            } else if (auto n = std::get_if<std::int64_t>(&v)) {
-                (void)n;
-                builder->setType(status.get(), i, SQL_INT64 + 1);
-                builder->setLength(status.get(), i, sizeof(ISC_INT64));
-                builder->setScale(status.get(), i, 0);
-            } else if (auto num = std::get_if<Numeric>(&v)) {
-                builder->setType(status.get(), i, SQL_INT64 + 1);
-                builder->setLength(status.get(), i, sizeof(ISC_INT64));
-                builder->setScale(status.get(), i, num->scale);
-            } else if (std::holds_alternative<double>(v)) {
-                builder->setType(status.get(), i, SQL_DOUBLE + 1);
-                builder->setLength(status.get(), i, sizeof(double));
-                builder->setScale(status.get(), i, 0);
-            } else if (std::holds_alternative<QDate>(v)) {
-                builder->setType(status.get(), i, SQL_TYPE_DATE + 1);
-                builder->setLength(status.get(), i, sizeof(ISC_DATE));
-            } else if (std::holds_alternative<QTime>(v)) {
-                builder->setType(status.get(), i, SQL_TYPE_TIME + 1);
-                builder->setLength(status.get(), i, sizeof(ISC_TIME));
-            } else if (std::holds_alternative<QDateTime>(v)) {
-                builder->setType(status.get(), i, SQL_TIMESTAMP + 1);
-                builder->setLength(status.get(), i, sizeof(ISC_TIMESTAMP));
-            } else if (auto bytes = std::get_if<QByteArray>(&v)) {
-                if (declared == SQL_BLOB) {
-                    builder->setType(status.get(), i, SQL_BLOB + 1);
-                    builder->setLength(status.get(), i, sizeof(ISC_QUAD));
-                } else {
-                    builder->setType(status.get(), i, SQL_VARYING + 1);
-                    builder->setLength(status.get(), i, textLength(i, *bytes));
-                    builder->setCharSet(status.get(), i, 0);
-                }
-            } else if (std::holds_alternative<bool>(v)) {
-                builder->setType(status.get(), i, SQL_BOOLEAN + 1);
-                builder->setLength(status.get(), i, 1);
-            }
-        }
-        IMessageMetadata *meta = builder->getMetadata(status.get());
-        builder->release();
-        if (m_sentMeta)
-            m_sentMeta->release();
-        m_sentMeta = meta;
-        m_sentSignature = std::move(firma);
-    } catch (...) {
-        builder->release();
-        throw;
-    }
-}
-
-void Statement::fillInput()
-{
-    Status status;
-    m_inBuffer.assign(m_sentMeta->getMessageLength(status.get()), 0);
-    for (unsigned i = 0; i < m_params.size(); ++i) {
-        const Value &v = m_params[i];
-        unsigned char *field = m_inBuffer.data() + m_sentMeta->getOffset(status.get(), i);
-        auto *null = reinterpret_cast<short *>(m_inBuffer.data() + m_sentMeta->getNullOffset(status.get(), i));
-        *null = 0;
-        if (std::holds_alternative<std::monostate>(v)) {
-            *null = -1;
-        } else if (auto n = std::get_if<std::int64_t>(&v)) {
-            const ISC_INT64 x = *n;
-            std::memcpy(field, &x, sizeof x);
-        } else if (auto num = std::get_if<Numeric>(&v)) {
-            const ISC_INT64 x = num->value;
-            std::memcpy(field, &x, sizeof x);
-        } else if (auto d = std::get_if<double>(&v)) {
-            std::memcpy(field, d, sizeof *d);
-        } else if (auto date = std::get_if<QDate>(&v)) {
-            const ISC_DATE x = encodeDate(*date);
-            std::memcpy(field, &x, sizeof x);
-        } else if (auto time = std::get_if<QTime>(&v)) {
-            const ISC_TIME x = encodeTime(*time);
-            std::memcpy(field, &x, sizeof x);
-        } else if (auto stamp = std::get_if<QDateTime>(&v)) {
-            ISC_TIMESTAMP x;
-            x.timestamp_date = encodeDate(stamp->date());
-            x.timestamp_time = encodeTime(stamp->time());
-            std::memcpy(field, &x, sizeof x);
-        } else if (auto bytes = std::get_if<QByteArray>(&v)) {
-            if ((m_sentMeta->getType(status.get(), i) & ~1u) == SQL_BLOB) {
-                ISC_QUAD id{};
-                IBlob *blob = m_transaction->database().attachment()->createBlob(
-                    status.get(), m_transaction->handle(), &id, 0, nullptr);
-                try {
-                    for (qsizetype pos = 0; pos < bytes->size(); pos += 32768) {
-                        const qsizetype len = std::min<qsizetype>(32768, bytes->size() - pos);
-                        blob->putSegment(status.get(), unsigned(len), bytes->constData() + pos);
-                    }
-                    blob->close(status.get());
-                } catch (...) {
-                    blob->release();
-                    throw;
-                }
-                std::memcpy(field, &id, sizeof id);
-            } else {
-                const auto len = static_cast<unsigned short>(bytes->size());
-                std::memcpy(field, &len, sizeof len);
-                std::memcpy(field + sizeof len, bytes->constData(), size_t(bytes->size()));
-            }
-        } else if (auto b = std::get_if<bool>(&v)) {
-            *field = *b ? 1 : 0;
-        }
-    }
+    m_input.write(m_params, m_transaction->database().attachment(), m_transaction->handle());
 }
 
 std::uint64_t Statement::execute()
 {
+    requirePrepared();
     close();
     return guarded([&] {
+        writeInput();
         Status status;
-        prepareInput();
-        fillInput();
         // A statement that returns one row (EXECUTE PROCEDURE, INSERT ... RETURNING) fills it.
-        const bool singleton = !m_isSelect && !m_outFields.empty();
-        m_statement->execute(status.get(), m_transaction->handle(), m_sentMeta, m_inBuffer.data(),
-                             singleton ? m_outMeta : nullptr, singleton ? m_outBuffer.data() : nullptr);
+        const bool singleton = !m_isSelect && m_output.fieldCount() > 0;
+        m_statement->execute(status.get(), m_transaction->handle(), m_input.metadata(), m_input.data(),
+                             singleton ? m_output.metadata() : nullptr, singleton ? m_output.data() : nullptr);
         m_hasRow = singleton;
         return std::uint64_t(m_statement->getAffectedRecords(status.get()));
     });
@@ -698,13 +411,13 @@ std::uint64_t Statement::execute()
 
 void Statement::open()
 {
+    requirePrepared();
     close();
     guarded([&] {
+        writeInput();
         Status status;
-        prepareInput();
-        fillInput();
-        m_cursor = m_statement->openCursor(status.get(), m_transaction->handle(), m_sentMeta,
-                                           m_inBuffer.data(), m_outMeta, 0);
+        m_cursor.reset(m_statement->openCursor(status.get(), m_transaction->handle(), m_input.metadata(),
+                                               m_input.data(), m_output.metadata(), 0));
     });
 }
 
@@ -717,34 +430,32 @@ bool Statement::next()
     }
     return guarded([&] {
         Status status;
-        m_hasRow = m_cursor->fetchNext(status.get(), m_outBuffer.data()) == IStatus::RESULT_OK;
+        m_hasRow = m_cursor->fetchNext(status.get(), m_output.data()) == IStatus::RESULT_OK;
         return m_hasRow;
     });
 }
 
+// The result is let go of first: whether its close succeeds or not, the statement has none open
+// (a failed close gives it back through its holder).
 void Statement::close()
 {
     m_hasRow = false;
     if (!m_cursor)
         return;
-    IResultSet *cursor = m_cursor;
-    m_cursor = nullptr;
+    Handle<IResultSet> cursor = std::move(m_cursor);
     guarded([&] {
         Status status;
-        try {
-            cursor->close(status.get());
-        } catch (...) {
-            cursor->release();
-            throw;
-        }
+        cursor->close(status.get());
+        cursor.forget();  // close gave it back
     });
 }
 
 int Statement::columnIndex(const QString &name) const
 {
     const QByteArray key = name.toUpper().toLatin1();
-    for (size_t i = 0; i < m_columns.size(); ++i) {
-        if (m_columns[i].alias.toUpper() == key)
+    const std::vector<Column> &all = columns();
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i].alias.toUpper() == key)
             return int(i);
     }
     return -1;
@@ -762,115 +473,21 @@ bool Statement::isNull(int index) const
 {
     if (!m_hasRow)
         throw Error(QStringLiteral("Nessuna riga corrente"));
-    if (index < 0 || size_t(index) >= m_outFields.size())
+    if (index < 0 || index >= m_output.fieldCount())
         throw Error(QStringLiteral("Colonna %1 fuori intervallo").arg(index));
-    short null;
-    std::memcpy(&null, m_outBuffer.data() + m_outFields[size_t(index)].nullOffset, sizeof null);
-    return null != 0;
+    return m_output.isNull(index);
 }
 
 Value Statement::value(int index) const
 {
     if (isNull(index))
         return Value{};
-    return readField(index);
+    return m_output.read(index, m_transaction->database().attachment(), m_transaction->handle());
 }
 
 Value Statement::value(const QString &name) const
 {
     return value(requireColumn(name));
-}
-
-Value Statement::readField(int index) const
-{
-    const OutField &f = m_outFields[size_t(index)];
-    const unsigned char *p = m_outBuffer.data() + f.offset;
-    auto integer = [&](std::int64_t x) -> Value {
-        if (f.scale < 0)
-            return Numeric{x, f.scale};
-        return x;
-    };
-    switch (f.type & ~1u) {
-    case SQL_SHORT: {
-        std::int16_t x;
-        std::memcpy(&x, p, sizeof x);
-        return integer(x);
-    }
-    case SQL_LONG: {
-        std::int32_t x;
-        std::memcpy(&x, p, sizeof x);
-        return integer(x);
-    }
-    case SQL_INT64: {
-        std::int64_t x;
-        std::memcpy(&x, p, sizeof x);
-        return integer(x);
-    }
-    case SQL_FLOAT: {
-        float x;
-        std::memcpy(&x, p, sizeof x);
-        return double(x);
-    }
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT: {
-        double x;
-        std::memcpy(&x, p, sizeof x);
-        return x;
-    }
-    case SQL_TYPE_DATE: {
-        ISC_DATE x;
-        std::memcpy(&x, p, sizeof x);
-        return decodeDate(x);
-    }
-    case SQL_TYPE_TIME: {
-        ISC_TIME x;
-        std::memcpy(&x, p, sizeof x);
-        return decodeTime(x);
-    }
-    case SQL_TIMESTAMP: {
-        ISC_TIMESTAMP x;
-        std::memcpy(&x, p, sizeof x);
-        // A timestamp has no zone; UTC keeps every wall-clock value valid (no daylight-saving gaps).
-        return QDateTime(decodeDate(x.timestamp_date), decodeTime(x.timestamp_time), Qt::UTC);
-    }
-    case SQL_TEXT:
-        return QByteArray(reinterpret_cast<const char *>(p), int(f.length));
-    case SQL_VARYING: {
-        unsigned short len;
-        std::memcpy(&len, p, sizeof len);
-        return QByteArray(reinterpret_cast<const char *>(p + sizeof len), len);
-    }
-    case SQL_BOOLEAN:
-        return *p != 0;
-    case SQL_BLOB: {
-        ISC_QUAD id;
-        std::memcpy(&id, p, sizeof id);
-        return guarded([&] {
-            Status status;
-            IBlob *blob = m_transaction->database().attachment()->openBlob(
-                status.get(), m_transaction->handle(), &id, 0, nullptr);
-            QByteArray content;
-            char buffer[32768];
-            try {
-                for (;;) {
-                    unsigned got = 0;
-                    const int result = blob->getSegment(status.get(), sizeof buffer, buffer, &got);
-                    if (result == IStatus::RESULT_OK || result == IStatus::RESULT_SEGMENT)
-                        content.append(buffer, got);
-                    else
-                        break;
-                }
-                blob->close(status.get());
-            } catch (...) {
-                blob->release();
-                throw;
-            }
-            return Value(content);
-        });
-    }
-    default:
-        throw Error(QStringLiteral("Tipo di colonna non gestito: %1").arg(f.type));
-    }
 }
 
 QByteArray Statement::bytes(int index) const

@@ -3,6 +3,8 @@
 // with named parameters, forward-only results. Errors raise db::Error carrying the database's
 // whole message text.
 #include "base/errore.h"
+#include "db/handle.h"
+#include "db/messagebuffer.h"
 #include "db/value.h"
 
 #include <QString>
@@ -12,14 +14,6 @@
 #include <stdexcept>
 #include <utility>
 #include <vector>
-
-namespace Firebird {
-class IAttachment;
-class ITransaction;
-class IStatement;
-class IResultSet;
-class IMessageMetadata;
-}
 
 namespace db {
 
@@ -89,16 +83,16 @@ public:
     // Creates the database (page size 4096, SQL dialect 3) and stays attached to it.
     void create(const QString &connectionString, const Credentials &credentials = {});
     void close();
-    bool isConnected() const { return m_attachment != nullptr; }
+    bool isConnected() const { return bool(m_attachment); }
     const QString &connectionString() const { return m_connectionString; }
 
     // Runs one statement in a transaction of its own and commits it (DDL, scripts of set-up).
     void executeImmediate(const QString &sql);
 
-    Firebird::IAttachment *attachment() const { return m_attachment; }
+    Firebird::IAttachment *attachment() const { return m_attachment.get(); }
 
 private:
-    Firebird::IAttachment *m_attachment = nullptr;
+    Handle<Firebird::IAttachment> m_attachment;
     QString m_connectionString;
 };
 
@@ -118,27 +112,35 @@ public:
     void commitRetaining();
     void rollback();
     void rollbackRetaining();
-    bool isActive() const { return m_transaction != nullptr; }
+    bool isActive() const { return bool(m_transaction); }
 
     Database &database() const;
-    Firebird::ITransaction *handle() const { return m_transaction; }
+    Firebird::ITransaction *handle() const { return m_transaction.get(); }
 
 private:
-    void release() noexcept;
+    void drop() noexcept;
 
     Database *m_database = nullptr;
-    Firebird::ITransaction *m_transaction = nullptr;
+    Handle<Firebird::ITransaction> m_transaction;
 };
 
 // A prepared statement. Parameters are named (":NAME"; the same name may occur several times and
 // takes one value) or positional ("?", bound by index from 0). A SELECT is read row by row with
 // next(); other statements run with execute().
+//
+// Move-only: a statement moved away goes with its prepared statement, its open result and its
+// transaction; the one left behind (like a default-constructed one) is empty: it can be
+// destroyed or assigned, and running it raises db::Error.
 class Statement {
 public:
+    Statement() = default;
     Statement(Transaction &transaction, const QString &sql);
     ~Statement();
+    Statement(Statement &&other) noexcept;
+    Statement &operator=(Statement &&other) noexcept;
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
+    bool isPrepared() const { return bool(m_statement); }  // false for an empty statement
 
     // Values for the parameters; a name not in the statement raises db::Error.
     Statement &bind(const QString &name, const Value &value);
@@ -156,9 +158,9 @@ public:
     void close();
 
     // Description of the result's columns and of the parameters, as the database gives them.
-    const std::vector<Column> &columns() const { return m_columns; }
-    std::vector<Column> parameters() const;
-    int columnCount() const { return int(m_columns.size()); }
+    const std::vector<Column> &columns() const { return m_output.columns(); }
+    std::vector<Column> parameters() const { return m_input.parameters(); }
+    int columnCount() const { return int(columns().size()); }
     int columnIndex(const QString &name) const;  // by alias (name as the SELECT gives it); -1 if none
 
     // Values of the current row.
@@ -173,36 +175,22 @@ public:
     std::optional<std::int64_t> integer(int index) const;
     std::optional<std::int64_t> integer(const QString &name) const { return integer(requireColumn(name)); }
 
-    Transaction &transaction() const { return *m_transaction; }
+    Transaction &transaction() const;
 
 private:
-    struct OutField {
-        unsigned type = 0;
-        unsigned offset = 0;
-        unsigned nullOffset = 0;
-        unsigned length = 0;
-        int scale = 0;
-    };
-
     int requireColumn(const QString &name) const;
-    void prepareInput();
-    unsigned textLength(unsigned index, const QByteArray &bytes) const;
-    void fillInput();
-    Value readField(int index) const;
+    void requirePrepared() const;
+    void writeInput();
+    void closeQuietly() noexcept;
+    void take(Statement &other) noexcept;
 
     Transaction *m_transaction = nullptr;
-    Firebird::IStatement *m_statement = nullptr;
-    Firebird::IResultSet *m_cursor = nullptr;
-    Firebird::IMessageMetadata *m_inMeta = nullptr;   // as the database describes the parameters
-    Firebird::IMessageMetadata *m_sentMeta = nullptr;  // as the bound values are sent
-    std::vector<std::pair<size_t, int>> m_sentSignature;  // kinds of the values m_sentMeta was built for
-    Firebird::IMessageMetadata *m_outMeta = nullptr;
+    Handle<Firebird::IStatement> m_statement;
+    Handle<Firebird::IResultSet> m_cursor;
+    InputMessage m_input;
+    OutputMessage m_output;
     std::vector<QString> m_paramNames;  // per position; empty for "?"
     std::vector<Value> m_params;
-    std::vector<Column> m_columns;
-    std::vector<OutField> m_outFields;
-    std::vector<unsigned char> m_inBuffer;
-    std::vector<unsigned char> m_outBuffer;
     bool m_hasRow = false;
     bool m_isSelect = false;
 };

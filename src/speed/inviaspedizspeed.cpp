@@ -168,11 +168,10 @@ void TInviaSpedizSpeed::Esporta(const TFiltroSpedizDDTSpeed &filtro, TAvanzament
     try {
         // The five queries are prepared now (their headers are known) and opened one at a time,
         // so that only one result is being read at any moment.
-        std::array<std::unique_ptr<db::Statement>, 5> query;
+        std::array<db::Statement, 5> query;
         for (TRuoloFileSet ruolo : RuoliFileSet) {
-            auto q = std::make_unique<db::Statement>(transazione, SqlFileSet(ruolo));
-            q->bind("SESSIONE", timbroSessione);
-            query[size_t(ruolo)] = std::move(q);
+            query[size_t(ruolo)] = db::Statement(transazione, SqlFileSet(ruolo));
+            query[size_t(ruolo)].bind("SESSIONE", timbroSessione);
         }
 
         const QString cartella = cartellaDelMese(Orologio().date());
@@ -183,7 +182,7 @@ void TInviaSpedizSpeed::Esporta(const TFiltroSpedizDDTSpeed &filtro, TAvanzament
         const QDateTime istanteSet = Orologio();
         TScrittoreSetSpediz scrittore(cartella);
         for (TRuoloFileSet ruolo : RuoliFileSet)
-            scrittore.ScriviIntestazione(ruolo, query[size_t(ruolo)]->columns());
+            scrittore.ScriviIntestazione(ruolo, query[size_t(ruolo)].columns());
 
         // Totals for the bar without counting every file twice: righe and dati spediz. follow
         // the session's documents in ID order, so a row's position is its document's rank among
@@ -195,7 +194,7 @@ void TInviaSpedizSpeed::Esporta(const TFiltroSpedizDDTSpeed &filtro, TAvanzament
         for (TRuoloFileSet ruolo : RuoliFileSet) {
             avanzamento.SetMessaggio(DidascaliaFileSet(ruolo));
             TBarra barra(avanzamento);
-            db::Statement &q = *query[size_t(ruolo)];
+            db::Statement &q = query[size_t(ruolo)];
             int colonnaDocumento = -1;
             int colonnaCliente = -1;
             int colonnaIntestatario = -1;

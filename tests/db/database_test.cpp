@@ -241,6 +241,56 @@ TEST_F(DatabaseTest, ErrorsCarryFirebirdsCodeAndSqlStateAndLayerErrorsNone)
     }
 }
 
+TEST_F(DatabaseTest, MovedStatementRunsAndTheOneLeftBehindIsEmpty)
+{
+    Transaction t(database);
+    Statement insert(t, QStringLiteral("INSERT INTO TIPI (ID, NOME) VALUES (:ID, :NOME)"));
+    insert.bind("ID", Value(std::int64_t(1))).bind("NOME", "uno");
+    Statement moved(std::move(insert));
+    EXPECT_TRUE(moved.isPrepared());
+    EXPECT_EQ(&moved.transaction(), &t);
+    EXPECT_EQ(moved.execute(), 1u);  // with the values bound before the move
+    EXPECT_FALSE(insert.isPrepared());
+    EXPECT_THROW(insert.execute(), Error);
+    EXPECT_THROW(insert.next(), Error);
+    EXPECT_THROW(insert.transaction(), Error);
+    EXPECT_TRUE(insert.columns().empty());
+    moved.bind("ID", Value(std::int64_t(2))).bind("NOME", "due").execute();
+    moved.bind("ID", Value(std::int64_t(3))).bind("NOME", "tre").execute();
+
+    // A result open when the statement moves is read on by the new one; the result the target
+    // had open is closed.
+    Statement select(t, QStringLiteral("SELECT ID FROM TIPI ORDER BY ID"));
+    ASSERT_TRUE(select.next());
+    EXPECT_EQ(*select.integer(0), 1);
+    Statement target(t, QStringLiteral("SELECT NOME FROM TIPI ORDER BY ID DESC"));
+    ASSERT_TRUE(target.next());
+    target = std::move(select);
+    EXPECT_EQ(*target.integer(0), 1);
+    ASSERT_TRUE(target.next());
+    EXPECT_EQ(*target.integer(0), 2);
+    EXPECT_THROW(select.value(0), Error);
+    select = Statement(t, QStringLiteral("SELECT COUNT(*) FROM TIPI"));  // an empty one takes a new one
+    ASSERT_TRUE(select.next());
+    EXPECT_EQ(*select.integer(0), 3);
+
+    // Statements held by value in a growing vector move as it grows and keep working.
+    std::vector<Statement> held;
+    for (int i = 0; i < 20; ++i) {
+        held.emplace_back(t, QStringLiteral("SELECT NOME FROM TIPI WHERE ID = :ID"));
+        held.back().bind("ID", Value(std::int64_t(i % 3 + 1)));
+    }
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(held[size_t(i)].next()) << i;
+        EXPECT_EQ(held[size_t(i)].text(0), (QStringList{QStringLiteral("uno"), QStringLiteral("due"), QStringLiteral("tre")}[i % 3]));
+    }
+    held.clear();
+    target = Statement();
+    t.commit();  // nothing the moves left behind holds on to the transaction
+    Transaction reader(database);
+    EXPECT_EQ(count(reader, QStringLiteral("TIPI")), 3);
+}
+
 TEST_F(DatabaseTest, EveryHighByteRoundTripsThroughATextColumn)
 {
     QByteArray high;
