@@ -1,4 +1,5 @@
 #include "cli/comune.h"
+#include "base/interruzione.h"
 #include "session/componentspediz.h"
 #include "session/errore.h"
 #include "db/valuetext.h"
@@ -10,10 +11,36 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <pthread.h>
+#include <thread>
 #include <unistd.h>
 
 namespace cli {
+
+void IntercettaInterruzioni()
+{
+    // Blocked here, before the Firebird client starts its threads, the two signals stay blocked
+    // in every thread, which inherit the mask: none of them is cut short in the middle of a
+    // call into the database engine, and the engine's own handlers never see them. One thread
+    // of ours takes them instead.
+    sigset_t segnali;
+    sigemptyset(&segnali);
+    sigaddset(&segnali, SIGINT);
+    sigaddset(&segnali, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &segnali, nullptr);
+    std::thread([segnali] {
+        for (;;) {
+            int segnale = 0;
+            if (sigwait(&segnali, &segnale) != 0)
+                continue;
+            if (interruzione::Richiesta())
+                ::_exit(EsitoInterrotto); // the second request: no safe point is awaited
+            interruzione::Richiedi();
+        }
+    }).detach();
+}
 
 TArgomenti TArgomenti::Leggi(const QStringList &argomenti, const QList<TOpzione> &opzioniComando)
 {
@@ -96,6 +123,7 @@ TSessioneCli::TSessioneCli(const TArgomenti &argomenti)
     }
     m_dataModule = std::make_unique<TDataModuleSpediz>(nullptr, m_sessione.get());
     m_engine = std::make_unique<QObject>();
+
 }
 
 TSessioneCli::~TSessioneCli()
@@ -133,6 +161,7 @@ void TAvanzamentoConsole::mostra(const QString &riga)
 
 void TAvanzamentoConsole::SetMessaggio(const QString &testo)
 {
+    interruzione::Verifica();
     m_messaggio = testo;
     mostra(testo);
 }
@@ -145,6 +174,7 @@ void TAvanzamentoConsole::MostraAvanzamento(bool visibile)
 
 void TAvanzamentoConsole::SetAvanzamento(int percento)
 {
+    interruzione::Verifica();
     mostra(QStringLiteral("%1 %2%").arg(m_messaggio).arg(percento));
 }
 

@@ -25,7 +25,13 @@ enum TEsito {
     EsitoErrore = 1,         // the operation failed or was refused; the message is on stderr
     EsitoUso = 2,            // wrong command line
     EsitoNienteDaFare = 3,   // the query found no document
+    EsitoInterrotto = 130,   // stopped by SIGINT or SIGTERM (128 + SIGINT, as shells report it)
 };
+
+// From here on SIGINT and SIGTERM ask the running command to stop at its next safe point
+// (EInterruzione); a second one ends the program at once. Called first thing, before any other
+// thread exists: the Firebird client would otherwise take both signals with handlers of its own.
+void IntercettaInterruzioni();
 
 // The options of a command line: "--name value" or "--name=value"; flags take no value.
 class TArgomenti {
@@ -75,7 +81,8 @@ private:
 };
 
 // Progress on standard error, as one line rewritten in place ("\r<caption> 40%"), when standard
-// error is a terminal; nothing otherwise.
+// error is a terminal; nothing otherwise. Each new caption or step is a safe point where an
+// interruption asked with a signal is raised (EInterruzione).
 class TAvanzamentoConsole : public TAvanzamento {
 public:
     TAvanzamentoConsole();

@@ -5,6 +5,7 @@
 #include "cli/comune.h"
 #include "cli/parametri.h"
 #include "base/errore.h"
+#include "base/interruzione.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -64,6 +65,10 @@ int esegui(const TComando &comando, const QStringList &argomenti)
     } catch (const EErrore &e) {
         cli::StampaErrore(e.Messaggio());
         return cli::EsitoErrore;
+    } catch (const EInterruzione &) {
+        // Reached after the command's transactions rolled back and its connections closed.
+        cli::StampaErrore(EInterruzione::Messaggio());
+        return cli::EsitoInterrotto;
     }
 }
 
@@ -71,6 +76,7 @@ int esegui(const TComando &comando, const QStringList &argomenti)
 
 int main(int argc, char **argv)
 {
+    cli::IntercettaInterruzioni(); // before any thread is started
     QCoreApplication app(argc, argv);
     QStringList argomenti = QCoreApplication::arguments().mid(1);
     if (argomenti.isEmpty()) {

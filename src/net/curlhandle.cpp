@@ -1,5 +1,7 @@
 #include "net/curlhandle.h"
 
+#include "base/interruzione.h"
+
 #include <cctype>
 #include <mutex>
 
@@ -17,6 +19,12 @@ bool isReplyCode(const QByteArray &line)
 {
     return line.size() >= 3 && std::isdigit(uchar(line[0])) && std::isdigit(uchar(line[1]))
            && std::isdigit(uchar(line[2]));
+}
+
+// Called by libcurl about once a second also while it waits for a silent server.
+int abortWhenInterrupted(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return interruzione::Richiesta() ? 1 : 0;
 }
 
 } // namespace
@@ -64,6 +72,8 @@ void CurlHandle::reset(const QByteArray &url, const QByteArray &protocol, const 
     curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, m_errorBuffer);
     curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, &CurlHandle::onHeader);
     curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &abortWhenInterrupted);
+    curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS,
                      long(std::chrono::milliseconds(timeouts.connect).count()));
     curl_easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(timeouts.response.count()));
@@ -111,7 +121,10 @@ CURLcode CurlHandle::perform()
     m_errorBuffer[0] = '\0';
     m_errorReply.clear();
     m_partialReply.clear();
-    return curl_easy_perform(m_curl);
+    const CURLcode code = curl_easy_perform(m_curl);
+    if (code == CURLE_ABORTED_BY_CALLBACK)
+        interruzione::Verifica();
+    return code;
 }
 
 // libcurl hands FTP and SMTP reply lines to the header callback, one line a call.

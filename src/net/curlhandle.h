@@ -31,6 +31,7 @@ public:
     void setList(CURLoption option, const QByteArrayList &items);
     void setCredentials(const QString &user, const QString &password);
 
+    // Raises EInterruzione when a stop asked meanwhile made libcurl give up.
     CURLcode perform();
     // After perform(): the server's last reply if it was an error reply (>= 400), else empty.
     const QString &errorReply() const { return m_errorReply; }

@@ -10,8 +10,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 
 using testsupport::FtpTestServer;
@@ -200,6 +202,34 @@ TEST_F(InvioCliTest, ConfirmationConnectionAndExitCodes)
         EXPECT_TRUE(esportati().isEmpty());
         EXPECT_TRUE(QDir(remoto()).entryList(QDir::Files).isEmpty());
         EXPECT_EQ(contaDDT(QString()), daInviare);
+    }
+}
+
+// A stop from outside (a scheduler's SIGTERM, Ctrl+C) while the upload waits on a silent server:
+// the command ends with its own code and message, the documents stay as they were and the
+// server holds nothing of the send.
+TEST_F(InvioCliTest, SignalStopsTheSendAndKeepsTheDocuments)
+{
+    for (const int segnale : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(segnale);
+        configura();
+        ftp.setStalled({QStringLiteral("STOR")});
+        const qsizetype righeLog = ftp.log().size();
+        QProcess p;
+        p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"),
+                {QStringLiteral("invia-speed"), QStringLiteral("--si"), QStringLiteral("--utente"),
+                 QString::number(TestInstallation::kUtente)});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ftp.log().mid(righeLog).contains(QStringLiteral("stalled")); }, 120000))
+            << p.readAllStandardError().toStdString();
+        ::kill(pid_t(p.processId()), segnale);
+        ASSERT_TRUE(p.waitForFinished(120000)) << "spediz did not end";
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 130) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("Operazione interrotta"))) << err.toStdString();
+        EXPECT_TRUE(QDir(remoto()).entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(contaDDT(QString()), daInviare);
+        ftp.setStalled({});
     }
 }
 

@@ -9,10 +9,15 @@ server it can behave like the less polite servers the module meets in the field:
                      "550 CMD refused by test server"; CMD@N refuses only the N-th and later
                      ones, counted over every connection since the refusals last changed, to
                      break a sequence half-way
+  --stall CMD        the command CMD is never answered (a server that hangs)
+  --data-fault F     a file transfer (RETR, STOR) breaks after its first byte: "drop" closes the
+                     data connection and answers "426 Connection closed by test server;
+                     transfer aborted.", "stall" moves no more byte and never answers
 
-A JSON file given with --control is re-read before every command; its keys "refuse" (list of
-commands) and "empty_list_550" (bool) replace the options above while the file exists, so a
-test can change the behaviour between two steps without a restart.
+A JSON file given with --control is re-read before every command; its keys "refuse" and
+"stall" (lists of commands), "empty_list_550" (bool) and "data_fault" (text) replace the
+options above while the file exists, so a test can change the behaviour between two steps
+without a restart.
 
 NLST and LIST accept a mask with * or ? ("*.csv", "SPEDIZ_DDT_TEST*.csv"): the names of the
 folder that match it are listed.
@@ -39,10 +44,56 @@ def _terminate(_signum, _frame):
 signal.signal(signal.SIGTERM, _terminate)
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 NO_FILES_FOUND = "550 No files found"
+DROPPED = "426 Connection closed by test server; transfer aborted."
+
+
+class FaultyDTPHandler(DTPHandler):
+    """A data connection that breaks after the first byte of a file when its control
+    connection says so (data_fault "drop" or "stall")."""
+
+    _stalled = False
+
+    def _fault(self):
+        if self.cmd not in ("RETR", "STOR"):
+            return None
+        return self.cmd_channel._data_fault
+
+    def _break(self, fault):
+        if fault == "drop":
+            self._resp = (DROPPED, logging.info)
+            self.close()
+        else:
+            self._stalled = True
+            if self._idler is not None:
+                self._idler.cancel()
+            self.modify_ioloop_events(0)
+
+    def send(self, data):
+        fault = self._fault()
+        if not fault:
+            return super().send(data)
+        sent = super().send(data[:1])
+        self._break(fault)
+        return sent
+
+    def handle_read(self):
+        fault = self._fault()
+        if not fault:
+            return super().handle_read()
+        chunk = self.recv(1)
+        if chunk:
+            self.file_obj.write(chunk)
+            self._break(fault)
+
+    def readable(self):
+        return not self._stalled and super().readable()
+
+    def writable(self):
+        return not self._stalled and super().writable()
 
 
 def has_mask(text):
@@ -52,16 +103,23 @@ def has_mask(text):
 class TestFtpHandler(FTPHandler):
     # Set on the class by main().
     default_refuse = frozenset()
+    default_stall = frozenset()
     default_empty_list_550 = False
+    default_data_fault = None
     control_file = None
+    dtp_handler = FaultyDTPHandler
+    use_sendfile = False  # the data faults need the bytes to go through send()
     _empty_list_550 = False
+    _data_fault = None
     _list_arg = None
     commands_seen = {}  # command -> how many times it came since the refusals last changed
     counted_for = None
 
     def _behaviour(self):
         refuse = self.default_refuse
+        stall = self.default_stall
         empty_list_550 = self.default_empty_list_550
+        data_fault = self.default_data_fault
         if self.control_file:
             try:
                 with open(self.control_file, "r", encoding="utf-8") as f:
@@ -70,9 +128,13 @@ class TestFtpHandler(FTPHandler):
                 control = {}
             if "refuse" in control:
                 refuse = frozenset(str(c).upper() for c in control["refuse"])
+            if "stall" in control:
+                stall = frozenset(str(c).upper() for c in control["stall"])
             if "empty_list_550" in control:
                 empty_list_550 = bool(control["empty_list_550"])
-        return refuse, empty_list_550
+            if "data_fault" in control:
+                data_fault = control["data_fault"] or None
+        return refuse, stall, empty_list_550, data_fault
 
     @classmethod
     def _refused(cls, cmd, refuse):
@@ -88,7 +150,10 @@ class TestFtpHandler(FTPHandler):
         return False
 
     def pre_process_command(self, line, cmd, arg):
-        refuse, self._empty_list_550 = self._behaviour()
+        refuse, stall, self._empty_list_550, self._data_fault = self._behaviour()
+        if cmd.upper() in stall:
+            self.log("<- %s (stalled: no reply)" % line)
+            return
         if self._refused(cmd, refuse):
             self.logline("<- %s" % (line if cmd.upper() != "PASS" else "PASS ******"))
             if cmd.upper() == "RNTO":
@@ -149,6 +214,8 @@ def main():
     parser.add_argument("--port", type=int, default=0, help="0 picks a free port")
     parser.add_argument("--empty-list-550", action="store_true")
     parser.add_argument("--refuse", action="append", default=[], metavar="CMD")
+    parser.add_argument("--stall", action="append", default=[], metavar="CMD")
+    parser.add_argument("--data-fault", choices=("drop", "stall"))
     parser.add_argument("--control", help="JSON file re-read before every command")
     parser.add_argument("--passive-ports", help="range of passive ports, e.g. 60000-60100")
     args = parser.parse_args()
@@ -164,6 +231,8 @@ def main():
     handler.banner = "Test FTP server ready."
     handler.auth_failed_timeout = 0  # answer a wrong password at once, not after 3 s
     handler.default_refuse = frozenset(c.upper() for c in args.refuse)
+    handler.default_stall = frozenset(c.upper() for c in args.stall)
+    handler.default_data_fault = args.data_fault
     handler.default_empty_list_550 = args.empty_list_550
     handler.control_file = args.control
     if args.passive_ports:

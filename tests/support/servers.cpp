@@ -151,6 +151,10 @@ QString FtpTestServer::root() const
         args << QStringLiteral("--empty-list-550");
     for (const QString &command : options.refuse)
         args << QStringLiteral("--refuse") << command;
+    for (const QString &command : options.stall)
+        args << QStringLiteral("--stall") << command;
+    if (!options.dataFault.isEmpty())
+        args << QStringLiteral("--data-fault") << options.dataFault;
     return m_server.start(scriptPath("ftp_server.py"), args);
 }
 
@@ -166,11 +170,25 @@ void FtpTestServer::setEmptyList550(bool on)
     writeControl();
 }
 
+void FtpTestServer::setStalled(const QStringList &commands)
+{
+    m_options.stall = commands;
+    writeControl();
+}
+
+void FtpTestServer::setDataFault(const QString &fault)
+{
+    m_options.dataFault = fault;
+    writeControl();
+}
+
 void FtpTestServer::writeControl() const
 {
     // The server reads the file before every command: replace it in one step.
     QJsonObject control{{QStringLiteral("refuse"), QJsonArray::fromStringList(m_options.refuse)},
-                        {QStringLiteral("empty_list_550"), m_options.emptyList550}};
+                        {QStringLiteral("stall"), QJsonArray::fromStringList(m_options.stall)},
+                        {QStringLiteral("empty_list_550"), m_options.emptyList550},
+                        {QStringLiteral("data_fault"), m_options.dataFault}};
     QSaveFile file(m_server.dir() + QStringLiteral("/ftp-control.json"));
     if (!file.open(QIODevice::WriteOnly)
         || file.write(QJsonDocument(control).toJson()) < 0 || !file.commit())

@@ -27,6 +27,11 @@ struct FtpServerOptions {
     bool emptyList550 = false; // a NLST/LIST finding no file answers "550 No files found"
     QStringList refuse;        // commands answered "550 <CMD> refused by test server";
                                // "CMD@N": only the N-th and later ones
+    QStringList stall;         // commands never answered
+    // A file transfer (RETR, STOR) breaks after its first byte: "drop" closes the data
+    // connection with "426 Connection closed by test server; transfer aborted.", "stall" stops
+    // moving bytes and never answers; empty: no fault.
+    QString dataFault;
 };
 
 struct SmtpServerOptions {
@@ -87,6 +92,8 @@ public:
     // Change the behaviour of the running server; effective from its next command.
     void setRefused(const QStringList &commands);
     void setEmptyList550(bool on);
+    void setStalled(const QStringList &commands);
+    void setDataFault(const QString &fault);
 
 private:
     void writeControl() const;
