@@ -31,11 +31,19 @@ enum class TipoValore {
 // Who edits the parameter (RigaDiComando: no window, only `spediz parametri`).
 enum class Finestra { IniSpediz, IniDHL, Scrivania, RigaDiComando };
 
+// What the module does with a value besides storing it (flags, combined with |).
+enum Uso : unsigned {
+    // A folder or a file: bound as it is, never pasted into SQL, so it keeps its apostrophes
+    // (the other texts get the suite's acute accent in their place).
+    Percorso = 1,
+};
+
 struct TParametroModulo {
     const char *nome;
     TipoValore tipo;
     int lunghezza;  // longest text the field accepts; 0: as long as the column allows
     Finestra finestra;
+    unsigned uso = 0;  // Uso flags
 };
 
 // The name of each parameter as stored in TABX.CODICE: the one place where it is written.
@@ -85,14 +93,14 @@ inline constexpr int LunghezzaTesto = 255;
 
 inline constexpr TParametroModulo Elenco[] = {
     {SPEDIZ_MODO_FUNZIONAMENTO, TipoValore::Testo, 0, Finestra::IniSpediz},
-    {SPEDIZ_DIR_STO_FILE, TipoValore::Testo, 0, Finestra::IniSpediz},
+    {SPEDIZ_DIR_STO_FILE, TipoValore::Testo, 0, Finestra::IniSpediz, Percorso},
     {SPEDIZ_TRASPORTATORE, TipoValore::Trasportatore, 0, Finestra::IniSpediz},
     {SPEDIZ_NOME_DEPOSITANTE, TipoValore::Testo, 20, Finestra::IniSpediz},
     {SPEDIZ_FTP_SERVER, TipoValore::Testo, 0, Finestra::IniSpediz},
     {SPEDIZ_FTP_USER, TipoValore::Testo, 0, Finestra::IniSpediz},
     {SPEDIZ_FTP_PASSWORD, TipoValore::Password, 0, Finestra::IniSpediz},
-    {SPEDIZ_FTP_SUBDIR, TipoValore::Testo, 0, Finestra::IniSpediz},
-    {SPEDIZ_DDTCAR_DIR_STO, TipoValore::Testo, 0, Finestra::IniSpediz},
+    {SPEDIZ_FTP_SUBDIR, TipoValore::Testo, 0, Finestra::IniSpediz, Percorso},
+    {SPEDIZ_DDTCAR_DIR_STO, TipoValore::Testo, 0, Finestra::IniSpediz, Percorso},
     {SPEDIZ_DDTCAR_LINEA, TipoValore::LineaCarico, 0, Finestra::IniSpediz},
     {SPEDIZ_DDTCAR_TIPODOC, TipoValore::TipoDocCarico, 0, Finestra::IniSpediz},
     {SPEDIZ_UTILIZZO_FTP, TipoValore::Interruttore, 0, Finestra::IniSpediz},
@@ -106,7 +114,7 @@ inline constexpr TParametroModulo Elenco[] = {
     {SPEDIZ_MAIL_INVIOSPEDIZ_TESTO, TipoValore::Memo, 0, Finestra::IniSpediz},
     // A certificate file trusted besides the system's, for a mail server of the company's own
     // authority.
-    {SPEDIZ_MAIL_INVIOSPEDIZ_CA, TipoValore::Testo, 0, Finestra::IniSpediz},
+    {SPEDIZ_MAIL_INVIOSPEDIZ_CA, TipoValore::Testo, 0, Finestra::IniSpediz, Percorso},
 
     {DHL_TRASPORTATORE, TipoValore::Trasportatore, 0, Finestra::IniDHL},
     {DHL_ACCOUNT_NUMBER, TipoValore::Testo, 9, Finestra::IniDHL},
@@ -122,8 +130,8 @@ inline constexpr TParametroModulo Elenco[] = {
     {DHL_FTP_SERVER, TipoValore::Testo, 0, Finestra::IniDHL},
     {DHL_FTP_USER, TipoValore::Testo, 0, Finestra::IniDHL},
     {DHL_FTP_PASSWORD, TipoValore::Password, 0, Finestra::IniDHL},
-    {DHL_FTP_SUBDIR, TipoValore::Testo, 0, Finestra::IniDHL},
-    {DHL_DIR_STO_FILE, TipoValore::Testo, 0, Finestra::IniDHL},
+    {DHL_FTP_SUBDIR, TipoValore::Testo, 0, Finestra::IniDHL, Percorso},
+    {DHL_DIR_STO_FILE, TipoValore::Testo, 0, Finestra::IniDHL, Percorso},
     {DHL_FTP_DISABILITAINVIO, TipoValore::Interruttore, 0, Finestra::IniDHL},
 
     {SpedizDDT_FTP_CheckAttivaCollApe, TipoValore::Interruttore, 0, Finestra::Scrivania},

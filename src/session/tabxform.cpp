@@ -3,6 +3,7 @@
 #include "db/textcodec.h"
 #include "session/aperturadatabase.h"
 #include "session/interazione.h"
+#include "session/parametrimodulo.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -385,9 +386,12 @@ bool TTabXForm::scriviParametro(const QString &colonna, const QString &nome, con
             s.bind("UTENTE", QString::number(m_numeroUtente));
         esiste = s.next();
     }
-    // Stored values never hold an apostrophe: the suite keeps the acute accent in its place.
+    // Stored texts hold no apostrophe: the suite keeps the acute accent in its place. A folder or
+    // file of the module keeps it, or it would name another place.
     QString valore = valoreDato;
-    valore.replace(u'\'', QChar(0x00B4));
+    const parametri::TParametroModulo *parametro = parametri::Cerca(nome);
+    if (!parametro || !(parametro->uso & parametri::Percorso))
+        valore.replace(u'\'', QChar(0x00B4));
     try {
         if (!esiste) {
             db::Statement s(IBTransaction1,

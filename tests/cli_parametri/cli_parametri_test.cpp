@@ -114,6 +114,10 @@ TEST_F(CliParametriTest, SetsOneParameterAsTheSettingsWindowsStoreIt)
         {{"SPEDIZ_TRASPORTATORE", "3"}, "SPEDIZ_TRASPORTATORE", false, "3"},
         {{"DHL_FTP_DISABILITAINVIO", "1"}, "DHL_FTP_DISABILITAINVIO", false, "1"},
         {{"--", "DHL_FTP_SUBDIR", "--in--"}, "DHL_FTP_SUBDIR", false, "--in--"},
+        // Folders and files keep their apostrophe.
+        {{"SPEDIZ_DIR_STO_FILE", "/dati/Dati dell'azienda"}, "SPEDIZ_DIR_STO_FILE", false, "/dati/Dati dell'azienda"},
+        {{"SPEDIZ_MAIL_INVIOSPEDIZ_CA", "/dati/l'autorità.pem"}, "SPEDIZ_MAIL_INVIOSPEDIZ_CA", false,
+         "/dati/l'autorità.pem"},
         {{"SPEDIZ_DDTCAR_LINEA", "CAR"}, "SPEDIZ_DDTCAR_LINEA", false, "CAR"},
         {{"SPEDIZ_DDTCAR_TIPODOC", "RESC"}, "SPEDIZ_DDTCAR_TIPODOC", false, "RESC"},
         {{"SPEDIZ_MODO_FUNZIONAMENTO", ""}, "SPEDIZ_MODO_FUNZIONAMENTO", false, ""},

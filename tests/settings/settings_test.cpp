@@ -295,6 +295,43 @@ TEST_F(SettingsTest, ApostrophesBecomeAcuteAccentsLineBreaksStayAndTheSwitchesSt
     EXPECT_TRUE(interazione.Testi().isEmpty()) << messaggi().toStdString();
 }
 
+TEST_F(SettingsTest, FoldersKeepTheirApostrophe)
+{
+    TestInstallation inst;
+    const QString cartella = QStringLiteral("/dati/Dati dell'azienda");
+    const struct {
+        bool dhl;
+        const char *campo;
+        const char *parametro;
+    } casi[] = {
+        {false, "EditDirExp", "SPEDIZ_DIR_STO_FILE"},
+        {false, "Carico_EditDirSto", "SPEDIZ_DDTCAR_DIR_STO"},
+        {false, "FTP_EditSubDir", "SPEDIZ_FTP_SUBDIR"},
+        {true, "File_EditDirSto", "DHL_DIR_STO_FILE"},
+        {true, "File_EditFTPSubDir", "DHL_FTP_SUBDIR"},
+    };
+    const auto salva = [&](auto &f, bool dhl) {
+        for (const auto &c : casi)
+            if (c.dhl == dhl)
+                f.edit(c.campo)->setText(cartella);
+        f.click("ButtonOk");
+    };
+    {
+        Aperta<TIniSpedizForm> f;
+        salva(f, false);
+    }
+    {
+        Aperta<TIniDHLForm> f;
+        salva(f, true);
+    }
+    for (const auto &c : casi)
+        EXPECT_EQ(inst.parametro(QLatin1String(c.parametro)), cartella) << c.parametro;
+    // The window shows them again as they were typed.
+    Aperta<TIniSpedizForm> f;
+    EXPECT_EQ(f.edit("EditDirExp")->text(), cartella);
+    EXPECT_TRUE(interazione.Testi().isEmpty()) << messaggi().toStdString();
+}
+
 TEST_F(SettingsTest, ChangingTheLineListsItsTypesAndClearsTheType)
 {
     TestInstallation inst;

@@ -122,6 +122,18 @@ TEST_F(EsportaTest, ConfigurationNeedsAnExistingStorageFolder)
     EXPECT_NO_THROW(m->VerificaConfigurazione());
 }
 
+TEST_F(EsportaTest, AStorageFolderWithAnApostropheIsFound)
+{
+    const QString cartella = QDir(storico.path()).filePath(QStringLiteral("Dati dell'azienda"));
+    ASSERT_TRUE(QDir().mkpath(cartella));
+    a.parametro(QStringLiteral("SPEDIZ_DIR_STO_FILE"), cartella);
+    TInviaSpedizSpeed *m = mittente();
+    EXPECT_NO_THROW(m->VerificaConfigurazione());
+    AvanzamentoRegistrato avanzamento;
+    m->Esporta(*sessione({16}), avanzamento);
+    EXPECT_EQ(QDir(QDir(cartella).filePath(QStringLiteral("2027/01"))).entryList(QDir::Files).size(), 5);
+}
+
 TEST_F(EsportaTest, StampsTheShippingDataAndWritesTheSet)
 {
     // 37 takes a line from order A123 as well: its list is cut at 20 characters, inside a number.
