@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 
 namespace net {
@@ -31,5 +32,13 @@ struct Timeouts {
     std::chrono::seconds response{60}; // waiting for any reply to a command
     std::chrono::seconds stall{60};    // a transfer that moves no byte for this long is aborted
 };
+
+// Why a text cannot go into a command line of FTP or SMTP (a login, a folder, an address, a
+// subject), or nothing when it can: a control character would end the command there and start
+// another. `what` names the value in the reason; the text itself, maybe a password, is never
+// quoted. The one rule for the clients and for the settings that reach them.
+std::optional<QString> commandTextRefusal(const QString &text, const QString &what);
+// The same, thrown as Error: the clients call it before sending anything.
+void checkCommandText(const QString &text, const QString &what);
 
 } // namespace net

@@ -20,6 +20,13 @@ void checkName(const QString &name, const QString &shown)
         throw Error(QStringLiteral("Nome remoto non valido: \"%1\"").arg(detail::printable(shown)));
 }
 
+// USER and PASS carry the texts as they are.
+void checkLogin(const QString &user, const QString &password)
+{
+    checkCommandText(user, QStringLiteral("Utente FTP"));
+    checkCommandText(password, QStringLiteral("Password FTP"));
+}
+
 size_t readFromFile(char *buffer, size_t size, size_t count, void *file)
 {
     const qint64 n = static_cast<QFile *>(file)->read(buffer, qint64(size * count));
@@ -55,6 +62,7 @@ void FtpClient::setPassive(bool on)
 void FtpClient::connect(const QString &host, int port, const QString &user, const QString &password)
 {
     disconnect();
+    checkLogin(user, password);
     m_origin = "ftp://" + detail::urlAuthority(host, port, QStringLiteral("Server FTP"));
     m_user = user;
     m_password = password;

@@ -122,6 +122,14 @@ void checkAddress(const QString &entry, const QString &what)
         throw Error(QStringLiteral("%1 non valido: \"%2\"").arg(what, detail::printable(entry)));
 }
 
+// LOGIN sends them in base64, so a line break would not split a command here; it is refused all
+// the same, as where the value is set, since no real login holds one.
+void checkLogin(const MailServer &server)
+{
+    checkCommandText(server.user, QStringLiteral("Utente SMTP"));
+    checkCommandText(server.password, QStringLiteral("Password SMTP"));
+}
+
 void check(const MailMessage &message)
 {
     checkAddress(message.from, QStringLiteral("Mittente"));
@@ -323,6 +331,7 @@ void SmtpClient::disconnect()
 
 void SmtpClient::send(const MailMessage &message)
 {
+    checkLogin(m_server);
     check(message);
     QByteArrayList recipients;
     for (const QString &to : message.to)

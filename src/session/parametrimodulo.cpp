@@ -1,6 +1,7 @@
 #include "session/parametrimodulo.h"
 
 #include "db/database.h"
+#include "net/error.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
 
@@ -77,7 +78,7 @@ QStringList TTipiDocLinea::Tipi(const QString &linea)
     return tipi;
 }
 
-std::optional<QString> VerificaLunghezza(const TParametroModulo &p, const QString &valore)
+std::optional<QString> VerificaTesto(const TParametroModulo &p, const QString &valore)
 {
     const QString nome = QLatin1String(p.nome);
     if (p.tipo != TipoValore::Memo && valore.size() > Lunghezza(p))
@@ -86,13 +87,15 @@ std::optional<QString> VerificaLunghezza(const TParametroModulo &p, const QStrin
         return QStringLiteral("Password troppo lunga per %1: al massimo %2 caratteri senza accenti")
             .arg(nome)
             .arg(ByteMassimiPassword);
+    if (p.uso & InComando)
+        return net::commandTextRefusal(valore, nome);
     return std::nullopt;
 }
 
 std::optional<QString> Verifica(TTabXForm &sessione, const TParametroModulo &p, const QString &valore)
 {
     const QString nome = QLatin1String(p.nome);
-    if (auto motivo = VerificaLunghezza(p, valore))
+    if (auto motivo = VerificaTesto(p, valore))
         return motivo;
     if (valore.isEmpty())
         return std::nullopt;

@@ -36,6 +36,9 @@ enum Uso : unsigned {
     // A folder or a file: bound as it is, never pasted into SQL, so it keeps its apostrophes
     // (the other texts get the suite's acute accent in their place).
     Percorso = 1,
+    // Goes into an FTP or SMTP command line (login, folder, address, subject): a control
+    // character could end the command and start another, so none is accepted.
+    InComando = 2,
 };
 
 struct TParametroModulo {
@@ -96,21 +99,21 @@ inline constexpr TParametroModulo Elenco[] = {
     {SPEDIZ_DIR_STO_FILE, TipoValore::Testo, 0, Finestra::IniSpediz, Percorso},
     {SPEDIZ_TRASPORTATORE, TipoValore::Trasportatore, 0, Finestra::IniSpediz},
     {SPEDIZ_NOME_DEPOSITANTE, TipoValore::Testo, 20, Finestra::IniSpediz},
-    {SPEDIZ_FTP_SERVER, TipoValore::Testo, 0, Finestra::IniSpediz},
-    {SPEDIZ_FTP_USER, TipoValore::Testo, 0, Finestra::IniSpediz},
-    {SPEDIZ_FTP_PASSWORD, TipoValore::Password, 0, Finestra::IniSpediz},
-    {SPEDIZ_FTP_SUBDIR, TipoValore::Testo, 0, Finestra::IniSpediz, Percorso},
+    {SPEDIZ_FTP_SERVER, TipoValore::Testo, 0, Finestra::IniSpediz, InComando},
+    {SPEDIZ_FTP_USER, TipoValore::Testo, 0, Finestra::IniSpediz, InComando},
+    {SPEDIZ_FTP_PASSWORD, TipoValore::Password, 0, Finestra::IniSpediz, InComando},
+    {SPEDIZ_FTP_SUBDIR, TipoValore::Testo, 0, Finestra::IniSpediz, Percorso | InComando},
     {SPEDIZ_DDTCAR_DIR_STO, TipoValore::Testo, 0, Finestra::IniSpediz, Percorso},
     {SPEDIZ_DDTCAR_LINEA, TipoValore::LineaCarico, 0, Finestra::IniSpediz},
     {SPEDIZ_DDTCAR_TIPODOC, TipoValore::TipoDocCarico, 0, Finestra::IniSpediz},
     {SPEDIZ_UTILIZZO_FTP, TipoValore::Interruttore, 0, Finestra::IniSpediz},
-    {SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE, TipoValore::Testo, 0, Finestra::IniSpediz},
-    {SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI, TipoValore::Testo, 0, Finestra::IniSpediz},
-    {SPEDIZ_MAIL_INVIOSPEDIZ_USER, TipoValore::Testo, 0, Finestra::IniSpediz},
-    {SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD, TipoValore::Password, 0, Finestra::IniSpediz},
-    {SPEDIZ_MAIL_INVIOSPEDIZ_SMTP, TipoValore::Testo, 0, Finestra::IniSpediz},
+    {SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE, TipoValore::Testo, 0, Finestra::IniSpediz, InComando},
+    {SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI, TipoValore::Testo, 0, Finestra::IniSpediz, InComando},
+    {SPEDIZ_MAIL_INVIOSPEDIZ_USER, TipoValore::Testo, 0, Finestra::IniSpediz, InComando},
+    {SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD, TipoValore::Password, 0, Finestra::IniSpediz, InComando},
+    {SPEDIZ_MAIL_INVIOSPEDIZ_SMTP, TipoValore::Testo, 0, Finestra::IniSpediz, InComando},
     {SPEDIZ_MAIL_INVIOSPEDIZ_PORTA, TipoValore::Testo, 0, Finestra::IniSpediz},
-    {SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO, TipoValore::Testo, 0, Finestra::IniSpediz},
+    {SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO, TipoValore::Testo, 0, Finestra::IniSpediz, InComando},
     {SPEDIZ_MAIL_INVIOSPEDIZ_TESTO, TipoValore::Memo, 0, Finestra::IniSpediz},
     // A certificate file trusted besides the system's, for a mail server of the company's own
     // authority.
@@ -127,10 +130,10 @@ inline constexpr TParametroModulo Elenco[] = {
     {DHL_CAP_MITTENTE, TipoValore::Testo, 12, Finestra::IniDHL},
     {DHL_TELEFONO_MITTENTE, TipoValore::Testo, 20, Finestra::IniDHL},
     {DHL_FAX_MITTENTE, TipoValore::Testo, 20, Finestra::IniDHL},
-    {DHL_FTP_SERVER, TipoValore::Testo, 0, Finestra::IniDHL},
-    {DHL_FTP_USER, TipoValore::Testo, 0, Finestra::IniDHL},
-    {DHL_FTP_PASSWORD, TipoValore::Password, 0, Finestra::IniDHL},
-    {DHL_FTP_SUBDIR, TipoValore::Testo, 0, Finestra::IniDHL, Percorso},
+    {DHL_FTP_SERVER, TipoValore::Testo, 0, Finestra::IniDHL, InComando},
+    {DHL_FTP_USER, TipoValore::Testo, 0, Finestra::IniDHL, InComando},
+    {DHL_FTP_PASSWORD, TipoValore::Password, 0, Finestra::IniDHL, InComando},
+    {DHL_FTP_SUBDIR, TipoValore::Testo, 0, Finestra::IniDHL, Percorso | InComando},
     {DHL_DIR_STO_FILE, TipoValore::Testo, 0, Finestra::IniDHL, Percorso},
     {DHL_FTP_DISABILITAINVIO, TipoValore::Interruttore, 0, Finestra::IniDHL},
 
@@ -197,13 +200,15 @@ private:
 // The longest password, in UTF-8 bytes, whose sealed form fits TABX.TESTO.
 extern const int ByteMassimiPassword;
 
-// Refuses a text longer than its field, or a password too long to fit sealed; the reason.
-std::optional<QString> VerificaLunghezza(const TParametroModulo &p, const QString &valore);
+// The checks that need no database: refuses a text longer than its field, a password too long to
+// fit sealed, and a control character in a value that goes into an FTP or SMTP command; the
+// reason.
+std::optional<QString> VerificaTesto(const TParametroModulo &p, const QString &valore);
 
-// Refuses what the settings windows would not let the user choose: a text longer than its
-// field, a password too long to fit sealed, a switch other than 0 or 1, a carrier not in
-// VETTORI, a line not of kind DCAR, a type that is not one of the receipt line's. The reason,
-// or nothing when the value is accepted. An empty value is always accepted.
+// Refuses what the settings windows would not let the user choose: what VerificaTesto refuses,
+// a switch other than 0 or 1, a carrier not in VETTORI, a line not of kind DCAR, a type that is
+// not one of the receipt line's. The reason, or nothing when the value is accepted. An empty
+// value is always accepted.
 std::optional<QString> Verifica(TTabXForm &sessione, const TParametroModulo &p, const QString &valore);
 
 } // namespace parametri

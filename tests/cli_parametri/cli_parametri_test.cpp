@@ -164,6 +164,14 @@ TEST_F(CliParametriTest, RefusesWhatTheSettingsWindowsWouldNotAcceptAndWritesNot
         {{"SPEDIZ_DDTCAR_LINEA", "OF"}, true, 1, "Linea OF non presente tra le linee di tipo DCAR"},
         {{"SPEDIZ_DDTCAR_TIPODOC", "CARL"}, true, 1, "Tipo documento CARL non presente"},
         {{"SPEDIZ_FTP_PASSWORD", QString(150, u'p')}, true, 1, "Password troppo lunga per SPEDIZ_FTP_PASSWORD"},
+        // A line break would reach the FTP or SMTP commands.
+        {{"SPEDIZ_FTP_USER", "speed\r\nPASS x\r\nMKD pwned"}, true, 1,
+         "SPEDIZ_FTP_USER: caratteri di controllo (a capo, tabulazioni) non ammessi"},
+        {{"DHL_FTP_PASSWORD", "pw\nMKD pwned"}, true, 1,
+         "DHL_FTP_PASSWORD: caratteri di controllo (a capo, tabulazioni) non ammessi"},
+        {{"DHL_FTP_SUBDIR", "in\tout"}, true, 1, "DHL_FTP_SUBDIR: caratteri di controllo (a capo, tabulazioni) non ammessi"},
+        {{"SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI", "a@speed.example\r\nRCPT TO:<b@x.example>"}, true, 1,
+         "SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI: caratteri di controllo (a capo, tabulazioni) non ammessi"},
     };
     for (const Caso &c : casi) {
         const Esito e = parametri(c.argomenti, c.conUtente);

@@ -809,7 +809,16 @@ INSTANTIATE_TEST_SUITE_P(
                       "Password troppo lunga per SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD: al massimo 146 caratteri senza "
                       "accenti"},
         CasoRifiutato{"dhl", "File_EditFTPPassword", QString(49, QChar(0x20AC)),  // "€": 3 bytes
-                      "Password troppo lunga per DHL_FTP_PASSWORD: al massimo 146 caratteri senza accenti"}));
+                      "Password troppo lunga per DHL_FTP_PASSWORD: al massimo 146 caratteri senza accenti"},
+        // A line break would reach the FTP or SMTP commands.
+        CasoRifiutato{"spediz", "FTP_EditUser", QStringLiteral("speed\r\nPASS x\r\nMKD pwned"),
+                      "SPEDIZ_FTP_USER: caratteri di controllo (a capo, tabulazioni) non ammessi"},
+        CasoRifiutato{"spediz", "FTP_EditPassword", QStringLiteral("pw\r\nMKD pwned"),
+                      "SPEDIZ_FTP_PASSWORD: caratteri di controllo (a capo, tabulazioni) non ammessi"},
+        CasoRifiutato{"spediz", "Mail_EditOggetto", QStringLiteral("Nuovo set\r\nBcc: spia@altrove.example"),
+                      "SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO: caratteri di controllo (a capo, tabulazioni) non ammessi"},
+        CasoRifiutato{"dhl", "File_EditFTPServer", QStringLiteral("ftp.dhl.example\n"),
+                      "DHL_FTP_SERVER: caratteri di controllo (a capo, tabulazioni) non ammessi"}));
 
 // ------------------------------------------------------------------ keyboard
 

@@ -166,6 +166,36 @@ TEST_F(FtpSpeedTest, ConfigurationGapsAreToldInOrder)
     EXPECT_TRUE(MessaggioErrore([&] { senzaChiave.VerificaConfigurazione(); }).contains(segreti::percorsoChiave()));
 }
 
+TEST_F(FtpSpeedTest, ALineBreakStoredInASettingIsRefusedBeforeAnythingIsSent)
+{
+    // Each value, stored past the settings' checks, would make the server create "pwned".
+    const QString comandi = QStringLiteral("\r\nPASS %1\r\nMKD pwned").arg(server.password());
+    const struct {
+        const char *nome;
+        QString valore;
+        QString messaggio;
+    } casi[] = {
+        {"SPEDIZ_FTP_USER", server.user() + comandi,
+         QStringLiteral("Utente FTP: caratteri di controllo (a capo, tabulazioni) non ammessi")},
+        {"SPEDIZ_FTP_PASSWORD", segreti::cifra(server.password() + QStringLiteral("\r\nMKD pwned")),
+         QStringLiteral("Password FTP: caratteri di controllo (a capo, tabulazioni) non ammessi")},
+        {"SPEDIZ_FTP_SUBDIR", QStringLiteral("in\r\nMKD pwned"), QStringLiteral("Sottocartella FTP non valida: \"in\r\nMKD pwned\"")},
+    };
+    const QString user = server.user();
+    const QString password = segreti::cifra(server.password());
+    for (const auto &c : casi) {
+        parametro("SPEDIZ_FTP_USER", user);
+        parametro("SPEDIZ_FTP_PASSWORD", password);
+        parametro("SPEDIZ_FTP_SUBDIR", QString());
+        parametro(c.nome, c.valore);
+        TFTPSpeed ftp(owner.get(), dataModule.get());
+        ftp.VerificaConfigurazione();
+        EXPECT_EQ(MessaggioErrore([&] { ftp.Connetti(); }), c.messaggio) << c.nome;
+        EXPECT_FALSE(ftp.Connesso()) << c.nome;
+        EXPECT_FALSE(QFileInfo::exists(remoto(QStringLiteral("pwned")))) << c.nome;
+    }
+}
+
 TEST_F(FtpSpeedTest, UploadedSetLandsUnderItsFinalNamesOneFileAfterTheOther)
 {
     // Active data connections unless the company switches to passive ones.

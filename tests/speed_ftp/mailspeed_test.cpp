@@ -207,6 +207,35 @@ TEST_F(MailSpeedTest, FailuresCarryTheServersReplyButNeverThePassword)
     EXPECT_FALSE(irraggiungibile.Connesso());
 }
 
+TEST_F(MailSpeedTest, ALineBreakStoredInASettingIsRefusedBeforeAnythingIsSent)
+{
+    SmtpTestServer smtp;
+    ASSERT_TRUE(smtp.start());
+    const QString spia = QStringLiteral("\r\nRCPT TO:<spia@altrove.example>");
+    const struct {
+        const char *nome;
+        QString valore;
+        QString messaggio;
+    } casi[] = {
+        {"SPEDIZ_MAIL_INVIOSPEDIZ_USER", smtp.user() + spia,
+         QStringLiteral("Utente SMTP: caratteri di controllo (a capo, tabulazioni) non ammessi")},
+        {"SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", segreti::cifra(smtp.password() + spia),
+         QStringLiteral("Password SMTP: caratteri di controllo (a capo, tabulazioni) non ammessi")},
+        {"SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE", QStringLiteral("spedizioni@bellavista.example") + spia,
+         QStringLiteral("Mittente non valido: \"spedizioni@bellavista.example??RCPT TO:<spia@altrove.example>\"")},
+        {"SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO", QStringLiteral("Nuovo set\r\nBcc: spia@altrove.example"),
+         QStringLiteral("Oggetto non valido: \"Nuovo set??Bcc: spia@altrove.example\"")},
+    };
+    for (const auto &c : casi) {
+        configura(smtp, QStringLiteral("logistica@speed.example"));
+        parametro(c.nome, c.valore);
+        TSpeedMailSpedizDDT mail(nullptr, dataModule.get());
+        mail.AllegaFile(setLocale().FileTestate);
+        EXPECT_EQ(MessaggioErrore([&] { mail.Invia(); }), c.messaggio) << c.nome;
+    }
+    EXPECT_TRUE(smtp.messages().isEmpty());
+}
+
 TEST_F(MailSpeedTest, PortAndRecipientsFromTheSettingsTexts)
 {
     const struct {

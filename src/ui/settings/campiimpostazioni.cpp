@@ -210,7 +210,7 @@ TValoreParametro TCampoPassword::DaScrivere() const
     const QString chiaro = m_campo->text();
     if (!m_nonLeggibile.isEmpty() && chiaro.isEmpty())
         return {m_parametro, m_nonLeggibile};
-    if (const auto motivo = parametri::VerificaLunghezza(*parametri::Cerca(m_parametro), chiaro))
+    if (const auto motivo = parametri::VerificaTesto(*parametri::Cerca(m_parametro), chiaro))
         throw ESpediz(*motivo);
     return {m_parametro, segreti::cifra(chiaro)};
 }
@@ -237,7 +237,7 @@ void CaricaPassword(QWidget *finestra, TTabXForm &sessione, const std::vector<TC
 
 TValoreParametro Testo(const char *nome, const QString &valore)
 {
-    if (const auto motivo = parametri::VerificaLunghezza(*parametri::Cerca(QLatin1String(nome)), valore))
+    if (const auto motivo = parametri::VerificaTesto(*parametri::Cerca(QLatin1String(nome)), valore))
         throw ESpediz(*motivo);
     return {QLatin1String(nome), valore};
 }

@@ -64,7 +64,7 @@ struct TValoreParametro {
     bool memo = false;
 };
 
-// The value of a one-line field; ESpediz when it is longer than its parameter takes.
+// The value of a one-line field; ESpediz when parametri::VerificaTesto refuses it.
 TValoreParametro Testo(const char *nome, const QString &valore);
 // The value of a multi-line field, kept in MEMO.
 TValoreParametro Memo(const char *nome, const QString &valore);
