@@ -9,16 +9,26 @@
 #include "session/tabxform.h"
 #include "session/parametrimodulo.h"
 
+#include <iostream>
+#include <string>
+
+#ifdef Q_OS_UNIX
+#include <termios.h>
+#include <unistd.h>
+#endif
+
 namespace cli {
 
 const char *const UsoParametri =
-    "spediz parametri [NOME VALORE]\n"
+    "spediz parametri [NOME VALORE | NOME_PASSWORD [-]]\n"
     "  Senza argomenti elenca i parametri del modulo della ditta come NOME=valore (le password\n"
     "  come ***, gli a capo del testo della mail come \\n). Con NOME e VALORE imposta un\n"
     "  parametro come le finestre di impostazione: le password sono cifrate con il file chiave\n"
     "  (SPEDIZ_CHIAVE), le caselle prendono 0 o 1, il trasportatore un codice di VETTORI, la\n"
     "  linea di carico una linea DCAR e il tipo documento un tipo di quella linea. \"\" svuota il\n"
-    "  parametro; un VALORE che comincia con -- va dopo --.\n";
+    "  parametro; un VALORE che comincia con -- va dopo --. Per una password si ometta VALORE (o\n"
+    "  si scriva -): è letta dal terminale senza eco, o come una riga dallo standard input quando\n"
+    "  non è un terminale, così non compare tra gli argomenti visibili agli altri processi.\n";
 
 namespace {
 
@@ -48,6 +58,59 @@ TRigaComando dividi(const QStringList &argomenti)
         }
     }
     return r;
+}
+
+#ifdef Q_OS_UNIX
+// Turns the terminal's echo off for its lifetime.
+class TSenzaEco {
+public:
+    TSenzaEco()
+    {
+        m_attivo = ::tcgetattr(STDIN_FILENO, &m_prima) == 0;
+        if (!m_attivo)
+            return;
+        termios senzaEco = m_prima;
+        senzaEco.c_lflag &= ~tcflag_t(ECHO);
+        m_attivo = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &senzaEco) == 0;
+    }
+    ~TSenzaEco()
+    {
+        if (m_attivo)
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_prima);
+    }
+    TSenzaEco(const TSenzaEco &) = delete;
+    TSenzaEco &operator=(const TSenzaEco &) = delete;
+
+private:
+    termios m_prima{};
+    bool m_attivo = false;
+};
+#endif
+
+// A password typed at the terminal without echo, or one line of standard input when it is not a
+// terminal (a script's pipe): never an argument, which every user of the machine can read.
+QString leggiPassword(const QString &nome)
+{
+    std::string riga;
+    bool letta;
+#ifdef Q_OS_UNIX
+    if (::isatty(STDIN_FILENO) == 1) {
+        std::cerr << QStringLiteral("Password per %1: ").arg(nome).toStdString() << std::flush;
+        {
+            TSenzaEco senzaEco;
+            letta = bool(std::getline(std::cin, riga));
+        }
+        std::cerr << std::endl;
+    } else
+#endif
+    {
+        letta = bool(std::getline(std::cin, riga));
+    }
+    if (!letta)
+        throw TErroreUso{QStringLiteral("password di %1 non ricevuta dallo standard input").arg(nome)};
+    if (!riga.empty() && riga.back() == '\r')
+        riga.pop_back();
+    return QString::fromStdString(riga);
 }
 
 int elenca(TTabXForm &sessione)
@@ -110,19 +173,27 @@ int Parametri(const QStringList &argomenti)
 {
     const TRigaComando riga = dividi(argomenti);
     const TArgomenti letti = TArgomenti::Leggi(riga.opzioni, {});
-    if (riga.parole.size() != 0 && riga.parole.size() != 2)
-        throw TErroreUso{QStringLiteral("servono NOME e VALORE (o nessuno dei due per l'elenco)")};
+    const TErroreUso senzaValore{QStringLiteral("servono NOME e VALORE (o nessuno dei due per l'elenco)")};
+    if (riga.parole.size() > 2)
+        throw senzaValore;
     const parametri::TParametroModulo *parametro = nullptr;
+    bool daLeggere = false;
     if (!riga.parole.isEmpty()) {
         parametro = parametri::Cerca(riga.parole[0]);
         if (!parametro)
             throw TErroreUso{QStringLiteral("parametro sconosciuto: %1").arg(riga.parole[0])};
+        const bool password = parametro->tipo == TipoValore::Password;
+        if (riga.parole.size() == 1 && !password)
+            throw senzaValore;
+        daLeggere = password && (riga.parole.size() == 1 || riga.parole[1] == QStringLiteral("-"));
     }
 
     TSessioneCli sessione(letti);
     if (!sessione.Connessa())
         return EsitoErrore;  // the module's message is on stderr already
-    return parametro ? imposta(sessione.Sessione(), *parametro, riga.parole[1]) : elenca(sessione.Sessione());
+    if (!parametro)
+        return elenca(sessione.Sessione());
+    return imposta(sessione.Sessione(), *parametro, daLeggere ? leggiPassword(riga.parole[0]) : riga.parole[1]);
 }
 
 } // namespace cli

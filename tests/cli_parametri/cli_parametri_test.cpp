@@ -38,8 +38,9 @@ protected:
             qunsetenv("SPEDIZ_CHIAVE");
     }
 
-    // Runs `spediz parametri --utente 1 ARGS` in the installation this process points at.
-    static Esito parametri(QStringList argomenti, bool conUtente = true)
+    // Runs `spediz parametri --utente 1 ARGS` in the installation this process points at, with
+    // `ingresso` on its standard input (not a terminal).
+    static Esito parametri(QStringList argomenti, bool conUtente = true, const QByteArray &ingresso = {})
     {
         const QString programma = QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz");
         EXPECT_TRUE(QFile::exists(programma)) << "build the spediz target first";
@@ -50,6 +51,8 @@ protected:
         QProcess p;
         p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
         p.start(programma, argomenti);
+        p.write(ingresso);
+        p.closeWriteChannel();
         EXPECT_TRUE(p.waitForFinished(60000));
         Esito e;
         e.codice = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -141,6 +144,36 @@ TEST_F(CliParametriTest, SetsOneParameterAsTheSettingsWindowsStoreIt)
     EXPECT_EQ(linea.codice, 0) << linea.errori.toStdString();
     EXPECT_EQ(inst.parametro("SPEDIZ_DDTCAR_TIPODOC"), QString());
     EXPECT_TRUE(linea.errori.contains("SPEDIZ_DDTCAR_TIPODOC")) << linea.errori.toStdString();
+}
+
+TEST_F(CliParametriTest, PasswordsAreReadFromStandardInputNotFromTheArguments)
+{
+    TestInstallation inst;
+    const struct {
+        QStringList argomenti;
+        QByteArray ingresso;
+        const char *nome;
+        QString password;
+    } casi[] = {
+        {{"SPEDIZ_FTP_PASSWORD"}, "ftp-pw-1\n", "SPEDIZ_FTP_PASSWORD", "ftp-pw-1"},
+        {{"SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", "-"}, "mail pw 2\r\naltro\n", "SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", "mail pw 2"},
+        {{"DHL_FTP_PASSWORD", "-"}, "dhl-pw-3", "DHL_FTP_PASSWORD", "dhl-pw-3"},  // no line break at the end
+    };
+    for (const auto &c : casi) {
+        const Esito e = parametri(c.argomenti, true, c.ingresso);
+        EXPECT_EQ(e.codice, 0) << c.nome << ": " << e.errori.toStdString();
+        EXPECT_FALSE((e.uscita + e.errori).contains(c.password)) << c.nome;
+        EXPECT_EQ(segreti::decifra(inst.parametro(QLatin1String(c.nome)).value_or("")), c.password) << c.nome;
+    }
+
+    // Nothing on standard input: refused, the stored password stays.
+    const Esito vuoto = parametri({"DHL_FTP_PASSWORD"});
+    EXPECT_EQ(vuoto.codice, 2);
+    EXPECT_TRUE(vuoto.errori.contains("password di DHL_FTP_PASSWORD non ricevuta")) << vuoto.errori.toStdString();
+    EXPECT_EQ(segreti::decifra(inst.parametro("DHL_FTP_PASSWORD").value_or("")), QStringLiteral("dhl-pw-3"));
+    // "-" is a value like any other for the texts.
+    EXPECT_EQ(parametri({"SPEDIZ_MODO_FUNZIONAMENTO", "-"}, true, "SPEED\n").codice, 0);
+    EXPECT_EQ(inst.parametro("SPEDIZ_MODO_FUNZIONAMENTO"), QStringLiteral("-"));
 }
 
 TEST_F(CliParametriTest, RefusesWhatTheSettingsWindowsWouldNotAcceptAndWritesNothing)
