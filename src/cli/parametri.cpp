@@ -9,6 +9,8 @@
 #include "session/tabxform.h"
 #include "session/parametrimodulo.h"
 
+#include <QDir>
+
 #include <iostream>
 #include <string>
 
@@ -28,7 +30,14 @@ const char *const UsoParametri =
     "  linea di carico una linea DCAR e il tipo documento un tipo di quella linea. \"\" svuota il\n"
     "  parametro; un VALORE che comincia con -- va dopo --. Per una password si ometta VALORE (o\n"
     "  si scriva -): è letta dal terminale senza eco, o come una riga dallo standard input quando\n"
-    "  non è un terminale, così non compare tra gli argomenti visibili agli altri processi.\n";
+    "  non è un terminale, così non compare tra gli argomenti visibili agli altri processi.\n"
+    "  Una password si imposta solo con il file chiave della ditta: se manca, o non apre le\n"
+    "  password già memorizzate, va copiato dalla prima postazione.\n"
+    "spediz parametri --nuova-chiave\n"
+    "  Ricomincia da capo quando il file chiave della ditta è perso: crea il file chiave della\n"
+    "  postazione se manca (uno esistente non è mai sostituito) e svuota le password memorizzate\n"
+    "  che quel file non apre, da reimpostare poi; il file chiave va copiato sulle altre\n"
+    "  postazioni.\n";
 
 namespace {
 
@@ -39,6 +48,8 @@ struct TRigaComando {
     QStringList opzioni;
     QStringList parole;
 };
+
+const QString kNuovaChiave = QStringLiteral("nuova-chiave");
 
 TRigaComando dividi(const QStringList &argomenti)
 {
@@ -52,8 +63,8 @@ TRigaComando dividi(const QStringList &argomenti)
             soloParole = true;
         } else {
             r.opzioni << a;
-            // Every option of this command takes a value.
-            if (!a.contains(u'=') && i + 1 < argomenti.size())
+            // Every option of this command but --nuova-chiave takes a value.
+            if (!a.contains(u'=') && a.mid(2) != kNuovaChiave && i + 1 < argomenti.size())
                 r.opzioni << argomenti[++i];
         }
     }
@@ -132,6 +143,25 @@ int elenca(TTabXForm &sessione)
     return EsitoOk;
 }
 
+int salvataggioFallito(const QString &nome)
+{
+    StampaErrore(QStringLiteral("Errore durante il salvataggio di %1").arg(nome));
+    return EsitoErrore;
+}
+
+int nuovaChiave(TTabXForm &sessione)
+{
+    const QString chiave = QDir::toNativeSeparators(segreti::percorsoChiave());
+    StampaRiga(segreti::creaChiaveMancante() ? QStringLiteral("Creato il file chiave %1").arg(chiave)
+                                             : QStringLiteral("File chiave %1 già presente: non viene sostituito").arg(chiave));
+    for (const QString &nome : segreti::passwordIlleggibili(sessione)) {
+        if (!sessione.SettaValoreTabX(nome, QString()))
+            return salvataggioFallito(nome);
+        StampaRiga(QStringLiteral("%1 svuotata: era cifrata con un'altra chiave, va reimpostata").arg(nome));
+    }
+    return EsitoOk;
+}
+
 int imposta(TTabXForm &sessione, const parametri::TParametroModulo &p, const QString &valore)
 {
     const QString nome = QLatin1String(p.nome);
@@ -148,18 +178,14 @@ int imposta(TTabXForm &sessione, const parametri::TParametroModulo &p, const QSt
     } else {
         scritto = SettaValoreParametro(sessione, nome, valore);
     }
-    if (!scritto) {
-        StampaErrore(QStringLiteral("Errore durante il salvataggio di %1").arg(nome));
-        return EsitoErrore;
-    }
+    if (!scritto)
+        return salvataggioFallito(nome);
     if (p.tipo == TipoValore::LineaCarico) {
         // As in the window: a new line drops a type that is not one of its own.
         const QString tipo = sessione.ValoreTabX(parametri::SPEDIZ_DDTCAR_TIPODOC);
         if (!tipo.isEmpty() && !parametri::TTipiDocLinea(sessione).Tipi(valore).contains(tipo)) {
-            if (!sessione.SettaValoreTabX(parametri::SPEDIZ_DDTCAR_TIPODOC, QString())) {
-                StampaErrore(QStringLiteral("Errore durante il salvataggio di %1").arg(parametri::SPEDIZ_DDTCAR_TIPODOC));
-                return EsitoErrore;
-            }
+            if (!sessione.SettaValoreTabX(parametri::SPEDIZ_DDTCAR_TIPODOC, QString()))
+                return salvataggioFallito(parametri::SPEDIZ_DDTCAR_TIPODOC);
             StampaErrore(QStringLiteral("%1 svuotato: %2 non è un tipo della linea '%3'")
                              .arg(parametri::SPEDIZ_DDTCAR_TIPODOC, tipo, valore));
         }
@@ -172,7 +198,10 @@ int imposta(TTabXForm &sessione, const parametri::TParametroModulo &p, const QSt
 int Parametri(const QStringList &argomenti)
 {
     const TRigaComando riga = dividi(argomenti);
-    const TArgomenti letti = TArgomenti::Leggi(riga.opzioni, {});
+    const TArgomenti letti = TArgomenti::Leggi(riga.opzioni, {{kNuovaChiave, false}});
+    const bool ricomincia = letti.Ha(kNuovaChiave);
+    if (ricomincia && !riga.parole.isEmpty())
+        throw TErroreUso{QStringLiteral("--nuova-chiave non va con NOME e VALORE")};
     const TErroreUso senzaValore{QStringLiteral("servono NOME e VALORE (o nessuno dei due per l'elenco)")};
     if (riga.parole.size() > 2)
         throw senzaValore;
@@ -191,6 +220,8 @@ int Parametri(const QStringList &argomenti)
     TSessioneCli sessione(letti);
     if (!sessione.Connessa())
         return EsitoErrore;  // the module's message is on stderr already
+    if (ricomincia)
+        return nuovaChiave(sessione.Sessione());
     if (!parametro)
         return elenca(sessione.Sessione());
     return imposta(sessione.Sessione(), *parametro, daLeggere ? leggiPassword(riga.parole[0]) : riga.parole[1]);

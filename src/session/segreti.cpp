@@ -210,6 +210,73 @@ QString decifra(const QString &memorizzato)
     return QString::fromUtf8(testo);
 }
 
+namespace {
+
+bool siApre(const QString &memorizzato)
+{
+    try {
+        decifra(memorizzato);
+        return true;
+    } catch (const ESpediz &) {
+        return false;
+    }
+}
+
+} // namespace
+
+QStringList passwordIlleggibili(TTabXForm &sessione, const QString &tranne)
+{
+    QStringList nomi;
+    for (const parametri::TParametroModulo &p : parametri::Elenco) {
+        const QString nome = QLatin1String(p.nome);
+        if (p.tipo != parametri::TipoValore::Password || nome == tranne)
+            continue;
+        const QString memorizzato = sessione.ValoreTabX(nome);
+        if (cifrato(memorizzato) && !siApre(memorizzato))
+            nomi << nome;
+    }
+    return nomi;
+}
+
+QString cifraParametro(TTabXForm &sessione, const QString &nome, const QString &chiaro)
+{
+    if (chiaro.isEmpty())
+        return {};
+    // A key that is not the company's would seal this password for this workstation alone and,
+    // made anew, leave the others unreadable everywhere.
+    const QStringList illeggibili = passwordIlleggibili(sessione, nome);
+    if (!illeggibili.isEmpty()) {
+        const QString percorso = percorsoChiave();
+        const QString motivo = QFileInfo::exists(percorso)
+            ? QStringLiteral("Il file chiave %1 non apre le password già memorizzate (%2): non è quello della "
+                             "prima postazione.")
+            : QStringLiteral("File chiave %1 mancante: le password già memorizzate (%2) sono cifrate con la chiave "
+                             "della prima postazione e una chiave nuova le renderebbe illeggibili.");
+        throw ESpediz(motivo.arg(perMessaggio(percorso), illeggibili.join(QStringLiteral(", ")))
+                      + QStringLiteral("\nCopiare il file chiave dalla prima postazione in %1, oppure ricominciare da "
+                                       "capo con spediz parametri --nuova-chiave.")
+                            .arg(perMessaggio(percorso)));
+    }
+    return cifra(chiaro);
+}
+
+bool creaChiaveMancante()
+{
+    inizializza();
+    const QString percorso = percorsoChiave();
+    Chiave chiave;
+    switch (leggiChiave(percorso, chiave)) {
+    case Lettura::Letta:
+        return false;
+    case Lettura::Mancante:
+        creaChiave(percorso, chiave);
+        return true;
+    case Lettura::NonValida:
+        break;
+    }
+    throw erroreCifra(QStringLiteral("file chiave non valido in ") + perMessaggio(percorso));
+}
+
 bool parametroSegreto(const QString &nome)
 {
     const parametri::TParametroModulo *p = parametri::Cerca(nome);
@@ -226,5 +293,6 @@ QString ValoreParametroChiaro(TTabXForm &sessione, const QString &nome)
 
 bool SettaValoreParametro(TTabXForm &sessione, const QString &nome, const QString &valore)
 {
-    return sessione.SettaValoreTabX(nome, segreti::parametroSegreto(nome) ? segreti::cifra(valore) : valore);
+    return sessione.SettaValoreTabX(nome,
+                                    segreti::parametroSegreto(nome) ? segreti::cifraParametro(sessione, nome, valore) : valore);
 }

@@ -7,8 +7,9 @@
 // installation: it is read as it is and sealed again at the next save.
 //
 // The key file: SPEDIZ_CHIAVE (a path) when set, otherwise "spediz/spediz.key" under the user's
-// configuration folder. It is made on the first encryption (32 random bytes, readable by its
-// owner only); copying it to the other workstations of a company lets them read the same values.
+// configuration folder. It is made with the company's first sealed password, or by `spediz
+// parametri --nuova-chiave`, never over an existing one (32 random bytes, readable by its owner
+// only); copying it to the other workstations of a company lets them read the same values.
 // A value that cannot be sealed or opened raises ESpediz, whose message names the key file.
 #include "session/errore.h"
 
@@ -34,8 +35,24 @@ constexpr int byteInChiaroMassimi(int caratteri)
 }
 
 // Seals a password for storing; an empty value stays empty. Creates the key file when missing.
-// Every call draws a new nonce, so the same password gives a different text each time.
+// Every call draws a new nonce, so the same password gives a different text each time. The
+// parameters are sealed through cifraParametro, which first checks the key against the company.
 QString cifra(const QString &chiaro);
+
+// Seals the password of the company's parameter `nome` (an empty one stays empty), refusing with
+// ESpediz a key that is not the company's: when TABX holds other passwords sealed and the key
+// file is missing (a new key would leave them unreadable), or the key file cannot open them. The
+// message names the key file and says to copy it from the first workstation. The key file is made
+// only for the company's first sealed password.
+QString cifraParametro(TTabXForm &sessione, const QString &nome, const QString &chiaro);
+
+// The company's passwords, other than `tranne`, stored sealed with a key that the key file cannot
+// open (or with no key file at all).
+QStringList passwordIlleggibili(TTabXForm &sessione, const QString &tranne = {});
+
+// Makes the key file when it is missing, never replacing one; true when it made it. ESpediz when
+// it cannot be made, or an existing one is not a key.
+bool creaChiaveMancante();
 
 // Opens a stored value; a value without the prefix is returned as it is. Throws ESpediz when
 // the key file is missing, the key is another one or the value is damaged; never creates the key.
@@ -62,7 +79,8 @@ bool parametroSegreto(const QString &nome);
 // naming the key file when a sealed value cannot be opened; database errors reach the caller.
 QString ValoreParametroChiaro(TTabXForm &sessione, const QString &nome);
 
-// SettaValoreTabX, with a password sealed by segreti::cifra first (an empty one stays empty).
+// SettaValoreTabX, with a password sealed by segreti::cifraParametro first (an empty one stays
+// empty).
 // False when the write fails (as SettaValoreTabX, e.g. a sealed password too long for TESTO);
 // ESpediz, naming the key file, when the password cannot be sealed.
 bool SettaValoreParametro(TTabXForm &sessione, const QString &nome, const QString &valore);

@@ -227,4 +227,43 @@ TEST_F(CliParametriTest, ListingNeedsNoKeyAndMakesNone)
     EXPECT_FALSE(QFile::exists(altrove));
 }
 
+TEST_F(CliParametriTest, WithoutTheCompanysKeyFileAPasswordIsRefusedUntilStartingOverWithANewKey)
+{
+    TestInstallation inst;
+    inst.scriviParametro("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", segreti::cifra(QStringLiteral("mail-pw")));
+    inst.scriviParametro("DHL_FTP_PASSWORD", "in-chiaro");  // left by an older installation
+    const QString nuova = chiavi.file(QStringLiteral("postazione2/spediz.key"));
+    qputenv("SPEDIZ_CHIAVE", QFile::encodeName(nuova));
+
+    const Esito rifiutata = parametri({"SPEDIZ_FTP_PASSWORD", "-"}, true, "ftp-pw\n");
+    EXPECT_EQ(rifiutata.codice, 1);
+    EXPECT_TRUE(rifiutata.errori.contains(QStringLiteral("File chiave %1 mancante").arg(nuova))) << rifiutata.errori.toStdString();
+    EXPECT_TRUE(rifiutata.errori.contains("Copiare il file chiave dalla prima postazione")) << rifiutata.errori.toStdString();
+    EXPECT_FALSE(QFile::exists(nuova));
+    EXPECT_EQ(inst.parametro("SPEDIZ_FTP_PASSWORD"), std::nullopt);
+
+    EXPECT_EQ(parametri({"--nuova-chiave", "SPEDIZ_FTP_PASSWORD"}).codice, 2);
+    const Esito ricomincia = parametri({"--nuova-chiave"});
+    EXPECT_EQ(ricomincia.codice, 0) << ricomincia.errori.toStdString();
+    EXPECT_TRUE(ricomincia.uscita.contains(QStringLiteral("Creato il file chiave %1").arg(nuova))) << ricomincia.uscita.toStdString();
+    EXPECT_TRUE(ricomincia.uscita.contains("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD svuotata")) << ricomincia.uscita.toStdString();
+    const QByteArray chiave = [&] {
+        QFile f(nuova);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    EXPECT_EQ(chiave.size(), 32);
+    EXPECT_EQ(inst.parametro("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD"), QString());
+    EXPECT_EQ(inst.parametro("DHL_FTP_PASSWORD"), QStringLiteral("in-chiaro"));  // readable: kept
+
+    // Once more: the key file is kept as it is, and a password is now sealed with it.
+    const Esito ancora = parametri({"--nuova-chiave"});
+    EXPECT_EQ(ancora.codice, 0);
+    EXPECT_TRUE(ancora.uscita.contains("già presente: non viene sostituito")) << ancora.uscita.toStdString();
+    QFile f(nuova);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), chiave);
+    EXPECT_EQ(parametri({"SPEDIZ_FTP_PASSWORD", "-"}, true, "ftp-pw\n").codice, 0);
+    EXPECT_EQ(segreti::decifra(inst.parametro("SPEDIZ_FTP_PASSWORD").value_or("")), QStringLiteral("ftp-pw"));
+}
+
 } // namespace

@@ -3,6 +3,9 @@
 #include "session/segreti.h"
 
 #include "db/database.h"
+#include "session/datamodulespediz.h"
+#include "session/tabxform.h"
+#include "support/installazione.h"
 #include "support/testdb.h"
 
 #include <QDir>
@@ -266,6 +269,62 @@ TEST_F(SegretiTest, TheLongestSealedPasswordFitsTabxAndComesBackWhole)
     ASSERT_TRUE(select.next());
     EXPECT_EQ(select.text(0), memorizzato);
     EXPECT_EQ(decifra(select.text(0)), chiaro);
+}
+
+TEST_F(SegretiTest, APasswordIsSealedOnlyWithTheKeyThatOpensTheCompanysOthers)
+{
+    testsupport::TestInstallation inst(testsupport::Schema::Company);
+    TTabXForm sessione;
+    sessione.SetUserPerNum(testsupport::TestInstallation::kUtente);
+    TDataModuleSpediz dataModule(nullptr, &sessione);
+    ASSERT_TRUE(dataModule.Connesso());
+
+    const QString prima = chiave;  // the first workstation's key, made by the first seal below
+    const QString sigillataPrima = cifra(QStringLiteral("mail-pw"));
+    const QString mancante = folder.file(QStringLiteral("postazione2/spediz.key"));
+    const QString altra = folder.file(QStringLiteral("postazione3/spediz.key"));
+    usaChiave(altra);
+    cifra(QStringLiteral("x"));  // a key of its own
+
+    const QString ftp = QStringLiteral("SPEDIZ_FTP_PASSWORD");
+    const QString mail = QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD");
+    const struct {
+        const char *caso;
+        QString chiave;      // the workstation's key file
+        QString ftp, mail;   // stored before
+        QString messaggio;   // the start of the refusal; empty: sealed with that key
+    } casi[] = {
+        {"first password of the company, no key file", mancante, {}, {}, {}},
+        {"no key file, another password sealed", mancante, {}, sigillataPrima,
+         QStringLiteral("File chiave %1 mancante: le password già memorizzate (%2) sono cifrate con la chiave della "
+                        "prima postazione e una chiave nuova le renderebbe illeggibili.\nCopiare il file chiave dalla "
+                        "prima postazione in %1, oppure ricominciare da capo con spediz parametri --nuova-chiave.")
+             .arg(QDir::toNativeSeparators(mancante), mail)},
+        {"another key", altra, {}, sigillataPrima,
+         QStringLiteral("Il file chiave %1 non apre le password già memorizzate (%2): non è quello della prima "
+                        "postazione.\nCopiare il file chiave dalla prima postazione in %1")
+             .arg(QDir::toNativeSeparators(altra), mail)},
+        {"no key file, only the password replaced was sealed", mancante, sigillataPrima, {}, {}},
+        {"the first workstation's key", prima, sigillataPrima, sigillataPrima, {}},
+        {"no key file, another password in the clear", mancante, {}, QStringLiteral("in-chiaro"), {}},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.caso);
+        QFile::remove(mancante);
+        usaChiave(c.chiave);
+        ASSERT_TRUE(sessione.SettaValoreTabX(ftp, c.ftp));
+        ASSERT_TRUE(sessione.SettaValoreTabX(mail, c.mail));
+        const QByteArray chiavePrima = contenuto(c.chiave);
+        if (c.messaggio.isEmpty()) {
+            ASSERT_TRUE(SettaValoreParametro(sessione, ftp, QStringLiteral("ftp-pw")));
+            EXPECT_EQ(decifra(sessione.ValoreTabX(ftp)), QStringLiteral("ftp-pw"));
+            continue;
+        }
+        const QString motivo = errore([&] { SettaValoreParametro(sessione, ftp, QStringLiteral("ftp-pw")); });
+        EXPECT_TRUE(motivo.startsWith(c.messaggio)) << motivo.toStdString();
+        EXPECT_EQ(sessione.ValoreTabX(ftp), c.ftp);
+        EXPECT_EQ(contenuto(c.chiave), chiavePrima);  // no key made, none replaced
+    }
 }
 
 } // namespace

@@ -703,6 +703,30 @@ TEST_F(SettingsTest, AnUnreadablePasswordNamesTheKeyFileAndIsKeptUntilANewOneIsT
     EXPECT_EQ(segreti::decifra(inst.parametro("DHL_FTP_PASSWORD").value_or("")), QStringLiteral("nuova-pw"));
 }
 
+TEST_F(SettingsTest, WithoutTheCompanysKeyFileANewPasswordIsRefusedAndNoKeyIsMade)
+{
+    TestInstallation inst;
+    const QString sigillata = segreti::cifra(QStringLiteral("mail-pw"));
+    inst.scriviParametro("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", sigillata);
+    const QString mancante = chiavi.file(QStringLiteral("postazione2/spediz.key"));
+    usaChiave(mancante);
+    {
+        Aperta<TIniSpedizForm> f;
+        interazione.Azzera();  // the warning about the unreadable mail password
+        f.edit("FTP_EditPassword")->setText(QStringLiteral("ftp-pw"));
+        f.click("ButtonOk");
+        const QStringList errori = interazione.Testi(TipoInterazione::Errore);
+        ASSERT_EQ(errori.size(), 1);
+        EXPECT_TRUE(errori[0].startsWith(QStringLiteral("Errore durante il salvataggio:\nFile chiave %1 mancante")
+                                             .arg(mancante)))
+            << errori[0].toStdString();
+        EXPECT_TRUE(f.form->isVisible());
+    }
+    EXPECT_FALSE(QFile::exists(mancante));
+    EXPECT_EQ(righeTabx(inst), 1);
+    EXPECT_EQ(inst.parametro("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD"), sigillata);
+}
+
 TEST_F(SettingsTest, AKeyFileThatCannotBeMadeStopsTheSaveAtThePassword)
 {
     TestInstallation inst;

@@ -205,14 +205,14 @@ std::optional<QString> TCampoPassword::Carica(TTabXForm &sessione)
     }
 }
 
-TValoreParametro TCampoPassword::DaScrivere() const
+TValoreParametro TCampoPassword::DaScrivere(TTabXForm &sessione) const
 {
     const QString chiaro = m_campo->text();
     if (!m_nonLeggibile.isEmpty() && chiaro.isEmpty())
         return {m_parametro, m_nonLeggibile};
     if (const auto motivo = parametri::VerificaTesto(*parametri::Cerca(m_parametro), chiaro))
         throw ESpediz(*motivo);
-    return {m_parametro, segreti::cifra(chiaro)};
+    return {m_parametro, segreti::cifraParametro(sessione, m_parametro, chiaro)};
 }
 
 void CaricaPassword(QWidget *finestra, TTabXForm &sessione, const std::vector<TCampoPassword *> &campi)

@@ -84,8 +84,8 @@ public:
     // Reads the stored value into the field; the reason when it cannot be opened.
     std::optional<QString> Carica(TTabXForm &sessione);
     // The field sealed (or the unreadable stored value, kept); ESpediz when the password is too
-    // long or cannot be sealed.
-    TValoreParametro DaScrivere() const;
+    // long or cannot be sealed, or the key is not the company's (segreti::cifraParametro).
+    TValoreParametro DaScrivere(TTabXForm &sessione) const;
 
 private:
     QLineEdit *m_campo;

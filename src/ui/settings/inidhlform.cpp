@@ -190,7 +190,7 @@ bool TIniDHLForm::SalvaParametri()
         testo(parametri::DHL_FAX_MITTENTE, Mittente_EditFax->text()),
         testo(parametri::DHL_FTP_SERVER, File_EditFTPServer->text()),
         testo(parametri::DHL_FTP_USER, File_EditFTPUser->text()),
-        [&] { return m_passwordFTP->DaScrivere(); },
+        [&] { return m_passwordFTP->DaScrivere(*Sessione()); },
         testo(parametri::DHL_FTP_SUBDIR, File_EditFTPSubDir->text()),
         testo(parametri::DHL_DIR_STO_FILE, File_EditDirSto->text()),
         testo(parametri::DHL_FTP_DISABILITAINVIO,
