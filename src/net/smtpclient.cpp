@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <optional>
 
 namespace net {
 
@@ -264,11 +265,30 @@ QStringList splitAddressList(const QString &text)
     return entries;
 }
 
-int MailServer::portFromText(const QString &text)
+namespace {
+
+// The port a settings text names, if it names one.
+std::optional<int> portInText(const QString &text)
 {
     bool ok = false;
     const int port = text.trimmed().toInt(&ok);
-    return ok && port >= 1 && port <= 65535 ? port : 25;
+    return ok && port >= 1 && port <= 65535 ? std::optional<int>(port) : std::nullopt;
+}
+
+} // namespace
+
+int MailServer::portFromText(const QString &text)
+{
+    return portInText(text).value_or(smtpPort);
+}
+
+void MailServer::setAddress(const QString &serverText, const QString &portText)
+{
+    static const QString scheme = QStringLiteral("smtps://");
+    const QString text = serverText.trimmed();
+    implicitTls = text.startsWith(scheme, Qt::CaseInsensitive);
+    host = implicitTls ? text.mid(scheme.size()) : serverText;
+    port = portInText(portText).value_or(implicitTls ? smtpsPort : smtpPort);
 }
 
 SmtpClient::SmtpClient(const MailServer &server)
@@ -283,7 +303,7 @@ void SmtpClient::prepare(bool withCredentials)
     if (m_url.isEmpty()) {
         // The URL's path is the name given in EHLO.
         const QString me = QSysInfo::machineHostName();
-        m_url = (m_server.port == 465 ? "smtps://" : "smtp://")
+        m_url = (m_server.usesImplicitTls() ? "smtps://" : "smtp://")
                 + detail::urlAuthority(m_server.host, m_server.port, QStringLiteral("Server SMTP"))
                 + '/' + detail::escaped(me.isEmpty() ? QStringLiteral("localhost") : me);
     }

@@ -7,7 +7,8 @@
 // gets the mail, and the LOGIN exchange, in the clear, as it asks for, unless caFile is set:
 // then TLS is required. When TLS is used the server's certificate is checked unless verifyTls
 // is off; caFile adds trusted certificates (a company's own authority) to the system's, and a
-// failed check names it. Port 465 means TLS from the first byte (SMTPS).
+// failed check names it. With implicitTls, and always on port 465, TLS starts with the first
+// byte (SMTPS), so the login is encrypted even where no STARTTLS is offered.
 #include "net/error.h"
 
 #include <QByteArray>
@@ -24,16 +25,25 @@ class CurlHandle;
 
 struct MailServer {
     QString host;
-    int port = 25;
+    int port = smtpPort;
     QString user;     // empty: never log in
     QString password;
     bool verifyTls = true;
     QString caFile;   // PEM file of certificates trusted besides the system's; TLS is then required
+    bool implicitTls = false; // TLS from the first byte (SMTPS) instead of STARTTLS
     Timeouts timeouts;
+
+    static constexpr int smtpPort = 25;
+    static constexpr int smtpsPort = 465;
+    bool usesImplicitTls() const { return implicitTls || port == smtpsPort; }
 
     // The port of a settings text: the number, or 25 when the text is empty, not a whole
     // number or not a port (outside 1..65535).
     static int portFromText(const QString &text);
+    // Host, port and implicit TLS from the settings' texts. A server written "smtps://host" (any
+    // letter case) asks for implicit TLS on any port, and its port defaults to 465; otherwise the
+    // port is portFromText's.
+    void setAddress(const QString &serverText, const QString &portText);
 };
 
 // The entries of an address list as people write it: "," and ";" separate, except inside a

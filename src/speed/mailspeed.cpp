@@ -50,8 +50,7 @@ TSpeedMailSpedizDDT::TSpeedMailSpedizDDT(QObject *owner, TDataModuleSpediz *data
         m_erroreParametri = e.Messaggio();
     }
 
-    m_server->host = Parametri->Valore(kSmtp);
-    m_server->port = net::MailServer::portFromText(Parametri->Valore(kPorta));
+    m_server->setAddress(Parametri->Valore(kSmtp), Parametri->Valore(kPorta));
     m_server->user = Parametri->Valore(kUser);
     m_server->password = Parametri->Valore(kPassword);
     m_server->caFile = Parametri->Valore(kCertificati);

@@ -7,7 +7,8 @@ each file appears by rename only when complete, so a reader that sees <n>.eml fi
 
 With --user/--password the server offers AUTH LOGIN (and PLAIN) without TLS, answers wrong
 credentials with 535 and refuses mail from a client that has not logged in. With --no-auth it
-offers no AUTH at all and takes mail from anyone. --starttls CERT KEY also offers STARTTLS.
+offers no AUTH at all and takes mail from anyone. --starttls CERT KEY also offers STARTTLS;
+--implicit-tls CERT KEY speaks TLS from the first byte instead (SMTPS), with no STARTTLS.
 
 Once listening, prints "PORT <n>" on stdout. Exits cleanly on SIGTERM, and by itself when the
 process that started it goes away.
@@ -73,7 +74,9 @@ def main():
     parser.add_argument("--user")
     parser.add_argument("--password")
     parser.add_argument("--no-auth", action="store_true", help="offer no AUTH")
-    parser.add_argument("--starttls", nargs=2, metavar=("CERTFILE", "KEYFILE"))
+    tls = parser.add_mutually_exclusive_group()
+    tls.add_argument("--starttls", nargs=2, metavar=("CERTFILE", "KEYFILE"))
+    tls.add_argument("--implicit-tls", nargs=2, metavar=("CERTFILE", "KEYFILE"))
     args = parser.parse_args()
     if not args.no_auth and (args.user is None or args.password is None):
         parser.error("--user and --password are needed unless --no-auth is given")
@@ -88,10 +91,13 @@ def main():
               and auth_data.password == args.password.encode("utf-8"))
         return AuthResult(success=ok, handled=False, auth_data=auth_data if ok else None)
 
-    tls_context = None
-    if args.starttls:
-        tls_context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
-        tls_context.load_cert_chain(args.starttls[0], args.starttls[1])
+    def context(files):
+        c = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        c.load_cert_chain(files[0], files[1])
+        return c
+
+    tls_context = context(args.starttls) if args.starttls else None
+    socket_context = context(args.implicit_tls) if args.implicit_tls else None
 
     handler = Store(args.dir, offer_auth=not args.no_auth)
 
@@ -107,7 +113,7 @@ def main():
 
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
-    server = loop.run_until_complete(loop.create_server(factory, "127.0.0.1", args.port))
+    server = loop.run_until_complete(loop.create_server(factory, "127.0.0.1", args.port, ssl=socket_context))
     stop = loop.create_future()
     loop.add_signal_handler(signal.SIGTERM, lambda: stop.done() or stop.set_result(None))
     loop.add_signal_handler(signal.SIGINT, lambda: stop.done() or stop.set_result(None))

@@ -389,4 +389,46 @@ TEST_F(MailSpeedTlsTest, CompanyAuthorityIsTrustedAndAFailedCheckNamesItsFile)
     EXPECT_TRUE(smtp.messages().isEmpty());
 }
 
+TEST_F(MailSpeedTlsTest, ImplicitTlsKeepsTheLoginOffTheWireWhereNoStarttlsIsOffered)
+{
+    // Port 465 always means TLS from the first byte; "smtps://" asks for it on any port.
+    const struct {
+        const char *server, *porta;
+        QString host;
+        int port;
+        bool implicito;
+    } indirizzi[] = {
+        {"mail.example", "465", QStringLiteral("mail.example"), 465, true},
+        {"smtps://mail.example", "", QStringLiteral("mail.example"), 465, true},
+        {"SMTPS://mail.example", "2465", QStringLiteral("mail.example"), 2465, true},
+        {"mail.example", "587", QStringLiteral("mail.example"), 587, false},
+        {"mail.example", "", QStringLiteral("mail.example"), 25, false},
+    };
+    for (const auto &i : indirizzi) {
+        parametro("SPEDIZ_MAIL_INVIOSPEDIZ_SMTP", QLatin1String(i.server));
+        parametro("SPEDIZ_MAIL_INVIOSPEDIZ_PORTA", QLatin1String(i.porta));
+        TSpeedMailSpedizDDT mail(nullptr, dataModule.get());
+        EXPECT_EQ(mail.Server().host, i.host) << i.server;
+        EXPECT_EQ(mail.Server().port, i.port) << i.server;
+        EXPECT_EQ(mail.Server().usesImplicitTls(), i.implicito) << i.server;
+    }
+
+    testsupport::SmtpServerOptions smtps = conTls();
+    smtps.implicitTls = true;
+    SmtpTestServer smtp;
+    ASSERT_TRUE(smtp.start(smtps));
+    configura(smtp, QStringLiteral("logistica@speed.example"));
+    parametro("SPEDIZ_MAIL_INVIOSPEDIZ_CA", locale.file(QStringLiteral("ca.pem")));
+    // The server speaks nothing but TLS: a mail that arrives went, login included, encrypted.
+    parametro("SPEDIZ_MAIL_INVIOSPEDIZ_SMTP", QStringLiteral("smtps://") + smtp.host());
+    TSpeedMailSpedizDDT mail(nullptr, dataModule.get());
+    mail.VerificaConfigurazione();
+    mail.AllegaFile(setLocale().FileTestate);
+    mail.Connetti();
+    mail.Invia();
+    ASSERT_TRUE(smtp.waitForMessages(1));
+    EXPECT_EQ(smtp.messages().size(), 1);
+    EXPECT_EQ(smtp.messages().value(0).authUser, smtp.user());
+}
+
 } // namespace

@@ -214,7 +214,8 @@ QString SmtpTestServer::mailDir() const
     else
         args << QStringLiteral("--user") << options.user << QStringLiteral("--password") << options.password;
     if (!options.tlsCertFile.isEmpty() && !options.tlsKeyFile.isEmpty())
-        args << QStringLiteral("--starttls") << options.tlsCertFile << options.tlsKeyFile;
+        args << (options.implicitTls ? QStringLiteral("--implicit-tls") : QStringLiteral("--starttls"))
+             << options.tlsCertFile << options.tlsKeyFile;
     return m_server.start(scriptPath("smtp_server.py"), args);
 }
 

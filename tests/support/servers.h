@@ -40,6 +40,7 @@ struct SmtpServerOptions {
     bool noAuth = false; // offer no AUTH and take mail without login
     QString tlsCertFile; // both set: STARTTLS is offered too
     QString tlsKeyFile;
+    bool implicitTls = false; // with the two files: TLS from the first byte (SMTPS), no STARTTLS
 };
 
 struct SmtpMessage {
