@@ -260,10 +260,11 @@ TEST(SpedizioneSpeed, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
         EXPECT_EQ(i.inviati(), c.statusScritto ? i.documenti.size() : 0);
         EXPECT_EQ(i.dopo, esito == TEsito::Spedita ? 1 : 0);
         EXPECT_EQ(i.esportati().size(), c.set == Set::Nessuno ? 0 : 5);
-        if (c.set == Set::SulServer)
+        if (c.set == Set::SulServer) {
             EXPECT_EQ(i.sulServer(), i.esportati());
-        else
+        } else {
             EXPECT_TRUE(i.sulServer().isEmpty()) << i.sulServer().join(u' ').toStdString();
+        }
         if (c.mail) {
             EXPECT_TRUE(i.smtp.waitForMessages(1));
             EXPECT_EQ(i.inviatiPrimaDellaMail, i.documenti.size());
