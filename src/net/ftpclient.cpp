@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <optional>
+
 namespace net {
 
 namespace {
@@ -43,6 +45,30 @@ size_t writeToBuffer(char *data, size_t size, size_t count, void *buffer)
 {
     static_cast<QByteArray *>(buffer)->append(data, qsizetype(size * count));
     return size * count;
+}
+
+// A data transfer that broke off or stalled, told with the file's name and the server's reply
+// when it gave one; libcurl's own text could be a leftover of setting up the data connection.
+// Nullopt for the other failures (a refused command, a lost control connection).
+std::optional<Error> transferFailure(const CurlHandle &handle, CURLcode code, const QString &name)
+{
+    QString text;
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+        text = QStringLiteral("Tempo scaduto durante il trasferimento del file \"%1\"").arg(name);
+        break;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        text = QStringLiteral("Trasferimento del file \"%1\" interrotto").arg(name);
+        break;
+    default:
+        return std::nullopt;
+    }
+    const QString reply = handle.error(code).replyText();
+    return Error(reply.isEmpty() ? text : text + QStringLiteral(": ") + reply, reply);
 }
 
 } // namespace
@@ -253,8 +279,11 @@ void FtpClient::upload(const QString &localPath, const QString &remotePath)
     const CURLcode code = m_handle->perform();
     if (code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_READ_ERROR)
         throw Error(QStringLiteral("Errore di lettura del file \"%1\": %2").arg(localPath, file.errorString()));
-    if (code != CURLE_OK)
-        throw m_handle->error(code);
+    if (code == CURLE_OK)
+        return;
+    if (auto broken = transferFailure(*m_handle, code, remotePath))
+        throw *broken;
+    throw m_handle->error(code);
 }
 
 void FtpClient::download(const QString &remotePath, const QString &localPath)
@@ -273,8 +302,11 @@ void FtpClient::download(const QString &remotePath, const QString &localPath)
     const CURLcode code = m_handle->perform();
     if (code == CURLE_WRITE_ERROR)
         throw Error(QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(localPath, file.errorString()));
-    if (code != CURLE_OK)
-        throw m_handle->error(code); // QSaveFile drops the partial copy
+    if (code != CURLE_OK) { // QSaveFile drops the partial copy
+        if (auto broken = transferFailure(*m_handle, code, remotePath))
+            throw *broken;
+        throw m_handle->error(code);
+    }
     if (!file.commit())
         throw Error(QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(localPath, file.errorString()));
 }

@@ -13,6 +13,12 @@
 #include <algorithm>
 #include <functional>
 
+// gtest would show a QString as its bytes.
+static void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 using net::FtpClient;
 using testsupport::FtpTestServer;
 
@@ -300,6 +306,61 @@ TEST_F(FtpClientTest, FailedDownloadLeavesTheLocalSideAsItWas)
     }
     const net::Error e = failure([&] { ftp.download("x.csv", onDisk("no/such/folder/x.csv")); });
     EXPECT_TRUE(e.replyText().isEmpty());
+}
+
+// A data connection the server breaks after the first byte: the failure names the file and
+// what happened, keeps the server's own reply, and a partial upload never passes for done.
+TEST_F(FtpClientTest, BrokenTransfersSayWhatHappenedToWhichFile)
+{
+    net::Timeouts quick;
+    quick.connect = std::chrono::seconds(5);
+    quick.response = std::chrono::seconds(1);
+    quick.stall = std::chrono::seconds(1);
+    ftp.setTimeouts(quick);
+    const QByteArray content = binaryContent(400);
+    writeFile(onDisk("up.csv"), content);
+    writeFile(onServer("down.csv"), content);
+    connect();
+
+    struct Case {
+        QString fault;
+        bool upload, passive;
+    };
+    const Case cases[] = {
+        {"drop", true, false},  {"drop", true, true},  {"drop", false, false},
+        {"drop", false, true},  {"stall", true, false}, {"stall", true, true},
+        {"stall", false, false}, {"stall", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.fault + (c.upload ? " upload" : " download")
+                      + (c.passive ? " passive" : " active")).toStdString());
+        ftp.setPassive(c.passive);
+        server.setDataFault(c.fault);
+        const QString remote = c.upload ? "up.csv" : "down.csv";
+        const net::Error e = failure([&] {
+            if (c.upload)
+                ftp.upload(onDisk("up.csv"), remote);
+            else
+                ftp.download(remote, onDisk("back.csv"));
+        });
+        server.setDataFault({});
+        // The server's 426 arrives when libcurl still reads the control connection; a
+        // download that came up short is given up before that reply.
+        const QString said = c.fault == "drop"
+                                 ? "Trasferimento del file \"" + remote + "\" interrotto"
+                                 : "Tempo scaduto durante il trasferimento del file \"" + remote + "\"";
+        if (e.replyText().isEmpty()) {
+            EXPECT_EQ(e.Messaggio(), said);
+        } else {
+            EXPECT_TRUE(c.fault == "drop" && c.upload);
+            EXPECT_EQ(e.Messaggio(), said + ": " + e.replyText());
+            EXPECT_EQ(e.replyText(), "426 Connection closed by test server; transfer aborted.");
+        }
+        EXPECT_FALSE(QFileInfo::exists(onDisk("back.csv")));
+        // The connection serves the next transfer.
+        ftp.download("down.csv", onDisk("again.csv"));
+        EXPECT_EQ(readFile(onDisk("again.csv")), content);
+    }
 }
 
 TEST_F(FtpClientTest, NamesThatCouldLeaveTheFolderAreRefusedBeforeSending)

@@ -89,6 +89,9 @@ class FaultyDTPHandler(DTPHandler):
             self.file_obj.write(chunk)
             self._break(fault)
 
+    # DTPHandler binds the event to its own handle_read: without this the fault never happens.
+    handle_read_event = handle_read
+
     def readable(self):
         return not self._stalled and super().readable()
 
