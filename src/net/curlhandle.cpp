@@ -2,6 +2,7 @@
 
 #include "base/interruzione.h"
 
+#include <algorithm>
 #include <cctype>
 #include <mutex>
 
@@ -44,11 +45,16 @@ CurlHandle::~CurlHandle()
 }
 
 // No callback of ours may run while the connections close, and a server that does not answer
-// QUIT must not hold up the window that closes it.
+// QUIT must not hold up the window that closes it. libcurl says QUIT through an internal
+// handle that waits as long as the last transfer allowed for a reply; a transfer that fails at
+// once, for want of a URL, hands it the closing limit instead.
 void CurlHandle::closeQuietly()
 {
     curl_easy_reset(m_curl);
-    curl_easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 5L);
+    curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                     std::max(1L, long(m_closingLimit.count())));
+    curl_easy_perform(m_curl); // CURLE_URL_MALFORMAT: nothing is sent
     curl_easy_cleanup(m_curl);
 }
 
@@ -63,6 +69,7 @@ void CurlHandle::reset(const QByteArray &url, const QByteArray &protocol, const 
 {
     curl_easy_reset(m_curl);
     freeLists();
+    m_closingLimit = timeouts.closing;
     m_errorReply.clear();
     m_partialReply.clear();
 

@@ -25,7 +25,8 @@ public:
     // Forgets the options of the last operation and sets those every operation needs.
     // Live connections stay, so the next transfer reuses the open (logged in) one.
     void reset(const QByteArray &url, const QByteArray &protocol, const Timeouts &timeouts);
-    // Closes every connection (FTP: with QUIT); the next transfer connects again.
+    // Closes every connection with QUIT, waiting for the answer no longer than the closing
+    // limit of the last reset(); the next transfer connects again.
     void dropConnections();
     // A string list option (quote commands, recipients, headers) kept until the next reset.
     void setList(CURLoption option, const QByteArrayList &items);
@@ -51,6 +52,7 @@ private:
     QByteArray m_user, m_password;
     QByteArray m_partialReply; // the lines of a multi-line reply read so far
     QString m_errorReply;
+    std::chrono::seconds m_closingLimit = Timeouts().closing;
 };
 
 // Removes the password from a text that is about to leave the client.

@@ -31,6 +31,7 @@ struct Timeouts {
     std::chrono::seconds connect{15};  // opening the connection, greeting included
     std::chrono::seconds response{60}; // waiting for any reply to a command
     std::chrono::seconds stall{60};    // a transfer that moves no byte for this long is aborted
+    std::chrono::seconds closing{5};   // waiting for the answer to QUIT when a connection closes
 };
 
 // Why a text cannot go into a command line of FTP or SMTP (a login, a folder, an address, a

@@ -333,13 +333,17 @@ void SmtpClient::connect()
     prepare(false);
     CURL *curl = m_handle->get();
     // Greeting, EHLO, STARTTLS, then NOOP; this connection is not kept, since the one that
-    // sends will log in and libcurl keeps connections apart by their credentials.
+    // sends will log in and libcurl keeps connections apart by their credentials. It is
+    // closed here, under the closing limit.
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "NOOP");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discard);
-    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     const CURLcode code = m_handle->perform();
-    if (code != CURLE_OK)
-        throw failure(*m_handle, code, m_server.caFile);
+    if (code != CURLE_OK) {
+        const Error error = failure(*m_handle, code, m_server.caFile);
+        m_handle->dropConnections();
+        throw error;
+    }
+    m_handle->dropConnections();
     m_connected = true;
 }
 

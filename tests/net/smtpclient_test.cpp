@@ -299,6 +299,45 @@ TEST_F(SmtpClientTest, UnreachableServerFailsOnConnect)
     EXPECT_THROW(client.send(plainMessage()), net::Error);
 }
 
+// A server that hangs at the end of a message or at QUIT holds the closing no longer than the
+// closing limit, whatever the limit for the replies of the transfer (here an hour for a
+// message that goes through: waiting that long for QUIT would stop the test program).
+TEST_F(SmtpClientTest, ClosingDoesNotWaitForAServerThatNeverAnswersQuit)
+{
+    struct Case {
+        QString stall;
+        std::chrono::seconds response;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"QUIT", std::chrono::hours(1), true},
+        {"DATA", std::chrono::seconds(1), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stall.toStdString());
+        SmtpTestServer smtp;
+        testsupport::SmtpServerOptions options;
+        options.stall = {c.stall};
+        ASSERT_TRUE(smtp.start(options));
+        MailServer settings = serverFor(smtp);
+        settings.timeouts.response = c.response;
+        settings.timeouts.closing = std::chrono::seconds(1);
+        SmtpClient client(settings);
+        client.connect();
+        if (c.sent) {
+            client.send(plainMessage());
+            ASSERT_TRUE(smtp.waitForMessages(1));
+        } else {
+            const net::Error e = failure([&] { client.send(plainMessage()); });
+            EXPECT_TRUE(e.replyText().isEmpty()) << e.Messaggio().toStdString();
+            EXPECT_TRUE(smtp.messages().isEmpty());
+        }
+        client.disconnect();
+        EXPECT_FALSE(client.connected());
+        EXPECT_TRUE(smtp.log().contains(c.stall + " stalled")) << smtp.log().toStdString();
+    }
+}
+
 TEST_F(SmtpClientTest, MessagesThatCouldForgeHeadersAreRefusedBeforeSending)
 {
     SmtpTestServer smtp;

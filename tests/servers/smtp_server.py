@@ -9,6 +9,8 @@ With --user/--password the server offers AUTH LOGIN (and PLAIN) without TLS, ans
 credentials with 535 and refuses mail from a client that has not logged in. With --no-auth it
 offers no AUTH at all and takes mail from anyone. --starttls CERT KEY also offers STARTTLS;
 --implicit-tls CERT KEY speaks TLS from the first byte instead (SMTPS), with no STARTTLS.
+--stall DATA leaves the end of a message unanswered (the message is not kept), --stall QUIT
+leaves QUIT unanswered: a server that hangs.
 
 Once listening, prints "PORT <n>" on stdout. Exits cleanly on SIGTERM, and by itself when the
 process that started it goes away.
@@ -29,9 +31,10 @@ from aiosmtpd.smtp import MISSING, SMTP, AuthResult, LoginPassword
 class Store:
     """aiosmtpd handler writing each message to the folder."""
 
-    def __init__(self, folder, offer_auth):
+    def __init__(self, folder, offer_auth, stall_data=False):
         self.folder = folder
         self.offer_auth = offer_auth
+        self.stall_data = stall_data
         self.count = 0
 
     async def handle_EHLO(self, server, session, envelope, hostname, responses):
@@ -46,6 +49,9 @@ class Store:
         return MISSING  # the built-in mechanisms do the work
 
     async def handle_DATA(self, server, session, envelope):
+        if self.stall_data:
+            logging.info("end of DATA stalled: no reply")
+            await asyncio.Event().wait()  # until the client goes away
         self.count += 1
         n = self.count
         login = session.login_data if session.authenticated else None
@@ -67,6 +73,12 @@ class Store:
         os.replace(tmp, os.path.join(self.folder, name))
 
 
+class StallingQuit(SMTP):
+    async def smtp_QUIT(self, arg):
+        logging.info("QUIT stalled: no reply")
+        await asyncio.Event().wait()  # until the client goes away
+
+
 def main():
     parser = argparse.ArgumentParser(description="SMTP server for the tests")
     parser.add_argument("--port", type=int, default=0, help="0 picks a free port")
@@ -77,6 +89,7 @@ def main():
     tls = parser.add_mutually_exclusive_group()
     tls.add_argument("--starttls", nargs=2, metavar=("CERTFILE", "KEYFILE"))
     tls.add_argument("--implicit-tls", nargs=2, metavar=("CERTFILE", "KEYFILE"))
+    parser.add_argument("--stall", action="append", default=[], choices=("DATA", "QUIT"))
     args = parser.parse_args()
     if not args.no_auth and (args.user is None or args.password is None):
         parser.error("--user and --password are needed unless --no-auth is given")
@@ -99,10 +112,11 @@ def main():
     tls_context = context(args.starttls) if args.starttls else None
     socket_context = context(args.implicit_tls) if args.implicit_tls else None
 
-    handler = Store(args.dir, offer_auth=not args.no_auth)
+    handler = Store(args.dir, offer_auth=not args.no_auth, stall_data="DATA" in args.stall)
+    server_class = StallingQuit if "QUIT" in args.stall else SMTP
 
     def factory():
-        return SMTP(handler,
+        return server_class(handler,
                     hostname="test-smtp",
                     decode_data=False,
                     authenticator=None if args.no_auth else authenticator,

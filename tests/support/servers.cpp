@@ -216,6 +216,8 @@ QString SmtpTestServer::mailDir() const
     if (!options.tlsCertFile.isEmpty() && !options.tlsKeyFile.isEmpty())
         args << (options.implicitTls ? QStringLiteral("--implicit-tls") : QStringLiteral("--starttls"))
              << options.tlsCertFile << options.tlsKeyFile;
+    for (const QString &command : options.stall)
+        args << QStringLiteral("--stall") << command;
     return m_server.start(scriptPath("smtp_server.py"), args);
 }
 

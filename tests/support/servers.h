@@ -41,6 +41,7 @@ struct SmtpServerOptions {
     QString tlsCertFile; // both set: STARTTLS is offered too
     QString tlsKeyFile;
     bool implicitTls = false; // with the two files: TLS from the first byte (SMTPS), no STARTTLS
+    QStringList stall;   // "DATA": the end of a message is never answered; "QUIT": nor QUIT
 };
 
 struct SmtpMessage {
