@@ -1,13 +1,40 @@
 #include "db/firebird.h"
 #include "db/textcodec.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
 using namespace Firebird;
 
 namespace db {
 
+namespace {
+
+// The embedded engine shares a database file between processes only in SuperClassic mode, which
+// the system's configuration need not say: the client reads the module's own configuration
+// folder ("firebird" beside the program, else the build's) unless FIREBIRD names one already.
+// Set before the client reads any configuration, that is before the first use of the master.
+void usaConfigurazioneModulo()
+{
+    if (qEnvironmentVariableIsSet("FIREBIRD"))
+        return;
+    QStringList cartelle;
+    if (QCoreApplication::instance())
+        cartelle << QCoreApplication::applicationDirPath() + QStringLiteral("/firebird");
+    cartelle << QStringLiteral(SPEDIZ_FIREBIRD_ROOT);
+    for (const QString &cartella : cartelle)
+        if (QFileInfo::exists(cartella + QStringLiteral("/firebird.conf"))) {
+            qputenv("FIREBIRD", QFile::encodeName(cartella));
+            return;
+        }
+}
+
+} // namespace
+
 IMaster *master()
 {
-    static IMaster *m = fb_get_master_interface();
+    static IMaster *m = (usaConfigurazioneModulo(), fb_get_master_interface());
     return m;
 }
 

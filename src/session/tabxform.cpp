@@ -28,15 +28,18 @@ bool suServer(const QString &nome)
     return duePunti > 1;
 }
 
-// Connects, or creates the database under that name when connecting fails.
-bool connetti(db::Database &database, const QString &nome)
+// Connects, or creates the database under that name when connecting fails; motivo, when
+// given, receives the database's reason for refusing the connection.
+bool connetti(db::Database &database, const QString &nome, QString *motivo = nullptr)
 {
     database.close();
     const db::Credentials credenziali = suServer(nome) ? credenzialiServer() : db::Credentials{};
     try {
         database.open(nome, credenziali);
         return true;
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        if (motivo)
+            *motivo = e.Messaggio();
     }
     try {
         database.create(nome, credenziali);
@@ -46,6 +49,8 @@ bool connetti(db::Database &database, const QString &nome)
         return false;
     }
 }
+
+const QString aperturaNonRiuscita = QStringLiteral("Apertura / creazione del database non riuscita!");
 
 struct TServerChiesto {
     QString computer;
@@ -161,8 +166,15 @@ bool TTabXForm::ApriDatabase(db::Database &database, const QString &cartellaData
             g = c.Cartella;
     }
     bool connesso = false;
+    QString motivo;
     if (!stop)
-        connesso = connetti(database, g + file);
+        connesso = connetti(database, g + file, &motivo);
+    // A file the embedded engine cannot open (in use, damaged, not readable) is not a matter
+    // of a missing server: say why the database refused it.
+    if (!connesso && !stop && g == cartella && QFileInfo::exists(g + file)) {
+        InterazioneUtente().Messaggio(nullptr, aperturaNonRiuscita + u'\n' + motivo);
+        stop = true;
+    }
     if (!connesso && !stop && condivisioneConNome) {
         InterazioneUtente().Messaggio(nullptr, QStringLiteral(
             "Errore: nonostante le configurazioni, il particolare percorso di rete sta rendendo impossibile l'attivazione del database"));
@@ -173,7 +185,7 @@ bool TTabXForm::ApriDatabase(db::Database &database, const QString &cartellaData
         if (!server.computer.isEmpty())
             connesso = connetti(database, NomeSuServer(server.computer, g + file, server.lettera));
         else
-            InterazioneUtente().Messaggio(nullptr, QStringLiteral("Apertura / creazione del database non riuscita!"));
+            InterazioneUtente().Messaggio(nullptr, aperturaNonRiuscita);
     }
     return database.isConnected();
 }

@@ -1,4 +1,5 @@
 // The `spediz` command line, run as a program on a demo installation.
+#include "db/database.h"
 #include "support/installazione.h"
 
 #include <QDir>
@@ -224,6 +225,45 @@ TEST(Cli, HelpListsTheCommands)
         EXPECT_TRUE(aiuto.uscita.contains("--utente")) << aiuto.uscita.toStdString();
         EXPECT_TRUE(aiuto.errori.isEmpty()) << aiuto.errori.toStdString();
     }
+}
+
+// The desk keeps the company database open while spediz works on it: both open the file with
+// the embedded engine, in two processes. An engine configured to keep the file to itself
+// refuses, and the message gives the database's reason rather than asking for a server.
+TEST_F(CliTest, SpedizWorksOnTheCompanyDatabaseTheDeskHoldsOpen)
+{
+    db::Database desk;
+    desk.open(installazione.companyDb());
+    db::Transaction lettura;
+    lettura.start(desk, db::TransactionKind::ReadCommitted);
+
+    const Esito elenco = spediz({"parametri", "--utente", "1"});
+    EXPECT_EQ(elenco.codice, 0) << elenco.errori.toStdString();
+    EXPECT_TRUE(elenco.uscita.contains("SPEDIZ_NOME_DEPOSITANTE=DEPOSITO CLI")) << elenco.uscita.toStdString();
+
+    const Esito impostato = spediz({"parametri", "--utente", "1", "SPEDIZ_FTP_SERVER", "ftp.condiviso.it"});
+    EXPECT_EQ(impostato.codice, 0) << impostato.errori.toStdString();
+    db::Statement s(lettura, QStringLiteral("SELECT TESTO FROM TABX WHERE NOME='SPEDIZ_FTP_SERVER'"));
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(s.text(0), "ftp.condiviso.it");
+
+    // The same engine files, in the mode that keeps a database to one process.
+    TestFolder esclusivo;
+    const QString condivisa = QStringLiteral(SPEDIZ_BINARY_DIR "/firebird/");
+    for (const QString &voce : QDir(condivisa).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (voce != "firebird.conf")
+            ASSERT_TRUE(QFile::link(condivisa + voce, esclusivo.file(voce)));
+    QFile conf(esclusivo.file("firebird.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write("ServerMode = Super\n");
+    conf.close();
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert("FIREBIRD", esclusivo.path());
+    const Esito rifiutato = spediz({"parametri", "--utente", "1"}, ambiente);
+    EXPECT_NE(rifiutato.codice, 0);
+    EXPECT_TRUE(rifiutato.errori.contains("Apertura / creazione del database non riuscita!\n"))
+        << rifiutato.errori.toStdString();
+    EXPECT_FALSE(rifiutato.errori.contains("dati.ini")) << rifiutato.errori.toStdString();
 }
 
 } // namespace
