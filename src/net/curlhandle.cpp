@@ -208,8 +208,12 @@ QByteArray urlAuthority(const QString &host, int port, const QString &what)
 
 QByteArray escaped(const QString &segment)
 {
-    const QByteArray utf8 = segment.toUtf8();
-    char *escapedText = curl_easy_escape(nullptr, utf8.constData(), int(utf8.size()));
+    return escaped(segment.toUtf8());
+}
+
+QByteArray escaped(const QByteArray &segment)
+{
+    char *escapedText = curl_easy_escape(nullptr, segment.constData(), int(segment.size()));
     if (!escapedText)
         throw Error(QStringLiteral("Memoria insufficiente"));
     QByteArray result(escapedText);

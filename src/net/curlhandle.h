@@ -62,8 +62,9 @@ QString withoutPassword(QString text, const QByteArray &password);
 // a path, credentials or a second host into the URL, and for a port outside 1..65535.
 QByteArray urlAuthority(const QString &host, int port, const QString &what);
 
-// A name escaped for a URL path segment.
+// A name escaped for a URL path segment: the text as UTF-8, or the bytes as they are.
 QByteArray escaped(const QString &segment);
+QByteArray escaped(const QByteArray &segment);
 
 // True when the text holds a character that would end or split a command line.
 bool hasControlCharacter(const QString &text);

@@ -2,6 +2,8 @@
 
 #include "net/curlhandle.h"
 
+#include "db/textcodec.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -18,7 +20,8 @@ using detail::CurlHandle;
 void checkName(const QString &name, const QString &shown)
 {
     if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/')
-        || name.contains(u'\\') || detail::hasControlCharacter(name))
+        || name.contains(u'\\') || detail::hasControlCharacter(name)
+        || db::decode(db::encode(name)) != name) // not a character of the code page
         throw Error(QStringLiteral("Nome remoto non valido: \"%1\"").arg(detail::printable(shown)));
 }
 
@@ -148,6 +151,15 @@ void FtpClient::run()
         throw m_handle->error(code);
 }
 
+// A "500" means the server could not read the command (too long, garbled): what it made of the
+// rest of the line is unknown, so the next operation starts on a fresh login, where the paths
+// of the current folder hold again.
+void FtpClient::forgetUnreadableCommand()
+{
+    if (m_handle->errorReply().startsWith(u"500"))
+        m_handle->dropConnections();
+}
+
 void FtpClient::command(const QByteArray &line)
 {
     // Marked with "*", a refusal does not make libcurl give up the connection (and the login
@@ -156,8 +168,11 @@ void FtpClient::command(const QByteArray &line)
     curl_easy_setopt(m_handle->get(), CURLOPT_NOBODY, 1L);
     m_handle->setList(CURLOPT_QUOTE, {'*' + line});
     run();
-    if (!m_handle->errorReply().isEmpty())
-        throw m_handle->error(CURLE_QUOTE_ERROR);
+    if (!m_handle->errorReply().isEmpty()) {
+        const Error refused = m_handle->error(CURLE_QUOTE_ERROR);
+        forgetUnreadableCommand();
+        throw refused;
+    }
 }
 
 QStringList FtpClient::resolve(const QString &path) const
@@ -174,16 +189,17 @@ QStringList FtpClient::resolveName(const QString &name) const
     return m_dirs + QStringList{name};
 }
 
+// Names travel as the bytes of the module's code page, as the server lists them.
 QByteArray FtpClient::commandPath(const QStringList &names)
 {
-    return names.join(u'/').toUtf8();
+    return db::encode(names.join(u'/'));
 }
 
 QByteArray FtpClient::urlPath(const QStringList &names)
 {
     QByteArrayList parts;
     for (const QString &name : names)
-        parts << detail::escaped(name);
+        parts << detail::escaped(db::encode(name));
     return parts.join('/');
 }
 
@@ -250,14 +266,18 @@ QStringList FtpClient::nameList(const QString &mask)
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &listing);
     run();
 
+    // Asked with a folder, some servers answer "folder/name". Any other "/" makes a name that
+    // no operation could use: it is left out.
+    const QByteArray folderPrefix = m_dirs.isEmpty() ? QByteArray() : commandPath(m_dirs) + '/';
     QStringList names;
     for (QByteArray line : listing.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
-        if (line.isEmpty())
+        if (!folderPrefix.isEmpty() && line.startsWith(folderPrefix))
+            line.remove(0, folderPrefix.size());
+        if (line.isEmpty() || line.contains('/'))
             continue;
-        // Asked with a folder, some servers answer "folder/name": keep the name.
-        names << QString::fromUtf8(line.mid(line.lastIndexOf('/') + 1));
+        names << db::decode(line);
     }
     return names;
 }

@@ -86,6 +86,7 @@ private:
     // ("" for the login folder itself, with a trailing "/" for a folder).
     void prepare(const QByteArray &urlPath);
     void run(); // perform, throwing net::Error on failure
+    void forgetUnreadableCommand();
     void command(const QByteArray &line); // one command on the control connection
     QStringList resolve(const QString &path) const;   // current folder + path, checked
     QStringList resolveName(const QString &name) const; // current folder + one name, checked

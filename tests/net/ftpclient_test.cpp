@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 // gtest would show a QString as its bytes.
@@ -361,6 +362,49 @@ TEST_F(FtpClientTest, BrokenTransfersSayWhatHappenedToWhichFile)
         ftp.download("down.csv", onDisk("again.csv"));
         EXPECT_EQ(readFile(onDisk("again.csv")), content);
     }
+}
+
+// Names are the server's bytes in the module's code page, both ways; a listed name holding
+// "/" names nothing in the folder and is left out; a command the server could not read leaves
+// the client in its folder.
+TEST(FtpNames, TravelAsTheServersBytesAndSurviveARefusedCommand)
+{
+    QTemporaryDir local;
+    FtpTestServer server;
+    testsupport::FtpServerOptions options;
+    options.listExtra = {"altra/SPEDIZ_DDT_TEST_X.csv"};
+    ASSERT_TRUE(server.start(options));
+    const QByteArray root = QFile::encodeName(server.root());
+    QDir().mkpath(server.root() + "/in");
+    for (const QByteArray name : {QByteArray("in/caff\xe8.csv"), QByteArray("in/perch\xe9 \x80.csv")}) {
+        const QByteArray path = root + '/' + name;
+        FILE *file = std::fopen(path.constData(), "wb");
+        ASSERT_TRUE(file);
+        std::fputs("x", file);
+        std::fclose(file);
+    }
+    FtpClient ftp;
+    ftp.connect(server.host(), server.port(), server.user(), server.password());
+    ftp.changeDir("in");
+    EXPECT_EQ(sorted(ftp.nameList("*.csv")), (QStringList{QString::fromUtf8("caffè.csv"), QString::fromUtf8("perché €.csv")}));
+    ftp.download(QString::fromUtf8("perché €.csv"), local.filePath("back.csv"));
+    EXPECT_EQ(readFile(local.filePath("back.csv")), "x");
+    ftp.rename(QString::fromUtf8("caffè.csv"), QString::fromUtf8("però.csv"));
+    FILE *renamed = std::fopen(root + "/in/per\xf2.csv", "rb");
+    EXPECT_TRUE(renamed);
+    if (renamed)
+        std::fclose(renamed);
+
+    // Longer than the server reads in one command: "500 Command too long."
+    const net::Error tooLong = failure([&] { ftp.makeDir(QString(3000, u'x')); });
+    EXPECT_TRUE(tooLong.replyText().startsWith("500 ")) << tooLong.Messaggio().toStdString();
+    EXPECT_EQ(ftp.currentDir(), "in");
+    ftp.makeDir("dopo");
+    EXPECT_TRUE(QFileInfo(server.root() + "/in/dopo").isDir());
+    EXPECT_EQ(sorted(ftp.nameList("*.csv")), (QStringList{QString::fromUtf8("perché €.csv"), QString::fromUtf8("però.csv")}));
+    // Names a temporary folder could not remove.
+    for (const char *name : {"/in/perch\xe9 \x80.csv", "/in/per\xf2.csv"})
+        std::remove(root + name);
 }
 
 TEST_F(FtpClientTest, NamesThatCouldLeaveTheFolderAreRefusedBeforeSending)

@@ -10,6 +10,8 @@ server it can behave like the less polite servers the module meets in the field:
                      ones, counted over every connection since the refusals last changed, to
                      break a sequence half-way
   --stall CMD        the command CMD is never answered (a server that hangs)
+  --list-extra NAME  the name NAME (which may hold "/") is added to every NLST answer for a mask,
+                     as by a server that lists more than it was asked
   --data-fault F     a file transfer (RETR, STOR) breaks after its first byte: "drop" closes the
                      data connection and answers "426 Connection closed by test server;
                      transfer aborted.", "stall" moves no more byte and never answers
@@ -18,6 +20,8 @@ A JSON file given with --control is re-read before every command; its keys "refu
 "stall" (lists of commands), "empty_list_550" (bool) and "data_fault" (text) replace the
 options above while the file exists, so a test can change the behaviour between two steps
 without a restart.
+
+Names travel as the bytes they have on disk (not necessarily UTF-8), both ways.
 
 NLST and LIST accept a mask with * or ? ("*.csv", "SPEDIZ_DDT_TEST*.csv"): the names of the
 folder that match it are listed.
@@ -109,6 +113,8 @@ class TestFtpHandler(FTPHandler):
     default_stall = frozenset()
     default_empty_list_550 = False
     default_data_fault = None
+    list_extra = ()
+    unicode_errors = "surrogateescape"  # bytes that are not UTF-8 pass unchanged
     control_file = None
     dtp_handler = FaultyDTPHandler
     use_sendfile = False  # the data faults need the bytes to go through send()
@@ -196,6 +202,8 @@ class TestFtpHandler(FTPHandler):
             return None
         if cmd == "NLST":
             text = "".join(posixpath.join(prefix, n) + "\r\n" for n in names)
+            if has_mask(posixpath.basename(self._list_arg or "")):
+                text += "".join(n + "\r\n" for n in self.list_extra)
             data = text.encode("utf8", self.unicode_errors)
         else:
             data = b"".join(self.fs.format_list(folder, names))
@@ -219,6 +227,7 @@ def main():
     parser.add_argument("--refuse", action="append", default=[], metavar="CMD")
     parser.add_argument("--stall", action="append", default=[], metavar="CMD")
     parser.add_argument("--data-fault", choices=("drop", "stall"))
+    parser.add_argument("--list-extra", action="append", default=[], metavar="NAME")
     parser.add_argument("--control", help="JSON file re-read before every command")
     parser.add_argument("--passive-ports", help="range of passive ports, e.g. 60000-60100")
     args = parser.parse_args()
@@ -236,6 +245,7 @@ def main():
     handler.default_refuse = frozenset(c.upper() for c in args.refuse)
     handler.default_stall = frozenset(c.upper() for c in args.stall)
     handler.default_data_fault = args.data_fault
+    handler.list_extra = tuple(args.list_extra)
     handler.default_empty_list_550 = args.empty_list_550
     handler.control_file = args.control
     if args.passive_ports:

@@ -155,6 +155,8 @@ QString FtpTestServer::root() const
         args << QStringLiteral("--stall") << command;
     if (!options.dataFault.isEmpty())
         args << QStringLiteral("--data-fault") << options.dataFault;
+    for (const QString &name : options.listExtra)
+        args << QStringLiteral("--list-extra") << name;
     return m_server.start(scriptPath("ftp_server.py"), args);
 }
 

@@ -32,6 +32,7 @@ struct FtpServerOptions {
     // connection with "426 Connection closed by test server; transfer aborted.", "stall" stops
     // moving bytes and never answers; empty: no fault.
     QString dataFault;
+    QStringList listExtra; // names added to every NLST answer for a mask ("a/b.csv")
 };
 
 struct SmtpServerOptions {
