@@ -250,9 +250,11 @@ TEST_F(CliTest, SpedizWorksOnTheCompanyDatabaseTheDeskHoldsOpen)
     // The same engine files, in the mode that keeps a database to one process.
     TestFolder esclusivo;
     const QString condivisa = QStringLiteral(SPEDIZ_BINARY_DIR "/firebird/");
-    for (const QString &voce : QDir(condivisa).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
-        if (voce != "firebird.conf")
+    for (const QString &voce : QDir(condivisa).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (voce != "firebird.conf") {
             ASSERT_TRUE(QFile::link(condivisa + voce, esclusivo.file(voce)));
+        }
+    }
     QFile conf(esclusivo.file("firebird.conf"));
     ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
     conf.write("ServerMode = Super\n");

@@ -376,7 +376,7 @@ TEST(FtpNames, TravelAsTheServersBytesAndSurviveARefusedCommand)
     ASSERT_TRUE(server.start(options));
     const QByteArray root = QFile::encodeName(server.root());
     QDir().mkpath(server.root() + "/in");
-    for (const QByteArray name : {QByteArray("in/caff\xe8.csv"), QByteArray("in/perch\xe9 \x80.csv")}) {
+    for (const QByteArray &name : {QByteArray("in/caff\xe8.csv"), QByteArray("in/perch\xe9 \x80.csv")}) {
         const QByteArray path = root + '/' + name;
         FILE *file = std::fopen(path.constData(), "wb");
         ASSERT_TRUE(file);
