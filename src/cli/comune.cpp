@@ -110,9 +110,7 @@ TSessioneCli::TSessioneCli(const TArgomenti &argomenti)
         };
         voce(QStringLiteral("Archivio"), archivio);
         // The other session values come from the user's settings when there are any.
-        const std::pair<const char *, const char *> altre[] = {{"BinDir", "Directory bin"},
-                                                               {"TabTempDir", "Directory tabelle temporanee"}};
-        for (const auto &[nome, parametro] : altre) {
+        for (const auto &[nome, parametro] : VociSessioneUtente) {
             QString valore;
             try {
                 valore = m_sessione->CaricaParametro(QString::fromLatin1(parametro));

@@ -30,8 +30,8 @@ TDataModuleSpediz::TDataModuleSpediz(QObject *owner, TTabXForm *sessione)
         else
             InterazioneUtente().Avviso(nullptr, QStringLiteral("Attenzione: l'archivio non è stato trovato.\nImpossibile procedere"));
     }
-    caricaVoceSessione(*sessione, QStringLiteral("BinDir"), QStringLiteral("Directory bin"));
-    caricaVoceSessione(*sessione, QStringLiteral("TabTempDir"), QStringLiteral("Directory tabelle temporanee"));
+    for (const auto &[nome, parametro] : VociSessioneUtente)
+        caricaVoceSessione(*sessione, QString::fromLatin1(nome), QString::fromLatin1(parametro));
     if (sessione->IBDatabase1.isConnected()) {
         CodiceProgetto = 529;
         for (int i = 0; i < 11; ++i)

@@ -3,7 +3,16 @@
 // and carries the codes under which the module's windows and grids keep placement and layout.
 #include <QObject>
 
+#include <utility>
+
 class TTabXForm;
+
+// The user's settings a data module adds to the session after the company database: the
+// session value's name and the setting it is read from.
+inline constexpr std::pair<const char *, const char *> VociSessioneUtente[] = {
+    {"BinDir", "Directory bin"},
+    {"TabTempDir", "Directory tabelle temporanee"},
+};
 
 class TDataModuleSpediz : public QObject {
     Q_OBJECT
