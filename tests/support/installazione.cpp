@@ -1,8 +1,10 @@
 #include "support/installazione.h"
 
 #include "db/database.h"
+#include "session/ricercarecord.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace testsupport {
@@ -38,6 +40,10 @@ TestInstallation::TestInstallation(Schema company)
     freshDatabase(company, companyDb());
     addUser(kUtente, nomeUtente(), ditta(), companyDb());
     execUser(QStringLiteral("INSERT INTO VESKOLOGFUNZ (IDFINESTRA) VALUES (%1)").arg(kFinestra));
+    // The suite keeps its record-search library beside the host program.
+    const QString ricerca = QStringLiteral(SPEDIZ_BINARY_DIR "/src/") + ricerca::FileLibreria();
+    if (QFile::exists(ricerca))
+        QFile::link(ricerca, m_folder.file(ricerca::FileLibreria()));
     qputenv("SPEDIZ_CARTELLA_HOST", hostDir().toLocal8Bit());
 }
 
