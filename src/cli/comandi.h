@@ -8,4 +8,7 @@ namespace cli {
 int EsportaSpeed(const QStringList &argomenti);
 extern const char *const UsoEsportaSpeed;
 
+int EsportaArticoli(const QStringList &argomenti);
+extern const char *const UsoEsportaArticoli;
+
 } // namespace cli

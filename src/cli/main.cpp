@@ -23,6 +23,7 @@ const TComando kComandi[] = {
     {"esporta-speed", cli::EsportaSpeed, &cli::UsoEsportaSpeed},
     {"invia-speed", cli::InviaSpeed, &cli::UsoInviaSpeed},
     {"elenca-carichi", cli::ElencaCarichi, &cli::UsoElencaCarichi},
+    {"esporta-articoli", cli::EsportaArticoli, &cli::UsoEsportaArticoli},
     {"parametri", cli::Parametri, &cli::UsoParametri},
 };
 

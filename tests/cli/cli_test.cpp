@@ -269,3 +269,48 @@ TEST_F(CliTest, SpedizWorksOnTheCompanyDatabaseTheDeskHoldsOpen)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CliTest, EsportaArticoliWritesTheFileOfTheWindowsExport)
+{
+    // Demo order 1 of line OF: eight serialised pieces.
+    TestFolder uscita;
+    const Esito e = spediz({"esporta-articoli", "--utente", "1", "--ordine", "OF", "05/10/2026", "45",
+                            "--tipo-prezzo", "3", "--nome", "lotto;1", uscita.file("arrivi.txt")});
+    ASSERT_EQ(e.codice, 0) << e.errori.toStdString();
+    const QStringList righeUscita = e.uscita.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(righeUscita.isEmpty());
+    EXPECT_EQ(righeUscita[0], uscita.file("arrivi.csv"));
+    // The name's ";" is written as a blank and every piece is listed.
+    EXPECT_EQ(righeUscita.size(), 1 + 8);
+    EXPECT_TRUE(righeUscita.value(1).contains(QStringLiteral("BDD6DG01CM01-040-001005 (NomeFile)")));
+    QFile f(uscita.file("arrivi.csv"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> righe = f.readAll().split('\n');
+    ASSERT_EQ(righe.size(), 1 + 8 + 1);
+    EXPECT_TRUE(righe[1].startsWith("lotto 1;BD;D6;BDD6DG01CM01;040;")) << righe[1].constData();
+
+    // Without a price type the export asks, and the answer is No without --si.
+    const Esito senzaPrezzo = spediz({"esporta-articoli", "--utente", "1", "--magazzino", uscita.file("tutto")});
+    EXPECT_EQ(senzaPrezzo.codice, 1);
+    EXPECT_TRUE(senzaPrezzo.errori.contains(QStringLiteral("Non è stato impostato il tipo prezzo")))
+        << senzaPrezzo.errori.toStdString();
+    EXPECT_FALSE(QFile::exists(uscita.file("tutto.csv")));
+    EXPECT_EQ(spediz({"esporta-articoli", "--utente", "1", "--magazzino", "--si", uscita.file("tutto")}).codice, 0);
+    EXPECT_TRUE(QFile::exists(uscita.file("tutto.csv")));
+
+    // The window's checks and the command line's own.
+    const Esito senzaNumero = spediz({"esporta-articoli", "--utente", "1", "--ordine", "OF", "05/10/2026", "46",
+                                      "--tipo-prezzo", "3", uscita.file("x")});
+    EXPECT_EQ(senzaNumero.codice, 1);
+    EXPECT_TRUE(senzaNumero.errori.contains(QStringLiteral("Documento non trovato"))) << senzaNumero.errori.toStdString();
+    EXPECT_EQ(spediz({"esporta-articoli", "--utente", "1", "--ordine", "DDT", "05/10/2026", "45", uscita.file("x")}).codice, 1);
+    EXPECT_EQ(spediz({"esporta-articoli", "--utente", "1", "--magazzino", "--tipo-prezzo", "99", uscita.file("x")}).codice, 1);
+    EXPECT_EQ(spediz({"esporta-articoli", "--utente", "1", "--magazzino", "--ordine", "OF", "05/10/2026", "45",
+                      uscita.file("x")}).codice, 2);
+    EXPECT_EQ(spediz({"esporta-articoli", "--utente", "1", "--magazzino"}).codice, 2);
+    EXPECT_EQ(QDir(uscita.path()).entryList(QDir::Files), (QStringList{"arrivi.csv", "tutto.csv"}));
+}
+
+} // namespace
