@@ -91,6 +91,16 @@ inline constexpr char DHL_FTP_DISABILITAINVIO[] = "DHL_FTP_DISABILITAINVIO";
 inline constexpr char SpedizDDT_FTP_CheckAttivaCollApe[] = "SpedizDDT_FTP_CheckAttivaCollApe";
 inline constexpr char SPEDIZ_FTP_PASSIVO[] = "SPEDIZ_FTP_PASSIVO";
 
+// Parameters of the suite that the goods receipt reads (set by the suite, never by the module):
+// the serial composition standard of the warehouse ("Standard2".."Standard5"; anything else is
+// the default), whether classification levels 2..4 hang under the level above ("1"), and the
+// customer model that supplies the generation of CODICE3.
+inline constexpr char CompSeriali[] = "CompSeriali";
+inline constexpr char CollegaClass1[] = "CollegaClass1";
+inline constexpr char CollegaClass2[] = "CollegaClass2";
+inline constexpr char CollegaClass3[] = "CollegaClass3";
+inline constexpr char ModelloPersonalizzazioni[] = "ModelloPersonalizzazioni";
+
 // Width of TABX.TESTO.
 inline constexpr int LunghezzaTesto = 255;
 

@@ -1,0 +1,386 @@
+#include "speed/ddttestorapido.h"
+
+#include "db/database.h"
+#include "session/parametrimodulo.h"
+#include "session/tabxform.h"
+#include "speed/servizidocumenti.h"
+
+#include <cmath>
+
+namespace {
+
+const QString kACapo = QStringLiteral("\r");
+
+QString virgolette(const QString &testo)
+{
+    return QLatin1Char('"') + testo + QLatin1Char('"');
+}
+
+// The text at positions da..a (counted from 1) of the serial; shorter or empty when the serial
+// is shorter.
+QString segmento(const QString &barcode, int da, int a)
+{
+    return barcode.mid(da - 1, a - da + 1);
+}
+
+db::Transaction &transazione(TTabXForm *sessione)
+{
+    if (!sessione->IBTransaction1.isActive())
+        sessione->IBTransaction1.start(sessione->IBDatabase1);
+    return sessione->IBTransaction1;
+}
+
+db::Statement &preparata(std::unique_ptr<db::Statement> &s, TTabXForm *sessione, const QString &sql)
+{
+    if (!s)
+        s = std::make_unique<db::Statement>(transazione(sessione), sql);
+    else
+        transazione(sessione);
+    return *s;
+}
+
+double numero(const db::Value &v)
+{
+    if (auto n = std::get_if<std::int64_t>(&v))
+        return double(*n);
+    if (auto n = std::get_if<db::Numeric>(&v))
+        return double(n->value) / std::pow(10.0, -n->scale);
+    if (auto d = std::get_if<double>(&v))
+        return *d;
+    return 0;
+}
+
+QString chiave(const QString &codice, const QString &estensione)
+{
+    return codice + QLatin1Char('\n') + estensione;
+}
+
+// Where the code and the extension sit in the serial under standards 1..4 (standard 0 composes
+// the code from the classifications): positions, and the length the serial must exceed.
+struct TTaglio {
+    int codiceDa, codiceA, codiceOltre;
+    int estensioneDa, estensioneA, estensioneOltre;
+};
+const TTaglio kTagli[5] = {
+    {0, 0, 0, 14, 16, 15},    // 0: code composed
+    {1, 9, 8, 10, 12, 11},    // 1: "Standard2"
+    {1, 12, 11, 14, 16, 15},  // 2: "Standard3"
+    {1, 12, 11, 14, 16, 15},  // 3: "Standard4"
+    {1, 16, 15, 17, 19, 18},  // 4: "Standard5"
+};
+// Positions of the four classification segments per standard.
+const int kLivelli[5][4][2] = {
+    {{1, 2}, {3, 4}, {5, 8}, {9, 12}},
+    {{1, 3}, {4, 5}, {6, 8}, {9, 9}},
+    {{1, 2}, {3, 4}, {5, 8}, {9, 12}},
+    {{1, 2}, {3, 4}, {5, 7}, {8, 12}},
+    {{1, 2}, {3, 4}, {5, 9}, {10, 16}},
+};
+
+} // namespace
+
+// ---- TDDT_RiconosciBarcode -------------------------------------------------------------------
+
+TDDT_RiconosciBarcode::TDDT_RiconosciBarcode(QObject *owner, TDataModuleDocF *docF)
+    : QObject(owner),
+      m_docF(docF),
+      m_sessione(docF->Sessione())
+{
+    StdCompSeriali = quint8(m_docF->DataModuleMagF()->ValoreStdCompSeriali());
+    const auto collega = [this](const char *nome) {
+        return m_sessione->ValoreTabX(QString::fromLatin1(nome)) == QLatin1String("1");
+    };
+    CollegaClassificazione1 = collega(parametri::CollegaClass1);
+    CollegaClassificazione2 = collega(parametri::CollegaClass2);
+    CollegaClassificazione3 = collega(parametri::CollegaClass3);
+}
+
+TDDT_RiconosciBarcode::~TDDT_RiconosciBarcode() = default;
+
+db::Statement &TDDT_RiconosciBarcode::statement(std::unique_ptr<db::Statement> &s, const QString &sql)
+{
+    return preparata(s, m_sessione, sql);
+}
+
+TDDT_ClassifRecord TDDT_RiconosciBarcode::classificazione(int livello, const QString &ricerca, int collegamento)
+{
+    TDDT_ClassifRecord record;
+    if (ricerca.isEmpty())
+        return record;
+    const bool collegata = (livello == 2 && CollegaClassificazione1) || (livello == 3 && CollegaClassificazione2)
+                           || (livello == 4 && CollegaClassificazione3);
+    const QString nota = QStringLiteral("%1\n%2\n").arg(livello).arg(collegata ? collegamento : 0) + ricerca;
+    const auto trovata = m_classifNote.constFind(nota);
+    if (trovata != m_classifNote.cend())
+        return *trovata;
+
+    QString sql = QStringLiteral("SELECT\n  CODICE,\n  DESCRIZIONE,\n  DESCRIZIONE1,\n  DESCRIZIONE2\nFROM\n"
+                                 "  CLASSIFICAZIONE%1\nWHERE\n")
+                      .arg(livello);
+    sql += StdCompSeriali == 1 ? QStringLiteral("  DESCRIZIONE1=:RICERCA") : QStringLiteral("  DESCRIZIONE=:RICERCA");
+    if (collegata)
+        sql += QStringLiteral("\n  AND\n  COALESCE(CODICECOLLEGAMENTO,0)=:CODICECOLLEGAMENTO");
+    db::Statement &s = statement(m_classif[livello - 1], sql);
+    s.bind("RICERCA", ricerca);
+    if (collegata)
+        s.bind("CODICECOLLEGAMENTO", db::Value(std::int64_t(collegamento)));
+    s.open();
+    if (s.next()) {
+        record.Codice = int(s.integer(0).value_or(0));
+        record.Descrizione = s.text(1);
+        record.Descrizione1 = s.text(2);
+        record.Descrizione2 = s.text(3);
+    }
+    s.close();
+    m_classifNote.insert(nota, record);
+    return record;
+}
+
+void TDDT_RiconosciBarcode::Riconosci(const QString &barcode)
+{
+    TDDT_ClassifRecord livelli[4];
+    CodiceArticolo.clear();
+    Estensione.clear();
+    const int std = StdCompSeriali <= 4 ? StdCompSeriali : 0;
+    const TTaglio &taglio = kTagli[std];
+    const int lunghezza = int(barcode.size());
+
+    if (std == 0) {
+        livelli[0] = classificazione(1, segmento(barcode, 1, 2), 0);
+        livelli[1] = classificazione(2, segmento(barcode, 3, 4), livelli[0].Codice);
+        CodiceArticolo = livelli[0].Descrizione1.left(3) + livelli[1].Descrizione1.left(4) + segmento(barcode, 5, 8)
+                         + segmento(barcode, 9, 12);
+    } else if (lunghezza > taglio.codiceOltre) {
+        CodiceArticolo = segmento(barcode, taglio.codiceDa, taglio.codiceA);
+    }
+    if (lunghezza > taglio.estensioneOltre)
+        Estensione = segmento(barcode, taglio.estensioneDa, taglio.estensioneA);
+    if (CodiceArticolo.isEmpty() || Estensione.isEmpty())
+        throw EDDT_Avviso(QStringLiteral("Barcode ") + virgolette(barcode) + QStringLiteral(" non riconosciuto"));
+
+    const QString nota = chiave(CodiceArticolo, Estensione);
+    if (m_articoliNoti.contains(nota))
+        return;
+    db::Statement &conta = statement(
+        m_conta, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  ANAMAG\nWHERE\n  CODICE=:CODICE\n  AND\n"
+                                "  COALESCE(ESTENSIONE,'')=:ESTENSIONE"));
+    conta.bind("CODICE", CodiceArticolo);
+    conta.bind("ESTENSIONE", Estensione);
+    conta.open();
+    const qint64 tot = conta.next() ? conta.integer(0).value_or(0) : 0;
+    conta.close();
+    if (tot < 1)
+        creaArticolo(barcode, livelli);
+    m_articoliNoti.insert(nota);
+}
+
+void TDDT_RiconosciBarcode::creaArticolo(const QString &barcode, TDDT_ClassifRecord livelli[4])
+{
+    const int std = StdCompSeriali <= 4 ? StdCompSeriali : 0;
+    const auto segmentoLivello = [&](int livello) {
+        return segmento(barcode, kLivelli[std][livello - 1][0], kLivelli[std][livello - 1][1]);
+    };
+    const auto fallita = [&](const QString &testo) {
+        return ESpediz(testo + virgolette(barcode));
+    };
+    const auto nonRiconosciuta = [&](int livello) {
+        return fallita(QStringLiteral("Non riconosciuta CLASSIFICAZIONE%1 per il seriale ").arg(livello));
+    };
+
+    // Standard 0 composed the code from levels 1 and 2 already, found or not.
+    if (std != 0) {
+        livelli[0] = classificazione(1, segmentoLivello(1), 0);
+        if (livelli[0].Codice == 0)
+            throw nonRiconosciuta(1);
+        livelli[1] = classificazione(2, segmentoLivello(2), livelli[0].Codice);
+        if (livelli[1].Codice == 0)
+            throw nonRiconosciuta(2);
+    }
+    livelli[2] = classificazione(3, segmentoLivello(3), livelli[1].Codice);
+    if (livelli[2].Codice == 0)
+        throw nonRiconosciuta(3);
+    livelli[3] = classificazione(4, segmentoLivello(4), livelli[2].Codice);
+    if (livelli[3].Codice == 0)
+        throw nonRiconosciuta(4);
+
+    // CODICE2 from the level-2 key at positions 3-4, whatever the standard.
+    db::Statement &codice2 = statement(
+        m_codice2, QStringLiteral("SELECT\n  DESCRIZIONE1\nFROM\n  CLASSIFICAZIONE2\nWHERE\n  DESCRIZIONE=:DESCRIZIONE"));
+    codice2.bind("DESCRIZIONE", segmento(barcode, 3, 4));
+    codice2.open();
+    const QString descrizione2 = codice2.next() ? codice2.text(0) : QString();
+    codice2.close();
+    if (descrizione2.isEmpty())
+        throw fallita(QStringLiteral("Impossibile auto-comporre il CODICE2 dal seriale "));
+    const QString valoreCodice2 = descrizione2.left(4) + segmento(barcode, 5, 12);
+
+    const QString valoreCodice3 = m_docF->DecodificaCodiceArticolo3VEMA(CodiceArticolo);
+    if (valoreCodice3.isEmpty())
+        throw fallita(QStringLiteral("Impossibile auto-comporre il CODICE3 dal seriale "));
+
+    QString descrizione;
+    if (std == 1) {
+        QStringList parti;
+        for (int i = 0; i < 4; ++i)
+            if (!livelli[i].Descrizione2.isEmpty())
+                parti << livelli[i].Descrizione2;
+        descrizione = parti.join(QLatin1Char(' ')).trimmed();
+        if (descrizione.isEmpty())
+            throw fallita(QStringLiteral("Impossibile auto-comporre la DESCRIZIONE dal seriale "));
+    } else {
+        descrizione = livelli[2].Descrizione1 + QLatin1Char(' ') + livelli[3].Descrizione1;
+    }
+
+    db::Statement &inserisci = statement(
+        m_inserisci,
+        QStringLiteral("INSERT INTO ANAMAG(\nID,\nCODICE,\nESTENSIONE,\nCODICE2,\nCODICE3,\nDESCRIZIONE1,\n"
+                       "CLASSIFICAZIONE1,\nCLASSIFICAZIONE2,\nCLASSIFICAZIONE3,\nCLASSIFICAZIONE4,\n"
+                       "DATACREAZIONE,\nDATAULTIMAMODIFICA\n)\nVALUES(\nGEN_ID(IDANAMAGCOUNTER,1),\n:CODICE,\n"
+                       ":ESTENSIONE,\n:CODICE2,\n:CODICE3,\n:DESCRIZIONE1,\n:CLASSIFICAZIONE1,\n:CLASSIFICAZIONE2,\n"
+                       ":CLASSIFICAZIONE3,\n:CLASSIFICAZIONE4,\nCURRENT_DATE,\nCURRENT_DATE\n)"));
+    inserisci.bind("CODICE", CodiceArticolo);
+    inserisci.bind("ESTENSIONE", Estensione);
+    inserisci.bind("CODICE2", valoreCodice2);
+    inserisci.bind("CODICE3", valoreCodice3);
+    inserisci.bind("DESCRIZIONE1", descrizione);
+    for (int i = 0; i < 4; ++i)
+        inserisci.bind(QStringLiteral("CLASSIFICAZIONE%1").arg(i + 1), livelli[i].Descrizione);
+    try {
+        inserisci.execute();
+    } catch (const db::Error &e) {
+        throw ESpediz(QStringLiteral("Impossibile creare il nuovo articolo dal seriale ") + virgolette(barcode)
+                      + QStringLiteral(":") + kACapo + e.Messaggio());
+    }
+}
+
+// ---- TDDT_AgganciaArticolo -------------------------------------------------------------------
+
+TDDT_AgganciaArticolo::TDDT_AgganciaArticolo(QObject *owner, TDataModuleDocF *docF)
+    : QObject(owner),
+      m_docF(docF)
+{
+}
+
+TDDT_AgganciaArticolo::~TDDT_AgganciaArticolo() = default;
+
+bool TDDT_AgganciaArticolo::Aggancia(const QString &codice, const QString &estensione)
+{
+    Articolo = TArticolo{};
+    const QString nota = chiave(codice, estensione);
+    const auto trovato = m_noti.constFind(nota);
+    if (trovato != m_noti.cend()) {
+        Articolo = *trovato;
+        return !Articolo.Bloccato;
+    }
+    db::Statement &s = preparata(
+        m_articolo, m_docF->Sessione(),
+        QStringLiteral("SELECT\n  CODICE,\n  ESTENSIONE,\n  CODICE2,\n  DESCRIZIONE1,\n  DESCRIZIONE2,\n  UDM,\n"
+                       "  CODIVA,\n  PREZZOLISTINOFORNITORE,\n  SCONTO1,\n  SCONTO2,\n  SCONTO3,\n"
+                       "  PREZZOACQUISTONETTO,\n  NOTE,\n  STATUS\nFROM\n  ANAMAG\nWHERE\n  CODICE=:CODICE\n  AND\n"
+                       "  COALESCE(ESTENSIONE,'')=:ESTENSIONE"));
+    s.bind("CODICE", codice);
+    s.bind("ESTENSIONE", estensione);
+    s.open();
+    if (!s.next()) {
+        s.close();
+        return false;
+    }
+    Articolo.Codice = s.text(0);
+    Articolo.Estensione = s.text(1);
+    Articolo.Codice2 = s.text(2);
+    Articolo.Descrizione1 = s.text(3);
+    Articolo.Descrizione2 = s.text(4);
+    Articolo.Udm = s.text(5);
+    Articolo.CodIva = int(s.integer(6).value_or(0));
+    Articolo.PrezzoListinoFornitore = numero(s.value(7));
+    Articolo.Sconto1 = numero(s.value(8));
+    Articolo.Sconto2 = numero(s.value(9));
+    Articolo.Sconto3 = numero(s.value(10));
+    Articolo.PrezzoAcquistoNetto = numero(s.value(11));
+    Articolo.Note = s.text(12);
+    Articolo.Bloccato = s.integer(13).value_or(0) == 1;
+    s.close();
+    m_noti.insert(nota, Articolo);
+    return !Articolo.Bloccato;
+}
+
+// ---- TDDT_InserisciRighe ---------------------------------------------------------------------
+
+TDDT_InserisciRighe::TDDT_InserisciRighe(QObject *owner, bool documentoCarico, qint64 idDocumento,
+                                         TDataModuleDocF *docF)
+    : QObject(owner),
+      IdDocumento(idDocumento),
+      DocumentoCarico(documentoCarico),
+      m_docF(docF)
+{
+    const QString tabella = DocumentoCarico ? QStringLiteral("RIGHEDDTCAR") : QStringLiteral("RIGHEDDT");
+    db::Statement massimo(transazione(m_docF->Sessione()),
+                          QStringLiteral("SELECT\n  MAX(NRIGA) AS VALORE\nFROM\n  %1\nWHERE\n"
+                                         "  CODICEDOCUMENTO=:CODICEDOCUMENTO")
+                              .arg(tabella));
+    massimo.bind("CODICEDOCUMENTO", db::Value(std::int64_t(IdDocumento)));
+    UltimaRiga = massimo.next() ? int(massimo.integer(0).value_or(0)) : 0;
+    massimo.close();
+
+    // The parameters inside IMPORTO are cast so that the database knows their types; the same
+    // name takes the same value at both of its places.
+    m_inserisci = std::make_unique<db::Statement>(
+        transazione(m_docF->Sessione()),
+        QStringLiteral("INSERT INTO %1(\nCODICEDOCUMENTO,\nNRIGA,\nCODICEARTICOLO,\nESTENSIONECODICE,\n"
+                       "CODICEARTICOLOCLIFOR,\nDESCRIZIONE,\nUDM,\nQUANTITAINCIFRE,\nPREZZOUNITARIO,\nSCONTO,\n"
+                       "SCONTO2,\nSCONTO3,\nIMPORTO,\nCODIVA,\nAGENTE,\nPERCPROVVIGIONE,\nSERIALE\n,CODICECARTONE,\n"
+                       "SERIALECARTONE\n)\nVALUES(\n:CODICEDOCUMENTO,\n:NRIGA,\n:CODICEARTICOLO,\n:ESTENSIONECODICE,\n"
+                       ":CODICEARTICOLOCLIFOR,\n:DESCRIZIONE,\n:UDM,\n:QUANTITAINCIFRE,\n:PREZZOUNITARIO,\n:SCONTO1,\n"
+                       ":SCONTO2,\n:SCONTO3,\n(\n"
+                       "  CAST(:PREZZOUNITARIO AS DOUBLE PRECISION)*CAST(:QUANTITAINCIFRE AS DOUBLE PRECISION)\n  *\n"
+                       "  (1-COALESCE(CAST(:SCONTO1 AS DOUBLE PRECISION),0)/100)\n  *\n"
+                       "  (1-COALESCE(CAST(:SCONTO2 AS DOUBLE PRECISION),0)/100)\n  *\n"
+                       "  (1-COALESCE(CAST(:SCONTO3 AS DOUBLE PRECISION),0)/100)\n),\n"
+                       ":CODIVA,\n:AGENTE,\n:PERCPROVVIGIONE,\n:SERIALE\n,:CODICECARTONE,\n:SERIALECARTONE\n)")
+            .arg(tabella));
+}
+
+TDDT_InserisciRighe::~TDDT_InserisciRighe() = default;
+
+void TDDT_InserisciRighe::InserisciRiga(const TDDT_RigaRecord &riga)
+{
+    db::Statement &s = *m_inserisci;
+    transazione(m_docF->Sessione());
+    const auto testo = [&s](const char *nome, const QString &valore) {
+        if (valore.isEmpty())
+            s.bindNull(QLatin1String(nome));
+        else
+            s.bind(QLatin1String(nome), valore);
+    };
+    const auto decimale = [&s](const char *nome, double valore) {
+        s.bind(QLatin1String(nome), valore == 0 ? db::Value{} : db::Value(valore));
+    };
+    const auto intero = [&s](const char *nome, int valore) {
+        s.bind(QLatin1String(nome), valore == 0 ? db::Value{} : db::Value(std::int64_t(valore)));
+    };
+    s.bind("CODICEDOCUMENTO", db::Value(std::int64_t(IdDocumento)));
+    s.bind("NRIGA", db::Value(std::int64_t(UltimaRiga + 1)));
+    testo("CODICEARTICOLO", riga.CodiceArticolo);
+    testo("ESTENSIONECODICE", riga.EstensioneCodice);
+    testo("CODICEARTICOLOCLIFOR", riga.CodiceArticoloCliFor);
+    // The suite keeps no apostrophe in its texts: the acute accent stands in for it.
+    testo("DESCRIZIONE", QString(riga.Descrizione).replace(QLatin1Char('\''), QChar(0xB4)));
+    testo("UDM", riga.Udm);
+    decimale("QUANTITAINCIFRE", riga.Quantita);
+    decimale("PREZZOUNITARIO", riga.PrezzoUnitario);
+    decimale("SCONTO1", riga.Sconto1);
+    decimale("SCONTO2", riga.Sconto2);
+    decimale("SCONTO3", riga.Sconto3);
+    intero("CODIVA", riga.CodIva);
+    intero("AGENTE", riga.Agente);
+    decimale("PERCPROVVIGIONE", riga.PercProvvigione);
+    testo("SERIALE", riga.Seriale);
+    testo("CODICECARTONE", riga.CodiceCartone);
+    testo("SERIALECARTONE", riga.CodiceCartone.isEmpty() ? QString() : riga.SerialeCartone);
+    try {
+        s.execute();
+    } catch (const db::Error &e) {
+        throw ESpediz(QStringLiteral("Inserimento riga fallito:") + kACapo + e.Messaggio());
+    }
+    ++UltimaRiga;
+}

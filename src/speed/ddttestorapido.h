@@ -1,0 +1,145 @@
+#pragma once
+// The three builders that turn a received piece's serial barcode into a document line:
+// TDDT_RiconosciBarcode splits the serial into article code and extension by the warehouse's
+// composition standard and creates a missing article from the classification segments of the
+// serial; TDDT_AgganciaArticolo reads the article's data for the line and refuses a blocked one;
+// TDDT_InserisciRighe numbers and inserts the lines of one document.
+//
+// All of them work in the session's default transaction, which they start when it is not
+// active and never end: the loader commits or rolls back the whole document. Each statement is
+// prepared once per builder and only rebound per piece, since a receipt carries thousands of
+// pieces; what a builder has learnt about an article (that it exists, its data) is kept for the
+// later pieces of the same load.
+#include "session/errore.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <memory>
+
+class TDataModuleDocF;
+class TTabXForm;
+namespace db {
+class Statement;
+}
+
+// A serial that the composition standard cannot split into code and extension.
+class EDDT_Avviso : public ESpediz {
+public:
+    using ESpediz::ESpediz;
+};
+
+// One classification row; Codice 0 = not found.
+struct TDDT_ClassifRecord {
+    int Codice = 0;
+    QString Descrizione;   // the short key articles keep in CLASSIFICAZIONEn
+    QString Descrizione1;
+    QString Descrizione2;
+};
+
+// One line to insert. A cleared record: every text empty, every number 0 (stored as NULL).
+struct TDDT_RigaRecord {
+    // Longest texts of the fields; the caller cuts a longer value when it fills the record.
+    static constexpr int LunghezzaCodice = 30;
+    static constexpr int LunghezzaEstensione = 3;
+    static constexpr int LunghezzaDescrizione = 50;
+    static constexpr int LunghezzaUdm = 4;
+    static constexpr int LunghezzaSeriale = 40;
+
+    QString CodiceArticolo;
+    QString EstensioneCodice;
+    QString CodiceArticoloCliFor;
+    QString Descrizione;
+    QString Udm;
+    double Quantita = 0;
+    double PrezzoUnitario = 0;
+    double Sconto1 = 0;
+    double Sconto2 = 0;
+    double Sconto3 = 0;
+    int CodIva = 0;
+    int Agente = 0;
+    double PercProvvigione = 0;
+    QString Seriale;
+    QString CodiceCartone;
+    QString SerialeCartone;
+};
+
+class TDDT_RiconosciBarcode : public QObject {
+    Q_OBJECT
+public:
+    // Takes the composition standard and the three link flags now.
+    TDDT_RiconosciBarcode(QObject *owner, TDataModuleDocF *docF);
+    ~TDDT_RiconosciBarcode() override;
+
+    quint8 StdCompSeriali = 0;  // 0..4
+    QString CodiceArticolo;
+    QString Estensione;
+    bool CollegaClassificazione1 = false;
+    bool CollegaClassificazione2 = false;
+    bool CollegaClassificazione3 = false;
+
+    // Sets CodiceArticolo and Estensione; creates the article when it does not exist. A serial
+    // that cannot be split raises EDDT_Avviso, every other failure ESpediz.
+    void Riconosci(const QString &barcode);
+
+private:
+    TDDT_ClassifRecord classificazione(int livello, const QString &ricerca, int collegamento);
+    void creaArticolo(const QString &barcode, TDDT_ClassifRecord livelli[4]);
+    db::Statement &statement(std::unique_ptr<db::Statement> &s, const QString &sql);
+
+    TDataModuleDocF *m_docF;
+    TTabXForm *m_sessione;
+    std::unique_ptr<db::Statement> m_classif[4];
+    std::unique_ptr<db::Statement> m_conta;
+    std::unique_ptr<db::Statement> m_inserisci;
+    std::unique_ptr<db::Statement> m_codice2;
+    QSet<QString> m_articoliNoti;                     // code + '\n' + extension, known to exist
+    QHash<QString, TDDT_ClassifRecord> m_classifNote;  // level, link and key of a lookup done
+};
+
+class TDDT_AgganciaArticolo : public QObject {
+    Q_OBJECT
+public:
+    TDDT_AgganciaArticolo(QObject *owner, TDataModuleDocF *docF);
+    ~TDDT_AgganciaArticolo() override;
+
+    // The last linked article; a NULL column gives an empty text or 0.
+    struct TArticolo {
+        QString Codice, Estensione, Codice2, Descrizione1, Descrizione2, Udm, Note;
+        int CodIva = 0;
+        double PrezzoListinoFornitore = 0, Sconto1 = 0, Sconto2 = 0, Sconto3 = 0, PrezzoAcquistoNetto = 0;
+        bool Bloccato = false;  // STATUS 1
+    };
+    TArticolo Articolo;
+
+    // True when the article exists and is not blocked; fills Articolo (cleared when missing).
+    bool Aggancia(const QString &codice, const QString &estensione);
+
+private:
+    TDataModuleDocF *m_docF;
+    std::unique_ptr<db::Statement> m_articolo;
+    QHash<QString, TArticolo> m_noti;  // code + '\n' + extension of the articles found
+};
+
+class TDDT_InserisciRighe : public QObject {
+    Q_OBJECT
+public:
+    // Lines of incoming documents (RIGHEDDTCAR) when documentoCarico, of DDT (RIGHEDDT)
+    // otherwise. Starts numbering after the highest NRIGA the document already has.
+    TDDT_InserisciRighe(QObject *owner, bool documentoCarico, qint64 idDocumento, TDataModuleDocF *docF);
+    ~TDDT_InserisciRighe() override;
+
+    const qint64 IdDocumento;
+    const bool DocumentoCarico;
+    int UltimaRiga = 0;
+
+    // Inserts the line with the next number: empty texts and zero numbers as NULL, the
+    // apostrophes of the description as the acute accent; IMPORTO is computed by the database.
+    // A database error raises "Inserimento riga fallito:" + CR + message, UltimaRiga unchanged.
+    void InserisciRiga(const TDDT_RigaRecord &riga);
+
+private:
+    TDataModuleDocF *m_docF;
+    std::unique_ptr<db::Statement> m_inserisci;
+};

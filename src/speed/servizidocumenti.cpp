@@ -1,0 +1,123 @@
+#include "speed/servizidocumenti.h"
+
+#include "session/interazione.h"
+#include "session/parametrimodulo.h"
+#include "session/tabxform.h"
+
+#include <QRandomGenerator>
+
+TDataModuleMagF::TDataModuleMagF(QObject *owner, TTabXForm *sessione, TInterazioneUtente &utente)
+    : QObject(owner),
+      Sorteggio(&TDataModuleMagF::CreaCodiceRandom),
+      m_sessione(sessione),
+      m_utente(utente)
+{
+    ModelloPersonalizzazioni = m_sessione->ValoreTabX(QString::fromLatin1(parametri::ModelloPersonalizzazioni));
+    if (ModelloPersonalizzazioni.isEmpty())
+        ModelloPersonalizzazioni = QStringLiteral("BASE");
+}
+
+// The statements go before the transaction they were prepared in.
+TDataModuleMagF::~TDataModuleMagF()
+{
+    m_registraRandom.reset();
+    m_cercaRandom.reset();
+    m_codice3.reset();
+}
+
+int TDataModuleMagF::ValoreStdCompSeriali()
+{
+    const QString valore = m_sessione->ValoreTabX(QString::fromLatin1(parametri::CompSeriali));
+    static const char *const standard[] = {"Standard2", "Standard3", "Standard4", "Standard5"};
+    for (int i = 0; i < 4; ++i)
+        if (valore == QLatin1String(standard[i]))
+            return i + 1;
+    return 0;
+}
+
+QString TDataModuleMagF::CreaCodiceRandom(int lunghezza)
+{
+    static const char kCaratteri[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    QString codice;
+    codice.reserve(lunghezza);
+    for (int i = 0; i < lunghezza; ++i)
+        codice += QLatin1Char(kCaratteri[QRandomGenerator::global()->bounded(36)]);
+    return codice;
+}
+
+QString TDataModuleMagF::GeneraCodice3RandomDaCodice1(const QString &codice)
+{
+    if (ModelloPersonalizzazioni != QLatin1String("VEMA2012")) {
+        m_utente.Avviso(nullptr, QStringLiteral("Attenzione: personalizzazione GeneraCodice3Random non trovata"));
+        return {};
+    }
+    // In the load's own transaction, so that an extension created earlier in the same load
+    // passes its code on: every extension of one article code shares one CODICE3.
+    if (!m_sessione->IBTransaction1.isActive())
+        m_sessione->IBTransaction1.start(m_sessione->IBDatabase1);
+    if (!m_codice3)
+        m_codice3 = std::make_unique<db::Statement>(
+            m_sessione->IBTransaction1,
+            QStringLiteral("SELECT FIRST 1 CODICE3 FROM ANAMAG WHERE CODICE=:CODICE AND COALESCE(CODICE3,'')<>''"));
+    m_codice3->close();
+    m_codice3->bind("CODICE", codice);
+    if (m_codice3->next()) {
+        const QString trovato = m_codice3->text(0);
+        m_codice3->close();
+        return trovato;
+    }
+    m_codice3->close();
+    return GeneraCodiceRandom(5);
+}
+
+QString TDataModuleMagF::GeneraCodiceRandom(int lunghezza)
+{
+    if (!m_transazione.isActive())
+        m_transazione.start(m_sessione->IBDatabase1);
+    if (!m_cercaRandom) {
+        m_cercaRandom = std::make_unique<db::Statement>(m_transazione,
+                                                        QStringLiteral("SELECT ID FROM RANDOMCODE WHERE CODICE=:CODICE"));
+        m_registraRandom = std::make_unique<db::Statement>(
+            m_transazione, QStringLiteral("INSERT INTO RANDOMCODE(ID,CODICE)VALUES(GEN_ID(IDRANDOMCODE,1),:CODICE)"));
+    }
+    for (;;) {
+        QString codice;
+        bool libero = false;
+        while (!libero) {
+            codice = Sorteggio(lunghezza);
+            m_cercaRandom->close();
+            m_cercaRandom->bind("CODICE", codice);
+            libero = !m_cercaRandom->next();
+            m_cercaRandom->close();
+        }
+        try {
+            m_registraRandom->bind("CODICE", codice);
+            m_registraRandom->execute();
+            m_transazione.commitRetaining();
+            return codice;
+        } catch (const db::Error &e) {
+            try {
+                m_transazione.rollbackRetaining();
+            } catch (const db::Error &) {
+            }
+            // Taken by another workstation since the look-up: a code handed out twice would
+            // give two articles one CODICE3, so another one is drawn.
+            if (e.HaCodice(db::codici::ViolazioneChiave))
+                continue;
+            m_utente.Errore(nullptr, QStringLiteral("Errore interno durante l'inserimento del RANDOMCODE"));
+            return codice;
+        }
+    }
+}
+
+TDataModuleDocF::TDataModuleDocF(QObject *owner, TTabXForm *sessione, TInterazioneUtente &utente)
+    : QObject(owner),
+      m_sessione(sessione),
+      m_magF(new TDataModuleMagF(this, sessione, utente))
+{
+}
+
+QString TDataModuleDocF::DecodificaCodiceArticolo3VEMA(const QString &codice)
+{
+    return m_magF->GeneraCodice3RandomDaCodice1(codice);
+}
