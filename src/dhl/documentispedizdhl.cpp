@@ -1,0 +1,360 @@
+#include "dhl/documentispedizdhl.h"
+
+#include "db/database.h"
+#include "session/errore.h"
+#include "session/tabxform.h"
+
+#include <cmath>
+
+namespace {
+
+// A NUMERIC, DOUBLE or integer column as a number; NULL reads as 0.
+double numero(const db::Statement &riga, int colonna)
+{
+    const db::Value v = riga.value(colonna);
+    if (const auto *n = std::get_if<db::Numeric>(&v))
+        return double(n->value) * std::pow(10.0, n->scale);
+    if (const auto *d = std::get_if<double>(&v))
+        return *d;
+    if (const auto *i = std::get_if<std::int64_t>(&v))
+        return double(*i);
+    return 0;
+}
+
+qint64 intero(const db::Statement &riga, int colonna)
+{
+    return riga.integer(colonna).value_or(0);
+}
+
+int colonna(const db::Statement &riga, const char *nome)
+{
+    const int indice = riga.columnIndex(QLatin1String(nome));
+    if (indice < 0)
+        throw db::Error(QStringLiteral("Colonna sconosciuta: %1").arg(QLatin1String(nome)));
+    return indice;
+}
+
+} // namespace
+
+// ---- TColliSpediz ----
+
+TColloSpediz &TColliSpediz::AggiungiCollo()
+{
+    m_colli.push_back(std::make_unique<TColloSpediz>());
+    return *m_colli.back();
+}
+
+// ---- TDocumentoSpedizDHL ----
+
+const QString TDocumentiSpedizDHL::SqlColli = QStringLiteral(
+    "SELECT\n"
+    "  A.CODICE,\n"
+    "  B.PESO,\n"
+    "  B.LUNGHEZZA,\n"
+    "  B.ALTEZZA,\n"
+    "  B.PROFONDITA\n"
+    "FROM\n"
+    "  PKLISTCOLLI A\n"
+    "  LEFT JOIN TIPICARTONI B ON A.TIPOCARTONE=B.CODICE\n"
+    "WHERE\n"
+    "  A.LINEADOC=:LINEADOC\n"
+    "  AND A.IDDOC=:IDDOC\n"
+    "ORDER BY\n"
+    "  A.CODICE");
+
+TDocumentoSpedizDHL::TDocumentoSpedizDHL(QObject *owner, TDataModuleSpediz *dataModule)
+    : TComponentSpediz(owner, dataModule),
+      m_transazione(std::make_unique<db::Transaction>(GetTabXForm()->IBDatabase1,
+                                                      db::TransactionKind::ReadCommittedReadOnly))
+{
+    Azzera();
+}
+
+TDocumentoSpedizDHL::~TDocumentoSpedizDHL()
+{
+    m_colli.reset();  // before its transaction
+}
+
+void TDocumentoSpedizDHL::Azzera()
+{
+    ID = 0;
+    Linea.clear();
+    DataDocumento = QDate();
+    NDocumento.clear();
+    ShipmentReference.clear();
+    IdentificativoConsegna.clear();
+    ProdottoDHL = 0;
+    ValorePerDogana = 0;
+    ValutaPerDogana.clear();
+    MotivoEsportazione = 0;
+    IvaMittente.clear();
+    Contrassegno = false;
+    ValoreContrassegno = 0;
+    ValutaContrassegno.clear();
+    ModoIncassoContrassegno.clear();
+    Descrizione.clear();
+    DestNome.clear();
+    DestContatto.clear();
+    DestIndirizzo.clear();
+    DestCitta.clear();
+    DestCap.clear();
+    DestNazione.clear();
+    DestTelefono.clear();
+    DestFax.clear();
+    Colli.Clear();
+}
+
+void TDocumentoSpedizDHL::Carica(const db::Statement &riga)
+{
+    Azzera();
+    // The document's own fields first: they name the parcels' document.
+    CaricaDati(riga);
+    caricaColli(Linea, ID);
+}
+
+void TDocumentoSpedizDHL::caricaColli(const QString &linea, qint32 id)
+{
+    if (!m_colli)
+        m_colli = std::make_unique<db::Statement>(*m_transazione, TDocumentiSpedizDHL::SqlColli);
+    db::Statement &q = *m_colli;
+    q.bind(QStringLiteral("LINEADOC"), linea);
+    q.bind(QStringLiteral("IDDOC"), db::Value(std::int64_t(id)));
+    q.open();
+    while (q.next()) {
+        TColloSpediz &collo = Colli.AggiungiCollo();
+        collo.Codice = q.text(0).left(LunghezzaCodiceCollo);
+        collo.Peso = numero(q, 1);
+        collo.Lunghezza = numero(q, 2);
+        collo.Altezza = numero(q, 3);
+        collo.Profondita = numero(q, 4);
+    }
+    q.close();
+}
+
+// ---- TDDTSpedizDHL ----
+
+struct TDDTSpedizDHL::TColonne {
+    explicit TColonne(const db::Statement &r)
+        : id(colonna(r, "ID")), linea(colonna(r, "LINEA")), data(colonna(r, "DATADOCUMENTO")),
+          numero(colonna(r, "NDOCUMENTO")), destRagsoc(colonna(r, "DEST_RAGSOC")),
+          destIndirizzo(colonna(r, "DEST_INDIRIZZO")), destCitta(colonna(r, "DEST_CITTA")),
+          destCap(colonna(r, "DEST_CAP")), destNazione(colonna(r, "DEST_NAZIONE")),
+          cli{colonna(r, "CLI_RAGSOC"), colonna(r, "CLI_INDIRIZZO"), colonna(r, "CLI_NUMEROCIVICO"),
+              colonna(r, "CLI_CITTA"), colonna(r, "CLI_CAP"), colonna(r, "CLI_NAZIONE"),
+              colonna(r, "CLI_TELEFONO1"), colonna(r, "CLI_FAX")},
+          forn{colonna(r, "FOR_RAGSOC"), colonna(r, "FOR_INDIRIZZO"), colonna(r, "FOR_NUMEROCIVICO"),
+               colonna(r, "FOR_CITTA"), colonna(r, "FOR_CAP"), colonna(r, "FOR_NAZIONE"),
+               colonna(r, "FOR_TELEFONO1"), colonna(r, "FOR_FAX")},
+          shipmentReference(colonna(r, "SHIPMENTREFERENCE")),
+          identificativoConsegna(colonna(r, "IDENTIFICATIVOCONSEGNARAGGRUPP")), contatto(colonna(r, "CONTATTO")),
+          prodotto(colonna(r, "CODICEPRODOTTODHL")), valorePerDogana(colonna(r, "VALOREPERDOGANA")),
+          valutaPerDogana(colonna(r, "VALUTAPERDOGANA")), motivo(colonna(r, "MOTIVOESPORTAZIONE")),
+          ivaMittente(colonna(r, "IVAMITTENTE")), valoreContrassegno(colonna(r, "VALORECONTRASSEGNO")),
+          flagContrassegno(colonna(r, "FLAGRICHIESTACONTRASSEGNO")),
+          valutaContrassegno(colonna(r, "VALUTACONTRASSEGNO")),
+          modoIncasso(colonna(r, "MODOINCASSOCONTRASSEGNO")), descrizione(colonna(r, "DESCRIZIONE")),
+          cliFor(colonna(r, "CLIFOR"))
+    {
+    }
+
+    // The address columns of a customer or a supplier.
+    struct TAnagrafica {
+        int ragsoc, indirizzo, civico, citta, cap, nazione, telefono, fax;
+    };
+
+    int id, linea, data, numero;
+    int destRagsoc, destIndirizzo, destCitta, destCap, destNazione;
+    TAnagrafica cli, forn;
+    int shipmentReference, identificativoConsegna, contatto, prodotto, valorePerDogana, valutaPerDogana, motivo,
+        ivaMittente, valoreContrassegno, flagContrassegno, valutaContrassegno, modoIncasso, descrizione, cliFor;
+};
+
+TDDTSpedizDHL::TDDTSpedizDHL(QObject *owner, TDataModuleSpediz *dataModule)
+    : TDocumentoSpedizDHL(owner, dataModule)
+{
+}
+
+TDDTSpedizDHL::~TDDTSpedizDHL() = default;
+
+void TDDTSpedizDHL::CaricaDati(const db::Statement &r)
+{
+    if (!m_colonne)
+        m_colonne = std::make_unique<TColonne>(r);
+    const TColonne &c = *m_colonne;
+
+    ID = qint32(intero(r, c.id));
+    Linea = r.text(c.linea);
+    const db::Value data = r.value(c.data);
+    DataDocumento = std::holds_alternative<QDate>(data) ? std::get<QDate>(data) : QDate();
+    NDocumento = r.text(c.numero);
+
+    // A document without shipping data reads empty texts and zeros here.
+    ShipmentReference = r.text(c.shipmentReference);
+    IdentificativoConsegna = r.text(c.identificativoConsegna);
+    ProdottoDHL = quint8(ProdottoDHLDaTesto(r.text(c.prodotto)));
+    ValorePerDogana = numero(r, c.valorePerDogana);
+    ValutaPerDogana = r.text(c.valutaPerDogana);
+    MotivoEsportazione = quint8(MotivoEsportazioneDaTesto(r.text(c.motivo)));
+    IvaMittente = r.text(c.ivaMittente);
+    Contrassegno = intero(r, c.flagContrassegno) == 1;
+    ValoreContrassegno = numero(r, c.valoreContrassegno);
+    ValutaContrassegno = r.text(c.valutaContrassegno);
+    ModoIncassoContrassegno = r.text(c.modoIncasso);
+    Descrizione = r.text(c.descrizione);
+    DestContatto = r.text(c.contatto);
+
+    // The consignee: the DDT's own destination when it has a name; otherwise the customer or the
+    // supplier, as the document type is bound to one or the other.
+    const QString destinazione = r.text(c.destRagsoc);
+    if (!destinazione.isEmpty()) {
+        DestNome = destinazione;
+        DestIndirizzo = r.text(c.destIndirizzo);
+        DestCitta = r.text(c.destCitta);
+        DestCap = r.text(c.destCap);
+        DestNazione = r.text(c.destNazione);
+        return;
+    }
+    const TColonne::TAnagrafica *anagrafica = nullptr;
+    switch (CliForDaTesto(r.text(c.cliFor))) {
+    case 1:
+        anagrafica = &c.cli;
+        break;
+    case 2:
+        anagrafica = &c.forn;
+        break;
+    default:
+        return;
+    }
+    DestNome = r.text(anagrafica->ragsoc);
+    // The civic number follows the street at once, as the address books hold them.
+    DestIndirizzo = r.text(anagrafica->indirizzo) + r.text(anagrafica->civico);
+    DestCitta = r.text(anagrafica->citta);
+    DestCap = r.text(anagrafica->cap);
+    DestNazione = r.text(anagrafica->nazione);
+    DestTelefono = r.text(anagrafica->telefono);
+    DestFax = r.text(anagrafica->fax);
+}
+
+// ---- TDocumentiSpedizDHL ----
+
+const QString TDocumentiSpedizDHL::SqlDDT = QStringLiteral(
+    "SELECT\n"
+    "  B.ID,\n"
+    "  B.LINEA,\n"
+    "  B.DATADOCUMENTO,\n"
+    "  B.NDOCUMENTO,\n"
+    "  B.RAGSOCDEST AS DEST_RAGSOC,\n"
+    "  B.INDIRIZZODEST AS DEST_INDIRIZZO,\n"
+    "  B.CITTADEST AS DEST_CITTA,\n"
+    "  B.CAPDEST AS DEST_CAP,\n"
+    "  B.NAZIONEDEST AS DEST_NAZIONE,\n"
+    "  B.CODICECLIENTE,\n"
+    "  B.CODICEFORNITORE,\n"
+    "  C.CODICE AS CLI_CODIFICATO,\n"
+    "  C.RAGSOC AS CLI_RAGSOC,\n"
+    "  C.INDIRIZZO AS CLI_INDIRIZZO,\n"
+    "  C.NUMEROCIVICO AS CLI_NUMEROCIVICO,\n"
+    "  C.CITTA AS CLI_CITTA,\n"
+    "  C.CAP AS CLI_CAP,\n"
+    "  C.CODICEPAESE AS CLI_NAZIONE,\n"
+    "  C.TELEFONO1 AS CLI_TELEFONO1,\n"
+    "  C.FAX AS CLI_FAX,\n"
+    "  D.CODICE AS FOR_CODIFICATO,\n"
+    "  D.RAGSOC AS FOR_RAGSOC,\n"
+    "  D.INDIRIZZO AS FOR_INDIRIZZO,\n"
+    "  D.NUMEROCIVICO AS FOR_NUMEROCIVICO,\n"
+    "  D.CITTA AS FOR_CITTA,\n"
+    "  D.CAP AS FOR_CAP,\n"
+    "  D.CODICEPAESE AS FOR_NAZIONE,\n"
+    "  D.TELEFONO1 AS FOR_TELEFONO1,\n"
+    "  D.FAX AS FOR_FAX,\n"
+    "  E.ID AS DETTSPEDIZ_ID,\n"
+    "  E.SHIPMENTREFERENCE,\n"
+    "  E.IDENTIFICATIVOCONSEGNARAGGRUPP,\n"
+    "  E.CONTATTO,\n"
+    "  E.CODICEPRODOTTODHL,\n"
+    "  E.VALOREPERDOGANA,\n"
+    "  E.VALUTAPERDOGANA,\n"
+    "  E.MOTIVOESPORTAZIONE,\n"
+    "  E.IVAMITTENTE,\n"
+    "  E.VALORECONTRASSEGNO,\n"
+    "  E.FLAGRICHIESTACONTRASSEGNO,\n"
+    "  E.VALUTACONTRASSEGNO,\n"
+    "  E.MODOINCASSOCONTRASSEGNO,\n"
+    "  E.DESCRIZIONE,\n"
+    "  COALESCE(F.COLLEGATOACLIOFOR,'C') AS CLIFOR\n"
+    "FROM\n"
+    "  SPEDIZDDT_SESSIONE A\n"
+    "  JOIN DDT B ON A.IDDDT=B.ID\n"
+    "  LEFT JOIN CLIENTI C ON B.CODICECLIENTE=C.CODICE\n"
+    "  LEFT JOIN FORNITO D ON B.CODICEFORNITORE=D.CODICE\n"
+    "  LEFT JOIN DATI_SPEDIZ E ON B.ID=E.ID_DOC AND B.LINEA=E.LINEA\n"
+    "  LEFT JOIN TIPIDOC F ON B.TIPODOCUMENTO=F.TIPODOCUMENTO\n"
+    "WHERE\n"
+    "  A.SESSIONE=:SESSIONE\n"
+    "ORDER BY\n"
+    "  B.ID");
+
+TDocumentiSpedizDHL::TDocumentiSpedizDHL(QObject *owner, TFiltroSpediz *filtro, TDataModuleSpediz *dataModule)
+    : TComponentSpediz(owner, dataModule),
+      m_filtro(filtro),
+      m_transazione(std::make_unique<db::Transaction>(GetTabXForm()->IBDatabase1,
+                                                      db::TransactionKind::ReadCommittedReadOnly))
+{
+}
+
+TDocumentiSpedizDHL::~TDocumentiSpedizDHL()
+{
+    for (auto &q : m_query)
+        q.reset();  // before their transaction
+}
+
+db::Statement &TDocumentiSpedizDHL::query()
+{
+    const int tipo = m_filtro->TipoLineaDocumenti();
+    if (tipo != 0)
+        throw ESpediz(QStringLiteral("Tipo linea documenti non gestita"));
+    if (!m_query[0]) {
+        m_query[0] = std::make_unique<db::Statement>(*m_transazione, SqlDDT);
+        m_corrente = new TDDTSpedizDHL(this, DataModule());
+    }
+    return *m_query[0];
+}
+
+void TDocumentiSpedizDHL::Primo()
+{
+    db::Statement &q = query();
+    q.close();
+    q.bind(QStringLiteral("SESSIONE"), db::Value(std::int64_t(m_filtro->TimbroSessione().toLongLong())));
+    q.open();
+    caricaRiga();
+}
+
+void TDocumentiSpedizDHL::Successivo()
+{
+    query();
+    if (!m_fine)
+        caricaRiga();
+}
+
+bool TDocumentiSpedizDHL::Fine()
+{
+    query();
+    return m_fine;
+}
+
+TDocumentoSpedizDHL *TDocumentiSpedizDHL::Corrente()
+{
+    query();
+    return m_fine ? nullptr : m_corrente;
+}
+
+void TDocumentiSpedizDHL::caricaRiga()
+{
+    db::Statement &q = *m_query[0];
+    m_fine = !q.next();
+    if (m_fine)
+        m_corrente->Azzera();
+    else
+        m_corrente->Carica(q);
+}

@@ -1,0 +1,136 @@
+#pragma once
+// The documents of a DHL send as the DHL file needs them: each DDT of the selection session
+// with its DHL service data (product, customs, cash on delivery, description), its consignee and
+// the parcels of its packing list with the weight and size of their carton type.
+// TDocumentiSpedizDHL walks the session's DDTs by ID and refills one current document for each.
+#include "session/componentspediz.h"
+
+#include <QDate>
+#include <QString>
+#include <array>
+#include <memory>
+#include <vector>
+
+class TFiltroSpediz;
+namespace db {
+class Statement;
+class Transaction;
+}
+
+// One parcel: its code and the weight and size of its carton type (0 when the parcel has no
+// carton type, or one that TIPICARTONI does not hold).
+struct TColloSpediz {
+    QString Codice;  // at most 30 characters
+    double Peso = 0;
+    double Lunghezza = 0;
+    double Profondita = 0;
+    double Altezza = 0;
+};
+
+// The parcels of a document, owned by the list.
+class TColliSpediz {
+public:
+    // A new empty parcel at the end of the list.
+    TColloSpediz &AggiungiCollo();
+    TColloSpediz &Collo(int indice) { return *m_colli[size_t(indice)]; }
+    const TColloSpediz &Collo(int indice) const { return *m_colli[size_t(indice)]; }
+    int Count() const { return int(m_colli.size()); }
+    void Clear() { m_colli.clear(); }
+
+private:
+    std::vector<std::unique_ptr<TColloSpediz>> m_colli;
+};
+
+class TDocumentoSpedizDHL : public TComponentSpediz {
+    Q_OBJECT
+public:
+    static constexpr int LunghezzaCodiceCollo = 30;
+
+    TDocumentoSpedizDHL(QObject *owner, TDataModuleSpediz *dataModule);
+    ~TDocumentoSpedizDHL() override;
+
+    qint32 ID = 0;
+    QString Linea;
+    QDate DataDocumento;
+    QString NDocumento;
+    QString ShipmentReference;
+    QString IdentificativoConsegna;
+    quint8 ProdottoDHL = 0;         // ProdottoDHLDaTesto; 0: no product
+    double ValorePerDogana = 0;
+    QString ValutaPerDogana;
+    quint8 MotivoEsportazione = 0;  // MotivoEsportazioneDaTesto; 0: none
+    QString IvaMittente;
+    bool Contrassegno = false;
+    double ValoreContrassegno = 0;
+    QString ValutaContrassegno;
+    QString ModoIncassoContrassegno;
+    QString Descrizione;
+    QString DestNome;
+    QString DestContatto;
+    QString DestIndirizzo;
+    QString DestCitta;
+    QString DestCap;
+    QString DestNazione;
+    QString DestTelefono;
+    QString DestFax;
+    TColliSpediz Colli;
+
+    // Every field to zero or empty, no parcels.
+    void Azzera();
+    // Azzera, CaricaDati, then the parcels of the document (by its LINEA and ID).
+    void Carica(const db::Statement &riga);
+
+protected:
+    virtual void CaricaDati(const db::Statement &riga) = 0;
+
+private:
+    void caricaColli(const QString &linea, qint32 id);
+
+    std::unique_ptr<db::Transaction> m_transazione;
+    std::unique_ptr<db::Statement> m_colli;  // prepared on first use
+};
+
+// A transport document, filled from a row of the DDT list query.
+class TDDTSpedizDHL : public TDocumentoSpedizDHL {
+    Q_OBJECT
+public:
+    TDDTSpedizDHL(QObject *owner, TDataModuleSpediz *dataModule);
+    ~TDDTSpedizDHL() override;
+
+protected:
+    void CaricaDati(const db::Statement &riga) override;
+
+private:
+    struct TColonne;
+    std::unique_ptr<TColonne> m_colonne;  // positions in the list query, found on the first row
+};
+
+class TDocumentiSpedizDHL : public TComponentSpediz {
+    Q_OBJECT
+public:
+    // `filtro` is not owned and must outlive the list.
+    TDocumentiSpedizDHL(QObject *owner, TFiltroSpediz *filtro, TDataModuleSpediz *dataModule);
+    ~TDocumentiSpedizDHL() override;
+
+    // Each raises "Tipo linea documenti non gestita" when the filter's kind of documents is not 0.
+    void Primo();       // runs the list query again and loads its first row
+    void Successivo();  // loads the next row
+    bool Fine();        // past the last row
+    TDocumentoSpedizDHL *Corrente();  // none when Fine
+
+    // The list query: one row per DDT of the session (stamp bound as :SESSIONE), by DDT.ID.
+    static const QString SqlDDT;
+    // The parcel query of one document (:LINEADOC, :IDDOC), by parcel code.
+    static const QString SqlColli;
+
+private:
+    db::Statement &query();
+    void caricaRiga();
+
+    TFiltroSpediz *m_filtro;
+    std::unique_ptr<db::Transaction> m_transazione;
+    // One list query per kind of document line; only transport documents (kind 0) have one.
+    std::array<std::unique_ptr<db::Statement>, 7> m_query;
+    TDDTSpedizDHL *m_corrente = nullptr;  // owned (child)
+    bool m_fine = true;
+};
