@@ -1,0 +1,76 @@
+#pragma once
+// The DHL shipment file: one line per parcel of every document (one line for a document without
+// parcels), 50 fields each followed by "|", CR LF, no header, Windows-1252. While it fills a line
+// it judges the data: a missing mandatory value is a blocking finding, a value cut or rounded
+// to fit is a warning. The whole file is written whatever the findings; the sender decides.
+#include "session/componentspediz.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+class TDocumentoSpedizDHL;
+struct TColloSpediz;
+
+// The number patterns of the file. The separators are the file's own: they never follow the
+// process's locale.
+namespace filedhl {
+
+// "#######0.0" with ".": one decimal, a half away from zero (12,34 -> "12.3", 12,35 -> "12.4").
+QString Peso(double valore);
+// "######0.00" with ",": two decimals, a half away from zero (1234,5 -> "1234,50").
+QString Importo(double valore);
+// The nearest whole number, a half going to the even neighbour (12,5 -> 12, 13,5 -> 14).
+double Intero(double valore);
+// The general form with "," of the rounding warnings (40,4 and 40).
+QString Generale(double valore);
+
+} // namespace filedhl
+
+class TFileSpedizDHL : public TComponentSpediz {
+    Q_OBJECT
+public:
+    static constexpr int NumeroCampi = 50;
+
+    TFileSpedizDHL(QObject *owner, TDataModuleSpediz *dataModule);
+    ~TFileSpedizDHL() override;  // closes the file
+
+    // Set by the sender before use; not owned.
+    TParametriSpediz *Parametri = nullptr;
+    QStringList *Errori = nullptr;  // blocking findings
+    QStringList *Avvisi = nullptr;  // warnings
+
+    // Creates (or truncates) the file; raises ESpediz when it cannot.
+    void ApriFile(const QString &percorso);
+    // Empties the record and fills the account number and the sender from the snapshot.
+    void AzzeraRecord();
+    // The lines of one document, with its findings. A write failure raises ESpediz.
+    void ScriviDocumento(const TDocumentoSpedizDHL &documento);
+    void ChiudiFile();
+
+private:
+    void CompilaDocumento(const TDocumentoSpedizDHL &documento);
+    void CompilaCollo(const TColloSpediz &collo);
+    void ScriviRiga();
+    void AggiungiErrore(const QString &testo);
+    void AggiungiAvviso(const QString &testo);
+
+    // How a cut value is told: not at all, or `nome "value" troncata|troncato a "kept"`.
+    enum class TTaglio { Silenzioso, Troncata, Troncato };
+    // Field n (1..50) takes the value cut to its maximum, with the warning of a cut and the check
+    // of its separators under `nome`.
+    void campo(int n, const QString &valore, int massimo, const QString &nome, TTaglio taglio);
+    // A value holding "|" or a line break would shift the fields of DHL's reader: blocking.
+    void controllaSeparatori(const QString &valore, const QString &nomeCampo);
+    // A dimension of the parcel: empty when 0 (blocking), rounded to a whole number (warning).
+    void dimensione(int n, double valore, const char *nome);
+
+    QFile m_file;
+    QString m_percorso;
+    bool m_aperto = false;
+    std::array<QString, NumeroCampi> m_campi;
+    QString m_prefisso;       // "Doc. L n° N del dd/mm/yyyy" of the document being written
+    QString m_prefissoCollo;  // with ", collo C" while a parcel is being filled
+    QString m_riga;           // reused for every line
+};
