@@ -1,0 +1,903 @@
+#include "import/importazioneddt.h"
+
+#include "db/database.h"
+#include "db/textcodec.h"
+#include "db/valuetext.h"
+#include "session/avanzamento.h"
+#include "session/errore.h"
+#include "session/interazione.h"
+#include "session/tabxform.h"
+#include "speed/lettoresetspediz.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// ---- The five files ----------------------------------------------------------------------
+
+struct TFileImport {
+    TRuoloFileSet ruolo;
+    const char *etichetta;   // how messages name the file
+    const char *tabella;     // its target table
+    const char *accesso;     // the error when it cannot be opened
+    const char *verifica;    // its check pass (none for clienti)
+    const char *acquisizione;  // its writing phase
+};
+
+const TFileImport kFile[5] = {
+    {TRuoloFileSet::Testate, "testate DDT", "DDT", "Impossibile accedere al file delle testate:",
+     "Verifica duplicazioni testate", "Acquisizione testate"},
+    {TRuoloFileSet::Righe, "righe DDT", "RIGHEDDT", "Impossibile accedere al file delle righe:",
+     "Verifica duplicazioni righe", "Acquisizione righe"},
+    {TRuoloFileSet::DatiSpediz, "dati spediz.", "DATI_SPEDIZ", "Impossibile accedere al file dati spediz.:",
+     "Verifica duplicazioni dati spediz.", "Acquisizione dati spediz."},
+    {TRuoloFileSet::Clienti, "clienti", "CLIENTI", "Impossibile accedere al file clienti:", nullptr,
+     "Acquisizione clienti"},
+    {TRuoloFileSet::AnaMag, "ana. mag.", "ANAMAG", "Impossibile accedere al file ana. mag.:",
+     "Verifica duplicazioni ana. mag.", "Acquisizione ana. mag."},
+};
+
+const TFileImport &fileDi(TRuoloFileSet ruolo)
+{
+    return kFile[size_t(ruolo)];
+}
+
+// The code tables that the testate file carries after its DDT columns, in the order of their
+// columns TAB_INTEGR_..._COD / _DESCR.
+struct TTabellaCodici {
+    const char *tabella;
+    const char *etichetta;  // in the failure lines
+    const char *riepilogo;  // in the summary
+};
+
+const TTabellaCodici kCodici[5] = {
+    {"PAGAMENT", "pagamento", "pagamenti"},
+    {"AGENTI", "agente", "agenti"},
+    {"CAUTRAS", "cau. tras.", "causali trasporto"},
+    {"ASPETTO", "aspetto beni", "aspetto beni"},
+    {"PORTO", "porto", "porto"},
+};
+
+// ---- Texts and SQL -------------------------------------------------------------------------
+
+const char *const kNomeCodiciTestate = "TAB_INTEGR_PAGAMENT_COD";
+const char *const kNomeClassAnaMag = "CLASS1_CODICE";
+constexpr int kMaxCampi = 255;  // the field numbers of a record are 8-bit
+
+QString q(const char *testo)
+{
+    return QString::fromUtf8(testo);
+}
+
+// A field of a file, for a message.
+QString t(const QByteArray &campo)
+{
+    return db::decode(campo);
+}
+
+QString rec(int n)
+{
+    return QStringLiteral("Record %1: ").arg(n);
+}
+
+const char *const kInterrotta = "Elaborazione interrotta";
+const char *const kCompletata = "Elaborazione completata";
+const char *const kNessunDocumento = "Non è stato rilevato nessun documento da acquisire";
+const char *const kAvvisoVariazioni = "Sono state rilevate delle variazioni nelle classificazioni e/o taglie operative: "
+                                      "continuare?\n(Le tabelle verranno aggiornate)";
+
+const char *const kSqlS1 = "SELECT COUNT(*) AS TOT FROM DDT WHERE ID=:ID";
+// The document date is compared as a date: the text of the file is read with the module's
+// format and bound, so the same document is found whatever the database's own date text.
+const char *const kSqlS2 =
+    "SELECT COUNT(*) AS TOT FROM DDT WHERE COALESCE(LINEA,'')=:LINEA AND DATADOCUMENTO=:DATADOCUMENTO "
+    "AND COALESCE(NDOCUMENTO,'')=:NDOCUMENTO AND COALESCE(CODICECLIENTE,'')=:CODICECLIENTE "
+    "AND COALESCE(CODICEFORNITORE,'')=:CODICEFORNITORE";
+const char *const kSqlS3 = "SELECT COUNT(*) AS TOT FROM RIGHEDDT WHERE CODICEDOCUMENTO=:CODICEDOCUMENTO AND NRIGA=:NRIGA";
+const char *const kSqlS4 = "SELECT COUNT(*) AS TOT FROM DATI_SPEDIZ WHERE ID=:ID";
+const char *const kSqlS5 = "SELECT COUNT(*) AS TOT FROM DATI_SPEDIZ WHERE ID_DOC=:ID_DOC";
+const char *const kSqlS6 = "SELECT CODICE, ESTENSIONE FROM ANAMAG WHERE ID=:ID";
+const char *const kSqlS7 = "SELECT ID FROM ANAMAG WHERE CODICE=:CODICE AND COALESCE(ESTENSIONE,'')=:ESTENSIONE";
+const char *const kSqlZ = "SELECT NRIGA, DESCRIZIONE1 FROM TAGLIEOPERATIVE WHERE CODICE=:CODICE AND DESCRIZIONE2=:DESCRIZIONE2";
+const char *const kSqlY = "UPDATE OR INSERT INTO TAGLIEOPERATIVE(CODICE,NRIGA,DESCRIZIONE1,DESCRIZIONE2) "
+                          "VALUES(:CODICE,:NRIGA,:DESCRIZIONE1,:DESCRIZIONE2)";
+// Every value of the log row is bound, the time, the user and the file's path included.
+const char *const kSqlLog =
+    "INSERT INTO LOG_AGG_TAB(ID,DATA,ORA,OPERATORE,NOME_TABELLA,CODICE,DESCRIZIONE,DESCRIZIONE_OLD,NOME_FILE_DATI) "
+    "VALUES(GEN_ID(IDLOG_AGG_TABCOUNTER,1),CURRENT_DATE,:ORA,:OPERATORE,:NOME_TABELLA,:CODICE,:DESCRIZIONE,"
+    ":DESCRIZIONE_OLD,:NOME_FILE_DATI)";
+
+QString sqlClassificazione(int livello)
+{
+    return QStringLiteral("SELECT DESCRIZIONE, DESCRIZIONE1 FROM CLASSIFICAZIONE%1 WHERE CODICE=:CODICE").arg(livello);
+}
+
+QString sqlScritturaClassificazione(int livello)
+{
+    return QStringLiteral("UPDATE OR INSERT INTO CLASSIFICAZIONE%1(CODICE,DESCRIZIONE,DESCRIZIONE1) "
+                          "VALUES(:CODICE,:DESCRIZIONE,:DESCRIZIONE1) MATCHING(CODICE)")
+        .arg(livello);
+}
+
+QString sqlCodice(const char *tabella)
+{
+    return QStringLiteral("SELECT CODICE, DESCRIZIONE FROM %1 WHERE CODICE=:CODICE").arg(QLatin1String(tabella));
+}
+
+QString sqlScritturaCodice(const char *tabella)
+{
+    return QStringLiteral("UPDATE OR INSERT INTO %1(CODICE,DESCRIZIONE) VALUES(:CODICE,:DESCRIZIONE)")
+        .arg(QLatin1String(tabella));
+}
+
+// ---- Small helpers -------------------------------------------------------------------------
+
+// An integer as the checks want it: optional sign and decimal digits, within 32 bits.
+std::optional<qint64> intero(const QByteArray &campo)
+{
+    qsizetype i = 0;
+    if (i < campo.size() && (campo[i] == '+' || campo[i] == '-'))
+        ++i;
+    if (i == campo.size() || campo.size() - i > 10)
+        return std::nullopt;
+    for (qsizetype j = i; j < campo.size(); ++j)
+        if (campo[j] < '0' || campo[j] > '9')
+            return std::nullopt;
+    const qint64 valore = campo.toLongLong();
+    if (valore < -2147483648LL || valore > 2147483647LL)
+        return std::nullopt;
+    return valore;
+}
+
+// A text column as a lookup compares it: NULL reads as empty.
+QByteArray testo(const db::Statement &s, int colonna)
+{
+    return s.isNull(colonna) ? QByteArray() : s.bytes(colonna);
+}
+
+db::Value valoreONull(const QByteArray &campo)
+{
+    if (campo.isEmpty())
+        return db::Value{};
+    return campo;
+}
+
+qint64 conta(db::Statement &s)
+{
+    s.open();
+    const qint64 n = s.next() ? s.integer(0).value_or(0) : 0;
+    s.close();
+    return n;
+}
+
+// Firebird compares texts ignoring the blanks at their end: so do the lookup memories below.
+QByteArray chiave(QByteArray testo)
+{
+    while (testo.endsWith(' '))
+        testo.chop(1);
+    return testo;
+}
+
+// What the lookups of one table found, kept for the run: the transaction sees the database as
+// it was when the run started plus what the run wrote, and the run keeps the memory up to date
+// with every write, so a key read again gives the same answer without asking the database. A
+// file lists an article once per document line and the same few classifications and sizes for
+// every article. Bounded: past kMassimo keys it starts again.
+template <typename K, typename V>
+class TMemoria {
+public:
+    const std::optional<V> *Trova(const K &k) const
+    {
+        auto it = m_voci.constFind(k);
+        return it == m_voci.cend() ? nullptr : &it.value();
+    }
+    void Metti(const K &k, std::optional<V> v)
+    {
+        if (m_voci.size() >= kMassimo)
+            m_voci.clear();
+        m_voci.insert(k, std::move(v));
+    }
+
+private:
+    static constexpr qsizetype kMassimo = 20000;
+    QHash<K, std::optional<V>> m_voci;
+};
+
+// The progress of one pass over a file: the caption, the bar from 0, then the bar at each
+// record against the file's count (moved only when the whole percentage changes).
+class TPasso {
+public:
+    TPasso(TAvanzamento &avanzamento, const char *nome, int totale)
+        : m_avanzamento(avanzamento), m_totale(totale)
+    {
+        m_avanzamento.SetMessaggio(q(nome));
+        m_avanzamento.MostraAvanzamento(true);
+    }
+    void Avanza()
+    {
+        ++m_n;
+        const int percento = m_totale > 0 ? int(std::lround(100.0 * m_n / m_totale)) : 100;
+        if (percento != m_ultimo) {
+            m_ultimo = percento;
+            m_avanzamento.SetAvanzamento(percento);
+        }
+    }
+
+private:
+    TAvanzamento &m_avanzamento;
+    int m_totale;
+    int m_n = 0;
+    int m_ultimo = 0;
+};
+
+// A stop of the run whose lines are already in the memo: "Elaborazione interrotta" follows.
+struct TStop {};
+
+} // namespace
+
+// ---- The run -------------------------------------------------------------------------------
+
+// Everything a run holds from the opening of the files to its end. Dropping it is the common
+// ending: the statements released, the transaction rolled back when still active, the files
+// closed.
+struct TImportazioneDDT::TCorsa {
+    TSpeedSetSpedizFile set;
+    std::array<TLettoreFileSpediz, 5> file;
+    std::array<int, 5> record{};  // Nt, Nr, Ns, Nc, Na
+    int D = 0;                    // DDT columns of a testate record, before the code columns
+    int A = 0;                    // ANAMAG columns of an ana. mag. record, before the appended ones
+
+    db::Transaction transazione;
+    // The target table's columns in its order, and how many of them take a field of the record.
+    std::array<std::vector<db::Column>, 5> colonne;
+    std::array<int, 5> mappate{};
+
+    // Lookup memories: classification level -> code -> (DESCRIZIONE, DESCRIZIONE1); size
+    // (CODICE, DESCRIZIONE2) -> (NRIGA as text, DESCRIZIONE1); code table -> code -> DESCRIZIONE;
+    // article ID -> (CODICE, ESTENSIONE); (CODICE, ESTENSIONE) -> IDs.
+    std::array<TMemoria<qint64, std::pair<QByteArray, QByteArray>>, 4> classi;
+    TMemoria<std::pair<QByteArray, QByteArray>, std::pair<QByteArray, QByteArray>> taglie;
+    std::array<TMemoria<QByteArray, QByteArray>, 5> codici;
+    TMemoria<qint64, std::pair<QByteArray, QByteArray>> articoli;
+    TMemoria<std::pair<QByteArray, QByteArray>, QList<qint64>> identita;
+
+    TLettoreFileSpediz &operator[](TRuoloFileSet r) { return file[size_t(r)]; }
+    int conteggio(TRuoloFileSet r) const { return record[size_t(r)]; }
+};
+
+TImportazioneDDT::TImportazioneDDT(QObject *owner, TDataModuleSpediz *dataModule, TInterazioneUtente &utente,
+                                   TAvanzamento &avanzamento, QWidget *finestra)
+    : TComponentSpediz(owner, dataModule), m_utente(utente), m_avanzamento(avanzamento), m_finestra(finestra)
+{
+}
+
+void TImportazioneDDT::riga(const QString &testo)
+{
+    if (RigaRiepilogo)
+        RigaRiepilogo(testo);
+}
+
+QString TImportazioneDDT::passwordUtente() const
+{
+    TTabXForm *sessione = GetTabXForm();
+    db::Transaction t(sessione->IBDatabaseUser, db::TransactionKind::ReadCommittedReadOnly);
+    db::Statement s(t, QStringLiteral("SELECT PWDUTENTE FROM UTENTI WHERE CODICE=:CODICE"));
+    s.bind(QStringLiteral("CODICE"), db::Value(std::int64_t(sessione->GetNumUser())));
+    const QString password = s.next() && !s.isNull(0) ? s.text(0) : QString();
+    s.close();
+    t.commit();
+    return password;
+}
+
+TImportazioneDDT::TEsito TImportazioneDDT::Esegui(const TSpeedSetSpedizFile &set)
+{
+    m_contatori = {};
+    if (AzzeraRiepilogo)
+        AzzeraRiepilogo();
+
+    // All five files are required, looked at in the set's order.
+    for (const TFileImport &f : kFile) {
+        const QString percorso = set.File(f.ruolo);
+        if (percorso.isEmpty()) {
+            m_utente.Avviso(m_finestra, QStringLiteral("Specificare il file %1").arg(q(f.etichetta)));
+            return TEsito::Rifiutata;
+        }
+        if (!QFileInfo(percorso).isFile()) {
+            m_utente.Avviso(m_finestra, QStringLiteral("Il file %1 \"%2\" non è stato trovato").arg(q(f.etichetta), percorso));
+            return TEsito::Rifiutata;
+        }
+    }
+    GetTabXForm()->RileggiParametri();
+
+    auto corsa = std::make_unique<TCorsa>();
+    corsa->set = set;
+    // Whatever way the run ends, the progress goes away with it.
+    struct TFine {
+        TAvanzamento &a;
+        ~TFine() { a.Nascondi(); }
+    } fine{m_avanzamento};
+
+    m_avanzamento.SetMessaggio(QStringLiteral("Inizializzazione"));
+    m_avanzamento.MostraAvanzamento(false);
+    m_avanzamento.Mostra();
+    for (const TFileImport &f : kFile) {
+        TLettoreFileSpediz &lettore = (*corsa)[f.ruolo];
+        try {
+            lettore.Apri(set.File(f.ruolo));
+        } catch (const EErrore &e) {
+            m_avanzamento.Nascondi();
+            m_utente.Errore(m_finestra, q(f.accesso) + u'\n' + e.Messaggio());
+            return TEsito::Rifiutata;
+        }
+        corsa->record[size_t(f.ruolo)] = lettore.ContaRecord();
+    }
+    corsa->D = (*corsa)[TRuoloFileSet::Testate].ColonnePrima(kNomeCodiciTestate);
+    corsa->A = (*corsa)[TRuoloFileSet::AnaMag].ColonnePrima(kNomeClassAnaMag);
+    m_avanzamento.Nascondi();
+
+    if (corsa->conteggio(TRuoloFileSet::Testate) == 0) {
+        m_utente.Avviso(m_finestra, q(kNessunDocumento));
+        return TEsito::NessunDocumento;
+    }
+    auto n = [&](TRuoloFileSet r) { return valuetext::FormattaConteggio(corsa->conteggio(r)); };
+    const QString domanda = QStringList{
+        QStringLiteral("Trovati"),
+        n(TRuoloFileSet::Testate) + QStringLiteral(" record testate"),
+        n(TRuoloFileSet::Righe) + QStringLiteral(" record righe"),
+        n(TRuoloFileSet::DatiSpediz) + QStringLiteral(" record dati spediz."),
+        n(TRuoloFileSet::Clienti) + QStringLiteral(" record clienti"),
+        n(TRuoloFileSet::AnaMag) + QStringLiteral(" record ana. mag."),
+        QString(),
+        QStringLiteral("Effettuare l'acquisizione?"),
+        QStringLiteral("(Prima verrà eseguita una verifica per impedire duplicazioni di dati "
+                       "ed un controllo variazioni classif. e taglie op.)"),
+    }.join(u'\r');
+    if (!m_utente.Conferma(m_finestra, domanda))
+        return TEsito::NonConfermata;
+
+    try {
+        if (!verifica(*corsa))
+            return TEsito::VariazioniNonConfermate;
+        scrivi(*corsa);
+    } catch (const TStop &) {
+        m_avanzamento.Nascondi();
+        m_utente.Errore(m_finestra, q(kInterrotta));
+        return TEsito::Interrotta;
+    } catch (const EErrore &e) {
+        m_avanzamento.Nascondi();
+        m_utente.Errore(m_finestra, e.Messaggio());
+        return TEsito::Fallita;
+    }
+    corsa.reset();
+    m_avanzamento.Nascondi();
+    m_utente.Informazione(m_finestra, q(kCompletata));
+    return TEsito::Completata;
+}
+
+// ---- Checks --------------------------------------------------------------------------------
+
+bool TImportazioneDDT::verifica(TCorsa &c)
+{
+    c.transazione.start(GetTabXForm()->IBDatabase1);
+    m_avanzamento.Mostra();
+
+    auto stop = [&](const QStringList &righe) {
+        m_avanzamento.Nascondi();
+        for (const QString &r : righe)
+            riga(r);
+        throw TStop{};
+    };
+
+    // The columns of the five tables, and the header of each file against them: the fields of
+    // a record go to the columns by position, so the names must agree position by position.
+    for (const TFileImport &f : kFile) {
+        const size_t i = size_t(f.ruolo);
+        db::Statement descrizione(c.transazione, QStringLiteral("SELECT FIRST 1 * FROM %1").arg(q(f.tabella)));
+        c.colonne[i] = descrizione.columns();
+        const int colonneTabella = int(c.colonne[i].size());
+        if (colonneTabella > kMaxCampi)
+            stop({QStringLiteral("La tabella %1 ha %2 colonne: ne sono gestite al massimo %3")
+                      .arg(q(f.tabella)).arg(colonneTabella).arg(kMaxCampi)});
+        const QList<QByteArray> nomi = c[f.ruolo].NomiColonne();
+        if (nomi.size() > kMaxCampi)
+            stop({QStringLiteral("Il file %1 ha %2 colonne: ne sono gestite al massimo %3")
+                      .arg(q(f.etichetta)).arg(nomi.size()).arg(kMaxCampi)});
+        int mappate = int(nomi.size());
+        if (f.ruolo == TRuoloFileSet::Testate) {
+            mappate = c.D;
+            if (c.D > 0 && c.D + 10 > kMaxCampi)
+                stop({QStringLiteral("Il file %1 ha più di %2 colonne").arg(q(f.etichetta)).arg(kMaxCampi)});
+        } else if (f.ruolo == TRuoloFileSet::AnaMag && c.A > 0) {
+            mappate = c.A;
+            if (c.A + 12 > kMaxCampi)
+                stop({QStringLiteral("Il file %1 ha più di %2 colonne").arg(q(f.etichetta)).arg(kMaxCampi)});
+        }
+        for (int k = 0; k < mappate; ++k) {
+            const QByteArray nomeFile = k < nomi.size() ? nomi[k] : QByteArray();
+            const QByteArray nomeTabella = k < colonneTabella ? c.colonne[i][size_t(k)].name : QByteArray();
+            if (nomeFile == nomeTabella)
+                continue;
+            stop({QStringLiteral("File %1, colonna %2: nel file \"%3\", nella tabella %4 %5")
+                      .arg(q(f.etichetta))
+                      .arg(k + 1)
+                      .arg(t(nomeFile), q(f.tabella),
+                           nomeTabella.isEmpty() ? QStringLiteral("nessuna colonna")
+                                                 : u'"' + t(nomeTabella) + u'"')});
+        }
+        c.mappate[i] = std::min(mappate, colonneTabella);
+    }
+
+    // Pass 1: documents.
+    {
+        TLettoreFileSpediz &f = c[TRuoloFileSet::Testate];
+        db::Statement s1(c.transazione, q(kSqlS1));
+        db::Statement s2(c.transazione, q(kSqlS2));
+        TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::Testate).verifica, c.conteggio(TRuoloFileSet::Testate));
+        f.Riavvolgi();
+        while (f.ProssimoRecord()) {
+            passo.Avanza();
+            const int r = f.NumeroRecord();
+            const QByteArray id = f.Campo(1);
+            const auto valoreId = intero(id);
+            if (!valoreId)
+                stop({rec(r) + QStringLiteral("Valore ID \"%1\" non valido").arg(t(id))});
+            s1.bind(0, db::Value(std::int64_t(*valoreId)));
+            if (conta(s1) > 0)
+                stop({rec(r) + QStringLiteral("Valore ID %1 duplicato").arg(t(id))});
+            const QByteArray data = f.Campo(3);
+            const auto letta = valuetext::LeggiDataOra(data);
+            if (!letta || !letta->data.isValid() || letta->ora.isValid())
+                stop({rec(r) + QStringLiteral("Valore DATADOCUMENTO \"%1\" non valido").arg(t(data))});
+            s2.bind(QStringLiteral("LINEA"), db::Value(f.Campo(2)));
+            s2.bind(QStringLiteral("DATADOCUMENTO"), db::Value(letta->data));
+            s2.bind(QStringLiteral("NDOCUMENTO"), db::Value(f.Campo(4)));
+            s2.bind(QStringLiteral("CODICECLIENTE"), db::Value(f.Campo(5)));
+            s2.bind(QStringLiteral("CODICEFORNITORE"), db::Value(f.Campo(6)));
+            if (conta(s2) > 0)
+                stop({rec(r) + QStringLiteral("Documento duplicato"),
+                      QStringLiteral("Linea: \"%1\"").arg(t(f.Campo(2))),
+                      QStringLiteral("Data documento: %1").arg(t(data)),
+                      QStringLiteral("N° documento: \"%1\"").arg(t(f.Campo(4))),
+                      QStringLiteral("Codice cliente: \"%1\"").arg(t(f.Campo(5))),
+                      QStringLiteral("Codice fornitore: \"%1\"").arg(t(f.Campo(6)))});
+        }
+    }
+
+    // Pass 2: document lines.
+    {
+        TLettoreFileSpediz &f = c[TRuoloFileSet::Righe];
+        db::Statement s3(c.transazione, q(kSqlS3));
+        TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::Righe).verifica, c.conteggio(TRuoloFileSet::Righe));
+        f.Riavvolgi();
+        while (f.ProssimoRecord()) {
+            passo.Avanza();
+            const int r = f.NumeroRecord();
+            const QByteArray doc = f.Campo(1);
+            const QByteArray nriga = f.Campo(2);
+            const auto valoreDoc = intero(doc);
+            if (!valoreDoc)
+                stop({rec(r) + QStringLiteral("Valore CODICEDOCUMENTO \"%1\" non valido").arg(t(doc))});
+            const auto valoreRiga = intero(nriga);
+            if (!valoreRiga)
+                stop({rec(r) + QStringLiteral("Valore NRIGA \"%1\" non valido").arg(t(nriga))});
+            s3.bind(0, db::Value(std::int64_t(*valoreDoc)));
+            s3.bind(1, db::Value(std::int64_t(*valoreRiga)));
+            if (conta(s3) > 0)
+                stop({rec(r) + QStringLiteral("Riga documento duplicata"),
+                      QStringLiteral("Codice documento: %1").arg(t(doc)),
+                      QStringLiteral("N° Riga: %1").arg(t(nriga))});
+        }
+    }
+
+    // Pass 3: shipping data; a document takes shipping data only when it has none.
+    {
+        TLettoreFileSpediz &f = c[TRuoloFileSet::DatiSpediz];
+        db::Statement s4(c.transazione, q(kSqlS4));
+        db::Statement s5(c.transazione, q(kSqlS5));
+        TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::DatiSpediz).verifica,
+                     c.conteggio(TRuoloFileSet::DatiSpediz));
+        f.Riavvolgi();
+        while (f.ProssimoRecord()) {
+            passo.Avanza();
+            const int r = f.NumeroRecord();
+            const QByteArray id = f.Campo(1);
+            const auto valoreId = intero(id);
+            if (!valoreId)
+                stop({rec(r) + QStringLiteral("Valore ID (Dati Spediz.) \"%1\" non valido").arg(t(id))});
+            s4.bind(0, db::Value(std::int64_t(*valoreId)));
+            if (conta(s4) > 0)
+                stop({rec(r) + QStringLiteral("Valore ID (Dati Spediz.) %1 duplicato").arg(t(id))});
+            const QByteArray idDoc = f.Campo(3);
+            const auto valoreDoc = intero(idDoc);
+            if (!valoreDoc)
+                stop({rec(r) + QStringLiteral("Valore ID_DOC (Dati Spediz.) \"%1\" non valido").arg(t(idDoc))});
+            s5.bind(0, db::Value(std::int64_t(*valoreDoc)));
+            if (conta(s5) > 0)
+                stop({rec(r) + QStringLiteral("Valore ID doc. (Dati Spediz.) %1 duplicato").arg(t(idDoc))});
+        }
+    }
+
+    // Pass 4: the identity of the articles (ID against code and extension) on both sides.
+    {
+        TLettoreFileSpediz &f = c[TRuoloFileSet::AnaMag];
+        db::Statement s6(c.transazione, q(kSqlS6));
+        db::Statement s7(c.transazione, q(kSqlS7));
+        TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::AnaMag).verifica, c.conteggio(TRuoloFileSet::AnaMag));
+        f.Riavvolgi();
+        while (f.ProssimoRecord()) {
+            passo.Avanza();
+            const int r = f.NumeroRecord();
+            const QByteArray id = f.Campo(1);
+            const QByteArray codice = f.Campo(2);
+            const QByteArray estensione = f.Campo(3);
+            const auto valoreId = intero(id);
+            if (!valoreId)
+                stop({rec(r) + QStringLiteral("Valore ID Ana. Mag. \"%1\" non valido").arg(t(id))});
+
+            const auto *articolo = c.articoli.Trova(*valoreId);
+            if (!articolo) {
+                s6.bind(0, db::Value(std::int64_t(*valoreId)));
+                s6.open();
+                std::optional<std::pair<QByteArray, QByteArray>> trovato;
+                if (s6.next())
+                    trovato = std::make_pair(testo(s6, 0), testo(s6, 1));
+                s6.close();
+                c.articoli.Metti(*valoreId, trovato);
+                articolo = c.articoli.Trova(*valoreId);
+            }
+            if (*articolo && ((*articolo)->first != codice || (*articolo)->second != estensione))
+                stop({rec(r) + QStringLiteral("nel file l'ID %1 presenta CODICE - ESTENSIONE \"%2\" - \"%3\" mentre "
+                                              "nella tabella presenta CODICE - ESTENSIONE \"%4\" - \"%5\"")
+                                   .arg(t(id), t(codice), t(estensione), t((*articolo)->first),
+                                        t((*articolo)->second))});
+
+            const auto k = std::make_pair(codice, estensione);
+            const auto *ids = c.identita.Trova(k);
+            if (!ids) {
+                s7.bind(0, db::Value(codice));
+                s7.bind(1, db::Value(estensione));
+                QList<qint64> trovati;
+                s7.open();
+                while (s7.next())
+                    trovati << s7.integer(0).value_or(0);
+                s7.close();
+                c.identita.Metti(k, trovati);
+                ids = c.identita.Trova(k);
+            }
+            for (qint64 altro : **ids)
+                if (altro != *valoreId)
+                    stop({rec(r) + QStringLiteral("nel file CODICE - ESTENSIONE \"%1\" - \"%2\" presentano l'ID %3 "
+                                                  "mentre nella tabella presentano ID %4")
+                                       .arg(t(codice), t(estensione), t(id))
+                                       .arg(altro)});
+        }
+    }
+
+    // Pass 5: changes the set would make to classifications and sizes. They do not stop the
+    // run; they are listed and confirmed with the user's password at the end.
+    bool variazioni = false;
+    {
+        TLettoreFileSpediz &f = c[TRuoloFileSet::AnaMag];
+        std::array<db::Statement, 4> cl;
+        for (int l = 0; l < 4; ++l)
+            cl[size_t(l)] = db::Statement(c.transazione, sqlClassificazione(l + 1));
+        db::Statement z(c.transazione, q(kSqlZ));
+        TPasso passo(m_avanzamento, "Verifica variazioni classif. e taglie op.", c.conteggio(TRuoloFileSet::AnaMag));
+        f.Riavvolgi();
+        while (f.ProssimoRecord()) {
+            passo.Avanza();
+            const int r = f.NumeroRecord();
+            if (c.A == 0)
+                continue;
+            for (int l = 1; l <= 4; ++l) {
+                const QByteArray codice = f.Campo(c.A + 2 * l - 1);
+                const QByteArray desc1 = f.Campo(c.A + 2 * l);
+                const QByteArray descrizione = f.Campo(9 + l);
+                const auto valore = intero(codice);
+                if (!valore)
+                    stop({rec(r) + QStringLiteral("Valore Codice classif. %1 \"%2\" non valido").arg(l).arg(t(codice))});
+                const auto riga_ = [&]() -> const std::optional<std::pair<QByteArray, QByteArray>> & {
+                    auto &memoria = c.classi[size_t(l - 1)];
+                    if (const auto *m = memoria.Trova(*valore))
+                        return *m;
+                    db::Statement &s = cl[size_t(l - 1)];
+                    s.bind(0, db::Value(std::int64_t(*valore)));
+                    s.open();
+                    std::optional<std::pair<QByteArray, QByteArray>> trovata;
+                    if (s.next())
+                        trovata = std::make_pair(testo(s, 0), testo(s, 1));
+                    s.close();
+                    memoria.Metti(*valore, trovata);
+                    return *memoria.Trova(*valore);
+                }();
+                if (!riga_)
+                    continue;
+                if (riga_->first != descrizione) {
+                    variazioni = true;
+                    riga(rec(r) + QStringLiteral("rilevata variazione CLASSIFICAZIONE%1.CODICE %2, DESCRIZIONE da \"%3\" a \"%4\"")
+                                      .arg(l).arg(t(codice), t(riga_->first), t(descrizione)));
+                }
+                if (riga_->second != desc1) {
+                    variazioni = true;
+                    riga(rec(r) + QStringLiteral("rilevata variazione CLASSIFICAZIONE%1.CODICE %2, DESCRIZIONE1 da \"%3\" a \"%4\"")
+                                      .arg(l).arg(t(codice), t(riga_->second), t(desc1)));
+                }
+            }
+            const QByteArray codice = f.Campo(c.A + 9);
+            const QByteArray nriga = f.Campo(c.A + 10);
+            const QByteArray desc1 = f.Campo(c.A + 11);
+            const QByteArray desc2 = f.Campo(c.A + 12);
+            if (!intero(nriga))
+                stop({rec(r) + QStringLiteral("Valore NRiga Taglia op. \"%1\" non valido").arg(t(nriga))});
+            if (codice.isEmpty() || desc2.isEmpty())
+                continue;
+            const auto k = std::make_pair(chiave(codice), chiave(desc2));
+            const auto *taglia = c.taglie.Trova(k);
+            if (!taglia) {
+                z.bind(0, db::Value(codice));
+                z.bind(1, db::Value(desc2));
+                z.open();
+                std::optional<std::pair<QByteArray, QByteArray>> trovata;
+                if (z.next())
+                    trovata = std::make_pair(z.isNull(0) ? QByteArray() : QByteArray::number(*z.integer(0)), testo(z, 1));
+                z.close();
+                c.taglie.Metti(k, trovata);
+                taglia = c.taglie.Trova(k);
+            }
+            if (!*taglia)
+                continue;
+            if ((*taglia)->first != nriga) {
+                variazioni = true;
+                riga(rec(r) + QStringLiteral("rilevata variazione taglia operativa %1 (%2), NRIGA da \"%3\" a \"%4\"")
+                                  .arg(t(desc2), t(codice), t((*taglia)->first), t(nriga)));
+            }
+            if ((*taglia)->second != desc1) {
+                variazioni = true;
+                riga(rec(r) + QStringLiteral("rilevata variazione taglia operativa %1 (%2), DESCRIZIONE1 da \"%3\" a \"%4\"")
+                                  .arg(t(desc2), t(codice), t((*taglia)->second), t(desc1)));
+            }
+        }
+    }
+
+    m_avanzamento.Nascondi();
+    if (variazioni
+        && !m_utente.ConfermaPassword(m_finestra, q(kAvvisoVariazioni), [this] { return passwordUtente(); }))
+        return false;
+    m_avanzamento.Mostra();
+    return true;
+}
+
+// ---- Writing -------------------------------------------------------------------------------
+
+void TImportazioneDDT::scrivi(TCorsa &c)
+{
+    // A failed statement: its line and the database's text in the memo, then the stop.
+    auto fallita = [&](int r, const QString &dettaglio, const EErrore &e) {
+        m_avanzamento.Nascondi();
+        riga(rec(r) + QStringLiteral("Acquisizione fallita") + dettaglio);
+        riga(e.Messaggio());
+        throw TStop{};
+    };
+    auto esegui = [&](db::Statement &s, int r, const QString &dettaglio) {
+        try {
+            s.execute();
+        } catch (const EErrore &e) {
+            fallita(r, dettaglio, e);
+        }
+    };
+
+    // The main statement of a table: every column in the table's order, bound by position.
+    auto principale = [&](TRuoloFileSet ruolo, bool aggiorna) {
+        const std::vector<db::Column> &colonne = c.colonne[size_t(ruolo)];
+        QStringList nomi, segnaposto;
+        for (const db::Column &col : colonne) {
+            nomi << u'"' + t(col.name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+            segnaposto << QStringLiteral("?");
+        }
+        return db::Statement(c.transazione, QStringLiteral("%1 INTO %2(%3) VALUES(%4)")
+                                                .arg(aggiorna ? QStringLiteral("UPDATE OR INSERT") : QStringLiteral("INSERT"),
+                                                     q(fileDi(ruolo).tabella), nomi.join(u','), segnaposto.join(u',')));
+    };
+    // Binds the record's fields to the columns; a value the column cannot take is the statement's
+    // failure.
+    auto lega = [&](db::Statement &s, TRuoloFileSet ruolo, const TLettoreFileSpediz &f, int r) {
+        const std::vector<db::Column> &colonne = c.colonne[size_t(ruolo)];
+        const int mappate = c.mappate[size_t(ruolo)];
+        try {
+            for (int i = 0; i < int(colonne.size()); ++i)
+                s.bind(i, i < mappate ? valuetext::ValorePerDatabase(f.Campo(i + 1), colonne[size_t(i)]) : db::Value{});
+        } catch (const EErrore &e) {
+            fallita(r, QString(), e);
+        }
+    };
+    auto fase = [&](TRuoloFileSet ruolo, bool aggiorna, int &contatore) {
+        TLettoreFileSpediz &f = c[ruolo];
+        db::Statement s = principale(ruolo, aggiorna);
+        TPasso passo(m_avanzamento, fileDi(ruolo).acquisizione, c.conteggio(ruolo));
+        f.Riavvolgi();
+        while (f.ProssimoRecord()) {
+            passo.Avanza();
+            lega(s, ruolo, f, f.NumeroRecord());
+            esegui(s, f.NumeroRecord(), QString());
+            ++contatore;
+        }
+    };
+
+    // Phase 1: documents, and the codes they use.
+    {
+        TLettoreFileSpediz &f = c[TRuoloFileSet::Testate];
+        db::Statement ddt = principale(TRuoloFileSet::Testate, false);
+        std::array<db::Statement, 5> cerca, scrivi;
+        for (size_t k = 0; k < 5; ++k) {
+            cerca[k] = db::Statement(c.transazione, sqlCodice(kCodici[k].tabella));
+            scrivi[k] = db::Statement(c.transazione, sqlScritturaCodice(kCodici[k].tabella));
+        }
+        db::Statement log(c.transazione, q(kSqlLog));
+        const QTime ora = Orologio ? Orologio() : QTime::currentTime();
+        log.bind(QStringLiteral("ORA"), valuetext::FormattaOra(ora));
+        log.bind(QStringLiteral("OPERATORE"), db::Value(std::int64_t(GetTabXForm()->GetNumUser())));
+        log.bind(QStringLiteral("NOME_FILE_DATI"), c.set.FileTestate);
+
+        TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::Testate).acquisizione, c.conteggio(TRuoloFileSet::Testate));
+        f.Riavvolgi();
+        while (f.ProssimoRecord()) {
+            passo.Avanza();
+            const int r = f.NumeroRecord();
+            lega(ddt, TRuoloFileSet::Testate, f, r);
+            esegui(ddt, r, QString());
+            ++m_contatori.Testate;
+            if (c.D == 0)
+                continue;
+            for (size_t k = 0; k < 5; ++k) {
+                const QByteArray codice = valuetext::DecodificaValore(f.Campo(c.D + 1 + 2 * int(k)));
+                const QByteArray descrizione = valuetext::DecodificaValore(f.Campo(c.D + 2 + 2 * int(k)));
+                if (codice.isEmpty() || descrizione.isEmpty())
+                    continue;
+                const QString etichetta = q(kCodici[k].etichetta);
+                const QByteArray kc = chiave(codice);
+                const auto *trovato = c.codici[k].Trova(kc);
+                if (!trovato) {
+                    cerca[k].bind(0, db::Value(codice));
+                    cerca[k].open();
+                    std::optional<QByteArray> letto;
+                    if (cerca[k].next())
+                        letto = testo(cerca[k], 1);
+                    cerca[k].close();
+                    c.codici[k].Metti(kc, letto);
+                    trovato = c.codici[k].Trova(kc);
+                }
+                if (*trovato && **trovato == descrizione)
+                    continue;
+                const bool nuovo = !*trovato;
+                const db::Value vecchia = nuovo ? db::Value{} : db::Value(**trovato);
+                scrivi[k].bind(0, db::Value(codice));
+                scrivi[k].bind(1, db::Value(descrizione));
+                esegui(scrivi[k], r, (nuovo ? QStringLiteral(" (ins. ") : QStringLiteral(" (agg. ")) + etichetta + u')');
+                c.codici[k].Metti(kc, descrizione);
+                log.bind(QStringLiteral("NOME_TABELLA"), q(kCodici[k].tabella));
+                log.bind(QStringLiteral("CODICE"), db::Value(codice));
+                log.bind(QStringLiteral("DESCRIZIONE"), db::Value(descrizione));
+                log.bind(QStringLiteral("DESCRIZIONE_OLD"), vecchia);
+                esegui(log, r, (nuovo ? QStringLiteral(" (agg. log ins. ") : QStringLiteral(" (agg. log agg. ")) + etichetta + u')');
+                ++(nuovo ? m_contatori.CodiciAcquisiti : m_contatori.CodiciAggiornati)[k];
+            }
+        }
+    }
+
+    fase(TRuoloFileSet::Righe, false, m_contatori.Righe);
+    fase(TRuoloFileSet::DatiSpediz, false, m_contatori.DatiSpediz);
+    fase(TRuoloFileSet::Clienti, true, m_contatori.Clienti);
+
+    // Phase 5: articles, with their classifications and sizes.
+    {
+        TLettoreFileSpediz &f = c[TRuoloFileSet::AnaMag];
+        db::Statement anamag = principale(TRuoloFileSet::AnaMag, true);
+        std::array<db::Statement, 4> cerca, scriviClasse;
+        for (int l = 0; l < 4; ++l) {
+            cerca[size_t(l)] = db::Statement(c.transazione, sqlClassificazione(l + 1));
+            scriviClasse[size_t(l)] = db::Statement(c.transazione, sqlScritturaClassificazione(l + 1));
+        }
+        db::Statement z(c.transazione, q(kSqlZ));
+        db::Statement y(c.transazione, q(kSqlY));
+        TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::AnaMag).acquisizione, c.conteggio(TRuoloFileSet::AnaMag));
+        f.Riavvolgi();
+        while (f.ProssimoRecord()) {
+            passo.Avanza();
+            const int r = f.NumeroRecord();
+            lega(anamag, TRuoloFileSet::AnaMag, f, r);
+            esegui(anamag, r, QString());
+            ++m_contatori.AnaMag;
+            if (c.A == 0)
+                continue;
+            for (int l = 1; l <= 4; ++l) {
+                const QByteArray codice = f.Campo(c.A + 2 * l - 1);
+                const QByteArray desc1 = f.Campo(c.A + 2 * l);
+                const QByteArray descrizione = f.Campo(9 + l);
+                if (codice.isEmpty())
+                    continue;
+                // Checked in pass 5: a classification code is an integer.
+                const qint64 valore = intero(codice).value_or(0);
+                auto &memoria = c.classi[size_t(l - 1)];
+                const auto *trovata = memoria.Trova(valore);
+                if (!trovata) {
+                    db::Statement &s = cerca[size_t(l - 1)];
+                    s.bind(0, db::Value(std::int64_t(valore)));
+                    s.open();
+                    std::optional<std::pair<QByteArray, QByteArray>> letta;
+                    if (s.next())
+                        letta = std::make_pair(testo(s, 0), testo(s, 1));
+                    s.close();
+                    memoria.Metti(valore, letta);
+                    trovata = memoria.Trova(valore);
+                }
+                if (*trovata && (*trovata)->first == descrizione && (*trovata)->second == desc1)
+                    continue;
+                const bool nuova = !*trovata;
+                db::Statement &k = scriviClasse[size_t(l - 1)];
+                k.bind(0, db::Value(std::int64_t(valore)));
+                k.bind(1, valoreONull(descrizione));
+                k.bind(2, valoreONull(desc1));
+                esegui(k, r, (nuova ? QStringLiteral(" (ins. class. %1)") : QStringLiteral(" (agg. class. %1)")).arg(l));
+                memoria.Metti(valore, std::make_pair(descrizione, desc1));
+                ++(nuova ? m_contatori.ClassAcquisiti : m_contatori.ClassAggiornati)[size_t(l - 1)];
+            }
+            const QByteArray codice = f.Campo(c.A + 9);
+            const QByteArray nriga = f.Campo(c.A + 10);
+            const QByteArray desc1 = f.Campo(c.A + 11);
+            const QByteArray desc2 = f.Campo(c.A + 12);
+            if (codice.isEmpty() || desc2.isEmpty())
+                continue;
+            const auto kt = std::make_pair(chiave(codice), chiave(desc2));
+            const auto *taglia = c.taglie.Trova(kt);
+            if (!taglia) {
+                z.bind(0, db::Value(codice));
+                z.bind(1, db::Value(desc2));
+                z.open();
+                std::optional<std::pair<QByteArray, QByteArray>> letta;
+                if (z.next())
+                    letta = std::make_pair(z.isNull(0) ? QByteArray() : QByteArray::number(*z.integer(0)), testo(z, 1));
+                z.close();
+                c.taglie.Metti(kt, letta);
+                taglia = c.taglie.Trova(kt);
+            }
+            if (*taglia && (*taglia)->first == nriga && (*taglia)->second == desc1)
+                continue;
+            const bool nuova = !*taglia;
+            // Checked in pass 5: the row number is an integer.
+            const qint64 numero = intero(nriga).value_or(0);
+            y.bind(0, db::Value(codice));
+            y.bind(1, db::Value(std::int64_t(numero)));
+            y.bind(2, valoreONull(desc1));
+            y.bind(3, db::Value(desc2));
+            esegui(y, r, nuova ? QStringLiteral(" (ins. taglia op.)") : QStringLiteral(" (agg. taglia op.)"));
+            c.taglie.Metti(kt, std::make_pair(QByteArray::number(numero), desc1));
+            ++(nuova ? m_contatori.TaglieAcquisiti : m_contatori.TaglieAggiornati);
+        }
+    }
+
+    c.transazione.commit();
+    m_avanzamento.Nascondi();
+
+    const TContatoriImport &n = m_contatori;
+    auto totale = [&](const QString &testo, int valore) { riga(testo + valuetext::FormattaConteggio(valore)); };
+    riga(QStringLiteral("Acqusizione completata"));
+    totale(QStringLiteral("Totale record testate acquisite: "), n.Testate);
+    totale(QStringLiteral("Totale record righe acquisite: "), n.Righe);
+    totale(QStringLiteral("Totale record dati spediz. acquisiti: "), n.DatiSpediz);
+    totale(QStringLiteral("Totale record clienti acquisiti: "), n.Clienti);
+    totale(QStringLiteral("Totale record ana. mag. acquisiti: "), n.AnaMag);
+    for (size_t k = 0; k < 5; ++k) {
+        totale(QStringLiteral("Totale record %1 acquisiti: ").arg(q(kCodici[k].riepilogo)), n.CodiciAcquisiti[k]);
+        totale(QStringLiteral("Totale record %1 aggiornati: ").arg(q(kCodici[k].riepilogo)), n.CodiciAggiornati[k]);
+    }
+    for (size_t l = 0; l < 4; ++l) {
+        totale(QStringLiteral("Totale record classificazione %1 acquisiti: ").arg(l + 1), n.ClassAcquisiti[l]);
+        totale(QStringLiteral("Totale record classificazione %1 aggiornati: ").arg(l + 1), n.ClassAggiornati[l]);
+    }
+    totale(QStringLiteral("Totale record taglie operative acquisiti: "), n.TaglieAcquisiti);
+    totale(QStringLiteral("Totale record taglie operative aggiornati: "), n.TaglieAggiornati);
+}

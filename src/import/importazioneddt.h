@@ -1,0 +1,82 @@
+#pragma once
+// The import of a DDT exchange file set into the company database, as "Acquisisci" of the import
+// window runs it and `spediz importa` runs it headless: the five paths checked, the files opened
+// and counted, the user's confirmation, the checks against the database (duplicates, identity of
+// the articles, changes to classifications and sizes, confirmed with the user's password), and
+// the writing of documents, lines, shipping data, customers, articles and code tables in one
+// transaction, committed only at the very end. Findings and the summary go out as lines of the
+// summary memo, questions and messages through the interaction interface, captions and the bar
+// through the progress interface.
+//
+// Fields map to the columns of the target tables by position; the header names of each file are
+// compared with the table's column names first, so a set from a database whose tables list
+// their columns in another order stops instead of writing values into the wrong columns.
+#include "session/componentspediz.h"
+#include "speed/speedsetspedizfile.h"
+
+#include <QString>
+#include <QTime>
+#include <array>
+#include <functional>
+
+class QWidget;
+class TAvanzamento;
+class TInterazioneUtente;
+
+// What a run wrote: records whose statement succeeded, codes inserted or updated.
+struct TContatoriImport {
+    int Testate = 0;
+    int Righe = 0;
+    int DatiSpediz = 0;
+    int Clienti = 0;
+    int AnaMag = 0;
+    // PAGAMENT, AGENTI, CAUTRAS, ASPETTO, PORTO in this order.
+    std::array<int, 5> CodiciAcquisiti{};
+    std::array<int, 5> CodiciAggiornati{};
+    // Classification levels 1 to 4.
+    std::array<int, 4> ClassAcquisiti{};
+    std::array<int, 4> ClassAggiornati{};
+    int TaglieAcquisiti = 0;
+    int TaglieAggiornati = 0;
+};
+
+class TImportazioneDDT : public TComponentSpediz {
+    Q_OBJECT
+public:
+    enum class TEsito {
+        Completata,               // written and committed; the summary is in the memo
+        Rifiutata,                // a path missing or a file not readable; nothing opened or written
+        NessunDocumento,          // the testate file holds no record
+        NonConfermata,            // the user answered No to the run's question
+        Interrotta,               // a check or a write stopped the run ("Elaborazione interrotta")
+        VariazioniNonConfermate,  // the changes to classifications or sizes were not confirmed
+        Fallita,                  // a database error outside the statements of the rows (e.g. the commit)
+    };
+
+    // `finestra` is the parent of the messages (none on the command line).
+    TImportazioneDDT(QObject *owner, TDataModuleSpediz *dataModule, TInterazioneUtente &utente,
+                     TAvanzamento &avanzamento, QWidget *finestra = nullptr);
+
+    // The summary memo: emptied when a run starts, then one call per line as the run writes it.
+    std::function<void()> AzzeraRiepilogo;
+    std::function<void(const QString &)> RigaRiepilogo;
+    // The time written into the log of code-table changes; the local time unless replaced.
+    std::function<QTime()> Orologio;
+
+    // Imports the set whose five full paths are given (the window's five edit boxes).
+    TEsito Esegui(const TSpeedSetSpedizFile &set);
+
+    const TContatoriImport &Contatori() const { return m_contatori; }
+
+private:
+    struct TCorsa;
+    void riga(const QString &testo);
+    bool verifica(TCorsa &corsa);
+    void scrivi(TCorsa &corsa);
+    QString passwordUtente() const;
+
+    TInterazioneUtente &m_utente;
+    TAvanzamento &m_avanzamento;
+    QWidget *m_finestra;
+    TContatoriImport m_contatori;
+};

@@ -1,0 +1,533 @@
+// The import of a file set as "Acquisisci" and `spediz importa` run it: the paths and files, the
+// question, every stop of the checks, the variations and their password, the writing with its
+// code tables, log and summary, and what a failure leaves (nothing), on real embedded databases.
+#include "import/insieme.h"
+#include "import/importazioneddt.h"
+#include "session/avanzamento.h"
+#include "session/interazionescriptata.h"
+#include "speed/ambiente.h"
+
+#include <QDir>
+#include <QFile>
+#include <optional>
+#include <gtest/gtest.h>
+
+using testimport::TInsieme;
+using testimport::TValori;
+using testsupport::AmbienteSpediz;
+using testsupport::Schema;
+using testsupport::TestFolder;
+using TEsito = TImportazioneDDT::TEsito;
+
+namespace {
+
+QString q(const char *testo)
+{
+    return QString::fromUtf8(testo);
+}
+
+class AvanzamentoRegistrato : public TAvanzamento {
+public:
+    void SetMessaggio(const QString &testo) override { passi << testo; }
+    void MostraAvanzamento(bool) override {}
+    void SetAvanzamento(int percento) override { ultimo = percento; }
+    void Mostra() override { visibile = true; }
+    void Nascondi() override { visibile = false; }
+
+    QStringList passi;
+    int ultimo = -1;
+    bool visibile = false;
+};
+
+// One document with two lines, its shipping data, its customer and one article listed once per
+// line, as an export of the demo company would write them.
+TValori testata(const char *id = "101")
+{
+    return {{"ID", id},
+            {"LINEA", "L1"},
+            {"DATADOCUMENTO", "10/12/2026"},
+            {"NDOCUMENTO", QByteArray("N") + id},
+            {"CODICECLIENTE", "C1"},
+            {"TOTALEDOCUMENTO", "1234,5"},
+            {"TAB_INTEGR_PAGAMENT_COD", "P1"},
+            {"TAB_INTEGR_PAGAMENT_DESCR", "Rimessa diretta"},
+            {"TAB_INTEGR_PORTO_COD", "F"},
+            {"TAB_INTEGR_PORTO_DESCR", "Franco"}};
+}
+
+TValori riga(const char *doc, const char *n)
+{
+    return {{"CODICEDOCUMENTO", doc}, {"NRIGA", n}, {"CODICEARTICOLO", "ART1"}, {"ESTENSIONECODICE", "040"},
+            {"QUANTITAINCIFRE", "2"}};
+}
+
+TValori articolo(const char *id = "7")
+{
+    return {{"ID", id},
+            {"CODICE", "ART1"},
+            {"ESTENSIONE", "040"},
+            {"CLASSIFICAZIONE1", "BD"},
+            {"CLASSIFICAZIONE2", "D6"},
+            {"CLASSIFICAZIONE3", "DG01"},
+            {"CLASSIFICAZIONE4", "NE01"},
+            {"CLASSIFICAZIONE5", "DONNA"},
+            {"CLASS1_CODICE", "1"},
+            {"CLASS1_DESC1", "Donna"},
+            {"CLASS2_CODICE", "2"},
+            {"CLASS2_DESC1", "Autunno"},
+            {"CLASS3_CODICE", "3"},
+            {"CLASS3_DESC1", "Giacca"},
+            {"CLASS4_CODICE", "4"},
+            {"CLASS4_DESC1", "Nero"},
+            {"TAGLIA_OP_CODICE", "DONNA"},
+            {"TAGLIA_OP_NRIGA", "2"},
+            {"TAGLIA_OP_DESC1", "40"},
+            {"TAGLIA_OP_DESC2", "040"}};
+}
+
+class ImportTest : public ::testing::Test {
+protected:
+    ImportTest() : a(Schema::Company), insieme(a.database())
+    {
+        insieme.aggiungi(TRuoloFileSet::Testate, testata());
+        insieme.aggiungi(TRuoloFileSet::Righe, riga("101", "1"));
+        insieme.aggiungi(TRuoloFileSet::Righe, riga("101", "2"));
+        insieme.aggiungi(TRuoloFileSet::DatiSpediz, {{"ID", "501"}, {"ID_DOC", "101"}, {"IDENTIFICATIVO_EXPORT", "20261211162805"}});
+        insieme.aggiungi(TRuoloFileSet::Clienti, {{"CODICE", "C1"}, {"RAGSOC", "Boutique l'Eleganza"}});
+        insieme.aggiungi(TRuoloFileSet::AnaMag, articolo());
+        insieme.aggiungi(TRuoloFileSet::AnaMag, articolo());
+    }
+
+    // Runs the import of the set as it stands, the question answered `si`.
+    TEsito importa(bool si = true, std::optional<bool> password = std::nullopt)
+    {
+        return importa(insieme.scrivi(cartella.path()), si, password);
+    }
+    TEsito importa(const TSpeedSetSpedizFile &set, bool si = true, std::optional<bool> password = std::nullopt)
+    {
+        memo.clear();
+        utente.Azzera();
+        utente.RispondiConferma(si);
+        if (password)
+            utente.RispondiPassword(*password);
+        TImportazioneDDT importazione(a.radice.get(), a.dataModule.get(), utente, avanzamento);
+        importazione.AzzeraRiepilogo = [this] { memo << QStringLiteral("<azzerato>"); };
+        importazione.RigaRiepilogo = [this](const QString &r) {
+            // Only the variation lines come while a pass goes on.
+            EXPECT_TRUE(!avanzamento.visibile || r.contains(q("rilevata variazione"))) << r.toStdString();
+            memo << r;
+        };
+        importazione.Orologio = [] { return QTime(9, 5, 7); };
+        const TEsito esito = importazione.Esegui(set);
+        contatori = importazione.Contatori();
+        EXPECT_FALSE(avanzamento.visibile);
+        return esito;
+    }
+
+    QStringList memoSenzaAzzera() const { return memo.mid(1); }
+    int righeIn(const char *tabella)
+    {
+        return a.colonna(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(tabella))).value(0).toInt();
+    }
+    // Nothing of the run reached the database.
+    void nienteScritto()
+    {
+        for (const char *tabella : {"DDT", "RIGHEDDT", "DATI_SPEDIZ", "CLIENTI", "ANAMAG", "PAGAMENT", "PORTO",
+                                    "CLASSIFICAZIONE1", "TAGLIEOPERATIVE", "LOG_AGG_TAB"})
+            EXPECT_EQ(righeIn(tabella), esistenti.value(QLatin1String(tabella))) << tabella;
+    }
+    void preesistenti(const QStringList &sql)
+    {
+        for (const QString &s : sql)
+            a.esegui(s);
+        for (const char *tabella : {"DDT", "RIGHEDDT", "DATI_SPEDIZ", "CLIENTI", "ANAMAG", "PAGAMENT", "PORTO",
+                                    "CLASSIFICAZIONE1", "TAGLIEOPERATIVE", "LOG_AGG_TAB"})
+            esistenti[QLatin1String(tabella)] = righeIn(tabella);
+    }
+
+    AmbienteSpediz a;
+    TestFolder cartella;
+    TInsieme insieme;
+    TInterazioneScriptata utente;
+    AvanzamentoRegistrato avanzamento;
+    QStringList memo;
+    TContatoriImport contatori;
+    QMap<QString, int> esistenti;
+};
+
+TEST_F(ImportTest, PathsAreCheckedInTheSetsOrderBeforeAnythingIsOpened)
+{
+    const TSpeedSetSpedizFile completo = insieme.scrivi(cartella.path());
+    const QString manca = cartella.file(q("manca.csv"));
+    struct Caso {
+        int file;            // the box changed
+        const char *valore;  // "" empty, "-" a path with no file
+        int altro = -1;      // a later box made empty as well
+        const char *avviso;
+    } casi[] = {
+        {0, "", 1, "Specificare il file testate DDT"},
+        {0, "-", 1, "Il file testate DDT \"%1\" non è stato trovato"},
+        {1, "", -1, "Specificare il file righe DDT"},
+        {2, "-", 4, "Il file dati spediz. \"%1\" non è stato trovato"},
+        {3, "", -1, "Specificare il file clienti"},
+        {4, "-", -1, "Il file ana. mag. \"%1\" non è stato trovato"},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.avviso);
+        TSpeedSetSpedizFile set = completo;
+        set.SetFile(RuoliFileSet[size_t(c.file)], *c.valore ? manca : QString());
+        if (c.altro >= 0)
+            set.SetFile(RuoliFileSet[size_t(c.altro)], QString());
+        utente.Azzera();
+        TImportazioneDDT importazione(a.radice.get(), a.dataModule.get(), utente, avanzamento);
+        EXPECT_EQ(importazione.Esegui(set), TEsito::Rifiutata);
+        EXPECT_EQ(utente.Testi(), QStringList{*c.valore ? q(c.avviso).arg(manca) : q(c.avviso)});
+        EXPECT_TRUE(avanzamento.passi.isEmpty());
+    }
+}
+
+TEST_F(ImportTest, CountsSkipEmptyLinesAndTheQuestionGivesThem)
+{
+    insieme.righe[1].insert(1, QByteArray());
+    insieme.righe[1] << QByteArray() << QByteArray();
+    for (int i = 0; i < 1234; ++i)
+        insieme.righe[3] << QByteArray();
+    preesistenti({});
+
+    EXPECT_EQ(importa(false), TEsito::NonConfermata);
+    EXPECT_EQ(utente.Testi(TipoInterazione::Conferma),
+              QStringList{q("Trovati\r1 record testate\r2 record righe\r1 record dati spediz.\r1 record clienti\r"
+                            "2 record ana. mag.\r\rEffettuare l'acquisizione?\r(Prima verrà eseguita una verifica "
+                            "per impedire duplicazioni di dati ed un controllo variazioni classif. e taglie op.)")});
+    EXPECT_EQ(avanzamento.passi, QStringList{q("Inizializzazione")});
+    nienteScritto();
+
+    // A testate file with its header and empty lines only: nothing to import.
+    insieme.righe[0] = {QByteArray(), QByteArray()};
+    EXPECT_EQ(importa(), TEsito::NessunDocumento);
+    EXPECT_EQ(utente.Testi(), QStringList{q("Non è stato rilevato nessun documento da acquisire")});
+}
+
+TEST_F(ImportTest, AFileThatCannotBeOpenedIsAnError)
+{
+    const TSpeedSetSpedizFile set = insieme.scrivi(cartella.path());
+    QFile::remove(set.FileClienti);
+    ASSERT_TRUE(QDir().mkdir(set.FileClienti));  // a folder, not a file: found, but no file there
+    EXPECT_EQ(importa(set), TEsito::Rifiutata);
+    EXPECT_EQ(utente.Testi(TipoInterazione::Avviso).value(0),
+              q("Il file clienti \"%1\" non è stato trovato").arg(set.FileClienti));
+}
+
+// Every stop of the checks: its lines in the memo, "Elaborazione interrotta", nothing written.
+TEST_F(ImportTest, ChecksStopAtTheFirstOffendingRecord)
+{
+    struct Caso {
+        const char *nome;
+        QStringList esistenti;                  // rows already in the company
+        std::function<void(TInsieme &)> cambia;  // the set's change
+        QStringList righe;                      // the memo after the run
+    };
+    const QList<Caso> casi = {
+        {"T1", {}, [](TInsieme &s) { s.righe[0][0].replace(0, 3, "1x1"); },
+         {q("Record 2: Valore ID \"1x1\" non valido")}},
+        {"T2", {q("INSERT INTO DDT (ID, NDOCUMENTO) VALUES (101, 'ALTRO')")}, nullptr,
+         {q("Record 2: Valore ID 101 duplicato")}},
+        {"T3 after an empty line", {}, [](TInsieme &s) {
+             s.righe[0].prepend(QByteArray());
+             s.righe[0][1].replace("10/12/2026", "31/02/2026");
+         },
+         {q("Record 2: Valore DATADOCUMENTO \"31/02/2026\" non valido")}},
+        // The date is compared as a date, and an empty field matches a NULL column.
+        {"T4", {q("INSERT INTO DDT (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
+                  "VALUES (900, 'L1', '2026-12-10', 'N101', 'C1')")},
+         nullptr,
+         {q("Record 2: Documento duplicato"), q("Linea: \"L1\""), q("Data documento: 10/12/2026"),
+          q("N° documento: \"N101\""), q("Codice cliente: \"C1\""), q("Codice fornitore: \"\"")}},
+        {"R1", {}, [](TInsieme &s) { s.righe[1][1].replace(0, 3, "abc"); },
+         {q("Record 3: Valore CODICEDOCUMENTO \"abc\" non valido")}},
+        {"R2", {}, [](TInsieme &s) { s.righe[1][0].replace(";1;", ";;"); },
+         {q("Record 2: Valore NRIGA \"\" non valido")}},
+        {"R3 numbered after empty lines", {q("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA) VALUES (101, 2)")},
+         [](TInsieme &s) { s.righe[1].insert(1, QByteArray()); s.righe[1].insert(1, QByteArray()); },
+         {q("Record 3: Riga documento duplicata"), q("Codice documento: 101"), q("N° Riga: 2")}},
+        {"D1", {}, [](TInsieme &s) { s.righe[2][0].replace(0, 3, "5.1"); },
+         {q("Record 2: Valore ID (Dati Spediz.) \"5.1\" non valido")}},
+        {"D2", {q("INSERT INTO DATI_SPEDIZ (ID, ID_DOC) VALUES (501, 77)")}, nullptr,
+         {q("Record 2: Valore ID (Dati Spediz.) 501 duplicato")}},
+        {"D3", {}, [](TInsieme &s) { s.righe[2][0].replace(";101;", ";x;"); },
+         {q("Record 2: Valore ID_DOC (Dati Spediz.) \"x\" non valido")}},
+        {"D4", {q("INSERT INTO DATI_SPEDIZ (ID, ID_DOC) VALUES (9, 101)")}, nullptr,
+         {q("Record 2: Valore ID doc. (Dati Spediz.) 101 duplicato")}},
+        {"A1", {}, [](TInsieme &s) { s.righe[4][1].replace(0, 1, ""); },
+         {q("Record 3: Valore ID Ana. Mag. \"\" non valido")}},
+        {"A2", {q("INSERT INTO ANAMAG (ID, CODICE, ESTENSIONE) VALUES (7, 'ART1', NULL)")}, nullptr,
+         {q("Record 2: nel file l'ID 7 presenta CODICE - ESTENSIONE \"ART1\" - \"040\" mentre nella tabella "
+            "presenta CODICE - ESTENSIONE \"ART1\" - \"\"")}},
+        {"A3", {q("INSERT INTO ANAMAG (ID, CODICE, ESTENSIONE) VALUES (8, 'ART1', '040')")}, nullptr,
+         {q("Record 2: nel file CODICE - ESTENSIONE \"ART1\" - \"040\" presentano l'ID 7 mentre nella tabella "
+            "presentano ID 8")}},
+        {"V1", {}, [](TInsieme &s) { s.righe[4][1].replace(";3;Giacca;", ";;Giacca;"); },
+         {q("Record 3: Valore Codice classif. 3 \"\" non valido")}},
+        {"V4", {}, [](TInsieme &s) { s.righe[4][0].replace("DONNA;2;40;040", "DONNA;due;40;040"); },
+         {q("Record 2: Valore NRiga Taglia op. \"due\" non valido")}},
+        // The header of each file must name the table's columns in the table's order.
+        {"columns in another order", {}, [](TInsieme &s) {
+             s.intestazione[1] = s.nomi[1].join(';');
+             s.intestazione[1].replace("CODICEARTICOLO;ESTENSIONECODICE", "ESTENSIONECODICE;CODICEARTICOLO");
+         },
+         {q("File righe DDT, colonna 3: nel file \"ESTENSIONECODICE\", nella tabella RIGHEDDT \"CODICEARTICOLO\"")}},
+        {"a column the table lacks", {}, [](TInsieme &s) { s.intestazione[3] = s.nomi[3].join(';') + ";SCONOSCIUTA"; },
+         {q("File clienti, colonna 29: nel file \"SCONOSCIUTA\", nella tabella CLIENTI nessuna colonna")}},
+        {"more than 255 columns", {}, [](TInsieme &s) {
+             s.intestazione[2] = s.nomi[2].join(';');
+             for (int i = s.nomi[2].size(); i < 256; ++i)
+                 s.intestazione[2] += ";X" + QByteArray::number(i);
+         },
+         {q("Il file dati spediz. ha 256 colonne: ne sono gestite al massimo 255")}},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        AmbienteSpediz nuovo(Schema::Company);
+        TestFolder cartellaCaso;
+        TInsieme s(nuovo.database());
+        s.righe = insieme.righe;
+        if (c.cambia)
+            c.cambia(s);
+        for (const QString &sql : c.esistenti)
+            nuovo.esegui(sql);
+        const int ddt = nuovo.colonna(q("SELECT COUNT(*) FROM DDT")).value(0).toInt();
+
+        TInterazioneScriptata u;
+        u.RispondiConferma(true);
+        AvanzamentoRegistrato av;
+        QStringList righe;
+        TImportazioneDDT importazione(nuovo.radice.get(), nuovo.dataModule.get(), u, av);
+        importazione.RigaRiepilogo = [&](const QString &r) { righe << r; };
+        EXPECT_EQ(importazione.Esegui(s.scrivi(cartellaCaso.path())), TEsito::Interrotta);
+        EXPECT_EQ(righe, c.righe);
+        EXPECT_EQ(u.Testi(TipoInterazione::Errore), QStringList{q("Elaborazione interrotta")});
+        EXPECT_EQ(nuovo.colonna(q("SELECT COUNT(*) FROM DDT")).value(0).toInt(), ddt);
+        EXPECT_EQ(nuovo.colonna(q("SELECT COUNT(*) FROM ANAMAG")).value(0).toInt(),
+                  c.esistenti.join(u' ').count(q("ANAMAG")));
+    }
+}
+
+TEST_F(ImportTest, VariationsAreListedAndNeedThePassword)
+{
+    preesistenti({q("INSERT INTO CLASSIFICAZIONE1 (CODICE, DESCRIZIONE, DESCRIZIONE1) VALUES (1, 'BX', 'Donna')"),
+                  q("INSERT INTO CLASSIFICAZIONE2 (CODICE, DESCRIZIONE, DESCRIZIONE1) VALUES (2, 'D6', NULL)"),
+                  q("INSERT INTO TAGLIEOPERATIVE (CODICE, NRIGA, DESCRIZIONE1, DESCRIZIONE2) VALUES ('DONNA', 5, '40', '040')"),
+                  q("INSERT INTO CLASSIFICAZIONE3 (CODICE, DESCRIZIONE, DESCRIZIONE1) VALUES (3, 'DG01', 'Giacca')")});
+    const QStringList variazioni = {
+        q("Record 2: rilevata variazione CLASSIFICAZIONE1.CODICE 1, DESCRIZIONE da \"BX\" a \"BD\""),
+        q("Record 2: rilevata variazione CLASSIFICAZIONE2.CODICE 2, DESCRIZIONE1 da \"\" a \"Autunno\""),
+        q("Record 2: rilevata variazione taglia operativa 040 (DONNA), NRIGA da \"5\" a \"2\""),
+    };
+    QStringList due = variazioni;
+    for (const QString &v : variazioni)
+        due << QString(v).replace(q("Record 2"), q("Record 3"));
+    std::sort(due.begin(), due.end());  // record 2's lines, then record 3's
+
+    EXPECT_EQ(importa(true, false), TEsito::VariazioniNonConfermate);
+    EXPECT_EQ(memoSenzaAzzera(), due);
+    EXPECT_EQ(utente.Testi(TipoInterazione::Password),
+              QStringList{q("Sono state rilevate delle variazioni nelle classificazioni e/o taglie operative: "
+                            "continuare?\n(Le tabelle verranno aggiornate)")});
+    EXPECT_TRUE(utente.Testi(TipoInterazione::Errore).isEmpty());
+    nienteScritto();
+
+    EXPECT_EQ(importa(true, true), TEsito::Completata) << memo.join(u'\n').toStdString();
+    EXPECT_EQ(a.colonna(q("SELECT DESCRIZIONE || '/' || DESCRIZIONE1 FROM CLASSIFICAZIONE1")), QStringList{q("BD/Donna")});
+    EXPECT_EQ(a.colonna(q("SELECT NRIGA FROM TAGLIEOPERATIVE")), QStringList{q("2")});
+    // Written once each: the second listing of the article finds what the first wrote.
+    EXPECT_EQ(contatori.ClassAggiornati, (std::array<int, 4>{1, 1, 0, 0}));
+    EXPECT_EQ(contatori.ClassAcquisiti, (std::array<int, 4>{0, 0, 0, 1}));
+    EXPECT_EQ(contatori.TaglieAggiornati, 1);
+    EXPECT_EQ(contatori.TaglieAcquisiti, 0);
+}
+
+TEST_F(ImportTest, WritesDocumentsCodesLogAndSummary)
+{
+    // A second document with the same new port code, an agent whose description changes, a
+    // payment already known, a customer that is overwritten.
+    TValori seconda = testata("102");
+    seconda["TAB_INTEGR_AGENTE_COD"] = "A1";
+    seconda["TAB_INTEGR_AGENTE_DESCR"] = "Rossi Mario";
+    seconda["TAB_INTEGR_CAUTRAS_COD"] = "V";
+    seconda["TAB_INTEGR_CAUTRAS_DESCR"] = "";  // a code without description is left alone
+    insieme.aggiungi(TRuoloFileSet::Testate, seconda);
+    preesistenti({q("INSERT INTO PAGAMENT (CODICE, DESCRIZIONE) VALUES ('P1', 'Rimessa diretta')"),
+                  q("INSERT INTO AGENTI (CODICE, DESCRIZIONE) VALUES ('A1', 'Rossi')"),
+                  q("INSERT INTO CLIENTI (CODICE, RAGSOC, CITTA) VALUES ('C1', 'Vecchia', 'Roma')")});
+    const QString cartellaApostrofo = cartella.file(q("Dati dell'azienda"));
+    ASSERT_TRUE(QDir().mkpath(cartellaApostrofo));
+
+    ASSERT_EQ(importa(insieme.scrivi(cartellaApostrofo)), TEsito::Completata) << memo.join(u'\n').toStdString();
+    EXPECT_EQ(utente.Testi(), (QStringList{utente.Testi(TipoInterazione::Conferma).value(0), q("Elaborazione completata")}));
+    EXPECT_EQ(memo, (QStringList{
+                        q("<azzerato>"),
+                        q("Acqusizione completata"),
+                        q("Totale record testate acquisite: 2"),
+                        q("Totale record righe acquisite: 2"),
+                        q("Totale record dati spediz. acquisiti: 1"),
+                        q("Totale record clienti acquisiti: 1"),
+                        q("Totale record ana. mag. acquisiti: 2"),
+                        q("Totale record pagamenti acquisiti: 0"),
+                        q("Totale record pagamenti aggiornati: 0"),
+                        q("Totale record agenti acquisiti: 0"),
+                        q("Totale record agenti aggiornati: 1"),
+                        q("Totale record causali trasporto acquisiti: 0"),
+                        q("Totale record causali trasporto aggiornati: 0"),
+                        q("Totale record aspetto beni acquisiti: 0"),
+                        q("Totale record aspetto beni aggiornati: 0"),
+                        q("Totale record porto acquisiti: 1"),
+                        q("Totale record porto aggiornati: 0"),
+                        q("Totale record classificazione 1 acquisiti: 1"),
+                        q("Totale record classificazione 1 aggiornati: 0"),
+                        q("Totale record classificazione 2 acquisiti: 1"),
+                        q("Totale record classificazione 2 aggiornati: 0"),
+                        q("Totale record classificazione 3 acquisiti: 1"),
+                        q("Totale record classificazione 3 aggiornati: 0"),
+                        q("Totale record classificazione 4 acquisiti: 1"),
+                        q("Totale record classificazione 4 aggiornati: 0"),
+                        q("Totale record taglie operative acquisiti: 1"),
+                        q("Totale record taglie operative aggiornati: 0"),
+                    }));
+    EXPECT_EQ(avanzamento.passi,
+              (QStringList{q("Inizializzazione"), q("Verifica duplicazioni testate"), q("Verifica duplicazioni righe"),
+                           q("Verifica duplicazioni dati spediz."), q("Verifica duplicazioni ana. mag."),
+                           q("Verifica variazioni classif. e taglie op."), q("Acquisizione testate"),
+                           q("Acquisizione righe"), q("Acquisizione dati spediz."), q("Acquisizione clienti"),
+                           q("Acquisizione ana. mag.")}));
+    EXPECT_EQ(avanzamento.ultimo, 100);
+
+    EXPECT_EQ(a.colonna(q("SELECT ID || '|' || LINEA || '|' || DATADOCUMENTO || '|' || TOTALEDOCUMENTO || '|' || "
+                          "COALESCE(CODICEPAGAMENTO, '<NULL>') FROM DDT ORDER BY ID")),
+              (QStringList{q("101|L1|2026-12-10|1234.50|<NULL>"), q("102|L1|2026-12-10|1234.50|<NULL>")}));
+    EXPECT_EQ(a.colonna(q("SELECT CODICE || '=' || DESCRIZIONE FROM AGENTI")), QStringList{q("A1=Rossi Mario")});
+    EXPECT_EQ(a.colonna(q("SELECT CODICE || '=' || DESCRIZIONE FROM PORTO")), QStringList{q("F=Franco")});
+    EXPECT_EQ(righeIn("CAUTRAS"), 0);
+    // The customer takes the file's values, NULL for its empty fields.
+    EXPECT_EQ(a.colonna(q("SELECT RAGSOC || '|' || COALESCE(CITTA, '<NULL>') FROM CLIENTI")),
+              QStringList{q("Boutique l'Eleganza|<NULL>")});
+    // One log row per code written, every value as given.
+    const QString testate = QDir(cartellaApostrofo).filePath(q("SPEDIZ_DDT_TEST_2026_12_11_16_28_05.csv"));
+    EXPECT_EQ(a.colonna(q("SELECT NOME_TABELLA || '|' || CODICE || '|' || DESCRIZIONE || '|' || "
+                          "COALESCE(DESCRIZIONE_OLD, '<NULL>') || '|' || ORA || '|' || OPERATORE || '|' || "
+                          "IIF(DATA = CURRENT_DATE, 'si', 'no') || '|' || NOME_FILE_DATI FROM LOG_AGG_TAB ORDER BY ID")),
+              (QStringList{q("PORTO|F|Franco|<NULL>|09:05:07|1|si|") + testate,
+                           q("AGENTI|A1|Rossi Mario|Rossi|09:05:07|1|si|") + testate}));
+    EXPECT_EQ(a.colonna(q("SELECT CODICE || '|' || DESCRIZIONE || '|' || DESCRIZIONE1 FROM CLASSIFICAZIONE4")),
+              QStringList{q("4|NE01|Nero")});
+    EXPECT_EQ(a.colonna(q("SELECT CODICE || '|' || NRIGA || '|' || DESCRIZIONE1 || '|' || DESCRIZIONE2 FROM TAGLIEOPERATIVE")),
+              QStringList{q("DONNA|2|40|040")});
+
+    // The same set again stops at its first document: nothing is imported twice.
+    EXPECT_EQ(importa(insieme.scrivi(cartellaApostrofo)), TEsito::Interrotta);
+    EXPECT_EQ(memoSenzaAzzera(), QStringList{q("Record 2: Valore ID 101 duplicato")});
+}
+
+// A statement that fails stops the run with its two lines and leaves nothing of it.
+TEST_F(ImportTest, AFailedStatementRollsBackTheWholeRun)
+{
+    struct Caso {
+        const char *nome;
+        std::function<void(TInsieme &)> cambia;
+        QString riga;       // the first memo line
+        const char *testo;  // a part of the second
+    };
+    const QList<Caso> casi = {
+        {"an article in phase 5",
+         [](TInsieme &s) { s.righe[4][1].replace(0, 13, "7;ART1;040;;;" + QByteArray(100, 'X')); },
+         q("Record 3: Acquisizione fallita"), "truncation"},
+        {"two documents with one ID", [](TInsieme &s) { s.righe[0] << s.righe[0][0]; },
+         q("Record 3: Acquisizione fallita"), "PK_DDT"},
+        {"a date column with a wrong value",
+         [](TInsieme &s) { s.aggiungi(TRuoloFileSet::Righe, {{"CODICEDOCUMENTO", "101"}, {"NRIGA", "3"}, {"DATACONSEGNA", "32/12/2026"}}); },
+         q("Record 4: Acquisizione fallita"), "32/12/2026"},
+        {"a new code whose description is too long",
+         [](TInsieme &s) { s.righe[0][0].replace(";P1;Rimessa diretta;", ";P1;" + QByteArray(70, 'R') + ";"); },
+         q("Record 2: Acquisizione fallita (ins. pagamento)"), "truncation"},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        AmbienteSpediz nuovo(Schema::Company);
+        TestFolder cartellaCaso;
+        TInsieme s(nuovo.database());
+        s.righe = insieme.righe;
+        c.cambia(s);
+        TInterazioneScriptata u;
+        u.RispondiConferma(true);
+        AvanzamentoRegistrato av;
+        QStringList righe;
+        TImportazioneDDT importazione(nuovo.radice.get(), nuovo.dataModule.get(), u, av);
+        importazione.RigaRiepilogo = [&](const QString &r) { righe << r; };
+        EXPECT_EQ(importazione.Esegui(s.scrivi(cartellaCaso.path())), TEsito::Interrotta);
+        ASSERT_EQ(righe.size(), 2) << righe.join(u'\n').toStdString();
+        EXPECT_EQ(righe[0], c.riga);
+        EXPECT_TRUE(righe[1].contains(q(c.testo))) << righe[1].toStdString();
+        EXPECT_EQ(u.Testi(TipoInterazione::Errore), QStringList{q("Elaborazione interrotta")});
+        for (const char *tabella : {"DDT", "RIGHEDDT", "DATI_SPEDIZ", "CLIENTI", "ANAMAG", "PAGAMENT", "PORTO",
+                                    "CLASSIFICAZIONE1", "LOG_AGG_TAB"})
+            EXPECT_EQ(nuovo.colonna(q("SELECT COUNT(*) FROM %1").arg(q(tabella))).value(0), q("0")) << tabella;
+    }
+}
+
+// How a field becomes a column's value, and the positions D and A taken from the headers.
+TEST_F(ImportTest, FieldsBecomeColumnValues)
+{
+    insieme.righe[1][0] = [&] {
+        TValori r = riga("101", "1");
+        r["DESCRIZIONE"] = "\"Giacca\"||||taglia ^^^^ 40";
+        r["PREZZOUNITARIO"] = "12,5";
+        r["DATACONSEGNA"] = "05/01/2027";
+        r["NOTE"] = "riga1||||riga2";
+        QList<QByteArray> campi;
+        for (const QByteArray &n : insieme.nomi[1])
+            campi << r.value(n);
+        return campi.join(';');
+    }();
+    insieme.righe[1][1] = "101;2;ART1";  // fewer fields than columns: the rest NULL
+    insieme.righe[2][0].replace(";20261211162805;", ";;");
+    insieme.aggiungi(TRuoloFileSet::DatiSpediz, {{"ID", "502"}, {"ID_DOC", "102"}, {"ORARITIRODA", "08:30:00"},
+                                                 {"DATAORAREGISTRAZIONE", "11/12/2026 16:28:05"}, {"PESOTOTALE", "1,2,3"}});
+    ASSERT_EQ(importa(), TEsito::Interrotta);  // "1.2,3" is no number
+    EXPECT_EQ(memoSenzaAzzera().value(0), q("Record 3: Acquisizione fallita"));
+
+    insieme.righe[2].removeLast();
+    insieme.aggiungi(TRuoloFileSet::DatiSpediz, {{"ID", "502"}, {"ID_DOC", "102"}, {"ORARITIRODA", "08:30:00"},
+                                                 {"DATAORAREGISTRAZIONE", "11/12/2026 16:28:05"}, {"PESOTOTALE", "1,25"}});
+    ASSERT_EQ(importa(), TEsito::Completata) << memo.join(u'\n').toStdString();
+    EXPECT_EQ(a.colonna(q("SELECT DESCRIZIONE || '|' || PREZZOUNITARIO || '|' || DATACONSEGNA || '|' || "
+                          "CAST(NOTE AS VARCHAR(20)) FROM RIGHEDDT WHERE NRIGA = 1")),
+              QStringList{q("\"Giacca\"\r\ntaglia ; 40|12.50000|2027-01-05|riga1\r\nriga2")});
+    EXPECT_EQ(a.colonna(q("SELECT COALESCE(CODICEARTICOLO, '-') || COALESCE(DESCRIZIONE, '<NULL>') || "
+                          "COALESCE(NOTE, '<NULL>') FROM RIGHEDDT WHERE NRIGA = 2")),
+              QStringList{q("ART1<NULL><NULL>")});
+    EXPECT_EQ(a.colonna(q("SELECT COALESCE(IDENTIFICATIVO_EXPORT, '<NULL>') FROM DATI_SPEDIZ WHERE ID = 501")),
+              QStringList{q("<NULL>")});
+    EXPECT_EQ(a.colonna(q("SELECT IIF(ORARITIRODA = TIME '08:30:00', 'si', 'no') || "
+                          "IIF(DATAORAREGISTRAZIONE = TIMESTAMP '2026-12-11 16:28:05', 'si', 'no') || "
+                          "IIF(PESOTOTALE = 1.25, 'si', 'no') FROM DATI_SPEDIZ WHERE ID = 502")),
+              QStringList{q("sisisi")});
+}
+
+// A testate header without the code columns: D is the number of its separators, so its last
+// DDT column is not written and no code table is touched.
+TEST_F(ImportTest, ATestateHeaderWithoutCodeColumns)
+{
+    const QList<QByteArray> ddt = insieme.nomi[0].mid(0, insieme.nomi[0].size() - 10);
+    insieme.intestazione[0] = ddt.join(';');
+    QList<QByteArray> campi(ddt.size());
+    campi[0] = "101";
+    campi[2] = "10/12/2026";
+    campi[ddt.size() - 2] = "11/12/2026 08:00:00";
+    campi.last() = "P1";  // NOTE, where the payment code would be
+    insieme.righe[0] = {campi.join(';')};
+    ASSERT_EQ(importa(), TEsito::Completata) << memo.join(u'\n').toStdString();
+    EXPECT_EQ(a.colonna(q("SELECT COALESCE(NOTE, '<NULL>') || '|' || DATAORACREAZIONE FROM DDT")),
+              QStringList{q("<NULL>|2026-12-11 08:00:00.0000")});
+    EXPECT_EQ(righeIn("PAGAMENT"), 0);
+}
+
+} // namespace
