@@ -4,6 +4,7 @@
 #include "db/textcodec.h"
 #include "db/valuetext.h"
 #include "session/avanzamento.h"
+#include "session/datamodulespediz.h"
 #include "session/interazione.h"
 #include "session/tabxform.h"
 
@@ -189,6 +190,23 @@ QList<QPair<QString, QString>> TExpDatiCarSpeed::TipiPrezzo(TTabXForm &sessione)
     while (s.next())
         tipi.append({s.text(0), s.text(1)});
     return tipi;
+}
+
+ricerca::TRichiesta TExpDatiCarSpeed::RichiestaOrdine(const TDataModuleSpediz &dataModule, const QString &linea)
+{
+    ricerca::TRichiesta r;
+    r.tabella = QStringLiteral("ORDF");
+    r.codiceProgetto = dataModule.CodiceProgetto;
+    r.situazioneForm = dataModule.Codice(TDataModuleSpediz::RicercaOrdineFornitore);
+    r.situazioneGriglia = dataModule.Codice(TDataModuleSpediz::GrigliaRicercaOrdineFornitore);
+    r.campiRicerca = {{QStringLiteral("ID"), QStringLiteral("ID")},
+                      {QStringLiteral("DATADOCUMENTO"), QStringLiteral("Data")},
+                      {QStringLiteral("NDOCUMENTO"), QStringLiteral("Numero")}};
+    r.focusIniziale = QStringLiteral("ID");
+    r.campiRitorno = {QStringLiteral("DATADOCUMENTO"), QStringLiteral("NDOCUMENTO")};
+    r.filtroCampo = QStringLiteral("LINEA");
+    r.filtroValore = linea;
+    return r;
 }
 
 std::optional<qint64> TExpDatiCarSpeed::controlla(const TSceltaExpDatiCar &scelta, db::Transaction &t,

@@ -11,6 +11,7 @@
 // its line in the warehouse's reader, which knows no quoting: such characters are written as a
 // blank and the pieces concerned are listed when the export ends.
 #include "session/componentspediz.h"
+#include "session/ricercarecord.h"
 
 #include <QList>
 #include <QPair>
@@ -74,6 +75,9 @@ public:
     // ordered as the window lists them, read in the session's default transaction.
     static QStringList LineeOrdini(TTabXForm &sessione);
     static QList<QPair<QString, QString>> TipiPrezzo(TTabXForm &sessione);
+    // The record search of the orders of one line; its result is the chosen order's date
+    // ("dd/MM/yyyy") and number, separated by ";".
+    static ricerca::TRichiesta RichiestaOrdine(const TDataModuleSpediz &dataModule, const QString &linea);
 
 private:
     std::optional<qint64> controlla(const TSceltaExpDatiCar &scelta, db::Transaction &t, qint64 *ordine);

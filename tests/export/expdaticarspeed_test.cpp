@@ -273,3 +273,21 @@ TEST(ExpDatiCarNomi, DefaultNameAndCsvExtension)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ExpDatiCarTest, OrderSearchRequest)
+{
+    EXPECT_EQ(TExpDatiCarSpeed::RichiestaOrdine(*a.dataModule, QStringLiteral("OF")).Testo(),
+              QByteArray("<KVTForm><NomeTabella>ORDF</NomeTabella><CodiceProgettoForm>529</CodiceProgettoForm>"
+                         "<SituazioneForm>10</SituazioneForm><CodiceProgetto>529</CodiceProgetto>"
+                         "<SituazioneKVTGrid>11</SituazioneKVTGrid><CampiRic>"
+                         "<CampoRic><Nome>ID</Nome><Etichetta>ID</Etichetta></CampoRic>"
+                         "<CampoRic><Nome>DATADOCUMENTO</Nome><Etichetta>Data</Etichetta></CampoRic>"
+                         "<CampoRic><Nome>NDOCUMENTO</Nome><Etichetta>Numero</Etichetta></CampoRic></CampiRic>"
+                         "<FocusIniziale>ID</FocusIniziale><CampiRitorno><CampoRitorno>DATADOCUMENTO</CampoRitorno>"
+                         "<CampoRitorno>NDOCUMENTO</CampoRitorno></CampiRitorno><Filtro><CampoFiltro>LINEA</CampoFiltro>"
+                         "<ValoreContenuto>OF</ValoreContenuto></Filtro></KVTForm>"));
+}
+
+} // namespace
