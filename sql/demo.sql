@@ -696,3 +696,17 @@ SET GENERATOR IDPKLISTCOLLICOUNTER TO 19;
 SET GENERATOR IDLISTINICOUNTER TO 95;
 
 COMMIT;
+
+/* ---------------------------------------------------------------------------------------------
+   Article data export for SpeedLogistik (spediz esporta-articoli, the export window)
+   The supplier orders above serve it as they are: order OF 45 of 05/10/2026 has all its eight
+   pieces serialised, OF 52 none, OF 57 a piece without serial (both refused), OFCL 3 a piece
+   of an article missing from ANAMAG and one without extension. Here a scarf whose description
+   holds a ";", which the export writes as a blank and lists, with its serial and a price of
+   type 3 valid from the start of 2026.
+   --------------------------------------------------------------------------------------------- */
+INSERT INTO ANAMAG (ID, CODICE, ESTENSIONE, CODICE2, DESCRIZIONE1, UDM, CODIVA, CLASSIFICAZIONE1, STATUS, DATACREAZIONE, DATAULTIMAMODIFICA) VALUES (GEN_ID(IDANAMAGCOUNTER, 1), 'BAA6AS03MU12', 'UNI', '8031234009998', 'Sciarpa 2 in 1; reversibile', 'PZ', 22, 'BA', 0, '2026-11-30', '2026-11-30');
+INSERT INTO ANASERMAG (ID, CODICEARTICOLO, ESTENSIONECODICE, CODICEBARCODE, DATAREGISTRAZIONE, IDDOCUMENTOCARICO, STATO) VALUES (GEN_ID(IDANASERMAGCOUNTER, 1), 'BAA6AS03MU12', 'UNI', 'BAA6AS03MU12-UNI-001028', '2026-12-02', NULL, 0);
+INSERT INTO LISTINI (ID, TIPOPREZZO, CODICEARTICOLO, ESTENSIONE, DAQUANTITA, DATAINIZIOVALIDITA, DATAFINEVALIDITA, PREZZO, SCONTO1, SCONTO2, SCONTO3) VALUES (GEN_ID(IDLISTINICOUNTER, 1), 3, 'BAA6AS03MU12', NULL, 0.0, '2026-01-01', NULL, 39.9, NULL, NULL, NULL);
+
+COMMIT;

@@ -197,9 +197,9 @@ TEST_F(ExpDatiCarTest, WarehouseWithoutPriceTypeAsksAndLeavesTheValueEmpty)
     ASSERT_EQ(esegui(s), Esito::Esportata);
     EXPECT_EQ(utente.Voci()[1].testo, QStringLiteral("magazzino.csv"));
     const QList<QByteArray> righe = contenuto(cartella.file(QStringLiteral("tutto.csv"))).split('\n');
-    ASSERT_EQ(righe.size(), 1 + 23 + 1);  // header, the demo's 23 serials, nothing after the last CR LF
+    ASSERT_EQ(righe.size(), 1 + 24 + 1);  // header, the demo's 24 serials, nothing after the last CR LF
     QByteArray precedente;
-    for (int i = 1; i <= 23; ++i) {
+    for (int i = 1; i <= 24; ++i) {
         EXPECT_TRUE(righe[i].startsWith("magazzino.dat;")) << righe[i].constData();
         EXPECT_EQ(righe[i].count(';'), 10) << righe[i].constData();
         EXPECT_TRUE(righe[i].endsWith(";\r")) << righe[i].constData();
@@ -208,6 +208,8 @@ TEST_F(ExpDatiCarTest, WarehouseWithoutPriceTypeAsksAndLeavesTheValueEmpty)
         EXPECT_LT(precedente, seriale);
         precedente = seriale;
     }
+    EXPECT_TRUE(utente.Voci()[2].testo.endsWith(QStringLiteral("in 1 pezzi:\nBAA6AS03MU12-UNI-001028 (Descrizione)")))
+        << utente.Voci()[2].testo.toStdString();
     // The demo's serial of an article without extension: its article is found.
     EXPECT_TRUE(contenuto(cartella.file(QStringLiteral("tutto.csv")))
                     .contains("magazzino.dat;BA;A6;BAA6AF02ST11;;Foulard"));
