@@ -75,9 +75,9 @@ const QString SqlTotaleSeriali = QStringLiteral(
     "FROM\n"
     "  ANASERMAG");
 
-// The data of the pieces: RIGHEORDF's serialised lines of one order, or the whole serial
-// register; the price type's code is bound.
-QString sqlDati(TSceltaExpDatiCar::TTipo tipo, bool conPrezzo)
+} // namespace
+
+QString TExpDatiCarSpeed::SqlDati(TSceltaExpDatiCar::TTipo tipo, bool conPrezzo)
 {
     const bool ordine = tipo == TSceltaExpDatiCar::Ordine;
     QString sql = QStringLiteral(
@@ -126,6 +126,8 @@ QString sqlDati(TSceltaExpDatiCar::TTipo tipo, bool conPrezzo)
     return sql;
 }
 
+namespace {
+
 // The columns of a line after the name, by their alias, in the file's order.
 const char *const ColonneDati[] = {"DEPOSITANTE", "STAGIONE", "PRODUCT_CODE", "TAGLIA", "DESCRIZIONE",
                                    "CODICE_BARRE", "CODICE_EAN", "VALORE_DEP", "TIPO_MERCE"};
@@ -133,15 +135,20 @@ constexpr int ColonnaSeriale = 5;  // CODICE_BARRE among ColonneDati
 
 // The warehouse's reader splits lines at CR and LF and fields at ";", with no quoting: each
 // of them becomes a blank. True when something was replaced.
-bool sostituisciSeparatori(QByteArray &valore)
+bool sostituisciSeparatori(char *testo, qsizetype lunghezza)
 {
     bool cambiato = false;
-    for (char &c : valore)
-        if (c == ';' || c == '\r' || c == '\n') {
-            c = ' ';
+    for (char *c = testo; c != testo + lunghezza; ++c)
+        if (*c == ';' || *c == '\r' || *c == '\n') {
+            *c = ' ';
             cambiato = true;
         }
     return cambiato;
+}
+
+bool sostituisciSeparatori(QByteArray &valore)
+{
+    return sostituisciSeparatori(valore.data(), valore.size());
 }
 
 } // namespace
@@ -310,7 +317,7 @@ void TExpDatiCarSpeed::scrivi(const TSceltaExpDatiCar &scelta, qint64 ordine, qi
                               const QString &percorso)
 {
     static const QStringList intestazioni = QString::fromLatin1(Intestazione).split(u';');
-    db::Statement s(t, sqlDati(scelta.tipo, scelta.tipoPrezzo.has_value()));
+    db::Statement s(t, SqlDati(scelta.tipo, scelta.tipoPrezzo.has_value()));
     if (scelta.tipoPrezzo)
         s.bind("TIPOPREZZO", *scelta.tipoPrezzo);
     if (scelta.tipo == TSceltaExpDatiCar::Ordine)
@@ -327,7 +334,11 @@ void TExpDatiCarSpeed::scrivi(const TSceltaExpDatiCar &scelta, qint64 ordine, qi
         throw EErrore(QStringLiteral("Impossibile creare il file %1: %2").arg(percorso, file.errorString()));
     QByteArray nome = db::encode(scelta.nomeFile);
     const bool nomeCorretto = sostituisciSeparatori(nome);
-    QByteArray riga = QByteArray(Intestazione) + "\r\n";
+    constexpr qsizetype Blocco = 64 * 1024;  // written to the file in pieces of about this size
+    QByteArray riga;
+    riga.reserve(2 * Blocco);
+    riga += Intestazione;
+    riga += "\r\n";
     int percento = -1;
     qint64 i = 0;
     while (s.next()) {
@@ -340,20 +351,27 @@ void TExpDatiCarSpeed::scrivi(const TSceltaExpDatiCar &scelta, qint64 ordine, qi
         QStringList cambiate;
         if (nomeCorretto)
             cambiate << intestazioni[0];
-        QByteArray seriale;
+        qsizetype inizioSeriale = 0, fineSeriale = 0;
         for (size_t c = 0; c < std::size(ColonneDati); ++c) {
-            QByteArray valore = valuetext::TestoValore(s.value(indici[c]), colonne[size_t(indici[c])]);
-            if (sostituisciSeparatori(valore))
+            // The value goes straight into the line, where its separators are replaced.
+            const qsizetype inizio = riga.size();
+            const db::Value v = s.value(indici[c]);
+            if (const QByteArray *testo = std::get_if<QByteArray>(&v))
+                riga += *testo;
+            else if (!db::isNull(v))
+                riga += valuetext::TestoValore(v, colonne[size_t(indici[c])]);
+            if (sostituisciSeparatori(riga.data() + inizio, riga.size() - inizio))
                 cambiate << intestazioni[int(c) + 1];
-            if (int(c) == ColonnaSeriale)
-                seriale = valore;
-            riga += valore;
+            if (int(c) == ColonnaSeriale) {
+                inizioSeriale = inizio;
+                fineSeriale = riga.size();
+            }
             riga += ';';
         }
-        riga += "\r\n";
         if (!cambiate.isEmpty())
-            m_corretti.append({db::decode(seriale), cambiate});
-        if (riga.size() >= 64 * 1024) {
+            m_corretti.append({db::decode(riga.mid(inizioSeriale, fineSeriale - inizioSeriale)), cambiate});
+        riga += "\r\n";
+        if (riga.size() >= Blocco) {
             if (file.write(riga) != riga.size())
                 throw EErrore(QStringLiteral("Errore di scrittura del file %1: %2").arg(percorso, file.errorString()));
             riga.resize(0);

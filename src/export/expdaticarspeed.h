@@ -75,6 +75,9 @@ public:
     // ordered as the window lists them, read in the session's default transaction.
     static QStringList LineeOrdini(TTabXForm &sessione);
     static QList<QPair<QString, QString>> TipiPrezzo(TTabXForm &sessione);
+    // The data query of the pieces: the serialised lines of the order bound as :ORDINE, or the
+    // whole serial register; with a price type, its code is bound as :TIPOPREZZO.
+    static QString SqlDati(TSceltaExpDatiCar::TTipo tipo, bool conPrezzo);
     // The record search of the orders of one line; its result is the chosen order's date
     // ("dd/MM/yyyy") and number, separated by ";".
     static ricerca::TRichiesta RichiestaOrdine(const TDataModuleSpediz &dataModule, const QString &linea);
