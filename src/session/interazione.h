@@ -10,8 +10,9 @@
 
 class QWidget;
 
-// Icon of a Yes/No question.
-enum class TIconaDomanda { Domanda, Avviso };
+// Icon of a Yes/No question; AvvisoNo: the warning icon with No as the default button, for a
+// question whose Yes does something that is seldom wanted.
+enum class TIconaDomanda { Domanda, Avviso, AvvisoNo };
 
 // Outcome of the two-field input (TZubIn2Form).
 struct TRispostaDueValori {

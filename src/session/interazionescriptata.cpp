@@ -113,8 +113,8 @@ void TInterazioneScriptata::Messaggio(QWidget *, const QString &testo)
 
 bool TInterazioneScriptata::Conferma(QWidget *, const QString &testo, TIconaDomanda icona)
 {
-    registra(icona == TIconaDomanda::Avviso ? TipoInterazione::ConfermaAvviso
-                                            : TipoInterazione::Conferma,
+    registra(icona == TIconaDomanda::Domanda ? TipoInterazione::Conferma
+                                              : TipoInterazione::ConfermaAvviso,
              testo);
     bool si = false;
     if (!prendi(conferme_, si))

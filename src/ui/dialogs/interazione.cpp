@@ -42,9 +42,9 @@ void TInterazioneQt::Messaggio(QWidget *parent, const QString &testo)
 
 bool TInterazioneQt::Conferma(QWidget *parent, const QString &testo, TIconaDomanda icona)
 {
-    QMessageBox box(icona == TIconaDomanda::Avviso ? QMessageBox::Warning : QMessageBox::Question,
+    QMessageBox box(icona == TIconaDomanda::Domanda ? QMessageBox::Question : QMessageBox::Warning,
                     QStringLiteral("Conferma"), testo, QMessageBox::Yes | QMessageBox::No, parent);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(icona == TIconaDomanda::AvvisoNo ? QMessageBox::No : QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
 

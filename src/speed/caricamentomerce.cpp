@@ -1,0 +1,99 @@
+#include "speed/caricamentomerce.h"
+
+#include "db/valuetext.h"
+#include "session/avanzamento.h"
+#include "session/errore.h"
+#include "session/interazione.h"
+#include "session/tabxform.h"
+#include "speed/speedcaricomerce.h"
+
+TCaricamentoMerce::TCaricamentoMerce(QObject *owner, TDataModuleSpediz *dataModule, TInterazioneUtente &utente,
+                                     TAvanzamento &avanzamento, QWidget *finestra)
+    : TComponentSpediz(owner, dataModule),
+      m_utente(utente),
+      m_avanzamento(avanzamento),
+      m_finestra(finestra)
+{
+}
+
+TCaricamentoMerce::TEsito TCaricamentoMerce::Esegui(TFTPSpeedCaricoMerce *ftpCarico, const QString &nomeFile)
+{
+    if (nomeFile.isEmpty()) {
+        m_utente.Avviso(m_finestra, QStringLiteral("Selezionare un file"));
+        return TEsito::NessunFile;
+    }
+    // The receipt uses the parameters as committed when it starts.
+    GetTabXForm()->RileggiParametri();
+    delete m_carico;
+    m_carico = new TSpeedCaricoMerce(this, ftpCarico, DataModule());
+    m_carico->Utente = &m_utente;
+    TSpeedCaricoMerce &carico = *m_carico;
+    try {
+        carico.VerificaConfigurazione();
+    } catch (const EErrore &e) {
+        m_utente.Avviso(m_finestra, QStringLiteral("Configurazione carico DDT incompleta o errata:\n") + e.Messaggio());
+        return TEsito::Rifiutato;
+    }
+
+    m_avanzamento.MostraAvanzamento(false);
+    m_avanzamento.SetMessaggio(QStringLiteral("Analisi file"));
+    m_avanzamento.Mostra();
+    try {
+        carico.AnalizzaFile(nomeFile);
+    } catch (const EErrore &e) {
+        m_avanzamento.Nascondi();
+        m_utente.Avviso(m_finestra, QStringLiteral("Analisi file fallita:\n") + e.Messaggio());
+        return TEsito::Rifiutato;
+    }
+    m_avanzamento.Nascondi();
+
+    const std::optional<QString> fornitore = SceltaFornitore ? SceltaFornitore(carico) : std::nullopt;
+    if (!fornitore)
+        return TEsito::Annullato;
+    carico.CodiceFornitore = *fornitore;
+
+    // The same receipt loaded twice would book the same goods twice.
+    try {
+        if (const auto serdoc = carico.DocumentoGiaCaricato()) {
+            const QString domanda =
+                QStringLiteral("Il documento n. %1 del %2 del fornitore \"%3\" risulta già caricato (%4).\n"
+                               "Caricandolo di nuovo la merce viene registrata due volte.\n"
+                               "Caricare lo stesso il documento?")
+                    .arg(carico.NumeroDocumento, valuetext::FormattaData(carico.DataDocumento), carico.CodiceFornitore,
+                         *serdoc);
+            if (!m_utente.Conferma(m_finestra, domanda, TIconaDomanda::AvvisoNo))
+                return TEsito::Annullato;
+        }
+    } catch (const EErrore &e) {
+        m_utente.Errore(m_finestra, QStringLiteral("Acquisizione fallita:\n") + e.Messaggio());
+        return TEsito::Fallito;
+    }
+
+    m_avanzamento.MostraAvanzamento(true);
+    m_avanzamento.SetMessaggio(QStringLiteral("Acquisizione file"));
+    m_avanzamento.Mostra();
+    try {
+        carico.AcquisisciFile(m_avanzamento);
+    } catch (const EErrore &e) {
+        m_avanzamento.Nascondi();
+        m_utente.Errore(m_finestra, QStringLiteral("Acquisizione fallita:\n") + e.Messaggio());
+        return TEsito::Fallito;
+    }
+
+    m_avanzamento.MostraAvanzamento(false);
+    m_avanzamento.SetMessaggio(QStringLiteral("Storicizzazione file"));
+    try {
+        carico.StoricizzaFile();
+    } catch (const EErrore &e) {
+        m_avanzamento.Nascondi();
+        if (DopoCaricamento)
+            DopoCaricamento();
+        m_utente.Errore(m_finestra, QStringLiteral("Storicizzazione fallita:\n") + e.Messaggio());
+        return TEsito::NonStoricizzato;
+    }
+    m_avanzamento.Nascondi();
+    if (DopoCaricamento)
+        DopoCaricamento();
+    m_utente.Informazione(m_finestra, QStringLiteral("Caricamento completato"));
+    return TEsito::Caricato;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The goods receipt as "Carica merce" runs it on the desk and `spediz carica-merce` runs it
+// headless: the configuration check, the download and analysis of the chosen file, the
+// supplier (the desk's confirmation dialog, the command line's --fornitore), a second explicit
+// confirmation when a document of the same line, supplier, number and date was loaded already,
+// the acquisition with its progress, and the history moves. Every message goes through the
+// interaction interface and every caption through the progress interface; nothing is written
+// before the supplier is confirmed.
+#include "session/componentspediz.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+class TAvanzamento;
+class TFTPSpeedCaricoMerce;
+class TInterazioneUtente;
+class TSpeedCaricoMerce;
+
+class TCaricamentoMerce : public TComponentSpediz {
+    Q_OBJECT
+public:
+    // How a receipt ended.
+    enum class TEsito {
+        Caricato,         // document committed and the file in both histories
+        NessunFile,       // no file chosen
+        Rifiutato,        // configuration or analysis refused it; nothing written
+        Annullato,        // the supplier step or the second confirmation stopped it; nothing written
+        Fallito,          // the acquisition failed; nothing written
+        NonStoricizzato,  // document committed, but a history move failed (its message was shown)
+    };
+
+    // `finestra` is the parent of the messages (none on the command line).
+    TCaricamentoMerce(QObject *owner, TDataModuleSpediz *dataModule, TInterazioneUtente &utente,
+                      TAvanzamento &avanzamento, QWidget *finestra = nullptr);
+
+    // The supplier step, after the analysis: the supplier code to address the document to, or
+    // nothing to stop with nothing written. Without it the receipt stops there.
+    std::function<std::optional<QString>(TSpeedCaricoMerce &carico)> SceltaFornitore;
+    // Runs once the document is committed, before the closing message (also when a history
+    // move then fails, since the file may have left the server's folder): the band's list.
+    std::function<void()> DopoCaricamento;
+
+    // Loads the listed file `nomeFile` through `ftpCarico`.
+    TEsito Esegui(TFTPSpeedCaricoMerce *ftpCarico, const QString &nomeFile);
+
+    // The loader of the last Esegui (after the analysis), or nullptr.
+    TSpeedCaricoMerce *Carico() const { return m_carico; }
+
+private:
+    TInterazioneUtente &m_utente;
+    TAvanzamento &m_avanzamento;
+    QWidget *m_finestra;
+    TSpeedCaricoMerce *m_carico = nullptr;  // child of this object
+};

@@ -1,0 +1,339 @@
+#include "speed/speedcaricomerce.h"
+
+#include "db/database.h"
+#include "db/textcodec.h"
+#include "db/valuetext.h"
+#include "session/avanzamento.h"
+#include "session/errore.h"
+#include "session/interazione.h"
+#include "session/parametrimodulo.h"
+#include "session/tabxform.h"
+#include "speed/ddttestorapido.h"
+#include "speed/ftpspeedcaricomerce.h"
+#include "speed/servizidocumenti.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+const QString kACapo = QStringLiteral("\r");
+
+QString virgolette(const QString &testo)
+{
+    return QLatin1Char('"') + testo + QLatin1Char('"');
+}
+
+QString conSeparatore(const QString &cartella)
+{
+    return cartella.endsWith(u'/') || cartella.endsWith(QDir::separator()) ? cartella : cartella + u'/';
+}
+
+// The receipt file line by line, without its line end; one line in memory at a time, however
+// many pieces the file carries.
+class TLettoreRighe {
+public:
+    explicit TLettoreRighe(const QString &percorso) : m_file(percorso)
+    {
+        if (!m_file.open(QIODevice::ReadOnly))
+            throw ESpediz(QStringLiteral("Impossibile aprire il file ") + virgolette(percorso) + QStringLiteral(":")
+                          + kACapo + m_file.errorString());
+    }
+    bool Leggi(QByteArray &riga)
+    {
+        if (m_file.atEnd())
+            return false;
+        riga = m_file.readLine();
+        if (riga.endsWith('\n'))
+            riga.chop(1);
+        if (riga.endsWith('\r'))
+            riga.chop(1);
+        return true;
+    }
+
+private:
+    QFile m_file;
+};
+
+QString campo(const QByteArray &riga, int n)
+{
+    return db::decode(valuetext::EstraiCampo(riga, n));
+}
+
+db::Transaction &transazione(TTabXForm &sessione)
+{
+    if (!sessione.IBTransaction1.isActive())
+        sessione.IBTransaction1.start(sessione.IBDatabase1);
+    return sessione.IBTransaction1;
+}
+
+} // namespace
+
+TSpeedCaricoMerce::TSpeedCaricoMerce(QObject *owner, TFTPSpeedCaricoMerce *ftpCarico, TDataModuleSpediz *dataModule)
+    : TComponentSpediz(owner, dataModule),
+      FTPCarico(ftpCarico),
+      Parametri(new TParametriSpediz(this, dataModule)),
+      Utente(&InterazioneUtente()),
+      Oggi([] { return QDate::currentDate(); })
+{
+    for (const char *nome : {parametri::SPEDIZ_DDTCAR_DIR_STO, parametri::SPEDIZ_DDTCAR_LINEA,
+                             parametri::SPEDIZ_DDTCAR_TIPODOC})
+        Parametri->SettaValore(QLatin1String(nome), GetTabXForm()->ValoreTabX(QLatin1String(nome)));
+}
+
+QString TSpeedCaricoMerce::DirectoryStorico() const
+{
+    return Parametri->Valore(QLatin1String(parametri::SPEDIZ_DDTCAR_DIR_STO));
+}
+
+QString TSpeedCaricoMerce::DirectoryTemporanea() const
+{
+    return conSeparatore(DirectoryStorico()) + QStringLiteral("tmp");
+}
+
+QString TSpeedCaricoMerce::LineaDDTCarico() const
+{
+    return Parametri->Valore(QLatin1String(parametri::SPEDIZ_DDTCAR_LINEA));
+}
+
+QString TSpeedCaricoMerce::TipoDocDDTCarico() const
+{
+    return Parametri->Valore(QLatin1String(parametri::SPEDIZ_DDTCAR_TIPODOC));
+}
+
+void TSpeedCaricoMerce::VerificaConfigurazione()
+{
+    const QString storico = DirectoryStorico();
+    if (storico.isEmpty())
+        throw ESpediz(QStringLiteral("Directory storico file su disco mancante"));
+    if (!QFileInfo(storico).isDir())
+        throw ESpediz(QStringLiteral("Directory storico file su disco ") + virgolette(storico)
+                      + QStringLiteral(" non trovata"));
+    const QString temporanea = DirectoryTemporanea();
+    if (!QFileInfo(temporanea).isDir()) {
+        std::error_code errore;
+        std::filesystem::create_directory(QFile::encodeName(temporanea).toStdString(), errore);
+        if (errore)
+            throw ESpediz(QStringLiteral("Fallita creazione automatica della directory") + kACapo
+                          + virgolette(temporanea) + kACapo + QString::fromLocal8Bit(errore.message().c_str()));
+    }
+    if (LineaDDTCarico().isEmpty())
+        throw ESpediz(QStringLiteral("Parametro linea DDT carico mancante"));
+    const QString tipo = TipoDocDDTCarico();
+    if (tipo.isEmpty())
+        throw ESpediz(QStringLiteral("Parametro tipo documento DDT carico mancante"));
+
+    db::Statement s(transazione(*GetTabXForm()),
+                    QStringLiteral("SELECT\n  COLLEGATOACLIOFOR\nFROM\n  TIPIDOC\nWHERE\n  TIPODOCUMENTO=:TIPO"));
+    s.bind("TIPO", tipo);
+    if (!s.next())
+        throw ESpediz(QStringLiteral("Tipo documento ") + virgolette(tipo) + QStringLiteral(" non codificato"));
+    if (s.text(0) != QLatin1String("F"))
+        throw ESpediz(QStringLiteral("Tipo documento ") + virgolette(tipo) + QStringLiteral(" non intestato a fornitori"));
+}
+
+void TSpeedCaricoMerce::AnalizzaFile(const QString &nomeFile)
+{
+    DataDocumento = QDate();
+    NumeroDocumento.clear();
+    FornitoreLogistica.clear();
+    TotaleRighe = 0;
+
+    FileLocale = FTPCarico->ScaricaFile(nomeFile, DirectoryTemporanea());
+    TLettoreRighe file(FileLocale);
+    QByteArray riga;
+    file.Leggi(riga);  // the header
+    while (file.Leggi(riga)) {
+        if (TotaleRighe == 0) {
+            const QString data = campo(riga, 2);
+            if (data.isEmpty())
+                throw ESpediz(QStringLiteral("Data documento mancante"));
+            const auto letta = valuetext::LeggiDataOra(valuetext::EstraiCampo(riga, 2));
+            if (!letta || !letta->data.isValid() || letta->ora.isValid())
+                throw ESpediz(QStringLiteral("Data documento ") + virgolette(data) + QStringLiteral(" non riconosciuta"));
+            DataDocumento = letta->data;
+            NumeroDocumento = campo(riga, 3);
+            if (NumeroDocumento.isEmpty())
+                throw ESpediz(QStringLiteral("Numero documento mancante"));
+            FornitoreLogistica = campo(riga, 5);
+        }
+        ++TotaleRighe;
+    }
+    // A header alone would make a document with no date, number or line.
+    if (TotaleRighe == 0)
+        throw ESpediz(QStringLiteral("Il file ") + virgolette(nomeFile)
+                      + QStringLiteral(" non contiene righe da caricare"));
+}
+
+std::optional<QString> TSpeedCaricoMerce::DocumentoGiaCaricato()
+{
+    db::Statement s(transazione(*GetTabXForm()),
+                    QStringLiteral("SELECT FIRST 1\n  SERDOC\nFROM\n  DDTCAR\nWHERE\n  LINEA=:LINEA\n  AND\n"
+                                   "  CODICEFORNITORE=:FORNITORE\n  AND\n  NDOCUMENTO=:NUMERO\n  AND\n"
+                                   "  DATADOCUMENTO=:DATA\nORDER BY\n  ID"));
+    s.bind("LINEA", LineaDDTCarico());
+    s.bind("FORNITORE", CodiceFornitore);
+    s.bind("NUMERO", NumeroDocumento);
+    s.bind("DATA", db::Value(DataDocumento));
+    if (!s.next())
+        return std::nullopt;
+    return s.text(0);
+}
+
+void TSpeedCaricoMerce::AcquisisciFile(TAvanzamento &barra)
+{
+    TTabXForm &sessione = *GetTabXForm();
+    db::Transaction &t = transazione(sessione);
+    IdDocumento = 0;
+    SerDoc.clear();
+    try {
+        const qint64 id = sessione.ValoreGeneratore(QStringLiteral("IDDDTCARCOUNTER")).toLongLong();
+        const QString serdoc = LineaDDTCarico() + QStringLiteral("%1").arg(id, 5, 10, QLatin1Char('0'));
+        try {
+            db::Statement testata(
+                t, QStringLiteral("INSERT INTO DDTCAR(\nID,\nLINEA,\nDATADOCUMENTO,\nNDOCUMENTO,\nCODICEFORNITORE,\n"
+                                  "FATTURATO,\nSTAMPATO,\nSCARICATO,\nTIPODOCUMENTO,\nGENERARENOTEESENZIONE,\n"
+                                  "OPERATORE,\nSERDOC,\nDATAARRIVOMERCE\n)\nVALUES(\n:ID,\n:LINEA,\n:DATA,\n:NUMERO,\n"
+                                  ":FORNITORE,\n0,\n0,\n0,\n:TIPO,\n0,\n:OPERATORE,\n:SERDOC,\n:DATA\n)"));
+            testata.bind("ID", db::Value(std::int64_t(id)));
+            testata.bind("LINEA", LineaDDTCarico());
+            testata.bind("DATA", db::Value(DataDocumento));
+            testata.bind("NUMERO", NumeroDocumento);
+            testata.bind("FORNITORE", CodiceFornitore);
+            testata.bind("TIPO", TipoDocDDTCarico());
+            testata.bind("OPERATORE", db::Value(std::int64_t(sessione.GetNumUser())));
+            testata.bind("SERDOC", serdoc);
+            testata.execute();
+        } catch (const db::Error &e) {
+            throw ESpediz(QStringLiteral("Errore durante l'inserimento della testata documento:") + kACapo
+                          + e.Messaggio());
+        }
+
+        // The builders live for this load only; the services go last.
+        auto servizi = std::make_unique<TDataModuleDocF>(nullptr, &sessione, *Utente);
+        auto *riconosci = new TDDT_RiconosciBarcode(servizi.get(), servizi.get());
+        auto *aggancia = new TDDT_AgganciaArticolo(servizi.get(), servizi.get());
+        auto *righe = new TDDT_InserisciRighe(servizi.get(), true, id, servizi.get());
+
+        TLettoreRighe file(FileLocale);
+        QByteArray riga;
+        file.Leggi(riga);  // the header
+        int i = 0;
+        int percento = -1;
+        while (file.Leggi(riga)) {
+            ++i;
+            const int adesso = TotaleRighe > 0 ? int(std::lround(double(i) * 100 / TotaleRighe)) : 100;
+            if (adesso != percento)
+                barra.SetAvanzamento(percento = adesso);
+            const QString barcode = campo(riga, 15);
+            if (barcode.isEmpty())
+                continue;
+            try {
+                riconosci->Riconosci(barcode);
+            } catch (const EErrore &e) {
+                throw ESpediz(QStringLiteral("Errore nell'import barcode ") + virgolette(barcode) + QStringLiteral(":")
+                              + kACapo + e.Messaggio());
+            }
+            if (!aggancia->Aggancia(riconosci->CodiceArticolo, riconosci->Estensione))
+                throw ESpediz(QStringLiteral("Barcode ") + virgolette(barcode) + QStringLiteral(" (art. ")
+                              + virgolette(riconosci->CodiceArticolo) + QStringLiteral(", est. ")
+                              + virgolette(riconosci->Estensione) + QStringLiteral(") non riconosciuto"));
+            TDDT_RigaRecord r;
+            r.CodiceArticolo = riconosci->CodiceArticolo.left(TDDT_RigaRecord::LunghezzaCodice);
+            r.EstensioneCodice = riconosci->Estensione.left(TDDT_RigaRecord::LunghezzaEstensione);
+            r.Descrizione = aggancia->Articolo.Descrizione1.left(TDDT_RigaRecord::LunghezzaDescrizione);
+            r.Udm = aggancia->Articolo.Udm.left(TDDT_RigaRecord::LunghezzaUdm);
+            r.PrezzoUnitario = aggancia->Articolo.PrezzoAcquistoNetto;
+            r.CodIva = aggancia->Articolo.CodIva;
+            r.Quantita = 1;
+            r.Seriale = barcode.left(TDDT_RigaRecord::LunghezzaSeriale);
+            try {
+                righe->InserisciRiga(r);
+            } catch (const EErrore &e) {
+                throw ESpediz(QStringLiteral("Errore interno durante l'import:") + kACapo + e.Messaggio());
+            }
+        }
+
+        try {
+            db::Statement totale(t, QStringLiteral("UPDATE DDTCAR A SET\n  A.TOTALEIMPONIBILE=(\n    SELECT\n"
+                                                   "      SUM(B.IMPORTO)\n    FROM\n      RIGHEDDTCAR B\n    WHERE\n"
+                                                   "      B.CODICEDOCUMENTO=A.ID\n  )\nWHERE\n  A.ID=:ID"));
+            totale.bind("ID", db::Value(std::int64_t(id)));
+            totale.execute();
+        } catch (const db::Error &e) {
+            throw ESpediz(QStringLiteral("Errore interno durante l'aggiornamento del totale documento:") + kACapo
+                          + e.Messaggio());
+        }
+        t.commitRetaining();
+        IdDocumento = id;
+        SerDoc = serdoc;
+    } catch (...) {
+        // Nothing of the document, its lines or its new articles is left behind.
+        if (t.isActive()) {
+            try {
+                t.rollbackRetaining();
+            } catch (const db::Error &) {
+            }
+        }
+        throw;
+    }
+}
+
+void TSpeedCaricoMerce::StoricizzaFile()
+{
+    const QString nome = QFileInfo(FileLocale).fileName();
+    try {
+        FTPCarico->SpostaInStorico(nome);
+    } catch (const EErrore &) {
+        throw ESpediz(QStringLiteral("Errore durante lo spostamento del file ") + virgolette(FileLocale)
+                      + QStringLiteral(" nello storico FTP"));
+    }
+
+    const QDate oggi = Oggi();
+    const QString cartella = QDir::toNativeSeparators(conSeparatore(DirectoryStorico()) + oggi.toString(QStringLiteral("yyyy"))
+                                                      + u'/' + oggi.toString(QStringLiteral("MM")) + u'/');
+    if (!QDir().mkpath(cartella))
+        throw ESpediz(QStringLiteral("Fallita creazione directory ") + virgolette(cartella));
+
+    // Copied under a temporary name first, so that a failed copy never costs the history an
+    // older file of the same name; the temporary copy goes only once the history holds the file.
+    const QString destinazione = cartella + nome;
+    const QString parziale = destinazione + QStringLiteral(".parziale");
+    QFile::remove(parziale);
+    const bool copiato = QFile::copy(FileLocale, parziale)
+                         && (!QFile::exists(destinazione) || QFile::remove(destinazione))
+                         && QFile::rename(parziale, destinazione);
+    if (!copiato) {
+        QFile::remove(parziale);
+        throw ESpediz(QStringLiteral("Copia del file ") + virgolette(FileLocale) + QStringLiteral(" nello storico ")
+                      + virgolette(cartella) + QStringLiteral(" fallita: il file resta in ") + virgolette(FileLocale)
+                      + kACapo + QStringLiteral("Il documento risulta comunque caricato e il file è già nello storico FTP"));
+    }
+    QFile::remove(FileLocale);
+    FileLocale = destinazione;
+}
+
+QString TSpeedCaricoMerce::ControllaFornitore(TTabXForm &sessione, const QString &codice)
+{
+    if (codice.isEmpty())
+        return QStringLiteral("Selezionare un fornitore");
+    db::Statement s(transazione(sessione),
+                    QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  FORNITO\nWHERE\n  CODICE=:CODICE"));
+    s.bind("CODICE", codice);
+    if (s.next() && s.integer(0).value_or(0) != 0)
+        return {};
+    return QStringLiteral("Fornitore ") + virgolette(codice) + QStringLiteral(" non codificato");
+}
+
+std::optional<QString> TSpeedCaricoMerce::RagioneSocialeFornitore(TTabXForm &sessione, const QString &codice)
+{
+    db::Statement s(transazione(sessione), QStringLiteral("SELECT\n  RAGSOC\nFROM\n  FORNITO\nWHERE\n  CODICE=:CODICE"));
+    s.bind("CODICE", codice);
+    if (!s.next())
+        return std::nullopt;
+    return s.text(0);
+}

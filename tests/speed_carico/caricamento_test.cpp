@@ -1,0 +1,344 @@
+// The goods receipt as the desk and spediz run it, against the test FTP server and a real
+// database: where each step stops and what it leaves behind (document, articles, RANDOMCODE,
+// the file on the server, in the temporary folder and in the histories), the document and lines
+// written, and the guard against loading one receipt twice.
+#include "session/avanzamento.h"
+#include "session/interazionescriptata.h"
+#include "session/parametrimodulo.h"
+#include "session/segreti.h"
+#include "session/tabxform.h"
+#include "speed/caricamentomerce.h"
+#include "speed/collegamentoftpspeed.h"
+#include "speed/ftpspeed.h"
+#include "speed/ftpspeedcaricomerce.h"
+#include "speed/speedcaricomerce.h"
+#include "speed_carico/magazzino.h"
+#include "support/servers.h"
+
+#include <QDir>
+#include <QFile>
+#include <functional>
+#include <gtest/gtest.h>
+
+using testsupport::AmbienteSpediz;
+using TEsito = TCaricamentoMerce::TEsito;
+
+namespace {
+
+QString q(const char *testo)
+{
+    return QString::fromUtf8(testo);
+}
+
+// A receipt file: the header, then one line per piece with date, number and supplier in
+// fields 2, 3 and 5 and the serial in field 15.
+QByteArray ricevuta(const QList<QByteArray> &seriali, const QByteArray &data = "31/12/2026",
+                    const QByteArray &numero = "B-778", const QByteArray &fornitore = "LANIFICIO SRL")
+{
+    QByteArray testo = "TIPO;DATA;NUMERO;RIGA;FORNITORE;A;B;C;D;E;F;G;H;I;SERIALE;FINE\r\n";
+    for (const QByteArray &seriale : seriali)
+        testo += "CAR;" + data + ";" + numero + ";1;" + fornitore + ";;;;;;;;;;" + seriale + ";X\r\n";
+    return testo;
+}
+
+class AvanzamentoRegistrato : public TAvanzamento {
+public:
+    void SetMessaggio(const QString &testo) override { didascalie << testo; }
+    void MostraAvanzamento(bool) override {}
+    void SetAvanzamento(int percento) override { barra << percento; }
+    void Mostra() override { visibile = true; }
+    void Nascondi() override { visibile = false; }
+
+    QStringList didascalie;
+    QList<int> barra;
+    bool visibile = false;
+};
+
+// One receipt on its own database, folders and FTP server, connected as the desk's band is.
+class Carico {
+public:
+    Carico()
+    {
+        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
+        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(q("spediz.key"))));
+        testsupport::PreparaMagazzino(a);
+        EXPECT_TRUE(ftp.start());
+        QDir().mkpath(remoto() + q("/storico"));
+        QDir().mkpath(storico());
+        a.parametro(parametri::SPEDIZ_FTP_SERVER, QStringLiteral("%1:%2").arg(ftp.host()).arg(ftp.port()));
+        a.parametro(parametri::SPEDIZ_FTP_USER, ftp.user());
+        a.parametro(parametri::SPEDIZ_FTP_PASSWORD, segreti::cifra(ftp.password()));
+        a.parametro(parametri::SPEDIZ_DDTCAR_DIR_STO, storico());
+        a.parametro(parametri::SPEDIZ_DDTCAR_LINEA, q("CAR"));
+        a.parametro(parametri::SPEDIZ_DDTCAR_TIPODOC, q("CARL"));
+        a.parametro(q("CompSeriali"), q("Standard3"));
+        a.parametro(q("CollegaClass2"), q("1"));
+        a.parametro(q("CollegaClass3"), q("1"));
+        connessione = new TFTPSpeed(a.radice.get(), a.dataModule.get());
+        ftpCarico = new TFTPSpeedCaricoMerce(a.radice.get(), connessione, a.dataModule.get());
+    }
+    ~Carico() { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
+
+    void metti(const QString &nome, const QByteArray &contenuto)
+    {
+        QFile f(remoto() + u'/' + nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(contenuto);
+    }
+
+    TEsito carica(const QString &nome = q("carico.csv"))
+    {
+        EXPECT_TRUE(collegamentoftp::Attiva(*connessione, utente, avanzamento)) << utente.Testi().join(u'|').toStdString();
+        utente.Azzera();
+        if (rispostaDoppio)
+            utente.RispondiConferma(*rispostaDoppio);
+        TCaricamentoMerce caricamento(a.radice.get(), a.dataModule.get(), utente, avanzamento);
+        caricamento.SceltaFornitore = [this](TSpeedCaricoMerce &carico) -> std::optional<QString> {
+            analisi = QStringLiteral("%1|%2|%3|%4")
+                          .arg(carico.DataDocumento.toString(q("dd/MM/yyyy")), carico.NumeroDocumento)
+                          .arg(carico.TotaleRighe)
+                          .arg(carico.FornitoreLogistica);
+            return fornitore;
+        };
+        caricamento.DopoCaricamento = [this] { ++dopo; };
+        return caricamento.Esegui(ftpCarico, nome);
+    }
+
+    QString remoto() const { return ftp.root() + q("/comunicazioni_carichi_merce"); }
+    QString storico() const { return cartelle.file(q("storico")); }
+    QString meseOggi() const { return QDate::currentDate().toString(q("yyyy/MM")); }
+    QStringList sulServer() const { return QDir(remoto()).entryList(QDir::Files); }
+    QStringList storicoServer() const { return QDir(remoto() + q("/storico/") + meseOggi()).entryList(QDir::Files); }
+    QStringList storicoLocale() const { return QDir(storico() + u'/' + meseOggi()).entryList(QDir::Files); }
+    QStringList temporanei() const { return QDir(storico() + q("/tmp")).entryList(QDir::Files); }
+    QString conta(const char *tabella) { return a.colonna(QStringLiteral("SELECT COUNT(*) FROM %1").arg(q(tabella))).value(0); }
+
+    AmbienteSpediz a{testsupport::Schema::Company};
+    testsupport::TestFolder cartelle;
+    testsupport::FtpTestServer ftp;
+    AvanzamentoRegistrato avanzamento;
+    TInterazioneScriptata utente;
+    TFTPSpeed *connessione;
+    TFTPSpeedCaricoMerce *ftpCarico;
+    std::optional<QString> fornitore = q("F01");
+    std::optional<bool> rispostaDoppio;  // the answer to "already loaded"; none: unexpected (No)
+    QString analisi;
+    int dopo = 0;
+
+private:
+    QByteArray m_chiavePrecedente;
+};
+
+// Nine pieces of new articles (one code, nine extensions), then a tenth that cannot be split.
+QList<QByteArray> noveNuoviEUnoSbagliato()
+{
+    QList<QByteArray> seriali;
+    for (int i = 1; i <= 9; ++i)
+        seriali << "ABCDGGGGIIII-00" + QByteArray::number(i);
+    seriali << "ABCD";
+    return seriali;
+}
+
+TEST(CaricamentoMerce, EachStepStopsTheReceiptWithItsMessageAndLeavesWhatItShould)
+{
+    enum class Resta { Server, ServerETemporaneo, SoloStoricoServer, Storicizzato };
+    const struct Caso {
+        const char *nome;
+        std::function<void(Carico &)> prepara;
+        TEsito esito;
+        TipoInterazione tipo;
+        const char *messaggio;  // its beginning
+        bool documento;         // a DDTCAR was committed
+        Resta file;
+    } casi[] = {
+        {"nessun file", [](Carico &) {}, TEsito::NessunFile, TipoInterazione::Avviso, "Selezionare un file", false,
+         Resta::Server},
+        {"storico mancante", [](Carico &c) { c.a.parametro(parametri::SPEDIZ_DDTCAR_DIR_STO, {}); }, TEsito::Rifiutato,
+         TipoInterazione::Avviso, "Configurazione carico DDT incompleta o errata:\nDirectory storico file su disco mancante",
+         false, Resta::Server},
+        {"storico inesistente", [](Carico &c) { c.a.parametro(parametri::SPEDIZ_DDTCAR_DIR_STO, c.storico() + q("/no")); },
+         TEsito::Rifiutato, TipoInterazione::Avviso,
+         "Configurazione carico DDT incompleta o errata:\nDirectory storico file su disco \"", false, Resta::Server},
+        {"linea mancante", [](Carico &c) { c.a.parametro(parametri::SPEDIZ_DDTCAR_LINEA, {}); }, TEsito::Rifiutato,
+         TipoInterazione::Avviso, "Configurazione carico DDT incompleta o errata:\nParametro linea DDT carico mancante",
+         false, Resta::Server},
+        {"tipo mancante", [](Carico &c) { c.a.parametro(parametri::SPEDIZ_DDTCAR_TIPODOC, {}); }, TEsito::Rifiutato,
+         TipoInterazione::Avviso,
+         "Configurazione carico DDT incompleta o errata:\nParametro tipo documento DDT carico mancante", false,
+         Resta::Server},
+        {"tipo sconosciuto", [](Carico &c) { c.a.parametro(parametri::SPEDIZ_DDTCAR_TIPODOC, q("XX")); },
+         TEsito::Rifiutato, TipoInterazione::Avviso,
+         "Configurazione carico DDT incompleta o errata:\nTipo documento \"XX\" non codificato", false, Resta::Server},
+        {"tipo per clienti", [](Carico &c) { c.a.parametro(parametri::SPEDIZ_DDTCAR_TIPODOC, q("RESC")); },
+         TEsito::Rifiutato, TipoInterazione::Avviso,
+         "Configurazione carico DDT incompleta o errata:\nTipo documento \"RESC\" non intestato a fornitori", false,
+         Resta::Server},
+        {"tipo senza intestatario", [](Carico &c) { c.a.parametro(parametri::SPEDIZ_DDTCAR_TIPODOC, q("NULLO")); },
+         TEsito::Rifiutato, TipoInterazione::Avviso,
+         "Configurazione carico DDT incompleta o errata:\nTipo documento \"NULLO\" non intestato a fornitori", false,
+         Resta::Server},
+        {"file sparito dal server", [](Carico &c) { QFile::remove(c.remoto() + q("/carico.csv")); }, TEsito::Rifiutato,
+         TipoInterazione::Avviso, "Analisi file fallita:\nErrore durante lo scaricamento del file \"carico.csv\" in \"",
+         false, Resta::Server},
+        {"solo intestazione", [](Carico &c) { c.metti(q("carico.csv"), ricevuta({})); }, TEsito::Rifiutato,
+         TipoInterazione::Avviso, "Analisi file fallita:\nIl file \"carico.csv\" non contiene righe da caricare", false,
+         Resta::ServerETemporaneo},
+        {"data mancante", [](Carico &c) { c.metti(q("carico.csv"), ricevuta({"ABCDEFGHIJKL-S01"}, "")); },
+         TEsito::Rifiutato, TipoInterazione::Avviso, "Analisi file fallita:\nData documento mancante", false,
+         Resta::ServerETemporaneo},
+        {"data sbagliata", [](Carico &c) { c.metti(q("carico.csv"), ricevuta({"ABCDEFGHIJKL-S01"}, "31/02/2026")); },
+         TEsito::Rifiutato, TipoInterazione::Avviso, "Analisi file fallita:\nData documento \"31/02/2026\" non riconosciuta",
+         false, Resta::ServerETemporaneo},
+        {"numero mancante", [](Carico &c) { c.metti(q("carico.csv"), ricevuta({"ABCDEFGHIJKL-S01"}, "31/12/2026", "")); },
+         TEsito::Rifiutato, TipoInterazione::Avviso, "Analisi file fallita:\nNumero documento mancante", false,
+         Resta::ServerETemporaneo},
+        {"fornitore non confermato", [](Carico &c) { c.fornitore.reset(); }, TEsito::Annullato, TipoInterazione::Avviso,
+         nullptr, false, Resta::ServerETemporaneo},
+        {"decimo pezzo non riconosciuto", [](Carico &c) { c.metti(q("carico.csv"), ricevuta(noveNuoviEUnoSbagliato())); },
+         TEsito::Fallito, TipoInterazione::Errore,
+         "Acquisizione fallita:\nErrore nell'import barcode \"ABCD\":\rBarcode \"ABCD\" non riconosciuto", false,
+         Resta::ServerETemporaneo},
+        {"articolo bloccato", [](Carico &c) { c.metti(q("carico.csv"), ricevuta({"ABCDEFGHIJKL-S01", "BLOCCATO0001-S01"})); },
+         TEsito::Fallito, TipoInterazione::Errore,
+         "Acquisizione fallita:\nBarcode \"BLOCCATO0001-S01\" (art. \"BLOCCATO0001\", est. \"S01\") non riconosciuto",
+         false, Resta::ServerETemporaneo},
+        {"spostamento sul server rifiutato", [](Carico &c) { c.ftp.setRefused({q("RNTO")}); }, TEsito::NonStoricizzato,
+         TipoInterazione::Errore, "Storicizzazione fallita:\nErrore durante lo spostamento del file \"", true,
+         Resta::ServerETemporaneo},
+        {"cartella dello storico locale impossibile",
+         [](Carico &c) {
+             QFile blocco(c.storico() + QDate::currentDate().toString(q("/yyyy")));
+             ASSERT_TRUE(blocco.open(QIODevice::WriteOnly));
+         },
+         TEsito::NonStoricizzato, TipoInterazione::Errore, "Storicizzazione fallita:\nFallita creazione directory \"", true,
+         Resta::SoloStoricoServer},
+        {"copia nello storico locale fallita",
+         [](Carico &c) { QDir().mkpath(c.storico() + u'/' + c.meseOggi() + q("/carico.csv.parziale")); },
+         TEsito::NonStoricizzato, TipoInterazione::Errore, "Storicizzazione fallita:\nCopia del file \"", true,
+         Resta::SoloStoricoServer},
+        {"tutto riuscito", [](Carico &) {}, TEsito::Caricato, TipoInterazione::Informazione, "Caricamento completato",
+         true, Resta::Storicizzato},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        Carico i;
+        i.metti(q("carico.csv"), ricevuta({"ABCDEFGHIJKL-S01", "ABCDGGGGIIII-001"}));
+        c.prepara(i);
+        const TEsito esito = i.carica(q(c.nome) == q("nessun file") ? QString() : q("carico.csv"));
+        const QStringList testi = i.utente.Testi();
+        EXPECT_EQ(esito, c.esito) << testi.join(u'|').toStdString();
+        if (c.messaggio) {
+            const QStringList delTipo = i.utente.Testi(c.tipo);
+            ASSERT_FALSE(delTipo.isEmpty()) << testi.join(u'|').toStdString();
+            EXPECT_TRUE(delTipo.last().startsWith(q(c.messaggio))) << delTipo.last().toStdString();
+        } else {
+            EXPECT_TRUE(testi.isEmpty()) << testi.join(u'|').toStdString();
+        }
+        EXPECT_FALSE(i.avanzamento.visibile);
+
+        EXPECT_EQ(i.conta("DDTCAR"), c.documento ? q("1") : q("0"));
+        EXPECT_EQ(i.conta("RIGHEDDTCAR"), c.documento ? q("2") : q("0"));
+        EXPECT_EQ(i.conta("ANAMAG"), c.documento ? q("4") : q("3"));  // the new article goes with its document
+        EXPECT_EQ(i.dopo, c.documento ? 1 : 0);
+        const bool sulServer = c.file == Resta::Server || c.file == Resta::ServerETemporaneo;
+        if (q(c.nome) != q("file sparito dal server"))
+            EXPECT_EQ(i.sulServer(), sulServer ? QStringList{q("carico.csv")} : QStringList{});
+        EXPECT_EQ(i.storicoServer(), sulServer ? QStringList{} : QStringList{q("carico.csv")});
+        EXPECT_EQ(i.temporanei(), c.file == Resta::Storicizzato ? QStringList{} :
+                                  c.file == Resta::Server ? QStringList{} : QStringList{q("carico.csv")});
+        EXPECT_EQ(i.storicoLocale(), c.file == Resta::Storicizzato ? QStringList{q("carico.csv")} : QStringList{});
+    }
+}
+
+TEST(CaricamentoMerce, AFailedAcquisitionLeavesTheDatabaseAsItWasButKeepsTheRandomCodes)
+{
+    Carico i;
+    i.metti(q("carico.csv"), ricevuta(noveNuoviEUnoSbagliato()));
+    EXPECT_EQ(i.carica(), TEsito::Fallito);
+    EXPECT_EQ(i.conta("ANAMAG"), q("3"));
+    EXPECT_EQ(i.conta("RANDOMCODE"), q("1"));  // one code for the nine extensions of one article
+    EXPECT_EQ(i.a.colonna(q("SELECT GEN_ID(IDDDTCARCOUNTER, 0) FROM RDB$DATABASE")), QStringList{q("1")});
+    // The window keeps working in its transaction: nothing of the failed load comes back.
+    EXPECT_EQ(i.a.sessione->ValoreTabX(parametri::SPEDIZ_DDTCAR_LINEA), q("CAR"));
+    i.a.sessione->IBTransaction1.commit();
+    EXPECT_EQ(i.conta("DDTCAR"), q("0"));
+}
+
+TEST(CaricamentoMerce, TheDocumentAndItsLinesAreWrittenFromTheReceipt)
+{
+    Carico i;
+    const QByteArray lungo = "ABCDGGGGIIII-002-" + QByteArray(30, 'X');  // 47 characters
+    QList<QByteArray> seriali{"ABCDEFGHIJKL-S01", "", "ABCDGGGGIIII-001", "ABCDGGGGIIII-001", "ABCDEFGHIJKL-S02", lungo};
+    for (int n = 0; n < 13; ++n)
+        seriali << "ABCDEFGHIJKL-S01";
+    seriali << "";
+    QByteArray file = ricevuta(seriali);
+    file.replace("CAR;31/12/2026;B-778;1;LANIFICIO SRL;;;;;;;;;;ABCDGGGGIIII-001",
+                 "CAR;01/01/2027;ALTRO;1;ALTRO;;;;;;;;;;ABCDGGGGIIII-001");  // later lines are not read for these
+    file += "\r\n";  // a blank last line: one more data line without serial
+    i.metti(q("carico.csv"), file);
+    i.a.esegui(q("SET GENERATOR IDDDTCARCOUNTER TO 41"));
+
+    ASSERT_EQ(i.carica(), TEsito::Caricato) << i.utente.Testi().join(u'|').toStdString();
+    EXPECT_EQ(i.analisi, q("31/12/2026|B-778|21|LANIFICIO SRL"));
+    EXPECT_EQ(i.a.colonna(q("SELECT ID || '|' || LINEA || '|' || DATADOCUMENTO || '|' || NDOCUMENTO || '|' || "
+                            "CODICEFORNITORE || '|' || FATTURATO || STAMPATO || SCARICATO || GENERARENOTEESENZIONE || "
+                            "'|' || TIPODOCUMENTO || '|' || OPERATORE || '|' || SERDOC || '|' || DATAARRIVOMERCE || "
+                            "'|' || TOTALEIMPONIBILE FROM DDTCAR")),
+              QStringList{q("42|CAR|2026-12-31|B-778|F01|0000|CARL|1|CAR00042|2026-12-31|175.00")});
+    // 21 data lines, 3 without serial: 18 lines numbered 1 to 18 in file order.
+    const QStringList righe = i.a.colonna(
+        q("SELECT NRIGA || '|' || CODICEARTICOLO || '|' || ESTENSIONECODICE || '|' || COALESCE(DESCRIZIONE, '') || "
+          "'|' || COALESCE(UDM, '') || '|' || CAST(QUANTITAINCIFRE AS INTEGER) || '|' || "
+          "COALESCE(PREZZOUNITARIO, 'null') || '|' || COALESCE(IMPORTO, 'null') || '|' || COALESCE(CODIVA, 0) || '|' || "
+          "SERIALE FROM RIGHEDDTCAR WHERE CODICEDOCUMENTO=42 ORDER BY NRIGA"));
+    ASSERT_EQ(righe.size(), 18);
+    EXPECT_EQ(righe[0], q("1|ABCDEFGHIJKL|S01|L\u00b4ARTICOLO|PZ|1|12.50000|12.50|22|ABCDEFGHIJKL-S01"));
+    EXPECT_EQ(righe[1], q("2|ABCDGGGGIIII|001|Giacca Blu||1|null|null|0|ABCDGGGGIIII-001"));
+    EXPECT_EQ(righe[2], QString(righe[1]).replace(0, 1, q("3")));  // the same serial twice: two lines
+    EXPECT_EQ(righe[3], q("4|ABCDEFGHIJKL|S02|Omaggio|PZ|1|null|null|22|ABCDEFGHIJKL-S02"));
+    EXPECT_EQ(righe[4], q("5|ABCDGGGGIIII|002|Giacca Blu||1|null|null|0|") + QString::fromLatin1(lungo.left(40)));
+    EXPECT_TRUE(righe[17].startsWith(q("18|ABCDEFGHIJKL|S01|")));
+
+    // The bar ran over every data line up to 100; the file went to the histories of today.
+    EXPECT_EQ(i.avanzamento.barra.value(0), 5);
+    EXPECT_EQ(i.avanzamento.barra.last(), 100);
+    EXPECT_EQ(i.avanzamento.didascalie, (QStringList{q("Connessione FTP"), q("Analisi file"), q("Acquisizione file"),
+                                                     q("Storicizzazione file")}));
+    EXPECT_EQ(i.storicoServer(), QStringList{q("carico.csv")});
+    EXPECT_EQ(i.storicoLocale(), QStringList{q("carico.csv")});
+    EXPECT_TRUE(i.temporanei().isEmpty());
+}
+
+TEST(CaricamentoMerce, AReceiptLoadedAgainNeedsASecondConfirmationNamingTheFirstDocument)
+{
+    Carico i;
+    i.metti(q("carico.csv"), ricevuta({"ABCDEFGHIJKL-S01"}));
+    ASSERT_EQ(i.carica(), TEsito::Caricato);
+    const QString serdoc = i.a.colonna(q("SELECT SERDOC FROM DDTCAR")).value(0);
+
+    // The same receipt once more (say, after the server move failed): No is the default.
+    i.metti(q("carico.csv"), ricevuta({"ABCDEFGHIJKL-S01"}));
+    EXPECT_EQ(i.carica(), TEsito::Annullato);
+    const QStringList domande = i.utente.Testi(TipoInterazione::ConfermaAvviso);
+    ASSERT_EQ(domande.size(), 1);
+    EXPECT_TRUE(domande[0].startsWith(QStringLiteral("Il documento n. B-778 del 31/12/2026 del fornitore \"F01\" "
+                                                     "risulta già caricato (%1).")
+                                          .arg(serdoc)))
+        << domande[0].toStdString();
+    EXPECT_EQ(i.conta("DDTCAR"), q("1"));
+    EXPECT_EQ(i.sulServer(), QStringList{q("carico.csv")});
+
+    // Another supplier is another document; the same one confirmed again loads it twice.
+    i.fornitore = q("F02");
+    ASSERT_EQ(i.carica(), TEsito::Caricato);
+    EXPECT_TRUE(i.utente.Testi(TipoInterazione::ConfermaAvviso).isEmpty());
+    i.metti(q("carico.csv"), ricevuta({"ABCDEFGHIJKL-S01"}));
+    i.fornitore = q("F01");
+    i.rispostaDoppio = true;
+    EXPECT_EQ(i.carica(), TEsito::Caricato);
+    EXPECT_EQ(i.utente.Testi(TipoInterazione::ConfermaAvviso).size(), 1);
+    EXPECT_EQ(i.conta("DDTCAR"), q("3"));
+}
+
+} // namespace
