@@ -24,6 +24,7 @@ const TComando kComandi[] = {
     {"invia-speed", cli::InviaSpeed, &cli::UsoInviaSpeed},
     {"elenca-carichi", cli::ElencaCarichi, &cli::UsoElencaCarichi},
     {"esporta-articoli", cli::EsportaArticoli, &cli::UsoEsportaArticoli},
+    {"carica-merce", cli::CaricaMerce, &cli::UsoCaricaMerce},
     {"parametri", cli::Parametri, &cli::UsoParametri},
 };
 

@@ -18,9 +18,9 @@ inline void PrintTo(const QString &testo, std::ostream *os)
 
 namespace testsupport {
 
-inline void PreparaMagazzino(AmbienteSpediz &a)
+inline QStringList IstruzioniMagazzino()
 {
-    const char *const righe[] = {
+    static const char *const righe[] = {
         "INSERT INTO CLASSIFICAZIONE1 (CODICE, DESCRIZIONE, DESCRIZIONE1, DESCRIZIONE2) VALUES (1, 'AB', 'ABCDE', 'Donna')",
         "INSERT INTO CLASSIFICAZIONE1 (CODICE, DESCRIZIONE, DESCRIZIONE1, DESCRIZIONE2) VALUES (2, 'XY', 'XYZWV', 'Uomo')",
         "INSERT INTO CLASSIFICAZIONE2 (CODICE, DESCRIZIONE, DESCRIZIONE1, DESCRIZIONE2, CODICECOLLEGAMENTO) "
@@ -50,8 +50,16 @@ inline void PreparaMagazzino(AmbienteSpediz &a)
         "VALUES (3, 'BLOCCATO0001', 'S01', 'Fuori produzione', 'PZ', 22, 5, 1)",
         "SET GENERATOR IDANAMAGCOUNTER TO 100",
     };
+    QStringList istruzioni;
     for (const char *sql : righe)
-        a.esegui(QString::fromUtf8(sql));
+        istruzioni << QString::fromUtf8(sql);
+    return istruzioni;
+}
+
+inline void PreparaMagazzino(AmbienteSpediz &a)
+{
+    for (const QString &sql : IstruzioniMagazzino())
+        a.esegui(sql);
     a.parametro(QStringLiteral("ModelloPersonalizzazioni"), QStringLiteral("VEMA2012"));
     a.sessione->RileggiParametri();
 }

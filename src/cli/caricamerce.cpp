@@ -1,0 +1,101 @@
+// spediz carica-merce: the goods receipt as "Carica merce" runs it on the desk, for one file of
+// the receipt list (spediz elenca-carichi): the command connects as the status band does,
+// prints what the analysis found, checks --fornitore as the confirmation dialog's "Ok" checks
+// the typed code, and loads the file only with --si.
+#include "cli/comandiftp.h"
+#include "cli/comune.h"
+#include "db/valuetext.h"
+#include "speed/caricamentomerce.h"
+#include "speed/collegamentoftpspeed.h"
+#include "speed/ftpspeed.h"
+#include "speed/ftpspeedcaricomerce.h"
+#include "speed/speedcaricomerce.h"
+
+namespace cli {
+
+const char *const UsoCaricaMerce =
+    "spediz carica-merce FILE --fornitore CODICE [--si] [--anche-se-caricato]\n"
+    "  Il carico merce come \"Carica merce\" della scrivania: si collega al server FTP di\n"
+    "  SpeedLogistik, scarica FILE da comunicazioni_carichi_merce, controlla la configurazione e\n"
+    "  stampa data, numero, totale righe e fornitore indicato dalla logistica; controlla che il\n"
+    "  fornitore CODICE sia codificato. Con --si crea il DDT di carico con una riga per pezzo e\n"
+    "  sposta il file negli storici (FTP e disco); senza --si si ferma dopo l'analisi e non\n"
+    "  scrive nulla. Un documento con stessa linea, fornitore, numero e data gia' caricato si\n"
+    "  carica di nuovo solo con --anche-se-caricato.\n"
+    "  Esito 1 quando il carico e' rifiutato, fallisce o non si completa la storicizzazione.\n";
+
+int CaricaMerce(const QStringList &argomenti)
+{
+    QStringList opzioni = argomenti;
+    if (opzioni.isEmpty() || opzioni.first().startsWith(QStringLiteral("--")))
+        throw TErroreUso{QStringLiteral("indicare il file di carico (FILE)")};
+    const QString nomeFile = opzioni.takeFirst();
+    const TArgomenti letti = TArgomenti::Leggi(opzioni, {{QStringLiteral("fornitore"), true},
+                                                         {QStringLiteral("si"), false},
+                                                         {QStringLiteral("anche-se-caricato"), false}});
+    if (!letti.Ha(QStringLiteral("fornitore")))
+        throw TErroreUso{QStringLiteral("indicare il fornitore (--fornitore CODICE)")};
+    const QString codiceFornitore = letti.Valore(QStringLiteral("fornitore"));
+    // The only question of the receipt is whether to load a document already loaded.
+    TInterazioneRiga utente(letti.Ha(QStringLiteral("anche-se-caricato")));
+    TInterazioneTemporanea usa(utente);
+    TAvanzamentoConsole avanzamento;
+    TSessioneCli sessione(letti);
+    if (!sessione.Connessa())
+        return EsitoErrore;
+    QObject *proprietario = sessione.Proprietario();
+
+    // The status band's connection and receipt download.
+    auto *ftp = new TFTPSpeed(proprietario, sessione.DataModule());
+    if (!collegamentoftp::Attiva(*ftp, utente, avanzamento))
+        return EsitoErrore;
+    auto *ftpCarico = new TFTPSpeedCaricoMerce(proprietario, ftp, sessione.DataModule());
+
+    TCaricamentoMerce caricamento(proprietario, sessione.DataModule(), utente, avanzamento);
+    bool soloAnalisi = false;
+    bool fornitoreRifiutato = false;
+    caricamento.SceltaFornitore = [&](TSpeedCaricoMerce &carico) -> std::optional<QString> {
+        StampaRiga(QStringLiteral("Data documento: ") + valuetext::FormattaData(carico.DataDocumento));
+        StampaRiga(QStringLiteral("N° documento: ") + carico.NumeroDocumento);
+        StampaRiga(QStringLiteral("Totale righe: ") + valuetext::FormattaConteggio(carico.TotaleRighe));
+        StampaRiga(QStringLiteral("Fornitore indicato dalla logistica: ") + carico.FornitoreLogistica);
+        const QString rifiuto = TSpeedCaricoMerce::ControllaFornitore(sessione.Sessione(), codiceFornitore);
+        if (!rifiuto.isEmpty()) {
+            utente.Avviso(nullptr, rifiuto);
+            fornitoreRifiutato = true;
+            return std::nullopt;
+        }
+        StampaRiga(QStringLiteral("Fornitore da assegnare al documento: ") + codiceFornitore + QStringLiteral(" - ")
+                   + TSpeedCaricoMerce::RagioneSocialeFornitore(sessione.Sessione(), codiceFornitore).value_or(QString()));
+        if (!letti.Ha(QStringLiteral("si"))) {
+            soloAnalisi = true;
+            return std::nullopt;
+        }
+        return codiceFornitore;
+    };
+    caricamento.DopoCaricamento = [&] {
+        StampaRiga(QStringLiteral("Documento caricato: ") + caricamento.Carico()->SerDoc);
+    };
+
+    switch (caricamento.Esegui(ftpCarico, nomeFile)) {
+    case TCaricamentoMerce::TEsito::Caricato:
+        return EsitoOk;
+    case TCaricamentoMerce::TEsito::Annullato:
+        if (soloAnalisi) {
+            StampaErrore(QStringLiteral("spediz carica-merce: nessun documento scritto (--si per caricare)"));
+            return EsitoOk;
+        }
+        if (!fornitoreRifiutato)
+            StampaErrore(QStringLiteral("spediz carica-merce: documento gia' caricato, non caricato di nuovo "
+                                        "(--anche-se-caricato per caricarlo lo stesso)"));
+        return EsitoErrore;
+    case TCaricamentoMerce::TEsito::NessunFile:
+    case TCaricamentoMerce::TEsito::Rifiutato:
+    case TCaricamentoMerce::TEsito::Fallito:
+    case TCaricamentoMerce::TEsito::NonStoricizzato:
+        break;
+    }
+    return EsitoErrore;
+}
+
+} // namespace cli

@@ -1,0 +1,152 @@
+// `spediz carica-merce` run as a program on an installation with a small warehouse and the
+// partner's FTP test server: its options, the analysis it prints, the supplier check, the load
+// with --si and the guard against loading the same receipt twice. Where each step of the
+// receipt stops is tested on the receipt itself.
+#include "db/database.h"
+#include "session/segreti.h"
+#include "speed_carico/magazzino.h"
+#include "support/installazione.h"
+#include "support/servers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using testsupport::TestInstallation;
+
+namespace {
+
+QString q(const char *testo)
+{
+    return QString::fromUtf8(testo);
+}
+
+struct Esito {
+    int codice = -1;
+    QString out;
+    QString err;
+};
+
+class CaricaMerceCliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
+        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(q("spediz.key"))));
+        for (const QString &sql : testsupport::IstruzioniMagazzino())
+            inst.execCompany(sql);
+        ASSERT_TRUE(ftp.start());
+        QDir().mkpath(remoto() + q("/storico"));
+        QDir().mkpath(storico());
+        parametro("SPEDIZ_FTP_SERVER", QStringLiteral("%1:%2").arg(ftp.host()).arg(ftp.port()));
+        parametro("SPEDIZ_FTP_USER", ftp.user());
+        parametro("SPEDIZ_FTP_PASSWORD", segreti::cifra(ftp.password()));
+        parametro("SPEDIZ_DDTCAR_DIR_STO", storico());
+        parametro("SPEDIZ_DDTCAR_LINEA", q("CAR"));
+        parametro("SPEDIZ_DDTCAR_TIPODOC", q("CARL"));
+        parametro("CompSeriali", q("Standard3"));
+        parametro("ModelloPersonalizzazioni", q("VEMA2012"));
+        metti();
+    }
+    void TearDown() override { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
+
+    void parametro(const char *nome, const QString &valore)
+    {
+        inst.execCompany(QStringLiteral("DELETE FROM TABX WHERE NOME='%1'").arg(q(nome)));
+        db::Database database;
+        database.open(inst.companyDb());
+        db::Transaction t(database);
+        db::Statement(t, q("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), :NOME, :VALORE)"))
+            .bind("NOME", q(nome))
+            .bind("VALORE", valore)
+            .execute();
+        t.commit();
+    }
+
+    void metti()
+    {
+        QFile f(remoto() + q("/carico.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("intestazione\r\n"
+                "CAR;31/12/2026;B-778;1;LANIFICIO SRL;;;;;;;;;;ABCDEFGHIJKL-S01;X\r\n"
+                "CAR;31/12/2026;B-778;2;LANIFICIO SRL;;;;;;;;;;ABCDGGGGIIII-001;X\r\n");
+    }
+
+    Esito spediz(QStringList argomenti)
+    {
+        argomenti << q("--utente") << QString::number(TestInstallation::kUtente);
+        QProcess p;
+        p.start(q(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
+        EXPECT_TRUE(p.waitForFinished(180000)) << "spediz did not end";
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
+    }
+
+    QString remoto() const { return ftp.root() + q("/comunicazioni_carichi_merce"); }
+    QString storico() const { return cartelle.file(q("storico")); }
+    QString documenti() { return inst.queryCompany(q("SELECT COUNT(*) FROM DDTCAR")); }
+
+    TestInstallation inst{testsupport::Schema::Company};
+    testsupport::TestFolder cartelle;
+    testsupport::FtpTestServer ftp;
+
+private:
+    QByteArray m_chiavePrecedente;
+};
+
+TEST_F(CaricaMerceCliTest, OptionsAnalysisSupplierAndExitCodes)
+{
+    const struct {
+        const char *caso;
+        QStringList argomenti;  // after "carica-merce"
+        int codice;
+        QStringList messaggi;   // on stdout or stderr
+    } casi[] = {
+        {"help", {q("--help")}, 0, {q("spediz carica-merce FILE --fornitore CODICE")}},
+        {"no file", {q("--fornitore"), q("F01")}, 2, {q("spediz carica-merce: indicare il file di carico (FILE)")}},
+        {"no supplier", {q("carico.csv")}, 2, {q("spediz carica-merce: indicare il fornitore (--fornitore CODICE)")}},
+        {"analysis only", {q("carico.csv"), q("--fornitore"), q("F01")}, 0,
+         {q("Data documento: 31/12/2026"), q("N° documento: B-778"), q("Totale righe: 2"),
+          q("Fornitore indicato dalla logistica: LANIFICIO SRL"),
+          q("Fornitore da assegnare al documento: F01 - Lanificio di prova"),
+          q("nessun documento scritto (--si per caricare)")}},
+        {"unknown supplier", {q("carico.csv"), q("--fornitore"), q("F99"), q("--si")}, 1,
+         {q("Fornitore \"F99\" non codificato")}},
+        {"file not on the server", {q("altro.csv"), q("--fornitore"), q("F01"), q("--si")}, 1,
+         {q("Analisi file fallita:\nErrore durante lo scaricamento del file \"altro.csv\"")}},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.caso);
+        const Esito e = spediz(QStringList{q("carica-merce")} + c.argomenti);
+        EXPECT_EQ(e.codice, c.codice) << e.err.toStdString();
+        for (const QString &m : c.messaggi)
+            EXPECT_TRUE(e.out.contains(m) || e.err.contains(m)) << m.toStdString() << "\n" << e.out.toStdString()
+                                                                << e.err.toStdString();
+    }
+    EXPECT_EQ(documenti(), q("0"));
+    EXPECT_TRUE(QFile::exists(remoto() + q("/carico.csv")));
+}
+
+TEST_F(CaricaMerceCliTest, LoadsWithSiAndLoadsTheSameReceiptAgainOnlyWhenToldTo)
+{
+    Esito e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si")});
+    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_TRUE(e.out.contains(q("Documento caricato: CAR00001"))) << e.out.toStdString();
+    EXPECT_TRUE(e.err.contains(q("Caricamento completato")));
+    EXPECT_EQ(inst.queryCompany(q("SELECT COUNT(*) FROM RIGHEDDTCAR WHERE CODICEDOCUMENTO=1")), q("2"));
+    EXPECT_FALSE(QFile::exists(remoto() + q("/carico.csv")));
+
+    metti();
+    e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si")});
+    EXPECT_EQ(e.codice, 1);
+    EXPECT_TRUE(e.err.contains(q("risulta già caricato (CAR00001)"))) << e.err.toStdString();
+    EXPECT_TRUE(e.err.contains(q("--anche-se-caricato")));
+    EXPECT_EQ(documenti(), q("1"));
+
+    e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si"), q("--anche-se-caricato")});
+    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_EQ(documenti(), q("2"));
+}
+
+} // namespace
