@@ -279,7 +279,7 @@ TEST_F(DeskTest, EachModeHasItsTitleCodesFilterAndBand)
         EXPECT_EQ(d->Banda != nullptr, c.banda);
         EXPECT_EQ(d->PanelBanda->isVisible(), c.banda);
         EXPECT_EQ(d->CaricaDDT_ButtonAggiornaLista->isEnabled(), c.ricezione);
-        EXPECT_FALSE(d->CaricaDDT_ButtonCarica->isEnabled());  // the goods receipt is not built yet
+        EXPECT_EQ(d->CaricaDDT_ButtonCarica->isEnabled(), c.ricezione);
         EXPECT_EQ(d->Filtro_ButtonSpedisci->isEnabled(), c.spedisci);
         // The grid shows the empty session, already open.
         EXPECT_TRUE(d->GrigliaDDT_Query->Active());

@@ -12,7 +12,10 @@
 #include "session/errore.h"
 #include "session/interazione.h"
 #include "session/tabxform.h"
+#include "speed/caricamentomerce.h"
 #include "speed/filtrospedizspeed.h"
+#include "speed/speedcaricomerce.h"
+#include "ui/desk/caricaddtconfform.h"
 #include "speed/ftpspeed.h"
 #include "speed/inviaspedizspeed.h"
 #include "speed/spedizionespeed.h"
@@ -285,6 +288,7 @@ QWidget *TSpedizDDTForm::costruisciPaginaRicezione()
     connect(CaricaDDT_ButtonAggiornaLista, &QPushButton::clicked, this,
             &TSpedizDDTForm::CaricaDDT_ButtonAggiornaListaClick);
     connect(CaricaDDT_ButtonChiudi, &QPushButton::clicked, this, &TSpedizDDTForm::CaricaDDT_ButtonChiudiClick);
+    connect(CaricaDDT_ButtonCarica, &QPushButton::clicked, this, &TSpedizDDTForm::CaricaDDT_ButtonCaricaClick);
     return pagina;
 }
 
@@ -365,6 +369,7 @@ void TSpedizDDTForm::Inizializzazione()
         LabelAnomaliaModo->setVisible(!modo.isEmpty() && modo != QLatin1String("SPEED"));
         m_ricezioneAbilitata = true;
         m_spedizioneAbilitata = true;
+        m_caricoAbilitato = true;
         PanelBanda->show();
         Banda = new TBanda(this, DataModule());
     }
@@ -541,6 +546,22 @@ void TSpedizDDTForm::SpedisciSpeed()
     spedizione.Esegui(*FiltroSpeed);
 }
 
+void TSpedizDDTForm::CaricaMerce()
+{
+    Occupazione occupazione(*this);
+    TInfoElaborazioneForm info(this);
+    TCaricamentoMerce caricamento(this, DataModule(), InterazioneUtente(), info, this);
+    caricamento.SceltaFornitore = [this](TSpeedCaricoMerce &carico) -> std::optional<QString> {
+        TCaricaDDTConfForm conferma(this, carico, DataModule());
+        if (conferma.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return conferma.CodiceFornitoreSelezionato();
+    };
+    // The loaded file has left the server's folder: the list shows what is still waiting.
+    caricamento.DopoCaricamento = [this] { Banda->AggiornaListaFile(); };
+    caricamento.Esegui(Banda->FTPCarico(), NomeFileSelezionato());
+}
+
 // ---- Closing -------------------------------------------------------------------------------
 
 void TSpedizDDTForm::ChiudiSessione()
@@ -690,6 +711,13 @@ void TSpedizDDTForm::FTP_ButtonAttivaCollegamentoClick()
         Occupazione occupazione(*this);
         Banda->AttivaCollegamento();
     });
+}
+
+void TSpedizDDTForm::CaricaDDT_ButtonCaricaClick()
+{
+    if (Occupato() || !Banda)
+        return;
+    proteggi([this] { CaricaMerce(); });
 }
 
 void TSpedizDDTForm::CaricaDDT_ButtonAggiornaListaClick()

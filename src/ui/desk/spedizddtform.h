@@ -85,6 +85,8 @@ public:
     void EseguiInterrogazione();
     // The send to SpeedLogistik ("&Spedisci" in SpeedLogistik mode).
     void SpedisciSpeed();
+    // The goods receipt of the file selected in the receive list ("Carica merce").
+    void CaricaMerce();
     // Empties the selection session; errors are ignored (part of the close sequence).
     void ChiudiSessione();
     bool FileSelezionato() const;
@@ -112,6 +114,7 @@ public:
     void TabSetClientClick(int indice);
     void FTP_ButtonAttivaCollegamentoClick();
     void CaricaDDT_ButtonAggiornaListaClick();
+    void CaricaDDT_ButtonCaricaClick();
 
     // Marks the desk busy for the life of the object (nested uses count once).
     class Occupazione {

@@ -1,0 +1,285 @@
+// The goods receipt on the desk: the confirmation dialog (what it shows, the delayed name
+// lookup, "Ok" and "Cancel", the supplier search without its library) and "Carica merce" run
+// from the receive list against the test FTP server. Where each step of the receipt stops is
+// tested on the receipt itself.
+#include "entry/esportazioni.h"
+#include "session/datamodulespediz.h"
+#include "session/interazionescriptata.h"
+#include "session/segreti.h"
+#include "session/tabxform.h"
+#include "speed/speedcaricomerce.h"
+#include "speed_carico/magazzino.h"
+#include "support/installazione.h"
+#include "support/servers.h"
+#include "ui/desk/banda.h"
+#include "ui/desk/caricaddtconfform.h"
+#include "ui/desk/spedizddtform.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using testsupport::TestInstallation;
+
+namespace {
+
+QString q(const char *testo)
+{
+    return QString::fromUtf8(testo);
+}
+
+class ConfermaCaricoTest : public ::testing::Test {
+protected:
+    ConfermaCaricoTest()
+    {
+        for (const QString &sql : testsupport::IstruzioniMagazzino())
+            inst.execCompany(sql);
+        sessione.SetUserPerNum(TestInstallation::kUtente);
+        dataModule = std::make_unique<TDataModuleSpediz>(nullptr, &sessione);
+        caricoPosseduto = std::make_unique<TSpeedCaricoMerce>(nullptr, nullptr, dataModule.get());
+        carico().DataDocumento = QDate(2026, 12, 31);
+        carico().NumeroDocumento = q("B-778");
+        carico().TotaleRighe = 1234;
+        carico().FornitoreLogistica = q("LANIFICIO SRL");
+    }
+
+    TestInstallation inst{testsupport::Schema::Company};
+    TInterazioneScriptata interazione;
+    TInterazioneTemporanea usa{interazione};
+    TTabXForm sessione;
+    std::unique_ptr<TDataModuleSpediz> dataModule;
+    std::unique_ptr<TSpeedCaricoMerce> caricoPosseduto;
+    TSpeedCaricoMerce &carico() { return *caricoPosseduto; }
+};
+
+TEST_F(ConfermaCaricoTest, ShowsTheAnalysisWithItsCaptionsTitleAndKeyboardOrder)
+{
+    TCaricaDDTConfForm form(nullptr, carico(), dataModule.get());
+    EXPECT_EQ(form.windowTitle(), q("Conferma documento - Utente: ") + inst.nomeUtente() + q(" - Ditta: ") + inst.ditta());
+    const struct {
+        const char *nome;
+        const char *testo;
+        bool tab;
+    } controlli[] = {
+        {"ButtonDataDocumento", "Data documento", false},
+        {"EditDataDocumento", "31/12/2026", false},
+        {"ButtonNDocumento", "N° documento", false},
+        {"EditNDocumento", "B-778", false},
+        {"ButtonTotRighe", "Totale righe", false},
+        {"EditTotRighe", "1.234", false},
+        {"ButtonFornitore", "Fornitore indicato dalla logistica", false},
+        {"EditFornitore", "LANIFICIO SRL", false},
+        {"ButtonRicercaFornitore", "&Fornitore da assegnare al documento", true},
+        {"EditCodiceFornitore", "", true},
+        {"ButtonOk", "Ok", true},
+        {"ButtonCancel", "Cancel", true},
+    };
+    for (const auto &c : controlli) {
+        SCOPED_TRACE(c.nome);
+        QWidget *w = form.findChild<QWidget *>(q(c.nome));
+        ASSERT_TRUE(w);
+        if (auto *b = qobject_cast<QPushButton *>(w))
+            EXPECT_EQ(b->text(), q(c.testo));
+        else if (auto *e = qobject_cast<QLineEdit *>(w))
+            EXPECT_EQ(e->text(), q(c.testo));
+        EXPECT_EQ(bool(w->focusPolicy() & Qt::TabFocus), c.tab);
+    }
+    EXPECT_TRUE(form.ButtonOk->isDefault());
+    EXPECT_TRUE(form.EditDataDocumento->isReadOnly());
+    EXPECT_TRUE(form.MemoRagSocFornitore->isReadOnly());
+    EXPECT_EQ(form.TimerCodiceFornitore->interval(), 200);
+    EXPECT_FALSE(form.TimerCodiceFornitore->isActive());
+
+    carico().TotaleRighe = 0;
+    TCaricaDDTConfForm vuoto(nullptr, carico(), dataModule.get());
+    EXPECT_EQ(vuoto.EditTotRighe->text(), q("0"));
+}
+
+TEST_F(ConfermaCaricoTest, TheNameOfATypedCodeShowsOnce200msAfterTheLastKey)
+{
+    TCaricaDDTConfForm form(nullptr, carico(), dataModule.get());
+    form.show();
+    QSignalSpy ricerche(form.TimerCodiceFornitore, &QTimer::timeout);
+    QTest::keyClicks(form.EditCodiceFornitore, q("F01"));
+    EXPECT_TRUE(form.MemoRagSocFornitore->toPlainText().isEmpty());
+    QTest::qWait(120);
+    EXPECT_TRUE(form.MemoRagSocFornitore->toPlainText().isEmpty());
+    EXPECT_TRUE(ricerche.wait(1000));
+    EXPECT_EQ(form.MemoRagSocFornitore->toPlainText(), q("Lanificio di prova"));
+    QTest::qWait(300);
+    EXPECT_EQ(ricerche.size(), 1);
+
+    // A code that does not exist leaves the name empty.
+    QTest::keyClick(form.EditCodiceFornitore, Qt::Key_9);
+    EXPECT_TRUE(form.MemoRagSocFornitore->toPlainText().isEmpty());
+    EXPECT_TRUE(ricerche.wait(1000));
+    EXPECT_TRUE(form.MemoRagSocFornitore->toPlainText().isEmpty());
+    EXPECT_TRUE(interazione.Testi().isEmpty());
+}
+
+TEST_F(ConfermaCaricoTest, OkAcceptsOnlyAKnownSupplierAndCancelWritesNothing)
+{
+    TCaricaDDTConfForm form(nullptr, carico(), dataModule.get());
+    form.show();
+    form.ButtonOk->click();
+    form.EditCodiceFornitore->setText(q("F99"));
+    form.ButtonOk->click();
+    EXPECT_EQ(interazione.Testi(TipoInterazione::Avviso),
+              (QStringList{q("Selezionare un fornitore"), q("Fornitore \"F99\" non codificato")}));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.result(), 0);
+
+    form.EditCodiceFornitore->setText(q("F02"));
+    QTest::keyClick(form.EditCodiceFornitore, Qt::Key_Return);  // the default button
+    EXPECT_EQ(form.result(), int(QDialog::Accepted));
+    EXPECT_EQ(form.CodiceFornitoreSelezionato(), q("F02"));
+
+    TCaricaDDTConfForm annullata(nullptr, carico(), dataModule.get());
+    annullata.show();
+    annullata.EditCodiceFornitore->setText(q("F01"));
+    QTest::keyClick(annullata.EditCodiceFornitore, Qt::Key_Escape);
+    EXPECT_EQ(annullata.result(), int(QDialog::Rejected));
+    EXPECT_FALSE(annullata.isVisible());
+}
+
+TEST_F(ConfermaCaricoTest, TheSupplierSearchWithoutItsLibraryWarnsAndKeepsTheCode)
+{
+    TCaricaDDTConfForm form(nullptr, carico(), dataModule.get());
+    form.EditCodiceFornitore->setText(q("F0"));
+    form.ButtonRicercaFornitore->click();
+    EXPECT_EQ(interazione.Testi(), QStringList{q("Attenzione: file \"Vardel.dll\" mancante")});
+    EXPECT_EQ(form.EditCodiceFornitore->text(), q("F0"));
+}
+
+// ---- "Carica merce" on the desk ---------------------------------------------------------------
+
+class DeskCaricoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
+        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(q("spediz.key"))));
+        for (const QString &sql : testsupport::IstruzioniMagazzino())
+            inst.execCompany(sql);
+        ASSERT_TRUE(ftp.start());
+        QDir().mkpath(remoto() + q("/storico"));
+        QDir().mkpath(cartelle.file(q("storico")));
+        const QString valori[][2] = {
+            {q("SPEDIZ_FTP_SERVER"), QStringLiteral("%1:%2").arg(ftp.host()).arg(ftp.port())},
+            {q("SPEDIZ_FTP_USER"), ftp.user()},
+            {q("SPEDIZ_FTP_PASSWORD"), segreti::cifra(ftp.password())},
+            {q("SpedizDDT_FTP_CheckAttivaCollApe"), q("1")},
+            {q("SPEDIZ_DDTCAR_DIR_STO"), cartelle.file(q("storico"))},
+            {q("SPEDIZ_DDTCAR_LINEA"), q("CAR")},
+            {q("SPEDIZ_DDTCAR_TIPODOC"), q("CARL")},
+            {q("CompSeriali"), q("Standard3")},
+            {q("ModelloPersonalizzazioni"), q("VEMA2012")},
+        };
+        for (const auto &v : valori)
+            inst.execCompany(QStringLiteral("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), "
+                                            "'%1', '%2')")
+                                 .arg(v[0], v[1]));
+    }
+    void TearDown() override
+    {
+        if (desk) {
+            desk->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente);
+    }
+
+    TSpedizDDTForm *apri()
+    {
+        ShowSpedizDDTSpeedFormX(TestInstallation::kUtente, TestInstallation::kFinestra);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<TSpedizDDTForm *>(w); d && d->isVisible())
+                desk = d;
+        return desk;
+    }
+
+    // Answers the confirmation dialog when it shows: the code typed and "Ok", or "Cancel".
+    void rispondiConferma(const QString &codice)
+    {
+        auto *attesa = new QTimer(desk);
+        QObject::connect(attesa, &QTimer::timeout, desk, [this, attesa, codice] {
+            auto *form = desk->findChild<TCaricaDDTConfForm *>();
+            if (!form || !form->isVisible())
+                return;
+            attesa->deleteLater();
+            datiMostrati = form->EditNDocumento->text() + u'|' + form->EditTotRighe->text();
+            if (codice.isEmpty()) {
+                form->ButtonCancel->click();
+                return;
+            }
+            QTest::keyClicks(form->EditCodiceFornitore, codice);
+            form->ButtonOk->click();
+        });
+        attesa->start(10);
+    }
+
+    QString remoto() const { return ftp.root() + q("/comunicazioni_carichi_merce"); }
+    QStringList lista() const
+    {
+        QStringList nomi;
+        for (int i = 0; i < desk->CaricoDDT_ListBox->count(); ++i)
+            nomi << desk->CaricoDDT_ListBox->item(i)->text();
+        return nomi;
+    }
+
+    TestInstallation inst{testsupport::Schema::Company};
+    testsupport::TestFolder cartelle;
+    testsupport::FtpTestServer ftp;
+    TInterazioneScriptata interazione;
+    TInterazioneTemporanea usa{interazione};
+    QPointer<TSpedizDDTForm> desk;
+    QString datiMostrati;
+
+private:
+    QByteArray m_chiavePrecedente;
+};
+
+TEST_F(DeskCaricoTest, CaricaMerceLoadsTheSelectedFileAfterTheConfirmationAndRefreshesTheList)
+{
+    QFile f(remoto() + q("/carico.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("intestazione\r\nCAR;31/12/2026;B-778;1;LANIFICIO SRL;;;;;;;;;;ABCDEFGHIJKL-S01;X\r\n");
+    f.close();
+    ASSERT_TRUE(apri());
+    ASSERT_TRUE(desk->Banda->Connesso()) << interazione.Testi().join(u'|').toStdString();
+    EXPECT_EQ(lista(), QStringList{q("carico.csv")});
+    EXPECT_TRUE(desk->CaricaDDT_ButtonCarica->isEnabled());
+
+    // Cancelled: nothing written, the file still waits.
+    rispondiConferma({});
+    desk->CaricaDDT_ButtonCarica->click();
+    EXPECT_EQ(datiMostrati, q("B-778|1"));
+    EXPECT_TRUE(interazione.Testi().isEmpty()) << interazione.Testi().join(u'|').toStdString();
+    EXPECT_EQ(inst.queryCompany(q("SELECT COUNT(*) FROM DDTCAR")), q("0"));
+    EXPECT_EQ(lista(), QStringList{q("carico.csv")});
+
+    rispondiConferma(q("F01"));
+    desk->CaricaDDT_ButtonCarica->click();
+    EXPECT_EQ(interazione.Testi(), QStringList{q("Caricamento completato")});
+    EXPECT_EQ(inst.queryCompany(q("SELECT CODICEFORNITORE || '|' || NDOCUMENTO FROM DDTCAR")), q("F01|B-778"));
+    EXPECT_TRUE(lista().isEmpty());
+    EXPECT_EQ(desk->Banda_LabelTot2->text(), q("0"));
+    EXPECT_TRUE(desk->CaricaDDT_ButtonCarica->isEnabled());
+
+    // With nothing left to choose the button says so.
+    interazione.Azzera();
+    desk->CaricaDDT_ButtonCarica->click();
+    EXPECT_EQ(interazione.Testi(), QStringList{q("Selezionare un file")});
+}
+
+} // namespace
