@@ -90,6 +90,7 @@ inline constexpr char DHL_DIR_STO_FILE[] = "DHL_DIR_STO_FILE";
 inline constexpr char DHL_FTP_DISABILITAINVIO[] = "DHL_FTP_DISABILITAINVIO";
 inline constexpr char SpedizDDT_FTP_CheckAttivaCollApe[] = "SpedizDDT_FTP_CheckAttivaCollApe";
 inline constexpr char SPEDIZ_FTP_PASSIVO[] = "SPEDIZ_FTP_PASSIVO";
+inline constexpr char DHL_FTP_PASSIVO[] = "DHL_FTP_PASSIVO";
 
 // Parameters of the suite that the goods receipt reads (set by the suite, never by the module):
 // the serial composition standard of the warehouse ("Standard2".."Standard5"; anything else is
@@ -150,6 +151,8 @@ inline constexpr TParametroModulo Elenco[] = {
     {SpedizDDT_FTP_CheckAttivaCollApe, TipoValore::Interruttore, 0, Finestra::Scrivania},
     // "1": the FTP data connections are passive, for sites behind NAT; active otherwise.
     {SPEDIZ_FTP_PASSIVO, TipoValore::Interruttore, 0, Finestra::IniSpediz},
+    // The same for DHL's FTP server.
+    {DHL_FTP_PASSIVO, TipoValore::Interruttore, 0, Finestra::IniDHL},
 };
 
 // The entry of a name (exact letter case, as stored), or nullptr.

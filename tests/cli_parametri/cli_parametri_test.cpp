@@ -91,7 +91,7 @@ TEST_F(CliParametriTest, ListsEveryParameterOfTheModuleWithThePasswordsHidden)
     valore("SPEDIZ_MAIL_INVIOSPEDIZ_TESTO", "Buongiorno,\\nin allegato i file.");
     valore("DHL_CAP_MITTENTE", "41012");
     EXPECT_EQ(e.uscita.split(u'\n', Qt::SkipEmptyParts), attese);
-    EXPECT_EQ(attese.size(), 40);  // every parameter of the module, the passive-mode switch included
+    EXPECT_EQ(attese.size(), 41);  // every parameter of the module, the two passive-mode switches included
     for (const QString &testo : {e.uscita, e.errori}) {
         EXPECT_FALSE(testo.contains("in-chiaro-7"));
         EXPECT_FALSE(testo.contains("sigillata-8"));
@@ -116,6 +116,7 @@ TEST_F(CliParametriTest, SetsOneParameterAsTheSettingsWindowsStoreIt)
         {{"SPEDIZ_MAIL_INVIOSPEDIZ_TESTO", "riga 1\nriga 2"}, "SPEDIZ_MAIL_INVIOSPEDIZ_TESTO", true, "riga 1\r\nriga 2"},
         {{"SPEDIZ_TRASPORTATORE", "3"}, "SPEDIZ_TRASPORTATORE", false, "3"},
         {{"DHL_FTP_DISABILITAINVIO", "1"}, "DHL_FTP_DISABILITAINVIO", false, "1"},
+        {{"DHL_FTP_PASSIVO", "1"}, "DHL_FTP_PASSIVO", false, "1"},
         {{"--", "DHL_FTP_SUBDIR", "--in--"}, "DHL_FTP_SUBDIR", false, "--in--"},
         // Folders and files keep their apostrophe.
         {{"SPEDIZ_DIR_STO_FILE", "/dati/Dati dell'azienda"}, "SPEDIZ_DIR_STO_FILE", false, "/dati/Dati dell'azienda"},

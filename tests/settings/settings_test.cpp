@@ -169,7 +169,7 @@ void apreVuotaEScriveTutto(parametri::Finestra finestra, int attesi)
 TEST_F(SettingsTest, ACompanyWithoutParametersOpensEmptyAndOkWritesThemAll)
 {
     apreVuotaEScriveTutto<TIniSpedizForm>(parametri::Finestra::IniSpediz, 22);
-    apreVuotaEScriveTutto<TIniDHLForm>(parametri::Finestra::IniDHL, 17);
+    apreVuotaEScriveTutto<TIniDHLForm>(parametri::Finestra::IniDHL, 18);
     EXPECT_TRUE(interazione.Testi().isEmpty()) << messaggi().toStdString();
 }
 
@@ -252,12 +252,13 @@ TEST_F(SettingsTest, EveryStoredValueIsShownInItsControlAndOkWritesItBack)
         {"DHL_CAP_MITTENTE", "41012", "Mittente_EditCap", "41012"},
         {"DHL_TELEFONO_MITTENTE", "059 600600", "Mittente_EditTelefono", "059 600600"},
         {"DHL_FAX_MITTENTE", "059 600601", "Mittente_EditFax", "059 600601"},
-        {"DHL_FTP_SERVER", "ftp.dhl.example", "File_EditFTPServer", "ftp.dhl.example"},
+        {"DHL_FTP_SERVER", "ftp.dhl.example:2121", "File_EditFTPServer", "ftp.dhl.example:2121"},
         {"DHL_FTP_USER", "bellavista", "File_EditFTPUser", "bellavista"},
         {"DHL_FTP_PASSWORD", "dhl-in-chiaro", "File_EditFTPPassword", "dhl-in-chiaro"},
         {"DHL_FTP_SUBDIR", "in", "File_EditFTPSubDir", "in"},
         {"DHL_DIR_STO_FILE", "/dati/dhl", "File_EditDirSto", "/dati/dhl"},
         {"DHL_FTP_DISABILITAINVIO", "1", "File_CheckDisabilitaInvioFTP", "1"},
+        {"DHL_FTP_PASSIVO", "1", "File_CheckPassivo", "1"},
     });
     EXPECT_TRUE(interazione.Testi().isEmpty()) << messaggi().toStdString();
 }

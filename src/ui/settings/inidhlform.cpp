@@ -100,6 +100,9 @@ void TIniDHLForm::costruisci()
     riga(gFtp, ftp, "File_ButtonFTPPassword", QStringLiteral("Password"), File_EditFTPPassword);
     File_EditFTPSubDir = Campo(ftp, "File_EditFTPSubDir", parametri::DHL_FTP_SUBDIR);
     riga(gFtp, ftp, "File_ButtonFTPSubDir", QStringLiteral("Sub-directory (opz.)"), File_EditFTPSubDir);
+    File_CheckPassivo = new QCheckBox(QStringLiteral("Connessioni dati passive"), ftp);
+    File_CheckPassivo->setObjectName(QStringLiteral("File_CheckPassivo"));
+    gFtp->addWidget(File_CheckPassivo, gFtp->rowCount(), 1);
     lFile->addWidget(ftp);
 
     // The storage folder and the switch in a frame of their own, lined up with the FTP group.
@@ -167,6 +170,7 @@ void TIniDHLForm::CaricaParametri()
     File_EditFTPSubDir->setText(testo(parametri::DHL_FTP_SUBDIR));
     File_EditDirSto->setText(testo(parametri::DHL_DIR_STO_FILE));
     File_CheckDisabilitaInvioFTP->setChecked(testo(parametri::DHL_FTP_DISABILITAINVIO) == QLatin1String("1"));
+    File_CheckPassivo->setChecked(testo(parametri::DHL_FTP_PASSIVO) == QLatin1String("1"));
     MostraInizio(this);
 }
 
@@ -195,6 +199,7 @@ bool TIniDHLForm::SalvaParametri()
         testo(parametri::DHL_DIR_STO_FILE, File_EditDirSto->text()),
         testo(parametri::DHL_FTP_DISABILITAINVIO,
               File_CheckDisabilitaInvioFTP->isChecked() ? QStringLiteral("1") : QStringLiteral("0")),
+        testo(parametri::DHL_FTP_PASSIVO, File_CheckPassivo->isChecked() ? QStringLiteral("1") : QStringLiteral("0")),
     });
 }
 

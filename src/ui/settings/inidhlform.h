@@ -62,6 +62,7 @@ private:
     QLineEdit *File_EditFTPSubDir = nullptr;
     QLineEdit *File_EditDirSto = nullptr;
     QCheckBox *File_CheckDisabilitaInvioFTP = nullptr;
+    QCheckBox *File_CheckPassivo = nullptr;  // DHL_FTP_PASSIVO
 
     TTrasportatoreDHL *m_trasportatore = nullptr;
     std::unique_ptr<impostazioni::TCampoPassword> m_passwordFTP;

@@ -1,0 +1,115 @@
+#include "dhl/ftpdhl.h"
+
+#include "net/ftpclient.h"
+#include "session/errore.h"
+#include "session/parametrimodulo.h"
+#include "session/segreti.h"
+#include "session/tabxform.h"
+#include "speed/ftpspeed.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString kServer = parametri::DHL_FTP_SERVER;
+const QString kUser = parametri::DHL_FTP_USER;
+const QString kPassword = parametri::DHL_FTP_PASSWORD;
+const QString kSubDir = parametri::DHL_FTP_SUBDIR;
+const QString kPassivo = parametri::DHL_FTP_PASSIVO;
+
+} // namespace
+
+const QString TFTPDHL::CartellaBuild = QStringLiteral("wla/build");
+const QString TFTPDHL::CartellaWork = QStringLiteral("wla/work");
+
+TFTPDHL::TFTPDHL(QObject *owner, TDataModuleSpediz *dataModule)
+    : TComponentSpediz(owner, dataModule),
+      Parametri(new TParametriSpediz(this, dataModule)),
+      m_client(std::make_unique<net::FtpClient>())
+{
+    TTabXForm *sessione = GetTabXForm();
+    for (const QString &nome : {kServer, kUser, kSubDir, kPassivo})
+        Parametri->SettaValore(nome, sessione->ValoreTabX(nome));
+    // A password that cannot be opened (key file missing or another one) is told by
+    // VerificaConfigurazione, so that creating the object never fails.
+    try {
+        Parametri->SettaValore(kPassword, ValoreParametroChiaro(*sessione, kPassword));
+    } catch (const ESpediz &e) {
+        m_erroreParametri = e.Messaggio();
+    }
+    m_client->setPassive(Parametri->Valore(kPassivo) == QStringLiteral("1"));
+}
+
+TFTPDHL::~TFTPDHL()
+{
+    Disconnetti();
+}
+
+void TFTPDHL::VerificaConfigurazione() const
+{
+    if (Parametri->Valore(kUser).isEmpty())
+        throw ESpediz(QStringLiteral("Username mancante"));
+    if (!m_erroreParametri.isEmpty())
+        throw ESpediz(m_erroreParametri);
+    if (Parametri->Valore(kPassword).isEmpty())
+        throw ESpediz(QStringLiteral("Password mancante"));
+    if (Parametri->Valore(kServer).isEmpty())
+        throw ESpediz(QStringLiteral("Server mancante"));
+}
+
+void TFTPDHL::Connetti()
+{
+    const QString subDir = ftpspeed::PercorsoSottocartella(Parametri->Valore(kSubDir));
+    const ftpspeed::TIndirizzoServer server = ftpspeed::LeggiIndirizzo(Parametri->Valore(kServer));
+    try {
+        m_client->connect(server.host, server.porta, Parametri->Valore(kUser), Parametri->Valore(kPassword));
+    } catch (const net::Error &e) {
+        throw ESpediz(e.Messaggio());
+    }
+    if (subDir.isEmpty())
+        return;
+    try {
+        m_client->changeDir(subDir);
+    } catch (const net::Error &e) {
+        m_client->disconnect();
+        throw ESpediz(e.Messaggio());
+    }
+}
+
+void TFTPDHL::Disconnetti()
+{
+    m_client->disconnect();
+}
+
+bool TFTPDHL::Connesso() const
+{
+    return m_client->connected();
+}
+
+void TFTPDHL::CaricaFileDHL(const QString &percorso)
+{
+    const QString nome = QFileInfo(percorso).fileName();
+    if (!ftpspeed::NomeSicuro(nome))
+        throw ESpediz(QStringLiteral("Nome file non valido: \"%1\"").arg(nome));
+    const QString inCostruzione = CartellaBuild + u'/' + nome;
+    const auto togli = [&] {
+        try {
+            m_client->remove(inCostruzione);
+        } catch (const net::Error &) {
+            // A broken transfer may have left nothing at all.
+        }
+    };
+    try {
+        m_client->upload(percorso, inCostruzione);
+    } catch (const net::Error &e) {
+        togli();
+        throw ESpediz(e.Messaggio());
+    }
+    // The rename comes last: until it succeeds DHL sees nothing of the file.
+    try {
+        m_client->rename(inCostruzione, CartellaWork + u'/' + nome);
+    } catch (const net::Error &e) {
+        togli();
+        throw ESpediz(e.Messaggio());
+    }
+}

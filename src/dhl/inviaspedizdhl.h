@@ -1,0 +1,55 @@
+#pragma once
+// The DHL sender: checks the DHL settings, writes the shipment file of the selection session
+// into Spedizioni/Esportazione while collecting its findings (the verification), and, once the
+// user has accepted them, uploads the file and moves it into Spedizioni/Inviati.
+#include "session/componentspediz.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <functional>
+
+class TAvanzamento;
+class TFTPDHL;
+class TFiltroSpedizDHL;
+
+class TInviaSpedizDHL : public TComponentSpediz {
+    Q_OBJECT
+public:
+    // Takes a snapshot of DHL_DIR_STO_FILE, DHL_ACCOUNT_NUMBER and the nine DHL_*_MITTENTE.
+    TInviaSpedizDHL(QObject *owner, TDataModuleSpediz *dataModule);
+
+    TParametriSpediz *Parametri;  // owned
+    QStringList Errori;  // blocking findings of the last verification
+    QStringList Avvisi;  // its warnings
+    // The file written by the last verification; after Invia, its copy in Inviati.
+    QString FileSpedizione;
+
+    QString DirectoryStorico() const;       // DHL_DIR_STO_FILE
+    QString DirectorySpedizioni() const;    // storage folder + "Spedizioni"
+    QString DirectoryEsportazione() const;  // Spedizioni + "Esportazione": written, not sent
+    QString DirectoryInviati() const;       // Spedizioni + "Inviati": sent to DHL
+
+    // Whether the folder existed; when it did not and `crea` is set it is made with its parents,
+    // raising "Fallita creazione directory "<folder>"" when that fails.
+    static bool VerificaDirectory(const QString &directory, bool crea);
+
+    // Raises the first missing setting: storage folder (empty, not on disk), account number,
+    // sender name, first address line, city, postcode.
+    void VerificaConfigurazione() const;
+
+    // Writes the file of the filter's session, named after its stamp, and fills Errori and
+    // Avvisi; moves the bar from 0 to 100 over the documents. When a file of that name was
+    // already sent (it is in Inviati) the file takes a new stamp of the current time, unused in
+    // both folders, so that a sent file is never overwritten nor replaced on DHL's server.
+    void Verifica(TFiltroSpedizDHL &filtro, TAvanzamento &avanzamento);
+
+    // Uploads FileSpedizione, copies it into Inviati (replacing) and deletes it from
+    // Esportazione; FileSpedizione then names the copy.
+    void Invia(TFTPDHL &ftp);
+
+    // The clock of a new stamp; the local time unless replaced (tests fix it).
+    std::function<QDateTime()> Orologio;
+
+private:
+    QString nomeFile(const TFiltroSpedizDHL &filtro) const;
+};

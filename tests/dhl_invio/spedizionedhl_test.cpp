@@ -1,0 +1,382 @@
+// The DHL send as the engines run it for the desk and for spediz: where each step stops, what it
+// says and what it leaves behind (the file in Esportazione, Inviati, wla/build and wla/work, the
+// status of the documents), against the test FTP server and a company of its own.
+#include "../speed/ambiente.h"
+#include "dhl/filtrospedizdhl.h"
+#include "dhl/ftpdhl.h"
+#include "dhl/inviaspedizdhl.h"
+#include "dhl/spedizionedhl.h"
+#include "session/avanzamento.h"
+#include "session/errore.h"
+#include "session/interazionescriptata.h"
+#include "session/parametrimodulo.h"
+#include "session/segreti.h"
+#include "support/servers.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using testsupport::AmbienteSpediz;
+using testsupport::Schema;
+using TEsito = TSpedizioneDHL::TEsito;
+
+namespace {
+
+QString q(const char *testo)
+{
+    return QString::fromUtf8(testo);
+}
+
+class AvanzamentoRegistrato : public TAvanzamento {
+public:
+    void SetMessaggio(const QString &testo) override { didascalie << testo; }
+    void MostraAvanzamento(bool) override {}
+    void SetAvanzamento(int percento) override { barra << percento; }
+    void Mostra() override { visibile = true; }
+    void Nascondi() override { visibile = false; }
+
+    QStringList didascalie;
+    QList<int> barra;
+    bool visibile = false;
+};
+
+// Records the messages shown while the progress was showing: there must be none.
+class InterazioneControllata : public TInterazioneScriptata {
+public:
+    explicit InterazioneControllata(const AvanzamentoRegistrato &avanzamento) : m_avanzamento(avanzamento) {}
+    void Avviso(QWidget *parent, const QString &testo) override
+    {
+        controlla(testo);
+        TInterazioneScriptata::Avviso(parent, testo);
+    }
+    void Errore(QWidget *parent, const QString &testo) override
+    {
+        controlla(testo);
+        TInterazioneScriptata::Errore(parent, testo);
+    }
+    bool Riepilogo(QWidget *parent, const QString &titolo, const QStringList &righe, bool domanda) override
+    {
+        controlla(titolo);
+        return TInterazioneScriptata::Riepilogo(parent, titolo, righe, domanda);
+    }
+
+    QStringList sottoAvanzamento;
+
+private:
+    void controlla(const QString &testo)
+    {
+        if (m_avanzamento.visibile)
+            sottoAvanzamento << testo;
+    }
+    const AvanzamentoRegistrato &m_avanzamento;
+};
+
+// Two clean DHL documents (3 parcels and 1) on a company of their own, the DHL settings, the
+// FTP server with DHL's folders.
+class Invio {
+public:
+    Invio()
+    {
+        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
+        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(q("spediz.key"))));
+        EXPECT_TRUE(ftp.start());
+        QDir().mkpath(ftp.root() + q("/wla/build"));
+        QDir().mkpath(ftp.root() + q("/wla/work"));
+        QDir().mkpath(storico());
+        const struct {
+            const char *nome;
+            QString valore;
+        } impostazioni[] = {
+            {parametri::DHL_TRASPORTATORE, q("2")},
+            {parametri::DHL_ACCOUNT_NUMBER, q("960123456")},
+            {parametri::DHL_NOME_MITTENTE, q("Confezioni Bellavista")},
+            {parametri::DHL_INDIRIZZO1_MITTENTE, q("Via Emilia 1")},
+            {parametri::DHL_CITTA_MITTENTE, q("Carpi")},
+            {parametri::DHL_CAP_MITTENTE, q("41012")},
+            {parametri::DHL_DIR_STO_FILE, storico()},
+            {parametri::DHL_FTP_SERVER, QStringLiteral("%1:%2").arg(ftp.host()).arg(ftp.port())},
+            {parametri::DHL_FTP_USER, ftp.user()},
+            {parametri::DHL_FTP_PASSWORD, segreti::cifra(ftp.password())},
+            {parametri::DHL_FTP_DISABILITAINVIO, q("0")},
+        };
+        for (const auto &i : impostazioni)
+            a.parametro(QLatin1String(i.nome), i.valore);
+        a.esegui(q("INSERT INTO CLIENTI (CODICE, RAGSOC, INDIRIZZO, CITTA, CAP, CODICEPAESE) "
+                   "VALUES ('C1', 'Rossi Moda', 'Via Roma 12', 'Torino', '10100', 'IT')"));
+        a.esegui(q("INSERT INTO TIPICARTONI (CODICE, PESO, LUNGHEZZA, ALTEZZA, PROFONDITA) VALUES ('S40', 4.5, 40, 20, 30)"));
+        documento(1, "ECX", 3);
+        documento(2, "DOX", 1);
+        filtro = new TFiltroSpedizDDTDHL(a.radice.get(), a.dataModule.get());
+        filtro->FiltroStatus = 1;
+    }
+    ~Invio() { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
+
+    // A DDT of the DHL carrier with its shipping data and `colli` parcels.
+    void documento(int id, const char *prodotto, int colli)
+    {
+        a.esegui(QStringLiteral("INSERT INTO DDT (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE, VETTORE) "
+                                "VALUES (%1, 'DDT', '2026-12-0%1', '%1', 'C1', 2)")
+                     .arg(id));
+        a.esegui(QStringLiteral("INSERT INTO DATI_SPEDIZ (ID, LINEA, ID_DOC, CODICEPRODOTTODHL, DESCRIZIONE) "
+                                "VALUES (%1, 'DDT', %1, '%2', 'Abiti')")
+                     .arg(id)
+                     .arg(q(prodotto)));
+        for (int c = 1; c <= colli; ++c)
+            a.esegui(QStringLiteral("INSERT INTO PKLISTCOLLI (ID, CODICE, TIPOCARTONE, LINEADOC, IDDOC) "
+                                    "VALUES (%1, 'P%1', 'S40', 'DDT', %2)")
+                         .arg(id * 10 + c)
+                         .arg(id));
+    }
+
+    TEsito spedisci()
+    {
+        filtro->Interroga();
+        if (dopoInterrogazione)
+            dopoInterrogazione(*this);
+        utente.Azzera();
+        for (bool r : risposte)
+            utente.RispondiConferma(r);
+        TSpedizioneDHL spedizione(a.radice.get(), a.dataModule.get(), utente, avanzamento);
+        spedizione.PreparaInvio = [this](TInviaSpedizDHL &invio) {
+            invio.Orologio = [] { return QDateTime(QDate(2027, 1, 5), QTime(10, 0)); };
+        };
+        spedizione.DopoSpedizione = [this](const TInviaSpedizDHL &invio) { spediti << invio.FileSpedizione; };
+        return spedizione.Esegui(*filtro);
+    }
+
+    QString storico() const { return cartelle.file(q("dhl")); }
+    QStringList files(const QString &cartella) const { return QDir(cartella).entryList(QDir::Files, QDir::Name); }
+    QStringList esportazione() const { return files(storico() + q("/Spedizioni/Esportazione")); }
+    QStringList inviati() const { return files(storico() + q("/Spedizioni/Inviati")); }
+    QStringList work() const { return files(ftp.root() + q("/wla/work")); }
+    QStringList build() const { return files(ftp.root() + q("/wla/build")); }
+    QStringList status()
+    {
+        return a.colonna(q("SELECT COALESCE(STATUS_SPEDIZ,'') FROM DDT ORDER BY ID"));
+    }
+
+    AmbienteSpediz a{Schema::Company};
+    testsupport::TestFolder cartelle;
+    testsupport::FtpTestServer ftp;
+    AvanzamentoRegistrato avanzamento;
+    InterazioneControllata utente{avanzamento};
+    TFiltroSpedizDDTDHL *filtro;
+    QList<bool> risposte{true, true};
+    std::function<void(Invio &)> dopoInterrogazione;
+    QStringList spediti;  // FileSpedizione of each completed send
+
+private:
+    QByteArray m_chiavePrecedente;
+};
+
+// Where the send left the file.
+enum class File { Nessuno, Esportazione, Consegnato };
+
+TEST(SpedizioneDHL, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
+{
+    const QString timbro = q("20261213110000000.csv");
+    const struct Caso {
+        const char *nome;
+        std::function<void(Invio &)> prepara;
+        TEsito esito;
+        TipoInterazione tipo;  // kind of the message that stops or ends the send
+        const char *messaggio; // its beginning
+        File file;
+        int inviati;           // documents marked INVIATO_A_DHL
+    } casi[] = {
+        {"nessun DDT", [](Invio &i) { i.filtro->Linea = q("NESSUNA"); }, TEsito::NessunDDT, TipoInterazione::Avviso,
+         "Nessun DDT individuato dall'interrogazione", File::Nessuno, 0},
+        {"status Accettato",
+         [](Invio &i) {
+             i.a.esegui(q("UPDATE DDT SET STATUS_SPEDIZ='ACCETTATO_DA_DHL' WHERE ID=1"));
+             i.filtro->FiltroStatus = 5;
+         },
+         TEsito::Rifiutata, TipoInterazione::Avviso,
+         "Spedizione non consentita con il filtro Status:\n- Tutto\n- Accettato\n- Etichettato", File::Nessuno, 0},
+        {"cartella storico mancante", [](Invio &i) { i.a.parametro(parametri::DHL_DIR_STO_FILE, i.storico() + q("/no")); },
+         TEsito::Rifiutata, TipoInterazione::Avviso, "Configurazione dati richiesti da DHL incompleta:\nDirectory storico file su disco \"",
+         File::Nessuno, 0},
+        {"senza utente FTP", [](Invio &i) { i.a.parametro(parametri::DHL_FTP_USER, {}); }, TEsito::Rifiutata,
+         TipoInterazione::Avviso, "Configurazione connessione FTP incompleta:\nUsername mancante", File::Nessuno, 0},
+        {"risposta No alla verifica", [](Invio &i) { i.risposte = {false}; }, TEsito::NonConfermata,
+         TipoInterazione::Conferma, "Avviare la verifica di 2 DDT per la spedizione?", File::Nessuno, 0},
+        {"risposta No alla spedizione", [](Invio &i) { i.risposte = {true, false}; }, TEsito::NonConfermata,
+         TipoInterazione::Conferma, "Verifica completata senza anomalie o segnalazioni\nConfermare la spedizione?",
+         File::Esportazione, 0},
+        {"segnalazioni bloccanti", [](Invio &i) { i.documento(3, "XYZ", 1); }, TEsito::Bloccata,
+         TipoInterazione::Riepilogo, "SEGNALAZIONI BLOCCANTI\n\nDoc. DDT n° 3 del 03/12/2026 - Prodotto DHL mancante\n\n"
+         "Impossibile procedere con la spedizione", File::Esportazione, 0},
+        {"avvisi, risposta No",
+         [](Invio &i) {
+             i.documento(3, "ECX", 0);
+             i.risposte = {true, false};
+         },
+         TEsito::NonConfermata,
+         TipoInterazione::RiepilogoDomanda, "AVVISI\n\nDoc. DDT n° 3 del 03/12/2026 - Nessun collo collegato\n\n"
+         "Effettuare lo stesso la spedizione?", File::Esportazione, 0},
+        {"avvisi, risposta Si", [](Invio &i) { i.documento(3, "ECX", 0); },
+         TEsito::Spedita, TipoInterazione::Informazione, "Spedizione effettuata", File::Consegnato, 3},
+        {"DDT spedito dopo l'interrogazione",
+         [](Invio &i) {
+             i.dopoInterrogazione = [](Invio &j) {
+                 j.a.esegui(q("UPDATE DDT SET STATUS_SPEDIZ='INVIATO_A_DHL' WHERE ID=1"));
+             };
+         },
+         TEsito::Rifiutata, TipoInterazione::Avviso, "Alcuni DDT sono stati spediti o modificati dopo l'interrogazione",
+         File::Esportazione, 1},
+        {"password sbagliata", [](Invio &i) { i.a.parametro(parametri::DHL_FTP_PASSWORD, segreti::cifra(q("no"))); },
+         TEsito::Fallita, TipoInterazione::Errore, "Impossibile stabilire la connessione:\n", File::Esportazione, 0},
+        {"caricamento rifiutato", [](Invio &i) { i.ftp.setRefused({q("STOR")}); }, TEsito::Fallita,
+         TipoInterazione::Errore, "Impossibile inviare il file:\nFallito caricamento file \"", File::Esportazione, 0},
+        {"caricamento interrotto", [](Invio &i) { i.ftp.setDataFault(q("drop")); }, TEsito::Fallita,
+         TipoInterazione::Errore, "Impossibile inviare il file:\nFallito caricamento file \"", File::Esportazione, 0},
+        {"rinomina rifiutata", [](Invio &i) { i.ftp.setRefused({q("RNTO")}); }, TEsito::Fallita,
+         TipoInterazione::Errore, "Impossibile inviare il file:\nFallito caricamento file \"", File::Esportazione, 0},
+        // Without the upload nothing of the FTP settings is asked.
+        {"invio FTP disabilitato",
+         [](Invio &i) {
+             i.a.parametro(parametri::DHL_FTP_DISABILITAINVIO, q("1"));
+             i.a.parametro(parametri::DHL_FTP_USER, {});
+             i.a.parametro(parametri::DHL_FTP_SERVER, {});
+         },
+         TEsito::Spedita, TipoInterazione::Informazione, "Spedizione effettuata", File::Esportazione, 2},
+        {"connessioni dati passive", [](Invio &i) { i.a.parametro(parametri::DHL_FTP_PASSIVO, q("1")); },
+         TEsito::Spedita, TipoInterazione::Informazione, "Spedizione effettuata", File::Consegnato, 2},
+        {"tutto riuscito", [](Invio &) {}, TEsito::Spedita, TipoInterazione::Informazione, "Spedizione effettuata",
+         File::Consegnato, 2},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        Invio i;
+        i.filtro->Sessione = QDateTime(QDate(2026, 12, 13), QTime(11, 0));
+        c.prepara(i);
+        const TEsito esito = i.spedisci();
+        const QStringList testi = i.utente.Testi();
+        EXPECT_EQ(esito, c.esito) << testi.join(u'|').toStdString();
+        const QStringList delTipo = i.utente.Testi(c.tipo);
+        ASSERT_FALSE(delTipo.isEmpty()) << testi.join(u'|').toStdString();
+        EXPECT_TRUE(delTipo.last().startsWith(q(c.messaggio))) << delTipo.last().toStdString();
+        EXPECT_TRUE(i.utente.sottoAvanzamento.isEmpty()) << i.utente.sottoAvanzamento.join(u'|').toStdString();
+        EXPECT_FALSE(i.avanzamento.visibile);
+        EXPECT_EQ(i.utente.DomandeInattese(), 0);
+        if (esito == TEsito::Bloccata)
+            EXPECT_TRUE(i.utente.Testi(TipoInterazione::Conferma).size() == 1);  // only the first question
+
+        // DHL never sees a file in wla/work that is not complete, nor a half one left in wla/build.
+        EXPECT_TRUE(i.build().isEmpty()) << i.build().join(u' ').toStdString();
+        switch (c.file) {
+        case File::Nessuno:
+            EXPECT_TRUE(i.esportazione().isEmpty());
+            EXPECT_TRUE(i.inviati().isEmpty());
+            EXPECT_TRUE(i.work().isEmpty());
+            break;
+        case File::Esportazione:
+            EXPECT_EQ(i.esportazione(), QStringList{timbro});
+            EXPECT_TRUE(i.inviati().isEmpty());
+            EXPECT_TRUE(i.work().isEmpty());
+            break;
+        case File::Consegnato:
+            EXPECT_TRUE(i.esportazione().isEmpty());
+            EXPECT_EQ(i.inviati(), QStringList{timbro});
+            EXPECT_EQ(i.work(), QStringList{timbro});
+            EXPECT_EQ(i.spediti, QStringList{i.storico() + q("/Spedizioni/Inviati/") + timbro});
+            break;
+        }
+        EXPECT_EQ(i.status().count(q("INVIATO_A_DHL")), c.inviati) << i.status().join(u' ').toStdString();
+    }
+}
+
+TEST(SpedizioneDHL, TheFileReachesDhlWholeAndTheBarFollowsTheDocuments)
+{
+    Invio i;
+    EXPECT_EQ(i.spedisci(), TEsito::Spedita) << i.utente.Testi().join(u'|').toStdString();
+    EXPECT_EQ(i.avanzamento.didascalie,
+              (QStringList{q("Verifica in corso"), q("Invio file in corso"), q("Aggiornamento status DDT")}));
+    EXPECT_EQ(i.avanzamento.barra, (QList<int>{50, 100}));
+    ASSERT_EQ(i.work().size(), 1);
+    QFile consegnato(i.ftp.root() + q("/wla/work/") + i.work()[0]);
+    QFile archiviato(i.spediti.value(0));
+    ASSERT_TRUE(consegnato.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(archiviato.open(QIODevice::ReadOnly));
+    const QByteArray byte = consegnato.readAll();
+    EXPECT_EQ(byte, archiviato.readAll());
+    EXPECT_EQ(byte.count("\r\n"), 4);  // 3 parcels + 1
+    EXPECT_EQ(i.status(), (QStringList{q("INVIATO_A_DHL"), q("INVIATO_A_DHL")}));
+}
+
+// A second send from the same window (same session stamp) after a completed one: the sent file is
+// neither overwritten in Inviati nor replaced on the server; the new file takes a new stamp.
+TEST(SpedizioneDHL, ASecondSendInTheSameWindowTakesANewName)
+{
+    Invio i;
+    i.filtro->Sessione = QDateTime(QDate(2027, 1, 5), QTime(10, 0));  // the clock's own stamp
+    ASSERT_EQ(i.spedisci(), TEsito::Spedita) << i.utente.Testi().join(u'|').toStdString();
+    const QByteArray primo = [&] {
+        QFile f(i.spediti.value(0));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }();
+
+    i.documento(3, "DOX", 2);
+    ASSERT_EQ(i.spedisci(), TEsito::Spedita) << i.utente.Testi().join(u'|').toStdString();
+    // The clock's stamp is the first file's: the next millisecond.
+    const QStringList attesi{q("20270105100000000.csv"), q("20270105100000001.csv")};
+    EXPECT_EQ(i.inviati(), attesi);
+    EXPECT_EQ(i.work(), attesi);
+    EXPECT_TRUE(i.esportazione().isEmpty());
+    QFile f(i.spediti.value(0));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), primo);
+}
+
+// The configuration checks in their order: the storage folder, then the sender's data, then
+// (on the FTP object) user, password, server.
+TEST(SpedizioneDHL, ConfigurationChecksTellTheFirstMissingSetting)
+{
+    Invio i;
+    auto *invio = new TInviaSpedizDHL(i.a.radice.get(), i.a.dataModule.get());
+    invio->VerificaConfigurazione();
+    const struct {
+        const char *parametro;
+        const char *messaggio;
+    } mittente[] = {
+        {parametri::DHL_ACCOUNT_NUMBER, "Parametro DHL Account Number mancante"},
+        {parametri::DHL_NOME_MITTENTE, "Parametro Nome Mittente mancante"},
+        {parametri::DHL_INDIRIZZO1_MITTENTE, "Parametro Indirizzo (1) Mittente mancante"},
+        {parametri::DHL_CITTA_MITTENTE, "Parametro Città Mittente mancante"},
+        {parametri::DHL_CAP_MITTENTE, "Parametro Cap Mittente mancante"},
+    };
+    const auto messaggio = [](const std::function<void()> &verifica) {
+        try {
+            verifica();
+        } catch (const ESpediz &e) {
+            return e.Messaggio();
+        }
+        return QString();
+    };
+    // Emptied from the last, each one becomes the first missing.
+    for (int n = int(std::size(mittente)) - 1; n >= 0; --n) {
+        invio->Parametri->SettaValore(QLatin1String(mittente[n].parametro), {});
+        EXPECT_EQ(messaggio([&] { invio->VerificaConfigurazione(); }), q(mittente[n].messaggio));
+    }
+    const QString mancante = i.storico() + q("/manca");
+    invio->Parametri->SettaValore(q(parametri::DHL_DIR_STO_FILE), mancante);
+    EXPECT_EQ(messaggio([&] { invio->VerificaConfigurazione(); }),
+              q("Directory storico file su disco \"") + mancante + q("\" non trovata"));
+    EXPECT_FALSE(QFileInfo::exists(mancante));
+    invio->Parametri->SettaValore(q(parametri::DHL_DIR_STO_FILE), {});
+    EXPECT_EQ(messaggio([&] { invio->VerificaConfigurazione(); }), q("Directory storico file su disco mancante"));
+
+    for (const auto &[parametro, atteso] : {std::pair{parametri::DHL_FTP_SERVER, "Server mancante"},
+                                            std::pair{parametri::DHL_FTP_PASSWORD, "Password mancante"},
+                                            std::pair{parametri::DHL_FTP_USER, "Username mancante"}}) {
+        i.a.parametro(QLatin1String(parametro), {});
+        TFTPDHL ftp(nullptr, i.a.dataModule.get());
+        EXPECT_EQ(messaggio([&] { ftp.VerificaConfigurazione(); }), q(atteso));
+    }
+}
+
+} // namespace
