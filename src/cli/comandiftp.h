@@ -1,5 +1,6 @@
 #pragma once
-// The commands of `spediz` that talk to the SpeedLogistik FTP account and mail server.
+// The commands of `spediz` that talk to the SpeedLogistik FTP account and mail server, and to
+// DHL's FTP server.
 #include "session/interazione.h"
 
 #include <QStringList>
@@ -8,6 +9,9 @@ namespace cli {
 
 int InviaSpeed(const QStringList &argomenti);
 extern const char *const UsoInviaSpeed;
+
+int InviaDHL(const QStringList &argomenti);
+extern const char *const UsoInviaDHL;
 
 int ElencaCarichi(const QStringList &argomenti);
 extern const char *const UsoElencaCarichi;
@@ -26,6 +30,8 @@ public:
     void Avviso(QWidget *parent, const QString &testo) override;
     void Errore(QWidget *parent, const QString &testo) override;
     void Informazione(QWidget *parent, const QString &testo) override;
+    // The summary's lines on the terminal; its question form answered as Conferma.
+    bool Riepilogo(QWidget *parent, const QString &titolo, const QStringList &righe, bool domanda) override;
 
 private:
     bool m_confermaSi;

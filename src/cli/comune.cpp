@@ -7,6 +7,7 @@
 #include "db/database.h"
 #include "session/datamodulespediz.h"
 #include "session/tabxform.h"
+#include "dhl/filtrospedizdhl.h"
 #include "speed/filtrospedizspeed.h"
 
 #include <QFileInfo>
@@ -253,12 +254,26 @@ TFiltroRiga LeggiFiltroRiga(const TArgomenti &argomenti)
     return filtro;
 }
 
-void ImpostaFiltro(TFiltroSpedizSpeed &filtro, const TFiltroRiga &scelta)
+namespace {
+
+template <class Filtro> void impostaFiltro(Filtro &filtro, const TFiltroRiga &scelta)
 {
     filtro.DataInizio = scelta.dal;
     filtro.DataFine = scelta.al;
     filtro.Linea = scelta.linea;
     filtro.FiltroStatus = quint8(scelta.status);
+}
+
+} // namespace
+
+void ImpostaFiltro(TFiltroSpedizSpeed &filtro, const TFiltroRiga &scelta)
+{
+    impostaFiltro(filtro, scelta);
+}
+
+void ImpostaFiltro(TFiltroSpedizDHL &filtro, const TFiltroRiga &scelta)
+{
+    impostaFiltro(filtro, scelta);
 }
 
 TChiusuraSessione::~TChiusuraSessione()

@@ -14,6 +14,7 @@
 
 class TDataModuleSpediz;
 class TFiltroSpediz;
+class TFiltroSpedizDHL;
 class TFiltroSpedizSpeed;
 class TTabXForm;
 
@@ -104,7 +105,7 @@ private:
     qsizetype m_lunghezza = 0;
 };
 
-// The desk's filter as the SpeedLogistik commands take it: --dal, --al, --linea, --status.
+// The desk's filter as the send commands take it: --dal, --al, --linea, --status.
 struct TFiltroRiga {
     QDate dal;  // null: no bound
     QDate al;
@@ -117,6 +118,7 @@ QList<TArgomenti::TOpzione> OpzioniFiltro();
 TFiltroRiga LeggiFiltroRiga(const TArgomenti &argomenti);
 // Sets the filter's period, line and status choice.
 void ImpostaFiltro(TFiltroSpedizSpeed &filtro, const TFiltroRiga &scelta);
+void ImpostaFiltro(TFiltroSpedizDHL &filtro, const TFiltroRiga &scelta);
 
 // Empties a filter's session however a command ends, as the desk does when it closes.
 class TChiusuraSessione {

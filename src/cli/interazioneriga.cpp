@@ -40,4 +40,14 @@ bool TInterazioneRiga::Conferma(QWidget *parent, const QString &testo, TIconaDom
     return true;
 }
 
+bool TInterazioneRiga::Riepilogo(QWidget *parent, const QString &titolo, const QStringList &righe, bool domanda)
+{
+    if (!domanda || !m_confermaSi)
+        return TInterazioneConsole::Riepilogo(parent, titolo, righe, domanda);
+    TInterazioneConsole::Riepilogo(parent, titolo, righe, false);
+    std::fprintf(stderr, "Si (--si)\n");
+    std::fflush(stderr);
+    return true;
+}
+
 } // namespace cli

@@ -22,6 +22,7 @@ struct TComando {
 const TComando kComandi[] = {
     {"esporta-speed", cli::EsportaSpeed, &cli::UsoEsportaSpeed},
     {"invia-speed", cli::InviaSpeed, &cli::UsoInviaSpeed},
+    {"invia-dhl", cli::InviaDHL, &cli::UsoInviaDHL},
     {"elenca-carichi", cli::ElencaCarichi, &cli::UsoElencaCarichi},
     {"esporta-articoli", cli::EsportaArticoli, &cli::UsoEsportaArticoli},
     {"carica-merce", cli::CaricaMerce, &cli::UsoCaricaMerce},

@@ -1,0 +1,162 @@
+// `spediz invia-dhl` run as a program on an installation of its own, with DHL's FTP server on
+// 127.0.0.1: the command's wiring of the DHL send (--si, the summary on the terminal, the exit
+// codes, the path printed). Where each step of the send stops is tested with the send itself.
+#include "session/segreti.h"
+#include "support/installazione.h"
+#include "support/servers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using testsupport::FtpTestServer;
+using testsupport::Schema;
+using testsupport::TestInstallation;
+
+namespace {
+
+QString q(const char *testo)
+{
+    return QString::fromUtf8(testo);
+}
+
+struct Esito {
+    int codice = -1;
+    QString out;
+    QString err;
+};
+
+class InvioDHLCli {
+public:
+    InvioDHLCli()
+    {
+        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
+        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(q("spediz.key"))));
+        EXPECT_TRUE(ftp.start());
+        QDir().mkpath(ftp.root() + q("/wla/build"));
+        QDir().mkpath(ftp.root() + q("/wla/work"));
+        QDir().mkpath(storico());
+        const std::pair<const char *, QString> impostazioni[] = {
+            {"DHL_TRASPORTATORE", q("2")},
+            {"DHL_ACCOUNT_NUMBER", q("960123456")},
+            {"DHL_NOME_MITTENTE", q("Confezioni Bellavista")},
+            {"DHL_INDIRIZZO1_MITTENTE", q("Via Emilia 1")},
+            {"DHL_CITTA_MITTENTE", q("Carpi")},
+            {"DHL_CAP_MITTENTE", q("41012")},
+            {"DHL_DIR_STO_FILE", storico()},
+            {"DHL_FTP_SERVER", QStringLiteral("%1:%2").arg(ftp.host()).arg(ftp.port())},
+            {"DHL_FTP_USER", ftp.user()},
+            {"DHL_FTP_PASSWORD", segreti::cifra(ftp.password())},
+        };
+        for (const auto &[nome, valore] : impostazioni)
+            inst.scriviParametro(QLatin1String(nome), valore);
+        inst.execCompany(q("INSERT INTO CLIENTI (CODICE, RAGSOC, INDIRIZZO, CITTA, CAP, CODICEPAESE) "
+                           "VALUES ('C1', 'Rossi Moda', 'Via Roma 12', 'Torino', '10100', 'IT')"));
+        inst.execCompany(q("INSERT INTO TIPICARTONI (CODICE, PESO, LUNGHEZZA, ALTEZZA, PROFONDITA) "
+                           "VALUES ('S40', 4.5, 40, 20, 30)"));
+    }
+    ~InvioDHLCli() { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
+
+    void documento(int id, const char *prodotto, bool collo)
+    {
+        inst.execCompany(QStringLiteral("INSERT INTO DDT (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE, VETTORE) "
+                                        "VALUES (%1, 'DDT', '2026-12-0%1', '%1', 'C1', 2)")
+                             .arg(id));
+        inst.execCompany(QStringLiteral("INSERT INTO DATI_SPEDIZ (ID, LINEA, ID_DOC, CODICEPRODOTTODHL, DESCRIZIONE) "
+                                        "VALUES (%1, 'DDT', %1, '%2', 'Abiti')")
+                             .arg(id)
+                             .arg(q(prodotto)));
+        if (collo)
+            inst.execCompany(QStringLiteral("INSERT INTO PKLISTCOLLI (ID, CODICE, TIPOCARTONE, LINEADOC, IDDOC) "
+                                            "VALUES (%1, 'P%1', 'S40', 'DDT', %1)")
+                                 .arg(id));
+    }
+
+    Esito spediz(QStringList argomenti)
+    {
+        argomenti.prepend(q("invia-dhl"));
+        argomenti << q("--utente") << QString::number(TestInstallation::kUtente);
+        QProcess p;
+        p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
+        EXPECT_TRUE(p.waitForFinished(180000)) << "spediz did not end";
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
+    }
+
+    QString storico() const { return cartelle.file(q("dhl")); }
+    QStringList work() const { return QDir(ftp.root() + q("/wla/work")).entryList(QDir::Files); }
+    QString inviati() { return inst.queryCompany(q("SELECT COUNT(*) FROM DDT WHERE STATUS_SPEDIZ='INVIATO_A_DHL'")); }
+
+    TestInstallation inst{Schema::Company};
+    testsupport::TestFolder cartelle;
+    FtpTestServer ftp;
+
+private:
+    QByteArray m_chiavePrecedente;
+};
+
+TEST(InvioDHLCli, SummaryConfirmationAndExitCodes)
+{
+    const struct {
+        const char *caso;
+        std::function<void(InvioDHLCli &)> prepara;
+        QStringList argomenti;
+        int codice;
+        QStringList messaggi;  // on standard error, in this order
+        bool inviato;
+    } casi[] = {
+        {"senza --si", [](InvioDHLCli &i) { i.documento(1, "ECX", true); }, {}, 1,
+         {q("Domanda senza risposta (No): Avviare la verifica di 1 DDT per la spedizione?"),
+          q("spediz invia-dhl: spedizione non confermata (--si per confermare)")},
+         false},
+        {"avvisi con --si",
+         [](InvioDHLCli &i) {
+             i.documento(1, "ECX", true);
+             i.documento(2, "DOX", false);
+         },
+         {q("--si")}, 0,
+         {q("Avviare la verifica di 2 DDT per la spedizione? Si (--si)"), q("Esito verifica\n  AVVISI\n  \n"),
+          q("  Doc. DDT n° 2 del 02/12/2026 - Nessun collo collegato\n  \n  Effettuare lo stesso la spedizione?\nSi (--si)"),
+          q("Spedizione effettuata")},
+         true},
+        {"segnalazioni bloccanti",
+         [](InvioDHLCli &i) {
+             i.documento(1, "ECX", true);
+             i.documento(2, "NO", true);
+         },
+         {q("--si")}, 1,
+         {q("  SEGNALAZIONI BLOCCANTI\n"), q("  Doc. DDT n° 2 del 02/12/2026 - Prodotto DHL mancante\n"),
+          q("  Impossibile procedere con la spedizione\n"), q("spediz invia-dhl: segnalazioni bloccanti, nessun file inviato")},
+         false},
+        {"nessun DDT", [](InvioDHLCli &) {}, {q("--si")}, 3, {q("Nessun DDT individuato dall'interrogazione")}, false},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.caso);
+        InvioDHLCli i;
+        c.prepara(i);
+        const Esito e = i.spediz(c.argomenti);
+        EXPECT_EQ(e.codice, c.codice) << e.err.toStdString();
+        qsizetype da = 0;
+        for (const QString &m : c.messaggi) {
+            const qsizetype dove = e.err.indexOf(m, da);
+            EXPECT_GE(dove, 0) << m.toStdString() << "\n--- in ---\n" << e.err.toStdString();
+            if (dove >= 0)
+                da = dove + m.size();
+        }
+        if (c.inviato) {
+            ASSERT_EQ(i.work().size(), 1);
+            // The archived copy's path, on standard output.
+            EXPECT_EQ(e.out.trimmed(), i.storico() + q("/Spedizioni/Inviati/") + i.work()[0]);
+            EXPECT_EQ(i.inviati(), q("2"));
+        } else {
+            EXPECT_TRUE(i.work().isEmpty());
+            EXPECT_EQ(i.inviati(), q("0"));
+            EXPECT_TRUE(e.out.isEmpty()) << e.out.toStdString();
+        }
+    }
+}
+
+} // namespace
