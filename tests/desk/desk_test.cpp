@@ -260,7 +260,7 @@ TEST_F(DeskTest, EachModeHasItsTitleCodesFilterAndBand)
         bool banda, ricezione, spedisci;
     } casi[] = {
         {TSpedizDDTForm::ModoSpeed, "Spedizioni Logistica - Utente: ", 4, 5, true, true, true},
-        {TSpedizDDTForm::ModoDHL, "Spedizioni DHL - Utente: ", 2, 3, false, false, false},
+        {TSpedizDDTForm::ModoDHL, "Spedizioni DHL - Utente: ", 2, 3, false, false, true},
     };
     for (const auto &c : casi) {
         TSpedizDDTForm *d = apri(c.modo);
@@ -423,10 +423,44 @@ TEST_F(DeskTest, DhlDeskQueriesItsCarrierWithTheDhlStatusTexts)
         EXPECT_EQ(ordinati(colonna(d->GrigliaDDT_Grid, q("ID"))).join(u','), attesi) << condizione;
     }
     EXPECT_TRUE(interazione.Testi().isEmpty()) << interazione.Testi().join(u'|').toStdString();
-    // Its send comes with the DHL engines: the button stays disabled, even after a query.
-    EXPECT_FALSE(d->Filtro_ButtonSpedisci->isEnabled());
-    d->Filtro_ButtonSpedisciClick();
-    EXPECT_TRUE(interazione.Testi().isEmpty());
+}
+
+// "&Spedisci" on the DHL desk runs the DHL send and queries again; without the upload no server
+// is needed.
+TEST_F(DeskTest, DhlSendVerifiesMarksAndRequeries)
+{
+    parametro(QStringLiteral("DHL_TRASPORTATORE"), QStringLiteral("2"));
+    const QString cartella = inst.hostDir() + q("/dhl");
+    QDir().mkpath(cartella);
+    for (const auto &[nome, valore] : {std::pair{"DHL_DIR_STO_FILE", cartella}, std::pair{"DHL_ACCOUNT_NUMBER", q("960123456")},
+                                       std::pair{"DHL_NOME_MITTENTE", q("Bellavista")},
+                                       std::pair{"DHL_INDIRIZZO1_MITTENTE", q("Via Emilia 1")},
+                                       std::pair{"DHL_CITTA_MITTENTE", q("Carpi")}, std::pair{"DHL_CAP_MITTENTE", q("41012")},
+                                       std::pair{"DHL_FTP_DISABILITAINVIO", q("1")}})
+        parametro(QLatin1String(nome), valore);
+    inst.execCompany(q("INSERT INTO DDT (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, VETTORE, RAGSOCDEST, INDIRIZZODEST, "
+                       "CITTADEST, CAPDEST, NAZIONEDEST) VALUES (950, 'DDT', '2027-01-10', '950', 2, 'Rossi Moda', "
+                       "'Via Roma 12', 'Torino', '10100', 'IT')"));
+    inst.execCompany(q("INSERT INTO DATI_SPEDIZ (ID, LINEA, ID_DOC, CODICEPRODOTTODHL, DESCRIZIONE) "
+                       "VALUES (950, 'DDT', 950, 'ECX', 'Abiti')"));
+    inst.execCompany(q("INSERT INTO PKLISTCOLLI (ID, CODICE, TIPOCARTONE, LINEADOC, IDDOC) VALUES (950, 'P950', 'S40', 'DDT', 950)"));
+    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoDHL);
+    ASSERT_TRUE(d);
+    interroga(d, q("10/01/2027"), q("10/01/2027"), 1);
+    ASSERT_EQ(d->GrigliaDDT_Grid->Modello()->rowCount(), 1);
+    EXPECT_TRUE(d->Filtro_ButtonSpedisci->isEnabled());
+    interazione.RispondiConferma(true);
+    interazione.RispondiConferma(true);
+    d->Filtro_ButtonSpedisci->click();
+
+    EXPECT_EQ(interazione.Testi(), (QStringList{q("Avviare la verifica di 1 DDT per la spedizione?"),
+                                                q("Verifica completata senza anomalie o segnalazioni\nConfermare la spedizione?"),
+                                                q("Spedizione effettuata")}));
+    EXPECT_EQ(inst.queryCompany(q("SELECT STATUS_SPEDIZ FROM DDT WHERE ID=950")), q("INVIATO_A_DHL"));
+    EXPECT_EQ(QDir(cartella + q("/Spedizioni/Esportazione")).entryList(QDir::Files),
+              QStringList{d->Filtro()->TimbroSessione() + q(".csv")});
+    EXPECT_EQ(d->GrigliaDDT_Grid->Modello()->rowCount(), 0);  // queried again
+    EXPECT_TRUE(d->Filtro_ButtonSpedisci->isEnabled());
 }
 
 TEST_F(DeskTest, QueryWithoutCarrierShowsTheFiltersErrorAndKeepsTheGrid)

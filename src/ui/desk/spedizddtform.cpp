@@ -6,6 +6,8 @@
 #include "ui/desk/banda.h"
 #include "ui/desk/kvtgrid.h"
 #include "dhl/filtrospedizdhl.h"
+#include "dhl/inviaspedizdhl.h"
+#include "dhl/spedizionedhl.h"
 #include "ui/dialogs/editdata.h"
 #include "ui/dialogs/infoelaborazioneform.h"
 #include "session/datamodulespediz.h"
@@ -360,9 +362,9 @@ void TSpedizDDTForm::Inizializzazione()
         ImpostaTitolo(QStringLiteral("Spedizioni DHL - Utente: "));
         FiltroDHL = new TFiltroSpedizDDTDHL(this, DataModule());
         LabelAnomaliaModo->setVisible(!modo.isEmpty() && modo != QLatin1String("DHL"));
-        // The DHL desk has no receive functions; its send comes with the DHL engines.
+        // The DHL desk has no receive functions.
         m_ricezioneAbilitata = false;
-        m_spedizioneAbilitata = false;
+        m_spedizioneAbilitata = true;
     } else {
         ImpostaTitolo(QStringLiteral("Spedizioni Logistica - Utente: "));
         FiltroSpeed = new TFiltroSpedizDDTSpeed(this, DataModule());
@@ -562,6 +564,17 @@ void TSpedizDDTForm::CaricaMerce()
     caricamento.Esegui(Banda->FTPCarico(), NomeFileSelezionato());
 }
 
+// ---- Send to DHL ---------------------------------------------------------------------------
+
+void TSpedizDDTForm::SpedisciDHL()
+{
+    Occupazione occupazione(*this);
+    TInfoElaborazioneForm info(this);
+    TSpedizioneDHL spedizione(this, DataModule(), InterazioneUtente(), info, this);
+    spedizione.DopoSpedizione = [this](const TInviaSpedizDHL &) { EseguiInterrogazione(); };
+    spedizione.Esegui(*FiltroDHL);
+}
+
 // ---- Closing -------------------------------------------------------------------------------
 
 void TSpedizDDTForm::ChiudiSessione()
@@ -669,6 +682,8 @@ void TSpedizDDTForm::Filtro_ButtonSpedisciClick()
     proteggi([this] {
         if (m_modo == ModoSpeed)
             SpedisciSpeed();
+        else
+            SpedisciDHL();
     });
 }
 

@@ -87,6 +87,7 @@ public:
     void SpedisciSpeed();
     // The goods receipt of the file selected in the receive list ("Carica merce").
     void CaricaMerce();
+    void SpedisciDHL();
     // Empties the selection session; errors are ignored (part of the close sequence).
     void ChiudiSessione();
     bool FileSelezionato() const;
