@@ -709,4 +709,16 @@ INSERT INTO ANAMAG (ID, CODICE, ESTENSIONE, CODICE2, DESCRIZIONE1, UDM, CODIVA, 
 INSERT INTO ANASERMAG (ID, CODICEARTICOLO, ESTENSIONECODICE, CODICEBARCODE, DATAREGISTRAZIONE, IDDOCUMENTOCARICO, STATO) VALUES (GEN_ID(IDANASERMAGCOUNTER, 1), 'BAA6AS03MU12', 'UNI', 'BAA6AS03MU12-UNI-001028', '2026-12-02', NULL, 0);
 INSERT INTO LISTINI (ID, TIPOPREZZO, CODICEARTICOLO, ESTENSIONE, DAQUANTITA, DATAINIZIOVALIDITA, DATAFINEVALIDITA, PREZZO, SCONTO1, SCONTO2, SCONTO3) VALUES (GEN_ID(IDLISTINICOUNTER, 1), 3, 'BAA6AS03MU12', NULL, 0.0, '2026-01-01', NULL, 39.9, NULL, NULL, NULL);
 
+/* ---------------------------------------------------------------------------------------------
+   DHL send
+   The DHL documents waiting to be sent (status blank, carrier 2) are 33 (WPX with customs value,
+   currency, export reason and sender VAT; two parcels), 34 (a description longer than DHL's 30
+   characters: a warning), 35 (a supplier's return; carton SC12 with sizes to round: warnings) and
+   39, which asks for cash on delivery below. Document 36 ("RESPINTO_DA_DHL") keeps the blocking
+   findings DHL refused: no product, country "ITA", a parcel of an unknown carton type.
+   --------------------------------------------------------------------------------------------- */
+
+UPDATE DATI_SPEDIZ SET FLAGRICHIESTACONTRASSEGNO = 1, VALORECONTRASSEGNO = 1777.66, VALUTACONTRASSEGNO = 'EUR',
+  MODOINCASSOCONTRASSEGNO = 'C' WHERE ID = 37;
+
 COMMIT;
