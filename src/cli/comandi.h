@@ -11,4 +11,7 @@ extern const char *const UsoEsportaSpeed;
 int EsportaArticoli(const QStringList &argomenti);
 extern const char *const UsoEsportaArticoli;
 
+int Importa(const QStringList &argomenti);
+extern const char *const UsoImporta;
+
 } // namespace cli

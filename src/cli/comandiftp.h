@@ -19,6 +19,9 @@ extern const char *const UsoElencaCarichi;
 int CaricaMerce(const QStringList &argomenti);
 extern const char *const UsoCaricaMerce;
 
+int ProponiSet(const QStringList &argomenti);
+extern const char *const UsoProponiSet;
+
 // The terminal's messages, with the confirmation of a send answered Yes when the command line
 // says so (--si) and No otherwise: an unattended run never waits for a user.
 class TInterazioneRiga : public TInterazioneConsole {

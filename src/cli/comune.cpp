@@ -15,6 +15,9 @@
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
+#include <iostream>
+#include <string>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -207,6 +210,61 @@ void StampaRiga(const QString &riga)
 {
     std::fprintf(stdout, "%s\n", riga.toLocal8Bit().constData());
     std::fflush(stdout);
+}
+
+namespace {
+
+// Turns the terminal's echo off for its lifetime.
+class TSenzaEco {
+public:
+    TSenzaEco()
+    {
+        m_attivo = ::tcgetattr(STDIN_FILENO, &m_prima) == 0;
+        if (!m_attivo)
+            return;
+        termios senzaEco = m_prima;
+        senzaEco.c_lflag &= ~tcflag_t(ECHO);
+        m_attivo = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &senzaEco) == 0;
+    }
+    ~TSenzaEco()
+    {
+        if (m_attivo)
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_prima);
+    }
+    TSenzaEco(const TSenzaEco &) = delete;
+    TSenzaEco &operator=(const TSenzaEco &) = delete;
+
+private:
+    termios m_prima{};
+    bool m_attivo = false;
+};
+
+} // namespace
+
+bool IngressoDaTerminale()
+{
+    return ::isatty(STDIN_FILENO) == 1;
+}
+
+std::optional<QString> LeggiPassword(const QString &richiesta)
+{
+    std::string riga;
+    bool letta;
+    if (IngressoDaTerminale()) {
+        std::cerr << richiesta.toLocal8Bit().constData() << std::flush;
+        {
+            TSenzaEco senzaEco;
+            letta = bool(std::getline(std::cin, riga));
+        }
+        std::cerr << std::endl;
+    } else {
+        letta = bool(std::getline(std::cin, riga));
+    }
+    if (!letta)
+        return std::nullopt;
+    if (!riga.empty() && riga.back() == '\r')
+        riga.pop_back();
+    return QString::fromStdString(riga);
 }
 
 QString UsoOpzioniComuni()

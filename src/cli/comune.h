@@ -137,6 +137,12 @@ void StampaErrore(const QString &messaggio);
 // Writes a line on standard output.
 void StampaRiga(const QString &riga);
 
+// Whether standard input is a terminal (a user who can answer), not a script's pipe.
+bool IngressoDaTerminale();
+// A password typed at the terminal without echo after `richiesta` (shown on standard error), or
+// one line of standard input when it is not a terminal; nothing at the end of the input.
+std::optional<QString> LeggiPassword(const QString &richiesta);
+
 // Help text of the common options, for the usage lines of the commands.
 QString UsoOpzioniComuni();
 

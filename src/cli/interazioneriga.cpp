@@ -34,8 +34,8 @@ void TInterazioneRiga::Informazione(QWidget *parent, const QString &testo)
 bool TInterazioneRiga::Conferma(QWidget *parent, const QString &testo, TIconaDomanda icona)
 {
     if (!m_confermaSi)
-        return TInterazioneConsole::Conferma(parent, testo, icona);
-    std::fprintf(stderr, "%s Si (--si)\n", testo.toLocal8Bit().constData());
+        return TInterazioneConsole::Conferma(parent, righe(testo), icona);
+    std::fprintf(stderr, "%s Si (--si)\n", righe(testo).toLocal8Bit().constData());
     std::fflush(stderr);
     return true;
 }

@@ -26,6 +26,8 @@ const TComando kComandi[] = {
     {"elenca-carichi", cli::ElencaCarichi, &cli::UsoElencaCarichi},
     {"esporta-articoli", cli::EsportaArticoli, &cli::UsoEsportaArticoli},
     {"carica-merce", cli::CaricaMerce, &cli::UsoCaricaMerce},
+    {"importa", cli::Importa, &cli::UsoImporta},
+    {"proponi-set", cli::ProponiSet, &cli::UsoProponiSet},
     {"parametri", cli::Parametri, &cli::UsoParametri},
 };
 

@@ -11,13 +11,6 @@
 
 #include <QDir>
 
-#include <iostream>
-#include <string>
-
-#ifdef Q_OS_UNIX
-#include <termios.h>
-#include <unistd.h>
-#endif
 
 namespace cli {
 
@@ -71,57 +64,13 @@ TRigaComando dividi(const QStringList &argomenti)
     return r;
 }
 
-#ifdef Q_OS_UNIX
-// Turns the terminal's echo off for its lifetime.
-class TSenzaEco {
-public:
-    TSenzaEco()
-    {
-        m_attivo = ::tcgetattr(STDIN_FILENO, &m_prima) == 0;
-        if (!m_attivo)
-            return;
-        termios senzaEco = m_prima;
-        senzaEco.c_lflag &= ~tcflag_t(ECHO);
-        m_attivo = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &senzaEco) == 0;
-    }
-    ~TSenzaEco()
-    {
-        if (m_attivo)
-            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_prima);
-    }
-    TSenzaEco(const TSenzaEco &) = delete;
-    TSenzaEco &operator=(const TSenzaEco &) = delete;
-
-private:
-    termios m_prima{};
-    bool m_attivo = false;
-};
-#endif
-
-// A password typed at the terminal without echo, or one line of standard input when it is not a
-// terminal (a script's pipe): never an argument, which every user of the machine can read.
+// A password never comes as an argument, which every user of the machine can read.
 QString leggiPassword(const QString &nome)
 {
-    std::string riga;
-    bool letta;
-#ifdef Q_OS_UNIX
-    if (::isatty(STDIN_FILENO) == 1) {
-        std::cerr << QStringLiteral("Password per %1: ").arg(nome).toStdString() << std::flush;
-        {
-            TSenzaEco senzaEco;
-            letta = bool(std::getline(std::cin, riga));
-        }
-        std::cerr << std::endl;
-    } else
-#endif
-    {
-        letta = bool(std::getline(std::cin, riga));
-    }
+    const std::optional<QString> letta = LeggiPassword(QStringLiteral("Password per %1: ").arg(nome));
     if (!letta)
         throw TErroreUso{QStringLiteral("password di %1 non ricevuta dallo standard input").arg(nome)};
-    if (!riga.empty() && riga.back() == '\r')
-        riga.pop_back();
-    return QString::fromStdString(riga);
+    return *letta;
 }
 
 int elenca(TTabXForm &sessione)

@@ -6,6 +6,7 @@
 #include "session/avanzamento.h"
 #include "session/errore.h"
 #include "session/interazione.h"
+#include "session/passwordutente.h"
 #include "session/tabxform.h"
 #include "speed/lettoresetspediz.h"
 
@@ -279,18 +280,6 @@ void TImportazioneDDT::riga(const QString &testo)
 {
     if (RigaRiepilogo)
         RigaRiepilogo(testo);
-}
-
-QString TImportazioneDDT::passwordUtente() const
-{
-    TTabXForm *sessione = GetTabXForm();
-    db::Transaction t(sessione->IBDatabaseUser, db::TransactionKind::ReadCommittedReadOnly);
-    db::Statement s(t, QStringLiteral("SELECT PWDUTENTE FROM UTENTI WHERE CODICE=:CODICE"));
-    s.bind(QStringLiteral("CODICE"), db::Value(std::int64_t(sessione->GetNumUser())));
-    const QString password = s.next() && !s.isNull(0) ? s.text(0) : QString();
-    s.close();
-    t.commit();
-    return password;
 }
 
 TImportazioneDDT::TEsito TImportazioneDDT::Esegui(const TSpeedSetSpedizFile &set)
@@ -665,7 +654,7 @@ bool TImportazioneDDT::verifica(TCorsa &c)
 
     m_avanzamento.Nascondi();
     if (variazioni
-        && !m_utente.ConfermaPassword(m_finestra, q(kAvvisoVariazioni), [this] { return passwordUtente(); }))
+        && !m_utente.ConfermaPassword(m_finestra, q(kAvvisoVariazioni), [this] { return PasswordUtente(*GetTabXForm()); }))
         return false;
     m_avanzamento.Mostra();
     return true;

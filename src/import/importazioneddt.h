@@ -73,7 +73,6 @@ private:
     void riga(const QString &testo);
     bool verifica(TCorsa &corsa);
     void scrivi(TCorsa &corsa);
-    QString passwordUtente() const;
 
     TInterazioneUtente &m_utente;
     TAvanzamento &m_avanzamento;

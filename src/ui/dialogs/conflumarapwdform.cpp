@@ -58,17 +58,6 @@ protected:
 
 } // namespace
 
-TEsitoPassword VerificaPassword(const QString &memorizzata, const QString &inserita)
-{
-    if (memorizzata.isEmpty())
-        return TEsitoPassword::Confermata;
-    if (inserita.isEmpty())
-        return TEsitoPassword::Mancante;
-    if (inserita != memorizzata)
-        return TEsitoPassword::Errata;
-    return TEsitoPassword::Confermata;
-}
-
 TConfLumaraPwdForm::TConfLumaraPwdForm(QWidget *owner, std::function<QString()> leggiPassword)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , leggiPassword_(std::move(leggiPassword))

@@ -1,6 +1,8 @@
 #pragma once
 // Modal confirmation asking the current user for his or her own password before a change to
 // shared tables. Accepted means confirmed, Rejected refused.
+#include "session/passwordutente.h"
+
 #include <QDialog>
 #include <exception>
 #include <functional>
@@ -8,12 +10,6 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-
-enum class TEsitoPassword { Confermata, Mancante, Errata };
-
-// A user without a stored password is always confirmed; otherwise the entry must be given and
-// match exactly (case-sensitive).
-TEsitoPassword VerificaPassword(const QString &memorizzata, const QString &inserita);
 
 class TConfLumaraPwdForm : public QDialog {
     Q_OBJECT

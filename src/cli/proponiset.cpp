@@ -1,0 +1,43 @@
+// spediz proponi-set: the oldest DDT exchange file set waiting on the SpeedLogistik FTP account,
+// fetched as "Proponi acquisizione" of the import window fetches it: downloaded into the storage
+// folder's year and month, moved into the server's history, its five paths printed.
+#include "cli/comandiftp.h"
+#include "cli/comune.h"
+#include "base/errore.h"
+#include "import/segnalazioni.h"
+
+namespace cli {
+
+const char *const UsoProponiSet =
+    "spediz proponi-set\n"
+    "  Si collega al server FTP di SpeedLogistik (SPEDIZ_FTP_*), scarica il set di file DDT in\n"
+    "  attesa piu' vecchio in SPEDIZ_DIR_STO_FILE/aaaa/mm, lo sposta nello storico del server e\n"
+    "  stampa i cinque percorsi, da dare poi a spediz importa. Esito 3 quando non ci sono set\n"
+    "  in attesa.\n";
+
+int ProponiSet(const QStringList &argomenti)
+{
+    const TArgomenti letti = TArgomenti::Leggi(argomenti, {});
+    TInterazioneRiga utente(false);
+    TInterazioneTemporanea usa(utente);
+    TAvanzamentoConsole avanzamento;
+    TSessioneCli sessione(letti);
+    if (!sessione.Connessa())
+        return EsitoErrore;
+
+    auto *segnalazioni = new TSegnalazioni(sessione.Proprietario(), sessione.DataModule(), utente, avanzamento);
+    try {
+        segnalazioni->Connetti();
+    } catch (const EErrore &e) {
+        utente.Errore(nullptr, QStringLiteral("Errore durante la connessione:\n") + e.Messaggio());
+        return EsitoErrore;
+    }
+    const std::optional<TSpeedSetSpedizFile> set = segnalazioni->Proponi();
+    if (!set)
+        return segnalazioni->NumeroSet == 0 ? EsitoNienteDaFare : EsitoErrore;
+    for (const QString &percorso : set->Files())
+        StampaRiga(percorso);
+    return EsitoOk;
+}
+
+} // namespace cli

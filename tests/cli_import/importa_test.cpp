@@ -1,0 +1,162 @@
+// `spediz importa` and `spediz proponi-set` run as programs: the import of a set named by its
+// files or by folder and stamp into an empty company, the question and the variations answered
+// from the command line, and the oldest waiting set fetched from the FTP test server.
+#include "db/database.h"
+#include "import/insieme.h"
+#include "session/segreti.h"
+#include "support/installazione.h"
+#include "support/servers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using testimport::TInsieme;
+using testsupport::FtpTestServer;
+using testsupport::Schema;
+using testsupport::TestInstallation;
+
+namespace {
+
+const char *const kTimbro = "2026_11_30_08_00_00";
+
+struct Esito {
+    int codice = -1;
+    QString out;
+    QString err;
+};
+
+class ImportaCliTest : public ::testing::Test {
+protected:
+    ImportaCliTest() : inst(Schema::Company)
+    {
+        database.open(inst.companyDb());
+        TInsieme s(database);
+        s.aggiungi(TRuoloFileSet::Testate, {{"ID", "101"}, {"LINEA", "L1"}, {"DATADOCUMENTO", "10/12/2026"}});
+        s.aggiungi(TRuoloFileSet::Righe, {{"CODICEDOCUMENTO", "101"}, {"NRIGA", "1"}});
+        s.aggiungi(TRuoloFileSet::AnaMag, {{"ID", "7"}, {"CODICE", "ART1"}, {"CLASSIFICAZIONE1", "BD"},
+                                           {"CLASS1_CODICE", "1"}, {"CLASS2_CODICE", "2"}, {"CLASS3_CODICE", "3"},
+                                           {"CLASS4_CODICE", "4"}, {"TAGLIA_OP_NRIGA", "1"}});
+        insieme = std::make_unique<TInsieme>(std::move(s));
+    }
+
+    Esito spediz(QStringList argomenti)
+    {
+        argomenti << QStringLiteral("--utente") << QString::number(TestInstallation::kUtente);
+        QProcess p;
+        p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
+        p.closeWriteChannel();  // no terminal: nobody types a password
+        EXPECT_TRUE(p.waitForFinished(120000)) << "spediz did not end";
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
+    }
+
+    int documenti() { return inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM DDT")).toInt(); }
+
+    TestInstallation inst;
+    db::Database database;
+    std::unique_ptr<TInsieme> insieme;
+    testsupport::TestFolder cartella;
+};
+
+TEST_F(ImportaCliTest, ImportsASetNamedByItsFilesOrByFolderAndStamp)
+{
+    const TSpeedSetSpedizFile set = insieme->scrivi(cartella.path(), QLatin1String(kTimbro));
+
+    Esito e = spediz({QStringLiteral("importa"), QStringLiteral("--set"), cartella.path(), QLatin1String(kTimbro)});
+    EXPECT_EQ(e.codice, 1) << e.err.toStdString();
+    EXPECT_TRUE(e.err.contains(QStringLiteral("Trovati\n1 record testate\n1 record righe\n0 record dati spediz."))) << e.err.toStdString();
+    EXPECT_TRUE(e.err.contains(QStringLiteral("spediz importa: importazione non confermata (--si per confermare)")));
+    EXPECT_EQ(documenti(), 0);
+
+    // A missing file is named as the window names an empty box.
+    e = spediz({QStringLiteral("importa"), QStringLiteral("--testate"), set.FileTestate, QStringLiteral("--si")});
+    EXPECT_EQ(e.codice, 1);
+    EXPECT_TRUE(e.err.trimmed().endsWith(QStringLiteral(": Specificare il file righe DDT"))) << e.err.toStdString();
+
+    e = spediz({QStringLiteral("importa"), QStringLiteral("--testate"), set.FileTestate, QStringLiteral("--righe"),
+                set.FileRighe, QStringLiteral("--dati-spediz"), set.FileDatiSpediz, QStringLiteral("--clienti"),
+                set.FileClienti, QStringLiteral("--anamag"), set.FileAnaMag, QStringLiteral("--si")});
+    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
+    const QStringList righe = e.out.split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(righe.value(0), QStringLiteral("Acqusizione completata"));
+    EXPECT_EQ(righe.value(1), QStringLiteral("Totale record testate acquisite: 1"));
+    EXPECT_EQ(righe.size(), 26);
+    EXPECT_TRUE(e.err.contains(QStringLiteral("Elaborazione completata")));
+    EXPECT_EQ(documenti(), 1);
+
+    // The same set again: the first document is already there.
+    e = spediz({QStringLiteral("importa"), QStringLiteral("--set"), cartella.path(), QLatin1String(kTimbro),
+                QStringLiteral("--si")});
+    EXPECT_EQ(e.codice, 1);
+    EXPECT_EQ(e.out.trimmed(), QStringLiteral("Record 2: Valore ID 101 duplicato"));
+    EXPECT_TRUE(e.err.contains(QStringLiteral("Elaborazione interrotta")));
+
+    e = spediz({QStringLiteral("importa"), QStringLiteral("--set"), cartella.path()});
+    EXPECT_EQ(e.codice, 2);
+    EXPECT_TRUE(e.err.contains(QStringLiteral("--set vuole la cartella e il timbro del set")));
+}
+
+TEST_F(ImportaCliTest, VariationsStopUnlessAccepted)
+{
+    inst.execCompany(QStringLiteral("INSERT INTO CLASSIFICAZIONE1 (CODICE, DESCRIZIONE) VALUES (1, 'VECCHIA')"));
+    insieme->scrivi(cartella.path(), QLatin1String(kTimbro));
+    const QStringList importa{QStringLiteral("importa"), QStringLiteral("--set"), cartella.path(),
+                              QLatin1String(kTimbro), QStringLiteral("--si")};
+    const QString variazione =
+        QStringLiteral("Record 2: rilevata variazione CLASSIFICAZIONE1.CODICE 1, DESCRIZIONE da \"VECCHIA\" a \"BD\"");
+
+    Esito e = spediz(importa);
+    EXPECT_EQ(e.codice, 1);
+    EXPECT_EQ(e.out.trimmed(), variazione);
+    EXPECT_TRUE(e.err.contains(QStringLiteral("variazioni non confermate (--accetta-variazioni per accettarle)")));
+    EXPECT_EQ(documenti(), 0);
+
+    e = spediz(importa + QStringList{QStringLiteral("--accetta-variazioni")});
+    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_TRUE(e.out.startsWith(variazione + QStringLiteral("\nAcqusizione completata\n")));
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT DESCRIZIONE FROM CLASSIFICAZIONE1")), QStringLiteral("BD"));
+}
+
+TEST_F(ImportaCliTest, ProponiSetFetchesTheOldestWaitingSet)
+{
+    const QByteArray chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
+    qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartella.file(QStringLiteral("spediz.key"))));
+    FtpTestServer ftp;
+    ASSERT_TRUE(ftp.start());
+    const QString remoto = ftp.root() + QStringLiteral("/ddt_ordini_spedizione");
+    QDir().mkpath(remoto + QStringLiteral("/storico"));
+    insieme->scrivi(remoto, QLatin1String(kTimbro));
+    insieme->scrivi(remoto, QStringLiteral("2026_12_01_08_00_00"));
+    const QString storico = cartella.file(QStringLiteral("sto"));
+    QDir().mkpath(storico);
+    const auto parametro = [&](const char *nome, const QString &valore) {
+        inst.scriviParametro(QLatin1String(nome), valore);
+    };
+    parametro("SPEDIZ_UTILIZZO_FTP", QStringLiteral("1"));
+    parametro("SPEDIZ_DIR_STO_FILE", storico);
+    parametro("SPEDIZ_FTP_SERVER", QStringLiteral("%1:%2").arg(ftp.host()).arg(ftp.port()));
+    parametro("SPEDIZ_FTP_USER", ftp.user());
+    parametro("SPEDIZ_FTP_PASSWORD", segreti::cifra(ftp.password()));
+
+    Esito e = spediz({QStringLiteral("proponi-set")});
+    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
+    const QString mese = QDir(storico).filePath(QDate::currentDate().toString(QStringLiteral("yyyy/MM")));
+    const auto atteso = TSpeedSetSpedizFile::DaTimbro(mese, QLatin1String(kTimbro)).Files();
+    EXPECT_EQ(e.out.split(u'\n', Qt::SkipEmptyParts), QStringList(atteso.begin(), atteso.end()));
+    for (const QString &f : atteso)
+        EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
+    // Moved into the server's history: the other set is the only one waiting.
+    EXPECT_EQ(QDir(remoto).entryList({QStringLiteral("SPEDIZ_DDT_TEST_*")}, QDir::Files),
+              QStringList{QStringLiteral("SPEDIZ_DDT_TEST_2026_12_01_08_00_00.csv")});
+
+    e = spediz({QStringLiteral("proponi-set")});
+    EXPECT_EQ(e.codice, 0);
+    e = spediz({QStringLiteral("proponi-set")});
+    EXPECT_EQ(e.codice, 3);
+    EXPECT_TRUE(e.err.trimmed().endsWith(QStringLiteral(": Nessun gruppo di files da acquisire"))) << e.err.toStdString();
+    qputenv("SPEDIZ_CHIAVE", chiavePrecedente);
+}
+
+} // namespace
