@@ -182,6 +182,7 @@ std::optional<TSpeedSetSpedizFile> TSegnalazioni::Proponi()
     if (!connettiSeChiuso())
         return std::nullopt;
     try {
+        GetTabXForm()->RileggiParametri();
         leggiParametri();
         VerificaDirectoryStorico();
     } catch (const EErrore &e) {

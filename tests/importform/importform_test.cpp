@@ -1,0 +1,220 @@
+// The import window as the launch opens it: its controls, the plain file import, and with
+// SPEDIZ_UTILIZZO_FTP "1" the count of the sets waiting on the FTP test server and the proposal
+// of the oldest one.
+#include "import/insieme.h"
+#include "import/segnalazioni.h"
+#include "session/datamodulespediz.h"
+#include "session/interazionescriptata.h"
+#include "session/segreti.h"
+#include "session/tabxform.h"
+#include "support/installazione.h"
+#include "support/servers.h"
+#include "ui/import/spedizddtimportform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using testimport::TInsieme;
+using testsupport::FtpTestServer;
+using testsupport::Schema;
+using testsupport::TestInstallation;
+
+namespace {
+
+QString q(const char *testo)
+{
+    return QString::fromUtf8(testo);
+}
+
+class ImportFormTest : public ::testing::Test {
+protected:
+    ImportFormTest() : inst(Schema::Company), usa(utente)
+    {
+        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
+        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartella.file(q("spediz.key"))));
+        QDir().mkpath(storico());
+    }
+    ~ImportFormTest() override
+    {
+        form.reset();
+        dataModule.reset();
+        sessione.reset();
+        qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente);
+    }
+
+    void apri()
+    {
+        sessione = std::make_unique<TTabXForm>();
+        sessione->SetUserPerNum(TestInstallation::kUtente);
+        dataModule = std::make_unique<TDataModuleSpediz>(nullptr, sessione.get());
+        form = std::make_unique<TSpedizDDTImportForm>(nullptr, dataModule.get());
+        form->show();
+    }
+
+    // One parameter row, replacing the one before.
+    void parametro(const QString &nome, const QString &valore)
+    {
+        inst.execCompany(q("DELETE FROM TABX WHERE NOME = '%1'").arg(nome));
+        inst.scriviParametro(nome, valore);
+    }
+
+    // The FTP account with its folders and the parameters pointing at it.
+    void conFtp()
+    {
+        ASSERT_TRUE(ftp.start());
+        QDir().mkpath(remoto() + q("/storico"));
+        parametro(q("SPEDIZ_UTILIZZO_FTP"), q("1"));
+        parametro(q("SPEDIZ_DIR_STO_FILE"), storico());
+        parametro(q("SPEDIZ_FTP_SERVER"), q("%1:%2").arg(ftp.host()).arg(ftp.port()));
+        parametro(q("SPEDIZ_FTP_USER"), ftp.user());
+        parametro(q("SPEDIZ_FTP_PASSWORD"), segreti::cifra(ftp.password()));
+    }
+
+    QStringList caselle() const
+    {
+        return {form->EditFileTestate->text(), form->EditFileRighe->text(), form->EditFileDatiSpediz->text(),
+                form->EditFileClienti->text(), form->EditFileAnaMag->text()};
+    }
+
+    QString remoto() const { return ftp.root() + q("/ddt_ordini_spedizione"); }
+    QString storico() const { return cartella.file(q("storico")); }
+
+    TestInstallation inst;
+    testsupport::TestFolder cartella;
+    TInterazioneScriptata utente;
+    TInterazioneTemporanea usa;
+    FtpTestServer ftp;
+    std::unique_ptr<TTabXForm> sessione;
+    std::unique_ptr<TDataModuleSpediz> dataModule;
+    std::unique_ptr<TSpedizDDTImportForm> form;
+
+private:
+    QByteArray m_chiavePrecedente;
+};
+
+TEST_F(ImportFormTest, APlainFileImportWindowImportsTheFiveFilesOfItsBoxes)
+{
+    for (const char *valore : {"", "0", "si"}) {
+        SCOPED_TRACE(valore);
+        parametro(q("SPEDIZ_UTILIZZO_FTP"), q(valore));
+        apri();
+        EXPECT_FALSE(form->UtilizzoFTP);
+        EXPECT_EQ(form->Segnalazioni, nullptr);
+        EXPECT_TRUE(form->Segnalazioni_Group->isHidden());
+        EXPECT_TRUE(utente.Testi().isEmpty());
+    }
+    EXPECT_EQ(form->windowTitle(), q("Import DDT Spedizioni - Utente: %1 - Ditta: %2").arg(inst.nomeUtente(), inst.ditta()));
+    EXPECT_EQ(form->size(), QSize(800, 600));
+
+    // Each picker fills its own box; cancelling changes nothing.
+    utente.RispondiPercorso(q("/dati/a.csv"));
+    form->ButtonFileClienti->click();
+    utente.AnnullaPercorso();
+    form->ButtonFileClienti->click();
+    EXPECT_EQ(form->EditFileClienti->text(), q("/dati/a.csv"));
+    EXPECT_EQ(utente.Voci().value(0).titolo, q("Selezione file clienti"));
+
+    db::Database database;
+    database.open(inst.companyDb());
+    TInsieme s(database);
+    s.aggiungi(TRuoloFileSet::Testate, {{"ID", "101"}, {"DATADOCUMENTO", "10/12/2026"}});
+    const TSpeedSetSpedizFile set = s.scrivi(cartella.path());
+    QList<QLineEdit *> edit{form->EditFileTestate, form->EditFileRighe, form->EditFileDatiSpediz,
+                            form->EditFileClienti, form->EditFileAnaMag};
+    for (int i = 0; i < 5; ++i) {
+        edit[i]->clear();
+        QTest::keyClicks(edit[i], set.Files()[size_t(i)]);
+    }
+    utente.Azzera();
+    utente.RispondiConferma(true);
+    // Enter in a box runs "Acquisisci".
+    QTest::keyClick(form->EditFileAnaMag, Qt::Key_Return);
+    EXPECT_EQ(utente.Testi(TipoInterazione::Informazione), QStringList{q("Elaborazione completata")});
+    const QStringList memo = form->MemoRiepilogo->toPlainText().split(u'\n');
+    EXPECT_EQ(memo.value(0), q("Acqusizione completata"));
+    EXPECT_EQ(memo.value(1), q("Totale record testate acquisite: 1"));
+    EXPECT_EQ(inst.queryCompany(q("SELECT COUNT(*) FROM DDT")), q("1"));
+    EXPECT_TRUE(form->ButtonAcquisisci->isEnabled());
+}
+
+TEST_F(ImportFormTest, CountsTheWaitingSetsAndProposesTheOldest)
+{
+    conFtp();
+    db::Database database;
+    database.open(inst.companyDb());
+    TInsieme s(database);
+    for (const char *timbro : {"2026_12_01_08_00_00", "2026_11_30_08_00_00", "2026_12_02_08_00_00"})
+        s.scrivi(remoto(), q(timbro));
+    apri();
+    ASSERT_NE(form->Segnalazioni, nullptr);
+    EXPECT_TRUE(utente.Testi().isEmpty()) << utente.Testi().join(u'\n').toStdString();
+    EXPECT_TRUE(form->Segnalazioni_Group->isVisible());
+    EXPECT_EQ(form->Segnalazioni_LabelFiles->text(), q("3"));
+    EXPECT_EQ(form->Segnalazioni->PrimoSet, q("2026_11_30_08_00_00"));
+
+    // A proposal in January makes the storage folder's year and month.
+    form->Segnalazioni->Oggi = [] { return QDate(2027, 1, 15); };
+    form->EditFileTestate->setText(q("vecchio"));
+    form->Segnalazioni_ButtonProponiAcq->click();
+    const auto atteso = TSpeedSetSpedizFile::DaTimbro(QDir(storico()).filePath(q("2027/01")) + u'/',
+                                                      q("2026_11_30_08_00_00")).Files();
+    EXPECT_EQ(caselle(), QStringList(atteso.begin(), atteso.end()));
+    for (const QString &f : atteso)
+        EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
+    EXPECT_EQ(form->Segnalazioni_LabelFiles->text(), q("2"));
+    EXPECT_FALSE(QFile::exists(remoto() + q("/SPEDIZ_DDT_TEST_2026_11_30_08_00_00.csv")));
+    EXPECT_TRUE(utente.Testi().isEmpty()) << utente.Testi().join(u'\n').toStdString();
+
+    // Sets taken by someone else: the count is the one of the last search until "Verifica
+    // presenza files" searches again; with nothing waiting the boxes are emptied.
+    for (const QString &f : QDir(remoto()).entryList(QDir::Files))
+        QFile::remove(remoto() + u'/' + f);
+    form->Segnalazioni_ButtonCercaFiles->click();
+    EXPECT_EQ(form->Segnalazioni_LabelFiles->text(), q("0"));
+    form->Segnalazioni_ButtonProponiAcq->click();
+    EXPECT_EQ(caselle(), QStringList(5, QString()));
+    EXPECT_EQ(utente.Testi(), QStringList{q("Nessun gruppo di files da acquisire")});
+}
+
+TEST_F(ImportFormTest, AConnectionThatFailsAtOpeningLeavesTheGroupHidden)
+{
+    conFtp();
+    parametro(q("SPEDIZ_FTP_SERVER"), q("127.0.0.1:1"));  // nobody listens there
+    apri();
+    ASSERT_EQ(utente.Testi(TipoInterazione::Avviso).size(), 1) << utente.Testi().join(u'\n').toStdString();
+    EXPECT_TRUE(utente.Testi(TipoInterazione::Avviso)[0].startsWith(
+        q("E' abilitato l'utilizzo FTP ma è impossibile stabilire la connessione:\n")));
+    EXPECT_TRUE(form->Segnalazioni_Group->isHidden());
+    EXPECT_FALSE(form->Segnalazioni->Connesso());
+
+    // The question to connect: No changes nothing; Yes with the right server searches.
+    utente.Azzera();
+    utente.RispondiConferma(false);
+    form->Segnalazioni_ButtonCercaFiles->click();
+    EXPECT_EQ(utente.Testi(), QStringList{q("Connessione FTP non attiva: provare ad attivarla ora?")});
+    EXPECT_EQ(utente.Voci().value(0).tipo, TipoInterazione::ConfermaAvviso);
+    parametro(q("SPEDIZ_FTP_SERVER"), q("%1:%2").arg(ftp.host()).arg(ftp.port()));
+    utente.Azzera();
+    utente.RispondiConferma(true);
+    form->Segnalazioni_ButtonProponiAcq->click();
+    EXPECT_EQ(utente.Testi(), (QStringList{q("Connessione FTP non attiva: provare ad attivarla ora?"),
+                                           q("Nessun gruppo di files da acquisire")}));
+    EXPECT_TRUE(form->Segnalazioni->Connesso());
+    EXPECT_TRUE(form->Segnalazioni_Group->isHidden());
+
+    // The storage folder is checked before anything is fetched.
+    parametro(q("SPEDIZ_DIR_STO_FILE"), cartella.file(q("manca")));
+    utente.Azzera();
+    form->Segnalazioni_ButtonProponiAcq->click();
+    EXPECT_EQ(utente.Testi(), QStringList{q("Configurazione incompleta:\nDirectory storico file su disco \"%1\" non trovata")
+                                              .arg(cartella.file(q("manca")))});
+}
+
+} // namespace
