@@ -137,9 +137,12 @@ TKVTRicercheForm::TKVTRicercheForm(const ricerca::TRichiesta &richiesta, db::Tra
     leggiRighe(transazione);
     m_griglia->resizeColumnsToContents();
     posiziona();
+    // The initial search field has the focus; without one, the first.
+    QLineEdit *fuoco = m_caselle.first();
     for (int i = 0; i < m_caselle.size(); ++i)
         if (richiesta.campiRicerca[i].nome == richiesta.focusIniziale)
-            m_caselle[i]->setFocus();
+            fuoco = m_caselle[i];
+    fuoco->setFocus();
     resize(720, 480);
 }
 

@@ -32,25 +32,30 @@ ricerca::TRichiesta richiestaFornitore()
     return r;
 }
 
-// Runs the search; `azione` acts on the first modal window that opens (the search window, or
-// a message box) once it is shown.
-std::optional<QString> cerca(const ricerca::TRichiesta &r, std::function<void(QWidget *)> azione)
+// Runs the search; each action acts in turn on the next modal window that opens (the search
+// window, then a message box), once it is shown.
+std::optional<QString> cerca(const ricerca::TRichiesta &r, QList<std::function<void(QWidget *)>> azioni)
 {
     auto *timer = new QTimer;
-    bool fatto = false;
+    QWidget *ultima = nullptr;
+    qsizetype fatte = 0;
     QObject::connect(timer, &QTimer::timeout, [&] {
         QWidget *modale = QApplication::activeModalWidget();
-        if (fatto || !modale || !modale->isVisible())
+        if (fatte == azioni.size() || !modale || !modale->isVisible() || modale == ultima)
             return;
-        fatto = true;
-        timer->stop();
-        azione(modale);
+        ultima = modale;
+        azioni[fatte++](modale);
     });
     timer->start(20);
     const auto esito = ricerca::Cerca(TestInstallation::kUtente, r);
     delete timer;
-    EXPECT_TRUE(fatto) << "no modal window opened";
+    EXPECT_EQ(fatte, azioni.size()) << "fewer modal windows opened than expected";
     return esito;
+}
+
+std::optional<QString> cerca(const ricerca::TRichiesta &r, std::function<void(QWidget *)> azione)
+{
+    return cerca(r, QList<std::function<void(QWidget *)>>{std::move(azione)});
 }
 
 QLineEdit *casella(QWidget *finestra, const char *campo)
@@ -172,6 +177,26 @@ TEST(RicercaRecord, NamesUnknownToTheDatabaseAreRefused)
         EXPECT_TRUE(testo.contains(QLatin1String(caso.messaggio))) << caso.nome << ": " << testo.toStdString();
         EXPECT_EQ(esito.value_or(QStringLiteral("x")), QString()) << caso.nome;
     }
+}
+
+TEST(RicercaRecord, AResultLongerThanTheBufferIsRefusedNotCut)
+{
+    TestInstallation inst;
+    inst.execCompany(QStringLiteral("UPDATE ORDF SET NOTE='%1' WHERE ID=1").arg(QString(ricerca::CapacitaRisultato, u'x')));
+    ricerca::TRichiesta r;
+    r.tabella = QStringLiteral("ORDF");
+    r.campiRicerca = {{QStringLiteral("ID"), QStringLiteral("ID")}};
+    r.campiRitorno = {QStringLiteral("NOTE")};
+    QString testo;
+    const auto esito = cerca(r, {[](QWidget *finestra) { QTest::keyClick(finestra->focusWidget(), Qt::Key_Return); },
+                                 [&](QWidget *modale) {
+                                     auto *box = qobject_cast<QMessageBox *>(modale);
+                                     ASSERT_NE(box, nullptr);
+                                     testo = box->text();
+                                     box->accept();
+                                 }});
+    EXPECT_EQ(testo, QStringLiteral("Il valore scelto è troppo lungo per essere restituito"));
+    EXPECT_EQ(esito.value_or(QStringLiteral("x")), QString());
 }
 
 TEST(RicercaRecord, MissingLibraryIsWarnedByTheModule)
