@@ -66,6 +66,10 @@ protected:
                                         "VALUES (9001, 3, 'ZZAB0001', NULL, 12.5, NULL)")).execute();
         db::Statement(t, QStringLiteral("INSERT INTO LISTINI (ID, TIPOPREZZO, CODICEARTICOLO, ESTENSIONE, PREZZO, SCONTO1) "
                                         "VALUES (9002, 3, 'ZZAB0002', '040', 1372, 10)")).execute();
+        // The price of the piece without extension is the one of extension "0", which the
+        // price search prefers to the one of every extension.
+        db::Statement(t, QStringLiteral("INSERT INTO LISTINI (ID, TIPOPREZZO, CODICEARTICOLO, ESTENSIONE, PREZZO, SCONTO1) "
+                                        "VALUES (9003, 3, 'ZZAB0001', '0', 11, NULL)")).execute();
         db::Statement(t, QStringLiteral("INSERT INTO ORDF (ID, LINEA, DATADOCUMENTO, NDOCUMENTO) VALUES (900, 'OF', '2026-12-05', 'T1')")).execute();
         db::Statement(t, QStringLiteral("INSERT INTO ORDF (ID, LINEA, DATADOCUMENTO, NDOCUMENTO) VALUES (901, 'OF', '2026-12-05', 'T1')")).execute();
         const char *righe[] = {
@@ -128,7 +132,7 @@ TEST_F(ExpDatiCarTest, OrderFileWithDeclaredValue)
     // article missing from ANAMAG leaves its columns empty; Windows-1252, CR LF, no BOM.
     const QByteArray atteso =
         "NomeFile;Depositante;Stagione;Product code;Taglia;Descrizione;Barcode Speed;Codice EAN;Valore dep.;Tipo merce;\r\n"
-        "2026_12_11_16_35;ZZ;AB;ZZAB0001;;Foulard  seta  stampato;ZZ-0001;800000000001;12,5;Abbigliamento donna;\r\n"
+        "2026_12_11_16_35;ZZ;AB;ZZAB0001;;Foulard  seta  stampato;ZZ-0001;800000000001;11;Abbigliamento donna;\r\n"
         "2026_12_11_16_35;ZZ;AB;ZZAB0002;040;Maglia pi\xF9 calda;ZZ-0002;800000000002;1234,8;Abbigliamento uomo;\r\n"
         "2026_12_11_16_35;ZZ;XX;ZZXX9999;044;;ZZ-0003;;;;\r\n";
     EXPECT_EQ(contenuto(cartella.file(QStringLiteral("arrivi.csv"))), atteso);
