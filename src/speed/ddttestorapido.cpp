@@ -1,6 +1,7 @@
 #include "speed/ddttestorapido.h"
 
 #include "db/database.h"
+#include "db/textcodec.h"
 #include "session/parametrimodulo.h"
 #include "session/tabxform.h"
 #include "speed/servizidocumenti.h"
@@ -78,6 +79,87 @@ const int kLivelli[5][4][2] = {
 };
 
 } // namespace
+
+// ---- TDDT_ArticoliNoti -----------------------------------------------------------------------
+
+TDDT_ArticoliNoti::TDDT_ArticoliNoti(TDataModuleDocF *docF)
+    : QObject(docF),
+      m_sessione(docF->Sessione())
+{
+}
+
+TDDT_ArticoliNoti &TDDT_ArticoliNoti::Di(TDataModuleDocF *docF)
+{
+    if (auto *noti = docF->findChild<TDDT_ArticoliNoti *>(QString(), Qt::FindDirectChildrenOnly))
+        return *noti;
+    return *new TDDT_ArticoliNoti(docF);
+}
+
+// The database compares texts without their trailing blanks, and so does the key.
+QString TDDT_ArticoliNoti::chiave(const QString &codice, const QString &estensione)
+{
+    QString c = codice;
+    QString e = estensione;
+    while (c.endsWith(u' '))
+        c.chop(1);
+    while (e.endsWith(u' '))
+        e.chop(1);
+    return c + QLatin1Char('\n') + e;
+}
+
+const TDDT_ArticoloRecord *TDDT_ArticoliNoti::Cerca(const QString &codice, const QString &estensione)
+{
+    if (m_ultimo && codice == m_ultimoCodice && estensione == m_ultimaEstensione)
+        return m_ultimo;
+    const QString codiceChiave = chiave(codice, {});
+    if (!m_codiciLetti.contains(codiceChiave)) {
+        db::Statement &s = preparata(
+            m_codice, m_sessione,
+            QStringLiteral("SELECT\n  CODICE,\n  ESTENSIONE,\n  CODICE2,\n  DESCRIZIONE1,\n  DESCRIZIONE2,\n  UDM,\n"
+                           "  CODIVA,\n  PREZZOLISTINOFORNITORE,\n  SCONTO1,\n  SCONTO2,\n  SCONTO3,\n"
+                           "  PREZZOACQUISTONETTO,\n  NOTE,\n  STATUS\nFROM\n  ANAMAG\nWHERE\n  CODICE=:CODICE"));
+        s.bind("CODICE", codice);
+        s.open();
+        while (s.next()) {
+            TDDT_ArticoloRecord a;
+            a.Codice = s.text(0);
+            a.Estensione = s.text(1);
+            a.Codice2 = s.text(2);
+            a.Descrizione1 = s.text(3);
+            a.Descrizione2 = s.text(4);
+            a.Udm = s.text(5);
+            a.CodIva = int(s.integer(6).value_or(0));
+            a.PrezzoListinoFornitore = numero(s.value(7));
+            a.Sconto1 = numero(s.value(8));
+            a.Sconto2 = numero(s.value(9));
+            a.Sconto3 = numero(s.value(10));
+            a.PrezzoAcquistoNetto = numero(s.value(11));
+            a.Note = s.text(12);
+            a.Bloccato = s.integer(13).value_or(0) == 1;
+            // The first row of a code and extension is the one a single look-up would give.
+            const QString k = chiave(codice, a.Estensione);
+            if (!m_articoli.contains(k)) {
+                m_ultimo = nullptr;
+                m_articoli.insert(k, a);
+            }
+        }
+        s.close();
+        m_codiciLetti.insert(codiceChiave);
+    }
+    const auto trovato = m_articoli.constFind(chiave(codice, estensione));
+    if (trovato == m_articoli.cend())
+        return nullptr;
+    m_ultimoCodice = codice;
+    m_ultimaEstensione = estensione;
+    m_ultimo = &*trovato;
+    return m_ultimo;
+}
+
+void TDDT_ArticoliNoti::Aggiungi(const TDDT_ArticoloRecord &articolo)
+{
+    m_ultimo = nullptr;
+    m_articoli.insert(chiave(articolo.Codice, articolo.Estensione), articolo);
+}
 
 // ---- TDDT_RiconosciBarcode -------------------------------------------------------------------
 
@@ -158,20 +240,9 @@ void TDDT_RiconosciBarcode::Riconosci(const QString &barcode)
     if (CodiceArticolo.isEmpty() || Estensione.isEmpty())
         throw EDDT_Avviso(QStringLiteral("Barcode ") + virgolette(barcode) + QStringLiteral(" non riconosciuto"));
 
-    const QString nota = chiave(CodiceArticolo, Estensione);
-    if (m_articoliNoti.contains(nota))
-        return;
-    db::Statement &conta = statement(
-        m_conta, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  ANAMAG\nWHERE\n  CODICE=:CODICE\n  AND\n"
-                                "  COALESCE(ESTENSIONE,'')=:ESTENSIONE"));
-    conta.bind("CODICE", CodiceArticolo);
-    conta.bind("ESTENSIONE", Estensione);
-    conta.open();
-    const qint64 tot = conta.next() ? conta.integer(0).value_or(0) : 0;
-    conta.close();
-    if (tot < 1)
+    // Known already, or read now with the other extensions of its code.
+    if (!TDDT_ArticoliNoti::Di(m_docF).Cerca(CodiceArticolo, Estensione))
         creaArticolo(barcode, livelli);
-    m_articoliNoti.insert(nota);
 }
 
 void TDDT_RiconosciBarcode::creaArticolo(const QString &barcode, TDDT_ClassifRecord livelli[4])
@@ -204,12 +275,17 @@ void TDDT_RiconosciBarcode::creaArticolo(const QString &barcode, TDDT_ClassifRec
         throw nonRiconosciuta(4);
 
     // CODICE2 from the level-2 key at positions 3-4, whatever the standard.
-    db::Statement &codice2 = statement(
-        m_codice2, QStringLiteral("SELECT\n  DESCRIZIONE1\nFROM\n  CLASSIFICAZIONE2\nWHERE\n  DESCRIZIONE=:DESCRIZIONE"));
-    codice2.bind("DESCRIZIONE", segmento(barcode, 3, 4));
-    codice2.open();
-    const QString descrizione2 = codice2.next() ? codice2.text(0) : QString();
-    codice2.close();
+    const QString chiave2 = segmento(barcode, 3, 4);
+    auto noto = m_codice2Noti.constFind(chiave2);
+    if (noto == m_codice2Noti.cend()) {
+        db::Statement &codice2 = statement(
+            m_codice2, QStringLiteral("SELECT\n  DESCRIZIONE1\nFROM\n  CLASSIFICAZIONE2\nWHERE\n  DESCRIZIONE=:DESCRIZIONE"));
+        codice2.bind("DESCRIZIONE", chiave2);
+        codice2.open();
+        noto = m_codice2Noti.insert(chiave2, codice2.next() ? codice2.text(0) : QString());
+        codice2.close();
+    }
+    const QString descrizione2 = *noto;
     if (descrizione2.isEmpty())
         throw fallita(QStringLiteral("Impossibile auto-comporre il CODICE2 dal seriale "));
     const QString valoreCodice2 = descrizione2.left(4) + segmento(barcode, 5, 12);
@@ -251,6 +327,12 @@ void TDDT_RiconosciBarcode::creaArticolo(const QString &barcode, TDDT_ClassifRec
         throw ESpediz(QStringLiteral("Impossibile creare il nuovo articolo dal seriale ") + virgolette(barcode)
                       + QStringLiteral(":") + kACapo + e.Messaggio());
     }
+    TDDT_ArticoloRecord creato;
+    creato.Codice = CodiceArticolo;
+    creato.Estensione = Estensione;
+    creato.Codice2 = valoreCodice2;
+    creato.Descrizione1 = descrizione;
+    TDDT_ArticoliNoti::Di(m_docF).Aggiungi(creato);
 }
 
 // ---- TDDT_AgganciaArticolo -------------------------------------------------------------------
@@ -265,42 +347,11 @@ TDDT_AgganciaArticolo::~TDDT_AgganciaArticolo() = default;
 
 bool TDDT_AgganciaArticolo::Aggancia(const QString &codice, const QString &estensione)
 {
-    Articolo = TArticolo{};
-    const QString nota = chiave(codice, estensione);
-    const auto trovato = m_noti.constFind(nota);
-    if (trovato != m_noti.cend()) {
-        Articolo = *trovato;
-        return !Articolo.Bloccato;
-    }
-    db::Statement &s = preparata(
-        m_articolo, m_docF->Sessione(),
-        QStringLiteral("SELECT\n  CODICE,\n  ESTENSIONE,\n  CODICE2,\n  DESCRIZIONE1,\n  DESCRIZIONE2,\n  UDM,\n"
-                       "  CODIVA,\n  PREZZOLISTINOFORNITORE,\n  SCONTO1,\n  SCONTO2,\n  SCONTO3,\n"
-                       "  PREZZOACQUISTONETTO,\n  NOTE,\n  STATUS\nFROM\n  ANAMAG\nWHERE\n  CODICE=:CODICE\n  AND\n"
-                       "  COALESCE(ESTENSIONE,'')=:ESTENSIONE"));
-    s.bind("CODICE", codice);
-    s.bind("ESTENSIONE", estensione);
-    s.open();
-    if (!s.next()) {
-        s.close();
+    Articolo = TDDT_ArticoloRecord{};
+    const TDDT_ArticoloRecord *trovato = TDDT_ArticoliNoti::Di(m_docF).Cerca(codice, estensione);
+    if (!trovato)
         return false;
-    }
-    Articolo.Codice = s.text(0);
-    Articolo.Estensione = s.text(1);
-    Articolo.Codice2 = s.text(2);
-    Articolo.Descrizione1 = s.text(3);
-    Articolo.Descrizione2 = s.text(4);
-    Articolo.Udm = s.text(5);
-    Articolo.CodIva = int(s.integer(6).value_or(0));
-    Articolo.PrezzoListinoFornitore = numero(s.value(7));
-    Articolo.Sconto1 = numero(s.value(8));
-    Articolo.Sconto2 = numero(s.value(9));
-    Articolo.Sconto3 = numero(s.value(10));
-    Articolo.PrezzoAcquistoNetto = numero(s.value(11));
-    Articolo.Note = s.text(12);
-    Articolo.Bloccato = s.integer(13).value_or(0) == 1;
-    s.close();
-    m_noti.insert(nota, Articolo);
+    Articolo = *trovato;
     return !Articolo.Bloccato;
 }
 
@@ -324,8 +375,7 @@ TDDT_InserisciRighe::TDDT_InserisciRighe(QObject *owner, bool documentoCarico, q
 
     // The parameters inside IMPORTO are cast so that the database knows their types; the same
     // name takes the same value at both of its places.
-    m_inserisci = std::make_unique<db::Statement>(
-        transazione(m_docF->Sessione()),
+    const QString sql =
         QStringLiteral("INSERT INTO %1(\nCODICEDOCUMENTO,\nNRIGA,\nCODICEARTICOLO,\nESTENSIONECODICE,\n"
                        "CODICEARTICOLOCLIFOR,\nDESCRIZIONE,\nUDM,\nQUANTITAINCIFRE,\nPREZZOUNITARIO,\nSCONTO,\n"
                        "SCONTO2,\nSCONTO3,\nIMPORTO,\nCODIVA,\nAGENTE,\nPERCPROVVIGIONE,\nSERIALE\n,CODICECARTONE,\n"
@@ -337,7 +387,17 @@ TDDT_InserisciRighe::TDDT_InserisciRighe(QObject *owner, bool documentoCarico, q
                        "  (1-COALESCE(CAST(:SCONTO2 AS DOUBLE PRECISION),0)/100)\n  *\n"
                        "  (1-COALESCE(CAST(:SCONTO3 AS DOUBLE PRECISION),0)/100)\n),\n"
                        ":CODIVA,\n:AGENTE,\n:PERCPROVVIGIONE,\n:SERIALE\n,:CODICECARTONE,\n:SERIALECARTONE\n)")
-            .arg(tabella));
+            .arg(tabella);
+    m_inserisci = std::make_unique<db::Statement>(transazione(m_docF->Sessione()), sql);
+    static const char *const nomi[NumeroParametri] = {
+        "CODICEDOCUMENTO", "NRIGA", "CODICEARTICOLO", "ESTENSIONECODICE", "CODICEARTICOLOCLIFOR", "DESCRIZIONE", "UDM",
+        "QUANTITAINCIFRE", "PREZZOUNITARIO", "SCONTO1", "SCONTO2", "SCONTO3", "CODIVA", "AGENTE", "PERCPROVVIGIONE",
+        "SERIALE", "CODICECARTONE", "SERIALECARTONE"};
+    const std::vector<QString> posizioni = db::parseNamedParameters(sql).names;
+    for (int p = 0; p < NumeroParametri; ++p)
+        for (size_t i = 0; i < posizioni.size(); ++i)
+            if (posizioni[i] == QLatin1String(nomi[p]))
+                m_posizioni[p].push_back(int(i));
 }
 
 TDDT_InserisciRighe::~TDDT_InserisciRighe() = default;
@@ -346,37 +406,38 @@ void TDDT_InserisciRighe::InserisciRiga(const TDDT_RigaRecord &riga)
 {
     db::Statement &s = *m_inserisci;
     transazione(m_docF->Sessione());
-    const auto testo = [&s](const char *nome, const QString &valore) {
-        if (valore.isEmpty())
-            s.bindNull(QLatin1String(nome));
-        else
-            s.bind(QLatin1String(nome), valore);
+    const auto lega = [&](TParametro parametro, const db::Value &valore) {
+        for (int posizione : m_posizioni[parametro])
+            s.bind(posizione, valore);
     };
-    const auto decimale = [&s](const char *nome, double valore) {
-        s.bind(QLatin1String(nome), valore == 0 ? db::Value{} : db::Value(valore));
+    const auto testo = [&](TParametro parametro, const QString &valore) {
+        lega(parametro, valore.isEmpty() ? db::Value{} : db::Value(db::encode(valore)));
     };
-    const auto intero = [&s](const char *nome, int valore) {
-        s.bind(QLatin1String(nome), valore == 0 ? db::Value{} : db::Value(std::int64_t(valore)));
+    const auto decimale = [&](TParametro parametro, double valore) {
+        lega(parametro, valore == 0 ? db::Value{} : db::Value(valore));
     };
-    s.bind("CODICEDOCUMENTO", db::Value(std::int64_t(IdDocumento)));
-    s.bind("NRIGA", db::Value(std::int64_t(UltimaRiga + 1)));
-    testo("CODICEARTICOLO", riga.CodiceArticolo);
-    testo("ESTENSIONECODICE", riga.EstensioneCodice);
-    testo("CODICEARTICOLOCLIFOR", riga.CodiceArticoloCliFor);
+    const auto intero = [&](TParametro parametro, int valore) {
+        lega(parametro, valore == 0 ? db::Value{} : db::Value(std::int64_t(valore)));
+    };
+    lega(pCodiceDocumento, std::int64_t(IdDocumento));
+    lega(pNRiga, std::int64_t(UltimaRiga + 1));
+    testo(pCodiceArticolo, riga.CodiceArticolo);
+    testo(pEstensioneCodice, riga.EstensioneCodice);
+    testo(pCodiceArticoloCliFor, riga.CodiceArticoloCliFor);
     // The suite keeps no apostrophe in its texts: the acute accent stands in for it.
-    testo("DESCRIZIONE", QString(riga.Descrizione).replace(QLatin1Char('\''), QChar(0xB4)));
-    testo("UDM", riga.Udm);
-    decimale("QUANTITAINCIFRE", riga.Quantita);
-    decimale("PREZZOUNITARIO", riga.PrezzoUnitario);
-    decimale("SCONTO1", riga.Sconto1);
-    decimale("SCONTO2", riga.Sconto2);
-    decimale("SCONTO3", riga.Sconto3);
-    intero("CODIVA", riga.CodIva);
-    intero("AGENTE", riga.Agente);
-    decimale("PERCPROVVIGIONE", riga.PercProvvigione);
-    testo("SERIALE", riga.Seriale);
-    testo("CODICECARTONE", riga.CodiceCartone);
-    testo("SERIALECARTONE", riga.CodiceCartone.isEmpty() ? QString() : riga.SerialeCartone);
+    testo(pDescrizione, QString(riga.Descrizione).replace(QLatin1Char('\''), QChar(0xB4)));
+    testo(pUdm, riga.Udm);
+    decimale(pQuantita, riga.Quantita);
+    decimale(pPrezzoUnitario, riga.PrezzoUnitario);
+    decimale(pSconto1, riga.Sconto1);
+    decimale(pSconto2, riga.Sconto2);
+    decimale(pSconto3, riga.Sconto3);
+    intero(pCodIva, riga.CodIva);
+    intero(pAgente, riga.Agente);
+    decimale(pPercProvvigione, riga.PercProvvigione);
+    testo(pSeriale, riga.Seriale);
+    testo(pCodiceCartone, riga.CodiceCartone);
+    testo(pSerialeCartone, riga.CodiceCartone.isEmpty() ? QString() : riga.SerialeCartone);
     try {
         s.execute();
     } catch (const db::Error &e) {

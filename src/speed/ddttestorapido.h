@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class TDataModuleDocF;
 class TTabXForm;
@@ -65,6 +66,43 @@ struct TDDT_RigaRecord {
     QString SerialeCartone;
 };
 
+// The data of one article as the line builders read it; a NULL column gives an empty text or 0.
+struct TDDT_ArticoloRecord {
+    QString Codice, Estensione, Codice2, Descrizione1, Descrizione2, Udm, Note;
+    int CodIva = 0;
+    double PrezzoListinoFornitore = 0, Sconto1 = 0, Sconto2 = 0, Sconto3 = 0, PrezzoAcquistoNetto = 0;
+    bool Bloccato = false;  // STATUS 1
+};
+
+// What one load has learnt about the articles of the codes it met: every extension of a code
+// is read with one statement when the code first comes up, and the articles the load creates
+// are added, so that the later pieces of a code ask the database nothing. The load's own
+// transaction sees no other change to those rows, so the answers are the database's.
+class TDDT_ArticoliNoti : public QObject {
+    Q_OBJECT
+public:
+    // The one of the services module of a load (made on first use).
+    static TDDT_ArticoliNoti &Di(TDataModuleDocF *docF);
+
+    // The article of that code and extension (an empty extension finds one without), or nullptr.
+    const TDDT_ArticoloRecord *Cerca(const QString &codice, const QString &estensione);
+    // An article the load has just created.
+    void Aggiungi(const TDDT_ArticoloRecord &articolo);
+
+private:
+    TDDT_ArticoliNoti(TDataModuleDocF *docF);
+    static QString chiave(const QString &codice, const QString &estensione);
+
+    TTabXForm *m_sessione;
+    std::unique_ptr<db::Statement> m_codice;
+    QSet<QString> m_codiciLetti;
+    QHash<QString, TDDT_ArticoloRecord> m_articoli;
+    // The last answer: the linker asks for the article the recogniser has just looked for.
+    // Cleared at every insert, which may move the records of the table.
+    QString m_ultimoCodice, m_ultimaEstensione;
+    const TDDT_ArticoloRecord *m_ultimo = nullptr;
+};
+
 class TDDT_RiconosciBarcode : public QObject {
     Q_OBJECT
 public:
@@ -91,11 +129,10 @@ private:
     TDataModuleDocF *m_docF;
     TTabXForm *m_sessione;
     std::unique_ptr<db::Statement> m_classif[4];
-    std::unique_ptr<db::Statement> m_conta;
     std::unique_ptr<db::Statement> m_inserisci;
     std::unique_ptr<db::Statement> m_codice2;
-    QSet<QString> m_articoliNoti;                     // code + '\n' + extension, known to exist
     QHash<QString, TDDT_ClassifRecord> m_classifNote;  // level, link and key of a lookup done
+    QHash<QString, QString> m_codice2Noti;              // level-2 key -> its DESCRIZIONE1
 };
 
 class TDDT_AgganciaArticolo : public QObject {
@@ -104,22 +141,14 @@ public:
     TDDT_AgganciaArticolo(QObject *owner, TDataModuleDocF *docF);
     ~TDDT_AgganciaArticolo() override;
 
-    // The last linked article; a NULL column gives an empty text or 0.
-    struct TArticolo {
-        QString Codice, Estensione, Codice2, Descrizione1, Descrizione2, Udm, Note;
-        int CodIva = 0;
-        double PrezzoListinoFornitore = 0, Sconto1 = 0, Sconto2 = 0, Sconto3 = 0, PrezzoAcquistoNetto = 0;
-        bool Bloccato = false;  // STATUS 1
-    };
-    TArticolo Articolo;
+    // The last linked article.
+    TDDT_ArticoloRecord Articolo;
 
     // True when the article exists and is not blocked; fills Articolo (cleared when missing).
     bool Aggancia(const QString &codice, const QString &estensione);
 
 private:
     TDataModuleDocF *m_docF;
-    std::unique_ptr<db::Statement> m_articolo;
-    QHash<QString, TArticolo> m_noti;  // code + '\n' + extension of the articles found
 };
 
 class TDDT_InserisciRighe : public QObject {
@@ -140,6 +169,14 @@ public:
     void InserisciRiga(const TDDT_RigaRecord &riga);
 
 private:
+    // The positions of each named parameter of the insert, found once: a line binds by position.
+    enum TParametro {
+        pCodiceDocumento, pNRiga, pCodiceArticolo, pEstensioneCodice, pCodiceArticoloCliFor, pDescrizione, pUdm,
+        pQuantita, pPrezzoUnitario, pSconto1, pSconto2, pSconto3, pCodIva, pAgente, pPercProvvigione, pSeriale,
+        pCodiceCartone, pSerialeCartone, NumeroParametri
+    };
+    std::vector<int> m_posizioni[NumeroParametri];
+
     TDataModuleDocF *m_docF;
     std::unique_ptr<db::Statement> m_inserisci;
 };

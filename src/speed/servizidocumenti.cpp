@@ -51,6 +51,8 @@ QString TDataModuleMagF::GeneraCodice3RandomDaCodice1(const QString &codice)
         m_utente.Avviso(nullptr, QStringLiteral("Attenzione: personalizzazione GeneraCodice3Random non trovata"));
         return {};
     }
+    if (const auto noto = m_codice3Noti.constFind(codice); noto != m_codice3Noti.cend())
+        return *noto;
     // In the load's own transaction, so that an extension created earlier in the same load
     // passes its code on: every extension of one article code shares one CODICE3.
     if (!m_sessione->IBTransaction1.isActive())
@@ -61,13 +63,12 @@ QString TDataModuleMagF::GeneraCodice3RandomDaCodice1(const QString &codice)
             QStringLiteral("SELECT FIRST 1 CODICE3 FROM ANAMAG WHERE CODICE=:CODICE AND COALESCE(CODICE3,'')<>''"));
     m_codice3->close();
     m_codice3->bind("CODICE", codice);
-    if (m_codice3->next()) {
-        const QString trovato = m_codice3->text(0);
-        m_codice3->close();
-        return trovato;
-    }
+    QString trovato = m_codice3->next() ? m_codice3->text(0) : QString();
     m_codice3->close();
-    return GeneraCodiceRandom(5);
+    if (trovato.isEmpty())
+        trovato = GeneraCodiceRandom(5);
+    m_codice3Noti.insert(codice, trovato);
+    return trovato;
 }
 
 QString TDataModuleMagF::GeneraCodiceRandom(int lunghezza)

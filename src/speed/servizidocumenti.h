@@ -3,6 +3,7 @@
 // serial composition standard of the warehouse and the generation of CODICE3 for an article
 // that a receipt creates. The suite's own modules are far larger; the line builders call only
 // these operations, so this narrow version is all the module carries.
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -51,6 +52,9 @@ private:
     std::unique_ptr<db::Statement> m_codice3;
     std::unique_ptr<db::Statement> m_cercaRandom;
     std::unique_ptr<db::Statement> m_registraRandom;
+    // The CODICE3 of each code already answered: the load's own transaction holds the articles
+    // that carry it, so the look-up would give the same.
+    QHash<QString, QString> m_codice3Noti;
 };
 
 // Document services; they create the warehouse services on the same session.

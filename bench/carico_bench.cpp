@@ -1,0 +1,405 @@
+// Goods receipt (AcquisisciFile) against its baseline, measured in the same run.
+//
+//   carico_bench [N ...]        default: 1000 10000
+//
+// For each N a company database is generated once into a temporary folder: classifications of
+// the "Standard3" serial composition, N/5 distinct articles (five sizes per article code), of
+// which a quarter do not exist yet and are created by the load, and a receipt file of N pieces
+// spread evenly over the articles. Then, each in a process of its own on a fresh copy of that
+// database (so that every load finds the same articles missing) and with the database's forced
+// writes off (the figures compare work, not the disk's flush latency):
+//   - timing: the load (header, recognition of every serial, article creation, lines, total,
+//     commit) and the baseline alternately, a few times, keeping the best of each; the baseline
+//     inserts the same N RIGHEDDTCAR rows with one prepared statement in one transaction;
+//   - memory: the peak resident memory (VmHWM) of one load and of one baseline.
+// A last line gives one load with forced writes on, as companies run. The program prints
+// figures only; it asserts nothing.
+#include "db/database.h"
+#include "db/textcodec.h"
+#include "session/avanzamento.h"
+#include "session/datamodulespediz.h"
+#include "session/interazione.h"
+#include "session/tabxform.h"
+#include "speed/speedcaricomerce.h"
+#include "support/testdb.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int kRipetizioni = 5;
+constexpr int kTaglie = 5;
+
+// The article code of code number k: level 1 (2) + level 2 (2) + level 3 (4) + level 4 (4).
+QString codiceArticolo(int k)
+{
+    return QStringLiteral("A%1S%2M%3C%4")
+        .arg(k % 4)
+        .arg((k / 4) % 10)
+        .arg(k % 100, 3, 10, QChar(u'0'))
+        .arg(k / 100, 3, 10, QChar(u'0'));
+}
+
+QString taglia(int s)
+{
+    return QStringLiteral("%1").arg(40 + 2 * s, 3, 10, QChar(u'0'));
+}
+
+int codici(int pezzi)
+{
+    return std::max(1, pezzi / (5 * kTaglie));
+}
+
+// Code numbers divisible by 4 are not in ANAMAG: a quarter of the articles are new.
+bool nuovo(int k)
+{
+    return k % 4 == 0;
+}
+
+// Piece i of the receipt: its code number, size and serial.
+struct Pezzo {
+    int codice;
+    int taglia;
+    QString seriale;
+};
+Pezzo pezzo(int i, int pezzi)
+{
+    const int articolo = i % (codici(pezzi) * kTaglie);
+    const Pezzo p{articolo / kTaglie, articolo % kTaglie, {}};
+    return {p.codice, p.taglia,
+            codiceArticolo(p.codice) + u'-' + taglia(p.taglia) + u'-' + QStringLiteral("%1").arg(i, 7, 10, QChar(u'0'))};
+}
+
+double prezzo(int k)
+{
+    return k % 7 == 0 ? 0.0 : 10.0 + k % 50;  // some articles carry no price
+}
+
+// ------------------------------------------------------------------ generation
+
+void esegui(db::Transaction &t, const QString &sql, const std::vector<db::Value> &valori)
+{
+    db::Statement s(t, sql);
+    for (size_t i = 0; i < valori.size(); ++i)
+        s.bind(int(i), valori[i]);
+    s.execute();
+}
+
+void genera(const QString &archivio, const QString &ricevuta, int pezzi)
+{
+    db::Database database;
+    database.open(archivio);
+    db::Transaction t(database);
+    for (int c = 0; c < 4; ++c)
+        esegui(t, QStringLiteral("INSERT INTO CLASSIFICAZIONE1 (CODICE, DESCRIZIONE, DESCRIZIONE1) VALUES (?, ?, ?)"),
+               {std::int64_t(c + 1), db::encode(QStringLiteral("A%1").arg(c)), db::encode(QStringLiteral("Linea %1").arg(c))});
+    for (int c = 0; c < 10; ++c)
+        esegui(t, QStringLiteral("INSERT INTO CLASSIFICAZIONE2 (CODICE, DESCRIZIONE, DESCRIZIONE1) VALUES (?, ?, ?)"),
+               {std::int64_t(c + 1), db::encode(QStringLiteral("S%1").arg(c)),
+                db::encode(QStringLiteral("ST%1 stagione").arg(c))});
+    for (int c = 0; c < 100; ++c) {
+        esegui(t, QStringLiteral("INSERT INTO CLASSIFICAZIONE3 (CODICE, DESCRIZIONE, DESCRIZIONE1) VALUES (?, ?, ?)"),
+               {std::int64_t(c + 1), db::encode(QStringLiteral("M%1").arg(c, 3, 10, QChar(u'0'))),
+                db::encode(QStringLiteral("Modello %1").arg(c))});
+        esegui(t, QStringLiteral("INSERT INTO CLASSIFICAZIONE4 (CODICE, DESCRIZIONE, DESCRIZIONE1) VALUES (?, ?, ?)"),
+               {std::int64_t(c + 1), db::encode(QStringLiteral("C%1").arg(c, 3, 10, QChar(u'0'))),
+                db::encode(QStringLiteral("Colore %1").arg(c))});
+    }
+    db::Statement articolo(t, QStringLiteral("INSERT INTO ANAMAG (ID, CODICE, ESTENSIONE, CODICE3, DESCRIZIONE1, UDM, "
+                                             "CODIVA, PREZZOACQUISTONETTO, STATUS) VALUES (GEN_ID(IDANAMAGCOUNTER, 1), "
+                                             "?, ?, ?, ?, 'PZ', 22, ?, 0)"));
+    for (int k = 0; k < codici(pezzi); ++k) {
+        if (nuovo(k))
+            continue;
+        for (int s = 0; s < kTaglie; ++s) {
+            articolo.bind(0, db::encode(codiceArticolo(k)));
+            articolo.bind(1, db::encode(taglia(s)));
+            articolo.bind(2, db::encode(QStringLiteral("Z%1").arg(k, 4, 10, QChar(u'0'))));
+            articolo.bind(3, db::encode(QStringLiteral("Capo dell'articolo %1").arg(k)));
+            articolo.bind(4, prezzo(k) == 0 ? db::Value{} : db::Value(prezzo(k)));
+            articolo.execute();
+        }
+    }
+    const char *parametri[][2] = {{"SPEDIZ_DDTCAR_LINEA", "CAR"}, {"SPEDIZ_DDTCAR_TIPODOC", "CARL"},
+                                  {"CompSeriali", "Standard3"}, {"ModelloPersonalizzazioni", "VEMA2012"}};
+    for (auto &p : parametri)
+        esegui(t, QStringLiteral("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), ?, ?)"),
+               {QByteArray(p[0]), QByteArray(p[1])});
+    esegui(t, QStringLiteral("INSERT INTO LINEE (NOME, TIPO) VALUES ('CAR', 'DCAR')"), {});
+    esegui(t, QStringLiteral("INSERT INTO TIPIDOC (TIPODOCUMENTO, LINEA, COLLEGATOACLIOFOR) VALUES ('CARL', 'CAR', 'F')"), {});
+    esegui(t, QStringLiteral("INSERT INTO FORNITO (CODICE, RAGSOC) VALUES ('F01', 'Lanificio')"), {});
+    t.commit();
+
+    QFile file(ricevuta);
+    if (!file.open(QIODevice::WriteOnly))
+        std::exit(1);
+    file.write("TIPO;DATA;NUMERO;RIGA;FORNITORE;A;B;C;D;E;F;G;H;I;SERIALE\r\n");
+    for (int i = 0; i < pezzi; ++i)
+        file.write("CAR;15/12/2026;SL-1;" + QByteArray::number(i + 1) + ";LANIFICIO;;;;;;;;;;"
+                   + pezzo(i, pezzi).seriale.toLatin1() + "\r\n");
+}
+
+// ------------------------------------------------------------------ measuring
+
+// Wall time and the process's processor time (every thread, the database engine's included):
+// on a machine shared with other work the processor time is the steadier figure.
+class Cronometro {
+public:
+    Cronometro() { m_timer.start(); m_cpu = cpu(); }
+    double Secondi() const { return double(m_timer.nsecsElapsed()) / 1e9; }
+    double SecondiCpu() const { return cpu() - m_cpu; }
+
+private:
+    static double cpu()
+    {
+        rusage uso{};
+        getrusage(RUSAGE_SELF, &uso);
+        return double(uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) + double(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
+    }
+    QElapsedTimer m_timer;
+    double m_cpu;
+};
+
+struct Tempo {
+    double secondi = 0;
+    double cpu = 0;
+};
+
+qint64 picoMemoriaKb()
+{
+    QFile stato(QStringLiteral("/proc/self/status"));
+    if (!stato.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &riga : stato.readAll().split('\n'))
+        if (riga.startsWith("VmHWM:"))
+            return riga.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// The session of the generated company, as the desk opens it.
+struct Sessione {
+    Sessione()
+    {
+        tabx = std::make_unique<TTabXForm>();
+        tabx->SetUserPerNum(1);
+        dm = std::make_unique<TDataModuleSpediz>(nullptr, tabx.get());
+        tabx->RileggiParametri();
+    }
+
+    // One load of the receipt file; the lines it wrote.
+    Tempo carica(const QString &ricevuta, int pezzi, QString &esito)
+    {
+        TSpeedCaricoMerce carico(nullptr, nullptr, dm.get());
+        TInterazioneConsole console;
+        carico.Utente = &console;
+        carico.FileLocale = ricevuta;
+        carico.DataDocumento = QDate(2026, 12, 15);
+        carico.NumeroDocumento = QStringLiteral("SL-1");
+        carico.TotaleRighe = pezzi;
+        carico.CodiceFornitore = QStringLiteral("F01");
+        TAvanzamentoNullo avanzamento;
+        const Cronometro cronometro;
+        carico.AcquisisciFile(avanzamento);
+        const Tempo tempo{cronometro.Secondi(), cronometro.SecondiCpu()};
+        db::Transaction t(tabx->IBDatabase1);
+        db::Statement s(t, QStringLiteral("SELECT (SELECT COUNT(*) FROM RIGHEDDTCAR), "
+                                          "(SELECT COUNT(*) FROM ANAMAG WHERE DATACREAZIONE=CURRENT_DATE) FROM RDB$DATABASE"));
+        if (s.next())
+            esito = s.text(0) + QLatin1Char('/') + s.text(1);
+        return tempo;
+    }
+
+    // The same rows with one prepared statement in one transaction.
+    Tempo baseline(int pezzi)
+    {
+        struct Riga {
+            QByteArray codice, estensione, descrizione, seriale;
+            double prezzo;  // 0: none
+        };
+        std::vector<Riga> righe;
+        righe.reserve(size_t(pezzi));
+        for (int i = 0; i < pezzi; ++i) {
+            const Pezzo p = pezzo(i, pezzi);
+            righe.push_back({db::encode(codiceArticolo(p.codice)), db::encode(taglia(p.taglia)),
+                             db::encode(QStringLiteral("Capo dell\u00b4articolo %1").arg(p.codice)), db::encode(p.seriale),
+                             nuovo(p.codice) ? 0.0 : prezzo(p.codice)});
+        }
+        const Cronometro cronometro;
+        db::Transaction t(tabx->IBDatabase1);
+        db::Statement s(t, QStringLiteral("INSERT INTO RIGHEDDTCAR (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, "
+                                          "ESTENSIONECODICE, DESCRIZIONE, UDM, QUANTITAINCIFRE, PREZZOUNITARIO, IMPORTO, "
+                                          "CODIVA, SERIALE) VALUES (1, ?, ?, ?, ?, 'PZ', 1, ?, ?, 22, ?)"));
+        for (int i = 0; i < pezzi; ++i) {
+            const Riga &r = righe[size_t(i)];
+            s.bind(0, std::int64_t(i + 1));
+            s.bind(1, r.codice);
+            s.bind(2, r.estensione);
+            s.bind(3, r.descrizione);
+            const db::Value valore = r.prezzo == 0 ? db::Value{} : db::Value(r.prezzo);
+            s.bind(4, valore);
+            s.bind(5, valore);
+            s.bind(6, r.seriale);
+            s.execute();
+        }
+        t.commit();
+        return {cronometro.Secondi(), cronometro.SecondiCpu()};
+    }
+
+    std::unique_ptr<TTabXForm> tabx;
+    std::unique_ptr<TDataModuleSpediz> dm;
+};
+
+QString archivio(const QString &cartella)
+{
+    return QDir(cartella).filePath(QStringLiteral("dati/archivio.fdb"));
+}
+QString modello(const QString &cartella)
+{
+    return QDir(cartella).filePath(QStringLiteral("dati/modello.fdb"));
+}
+QString ricevuta(const QString &cartella)
+{
+    return QDir(cartella).filePath(QStringLiteral("carico.csv"));
+}
+
+// One job on a fresh copy of the generated database.
+int figlio(const QString &compito, const QString &cartella, int pezzi)
+{
+    QFile::remove(archivio(cartella));
+    if (!QFile::copy(modello(cartella), archivio(cartella)))
+        return 1;
+    qputenv("SPEDIZ_CARTELLA_HOST", cartella.toLocal8Bit());
+    Sessione sessione;
+    QString esito = QStringLiteral("-");
+    if (compito == QStringLiteral("--carico")) {
+        const Tempo t = sessione.carica(ricevuta(cartella), pezzi, esito);
+        std::printf("%.6f %.6f %s\n", t.secondi, t.cpu, qPrintable(esito));
+    } else if (compito == QStringLiteral("--baseline")) {
+        const Tempo t = sessione.baseline(pezzi);
+        std::printf("%.6f %.6f -\n", t.secondi, t.cpu);
+    } else if (compito == QStringLiteral("--memoria")) {
+        sessione.carica(ricevuta(cartella), pezzi, esito);
+        std::printf("%lld %s\n", picoMemoriaKb(), qPrintable(esito));
+    } else {
+        sessione.baseline(pezzi);
+        std::printf("%lld -\n", picoMemoriaKb());
+    }
+    return 0;
+}
+
+QStringList eseguiFiglio(const QString &compito, const QString &cartella, int pezzi)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), {compito, cartella, QString::number(pezzi)});
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "carico_bench: %s failed\n", qPrintable(compito));
+        std::exit(1);
+    }
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed().split(u' ');
+}
+
+void scritturaForzata(const QString &percorso, bool forzata)
+{
+    QProcess gfix;
+    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-write"),
+                                        forzata ? QStringLiteral("sync") : QStringLiteral("async"), percorso});
+    gfix.waitForFinished(-1);
+    if (gfix.exitStatus() != QProcess::NormalExit || gfix.exitCode() != 0) {
+        std::fprintf(stderr, "carico_bench: gfix failed\n");
+        std::exit(1);
+    }
+}
+
+// A host folder as the suite keeps it: user/user.fdb with user 1, whose company database is
+// dati/archivio.fdb (copied from dati/modello.fdb for every job).
+void preparaInstallazione(const QString &cartella, int pezzi)
+{
+    QDir().mkpath(QDir(cartella).filePath(QStringLiteral("user")));
+    QDir().mkpath(QDir(cartella).filePath(QStringLiteral("dati")));
+    const QString utenti = testsupport::freshDatabase(testsupport::Schema::User,
+                                                      QDir(cartella).filePath(QStringLiteral("user/user.fdb")));
+    testsupport::freshDatabase(testsupport::Schema::Company, modello(cartella));
+    {
+        db::Database database;
+        database.open(utenti);
+        db::Transaction tr(database);
+        const QString ditta = QStringLiteral("Confezioni Bellavista S.r.l.");
+        db::Statement(tr, QStringLiteral("INSERT INTO UTENTI (CODICE, NOMEUTENTE, DITTA) VALUES (1, 'mario', :D)"))
+            .bind("D", ditta)
+            .execute();
+        db::Statement(tr, QStringLiteral("INSERT INTO TABTERVANI (UTENTE, INTESTAZIONE, PARAMETRO, VALORE) "
+                                         "VALUES ('1', :D, 'Archivio', :A)"))
+            .bind("D", ditta)
+            .bind("A", archivio(cartella))
+            .execute();
+        tr.commit();
+    }
+    genera(modello(cartella), ricevuta(cartella), pezzi);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList argomenti = QCoreApplication::arguments().mid(1);
+    if (argomenti.size() == 3 && argomenti[0] == QStringLiteral("--genera")) {
+        // Leaves an installation to look at: carico_bench --genera N FOLDER; then
+        // carico_bench --carico FOLDER N runs one load on a fresh copy of its database.
+        preparaInstallazione(argomenti[2], argomenti[1].toInt());
+        scritturaForzata(modello(argomenti[2]), false);
+        return 0;
+    }
+    if (argomenti.size() == 3 && argomenti[0].startsWith(QStringLiteral("--")))
+        return figlio(argomenti[0], argomenti[1], argomenti[2].toInt());
+
+    QList<int> misure;
+    for (const QString &a : argomenti)
+        misure << a.toInt();
+    if (misure.isEmpty())
+        misure = {1000, 10000};
+
+    for (int n : misure) {
+        QTemporaryDir cartella;
+        preparaInstallazione(cartella.path(), n);
+        std::printf("carico N=%d: %d articles (%d new), receipt of %d pieces generated\n", n, codici(n) * kTaglie,
+                    (codici(n) + 3) / 4 * kTaglie, n);
+        std::fflush(stdout);
+
+        const QStringList forzata = eseguiFiglio(QStringLiteral("--carico"), cartella.path(), n);
+        scritturaForzata(modello(cartella.path()), false);
+        double carico = 1e30, baseline = 1e30, caricoCpu = 1e30, baselineCpu = 1e30;
+        QString esito;
+        for (int k = 0; k < kRipetizioni; ++k) {
+            const QStringList c = eseguiFiglio(QStringLiteral("--carico"), cartella.path(), n);
+            carico = std::min(carico, c.value(0).toDouble());
+            caricoCpu = std::min(caricoCpu, c.value(1).toDouble());
+            esito = c.value(2);
+            const QStringList b = eseguiFiglio(QStringLiteral("--baseline"), cartella.path(), n);
+            baseline = std::min(baseline, b.value(0).toDouble());
+            baselineCpu = std::min(baselineCpu, b.value(1).toDouble());
+        }
+        const QStringList memoria = eseguiFiglio(QStringLiteral("--memoria"), cartella.path(), n);
+        const QStringList memoriaBaseline = eseguiFiglio(QStringLiteral("--memoria-baseline"), cartella.path(), n);
+        std::printf("carico N=%d: load %.3f s, baseline %.3f s, ratio %.2f (lines/new articles written: %s)\n", n,
+                    carico, baseline, baseline > 0 ? carico / baseline : 0.0, qPrintable(esito));
+        std::printf("carico N=%d: processor time: load %.3f s, baseline %.3f s, ratio %.2f\n", n, caricoCpu,
+                    baselineCpu, baselineCpu > 0 ? caricoCpu / baselineCpu : 0.0);
+        std::printf("carico N=%d: with forced writes, one load %.3f s\n", n, forzata.value(0).toDouble());
+        std::printf("carico N=%d: peak memory of one load %.1f MiB (of one baseline %.1f MiB)\n", n,
+                    memoria.value(0).toDouble() / 1024.0, memoriaBaseline.value(0).toDouble() / 1024.0);
+        std::fflush(stdout);
+    }
+    return 0;
+}
