@@ -721,4 +721,12 @@ INSERT INTO LISTINI (ID, TIPOPREZZO, CODICEARTICOLO, ESTENSIONE, DAQUANTITA, DAT
 UPDATE DATI_SPEDIZ SET FLAGRICHIESTACONTRASSEGNO = 1, VALORECONTRASSEGNO = 1777.66, VALUTACONTRASSEGNO = 'EUR',
   MODOINCASSOCONTRASSEGNO = 'C' WHERE ID = 37;
 
+/* ---------------------------------------------------------------------------------------------
+   Goods receipt
+   A model and a colour that no article has yet: a receipt piece with serial
+   BDD6DG05VE12-042-... creates the article "Gilet Verde bosco" from these classifications (the
+   receipt file of scripts/demo carries such pieces next to pieces of existing articles).
+   --------------------------------------------------------------------------------------------- */
+INSERT INTO CLASSIFICAZIONE3 (CODICE, DESCRIZIONE, DESCRIZIONE1, DESCRIZIONE2, CODICECOLLEGAMENTO) VALUES (12, 'DG05', 'Gilet', 'Gilet in lana cotta', 1);
+INSERT INTO CLASSIFICAZIONE4 (CODICE, DESCRIZIONE, DESCRIZIONE1, DESCRIZIONE2, CODICECOLLEGAMENTO) VALUES (16, 'VE12', 'Verde bosco', 'Verde bosco', 12);
 COMMIT;
