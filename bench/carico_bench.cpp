@@ -9,8 +9,9 @@
 // database (so that every load finds the same articles missing) and with the database's forced
 // writes off (the figures compare work, not the disk's flush latency):
 //   - timing: the load (header, recognition of every serial, article creation, lines, total,
-//     commit) and the baseline alternately, a few times, keeping the best of each; the baseline
-//     inserts the same N RIGHEDDTCAR rows with one prepared statement in one transaction;
+//     commit) and the baseline alternately, a few times, keeping the best of each, in wall time
+//     and in processor time (the steadier of the two on a busy machine); the baseline inserts the
+//     same N RIGHEDDTCAR rows with one prepared statement in one transaction;
 //   - memory: the peak resident memory (VmHWM) of one load and of one baseline.
 // A last line gives one load with forced writes on, as companies run. The program prints
 // figures only; it asserts nothing.
