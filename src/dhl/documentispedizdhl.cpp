@@ -5,6 +5,7 @@
 #include "session/tabxform.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -12,8 +13,15 @@ namespace {
 double numero(const db::Statement &riga, int colonna)
 {
     const db::Value v = riga.value(colonna);
-    if (const auto *n = std::get_if<db::Numeric>(&v))
+    if (const auto *n = std::get_if<db::Numeric>(&v)) {
+        // Dividing by an exact power of ten gives the double nearest to 1234,5 itself.
+        static constexpr double potenze[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
+                                             1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+        const int decimali = -n->scale;
+        if (decimali >= 0 && decimali < int(std::size(potenze)))
+            return double(n->value) / potenze[decimali];
         return double(n->value) * std::pow(10.0, n->scale);
+    }
     if (const auto *d = std::get_if<double>(&v))
         return *d;
     if (const auto *i = std::get_if<std::int64_t>(&v))

@@ -7,6 +7,7 @@
 #include "session/parametrimodulo.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace filedhl {
 
@@ -14,17 +15,18 @@ namespace {
 
 // The value scaled to whole units of its last decimal, a half away from zero. The nudge keeps a
 // decimal half that the binary form holds a hair below (12,35 as 12,3499...) a half.
+constexpr qint64 kPotenze[] = {1, 10, 100};
+
 qint64 scalato(double valore, int decimali)
 {
-    const double scala = std::pow(10.0, decimali);
-    const double x = valore * scala;
+    const double x = valore * double(kPotenze[decimali]);
     return qint64(std::round(x + std::copysign(1e-7, x)));
 }
 
 QString decimali(double valore, int n, QChar separatore)
 {
     const qint64 v = scalato(valore, n);
-    const qint64 scala = qint64(std::llround(std::pow(10.0, n)));
+    const qint64 scala = kPotenze[n];
     const qint64 assoluto = v < 0 ? -v : v;
     QString testo = v < 0 ? QStringLiteral("-") : QString();
     testo += QString::number(assoluto / scala);
@@ -84,6 +86,19 @@ const TCampoMittente kMittente[] = {
     {13, parametri::DHL_FAX_MITTENTE, 20, "Fax mittente"},
 };
 
+bool haSeparatori(const QString &valore)
+{
+    for (const QChar c : valore)
+        if (c == u'|' || c == u'\r' || c == u'\n')
+            return true;
+    return false;
+}
+
+QString testoSeparatori(const QString &nomeCampo)
+{
+    return nomeCampo + QStringLiteral(": carattere \"|\" o a capo non ammesso");
+}
+
 QString obbligatorioWpx(const char *cosa)
 {
     return QString::fromUtf8(cosa) + QStringLiteral(" in caso di prodotto DHL ") + Q
@@ -99,16 +114,21 @@ TFileSpedizDHL::TFileSpedizDHL(QObject *owner, TDataModuleSpediz *dataModule)
 
 TFileSpedizDHL::~TFileSpedizDHL()
 {
-    if (m_aperto)
-        m_file.close();  // a failure here has nobody left to tell
+    if (m_aperto) {
+        // A failure here has nobody left to tell.
+        scarica();
+        m_file.close();
+    }
 }
 
 void TFileSpedizDHL::ApriFile(const QString &percorso)
 {
     ChiudiFile();
+    leggiMittente();
     m_percorso = percorso;
     m_file.setFileName(percorso);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Lines are gathered in blocks of our own: one write call per block.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw ESpediz(QStringLiteral("Impossibile creare il file \"%1\": %2").arg(percorso, m_file.errorString()));
     m_aperto = true;
     AzzeraRecord();
@@ -119,19 +139,37 @@ void TFileSpedizDHL::ChiudiFile()
     if (!m_aperto)
         return;
     m_aperto = false;
-    const bool scritto = m_file.flush();
+    const bool scritto = scarica();
     m_file.close();
     if (!scritto || m_file.error() != QFileDevice::NoError)
         throw ESpediz(QStringLiteral("Errore durante la scrittura del file \"%1\": %2")
                           .arg(m_percorso, m_file.errorString()));
 }
 
+bool TFileSpedizDHL::scarica()
+{
+    const bool scritto = m_blocco.isEmpty() || m_file.write(m_blocco) == m_blocco.size();
+    m_blocco.resize(0);  // keeps its room for the next block
+    return scritto;
+}
+
+void TFileSpedizDHL::leggiMittente()
+{
+    m_mittenteConSeparatori.clear();
+    for (const TCampoMittente &m : kMittente) {
+        const QString valore = Parametri ? Parametri->Valore(QLatin1String(m.parametro)).left(m.massimo) : QString();
+        m_mittente[m.n - 1] = valore;
+        if (haSeparatori(valore))
+            m_mittenteConSeparatori << QString::fromUtf8(m.nome);
+    }
+    m_mittenteLetto = true;
+}
+
 void TFileSpedizDHL::AzzeraRecord()
 {
-    for (QString &c : m_campi)
-        c.clear();
-    for (const TCampoMittente &m : kMittente)
-        m_campi[m.n - 1] = Parametri ? Parametri->Valore(QLatin1String(m.parametro)).left(m.massimo) : QString();
+    if (!m_mittenteLetto)
+        leggiMittente();
+    m_campi = m_mittente;
     // The kind of country code is always the ISO two-letter one.
     m_campi[22] = TestoFormatoNazione(1);
     m_campi[37] = TestoIndiceZeroTre(0);
@@ -140,22 +178,33 @@ void TFileSpedizDHL::AzzeraRecord()
     m_campi[40] = QStringLiteral("N");
 }
 
+QString TFileSpedizDHL::prefisso() const
+{
+    QString p;
+    if (m_documento)
+        p = QStringLiteral("Doc. ") + m_documento->Linea + QStringLiteral(" n° ") + m_documento->NDocumento
+            + QStringLiteral(" del ") + valuetext::FormattaData(m_documento->DataDocumento);
+    if (m_collo)
+        p += QStringLiteral(", collo ") + m_collo->Codice;
+    return p;
+}
+
 void TFileSpedizDHL::AggiungiErrore(const QString &testo)
 {
     if (Errori)
-        Errori->append((m_prefissoCollo.isEmpty() ? m_prefisso : m_prefissoCollo) + QStringLiteral(" - ") + testo);
+        Errori->append(prefisso() + QStringLiteral(" - ") + testo);
 }
 
 void TFileSpedizDHL::AggiungiAvviso(const QString &testo)
 {
     if (Avvisi)
-        Avvisi->append((m_prefissoCollo.isEmpty() ? m_prefisso : m_prefissoCollo) + QStringLiteral(" - ") + testo);
+        Avvisi->append(prefisso() + QStringLiteral(" - ") + testo);
 }
 
 void TFileSpedizDHL::controllaSeparatori(const QString &valore, const QString &nomeCampo)
 {
-    if (valore.contains(u'|') || valore.contains(u'\r') || valore.contains(u'\n'))
-        AggiungiErrore(nomeCampo + QStringLiteral(": carattere \"|\" o a capo non ammesso"));
+    if (haSeparatori(valore))
+        AggiungiErrore(testoSeparatori(nomeCampo));
 }
 
 void TFileSpedizDHL::campo(int n, const QString &valore, int massimo, const QString &nome, TTaglio taglio)
@@ -172,16 +221,16 @@ void TFileSpedizDHL::campo(int n, const QString &valore, int massimo, const QStr
 void TFileSpedizDHL::ScriviDocumento(const TDocumentoSpedizDHL &d)
 {
     AzzeraRecord();
-    m_prefisso = QStringLiteral("Doc. ") + d.Linea + QStringLiteral(" n° ") + d.NDocumento + QStringLiteral(" del ")
-                 + d.DataDocumento.toString(QStringLiteral("dd/MM/yyyy"));
-    m_prefissoCollo.clear();
-    for (const TCampoMittente &m : kMittente)
-        controllaSeparatori(m_campi[m.n - 1], QString::fromUtf8(m.nome));
+    m_documento = &d;
+    m_collo = nullptr;
+    for (const QString &nome : std::as_const(m_mittenteConSeparatori))
+        AggiungiErrore(testoSeparatori(nome));
     if (d.Colli.Count() == 0)
         AggiungiAvviso(QStringLiteral("Nessun collo collegato"));
     CompilaDocumento(d);
     if (d.Colli.Count() == 0) {
         ScriviRiga();
+        m_documento = nullptr;
         return;
     }
     for (int i = 0; i < d.Colli.Count(); ++i) {
@@ -190,7 +239,8 @@ void TFileSpedizDHL::ScriviDocumento(const TDocumentoSpedizDHL &d)
         CompilaCollo(d.Colli.Collo(i));
         ScriviRiga();
     }
-    m_prefissoCollo.clear();
+    m_collo = nullptr;
+    m_documento = nullptr;
 }
 
 void TFileSpedizDHL::CompilaDocumento(const TDocumentoSpedizDHL &d)
@@ -263,9 +313,8 @@ void TFileSpedizDHL::CompilaDocumento(const TDocumentoSpedizDHL &d)
     campo(25, d.DestFax, 20, QStringLiteral("Fax destinatario"), T::Troncato);
 }
 
-void TFileSpedizDHL::dimensione(int n, double valore, const char *nome)
+void TFileSpedizDHL::dimensione(int n, double valore, const QString &testo)
 {
-    const QString testo = QString::fromUtf8(nome);
     if (valore == 0) {
         AggiungiErrore(testo + QStringLiteral(" mancante"));
         return;
@@ -279,7 +328,7 @@ void TFileSpedizDHL::dimensione(int n, double valore, const char *nome)
 
 void TFileSpedizDHL::CompilaCollo(const TColloSpediz &collo)
 {
-    m_prefissoCollo = m_prefisso + QStringLiteral(", collo ") + collo.Codice;
+    m_collo = &collo;
     if (collo.Codice.isEmpty())
         AggiungiErrore(QStringLiteral("Codice mancante"));
     campo(1, collo.Codice, 30, QStringLiteral("Codice collo"), TTaglio::Silenzioso);
@@ -287,23 +336,37 @@ void TFileSpedizDHL::CompilaCollo(const TColloSpediz &collo)
         AggiungiErrore(QStringLiteral("Peso mancante"));
     else
         m_campi[26] = filedhl::Peso(collo.Peso);
-    dimensione(28, collo.Lunghezza, "Lunghezza");
-    dimensione(29, collo.Altezza, "Altezza");
-    dimensione(30, collo.Profondita, "Profondità");
+    dimensione(28, collo.Lunghezza, QStringLiteral("Lunghezza"));
+    dimensione(29, collo.Altezza, QStringLiteral("Altezza"));
+    dimensione(30, collo.Profondita, QStringLiteral("Profondità"));
 }
 
 void TFileSpedizDHL::ScriviRiga()
 {
     if (!m_aperto)
         throw ESpediz(QStringLiteral("File DHL non aperto"));
-    m_riga.clear();
+    qsizetype lunghezza = 2;
+    for (const QString &c : m_campi)
+        lunghezza += c.size() + 1;
+    const qsizetype inizio = m_blocco.size();
+    m_blocco.resize(inizio + lunghezza);
+    char *p = m_blocco.data() + inizio;
     for (const QString &c : m_campi) {
-        m_riga += c;
-        m_riga += u'|';
+        // Most values are plain ASCII: their bytes are their characters.
+        const QChar *ch = c.constData();
+        qsizetype k = 0;
+        while (k < c.size() && ch[k].unicode() < 0x80)
+            *p++ = char(ch[k++].unicode());
+        if (k < c.size()) {
+            const QByteArray resto = db::encode(c.mid(k));  // one byte per character
+            std::memcpy(p, resto.constData(), size_t(resto.size()));
+            p += resto.size();
+        }
+        *p++ = '|';
     }
-    m_riga += QStringLiteral("\r\n");
-    const QByteArray byte = db::encode(m_riga);
-    if (m_file.write(byte) != byte.size())
+    *p++ = '\r';
+    *p++ = '\n';
+    if (m_blocco.size() >= DimensioneBlocco && !scarica())
         throw ESpediz(QStringLiteral("Errore durante la scrittura del file \"%1\": %2")
                           .arg(m_percorso, m_file.errorString()));
 }

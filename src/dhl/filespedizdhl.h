@@ -55,6 +55,9 @@ private:
     void ScriviRiga();
     void AggiungiErrore(const QString &testo);
     void AggiungiAvviso(const QString &testo);
+    // "Doc. L n° N del dd/mm/yyyy" of the document being written, with ", collo C" while a parcel
+    // is being filled: made only when there is a finding to tell.
+    QString prefisso() const;
 
     // How a cut value is told: not at all, or `nome "value" troncata|troncato a "kept"`.
     enum class TTaglio { Silenzioso, Troncata, Troncato };
@@ -64,13 +67,22 @@ private:
     // A value holding "|" or a line break would shift the fields of DHL's reader: blocking.
     void controllaSeparatori(const QString &valore, const QString &nomeCampo);
     // A dimension of the parcel: empty when 0 (blocking), rounded to a whole number (warning).
-    void dimensione(int n, double valore, const char *nome);
+    void dimensione(int n, double valore, const QString &nome);
+
+    // The sender's fields (2, 5 to 13) from the snapshot, cut, read once per file.
+    void leggiMittente();
 
     QFile m_file;
     QString m_percorso;
     bool m_aperto = false;
     std::array<QString, NumeroCampi> m_campi;
-    QString m_prefisso;       // "Doc. L n° N del dd/mm/yyyy" of the document being written
-    QString m_prefissoCollo;  // with ", collo C" while a parcel is being filled
-    QString m_riga;           // reused for every line
+    std::array<QString, NumeroCampi> m_mittente;  // only the sender's fields are set
+    bool m_mittenteLetto = false;
+    QStringList m_mittenteConSeparatori;  // names of the sender's fields holding "|" or a line break
+    const TDocumentoSpedizDHL *m_documento = nullptr;  // being written
+    const TColloSpediz *m_collo = nullptr;              // being filled
+    // Lines not yet written; written when DimensioneBlocco is reached and when the file closes.
+    static constexpr qsizetype DimensioneBlocco = 256 * 1024;
+    bool scarica();
+    QByteArray m_blocco;
 };

@@ -1,0 +1,358 @@
+// Verification of a DHL send (the DHL file written with its findings) against its baseline,
+// measured in the same run.
+//
+//   verifica_dhl_bench [N ...]        default: 1000 10000
+//
+// For each N a company database of N DHL transport documents with 3 parcels each (shipping data
+// with product, customs and cash on delivery; customers; carton types) is generated once into a
+// temporary folder. Then, each in a process of its own so that the peak memory belongs to one job:
+//   - timing: Verifica and the baseline alternately, a few times, the best time of each kept, both
+//     as wall-clock time and as the process's CPU time (steadier on a machine shared with other
+//     work; the embedded engine works in the process); the baseline runs the list query of the
+//     session and a parcel query once per document, prepared once, fetching every value through
+//     the access layer, formatting and writing nothing. First with the database's forced writes
+//     on, as companies keep them, then off, so that the ratio compares the work of the two
+//     rather than the disk's flush latency at the start of each of Verifica's two transactions;
+//   - memory: one Verifica, the peak resident memory (VmHWM) of that process; and the same for one
+//     baseline, since the database engine's own buffers count in the process as well.
+// The program prints figures only; it asserts nothing.
+#include "db/database.h"
+#include "db/textcodec.h"
+#include "dhl/documentispedizdhl.h"
+#include "dhl/filtrospedizdhl.h"
+#include "dhl/inviaspedizdhl.h"
+#include "session/avanzamento.h"
+#include "session/datamodulespediz.h"
+#include "session/tabxform.h"
+#include "support/testdb.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+constexpr int kColliPerDocumento = 3;
+constexpr int kRipetizioni = 3;
+
+// The parcels of one document, as the baseline reads them: one query per document.
+const QString kSqlColliDocumento = QStringLiteral(
+    "SELECT A.CODICE, B.PESO, B.LUNGHEZZA, B.ALTEZZA, B.PROFONDITA\n"
+    "FROM PKLISTCOLLI A LEFT JOIN TIPICARTONI B ON A.TIPOCARTONE=B.CODICE\n"
+    "WHERE A.LINEADOC=:LINEADOC AND A.IDDOC=:IDDOC\n"
+    "ORDER BY A.CODICE");
+
+// Wall-clock and CPU time of the process (the embedded engine works in it), in seconds.
+struct Tempo {
+    double parete = 0;
+    double cpu = 0;
+};
+
+double cpuProcesso()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+class Cronometro {
+public:
+    Cronometro() : m_cpu(cpuProcesso()) { m_parete.start(); }
+    Tempo Ferma() const { return {double(m_parete.nsecsElapsed()) / 1e9, cpuProcesso() - m_cpu}; }
+
+private:
+    QElapsedTimer m_parete;
+    double m_cpu;
+};
+
+db::Value t(const QString &s) { return db::encode(s); }
+db::Value i(qint64 n) { return std::int64_t(n); }
+db::Value num(qint64 valore, int scala) { return db::Numeric{valore, scala}; }
+
+void esegui(db::Statement &s, const std::vector<db::Value> &valori)
+{
+    for (size_t k = 0; k < valori.size(); ++k)
+        s.bind(int(k), valori[k]);
+    s.execute();
+}
+
+void genera(const QString &percorso, int documenti)
+{
+    db::Database database;
+    database.open(percorso);
+    db::Transaction tr(database);
+    db::Statement(tr, QStringLiteral("INSERT INTO VETTORI (CODICE, DESCRIZIONE) VALUES (2, 'DHL Express')")).execute();
+    const char *cartoni[][5] = {{"S40", "4.5", "40", "20", "30"}, {"M60", "9.8", "60", "40", "40"},
+                                {"L80", "15.25", "80", "50", "60"}};
+    for (auto &c : cartoni)
+        db::Statement(tr, QStringLiteral("INSERT INTO TIPICARTONI (CODICE, PESO, LUNGHEZZA, ALTEZZA, PROFONDITA) "
+                                         "VALUES ('%1', %2, %3, %4, %5)")
+                              .arg(QLatin1String(c[0]), QLatin1String(c[1]), QLatin1String(c[2]), QLatin1String(c[3]),
+                                   QLatin1String(c[4])))
+            .execute();
+
+    db::Statement cliente(tr, QStringLiteral("INSERT INTO CLIENTI (CODICE, RAGSOC, INDIRIZZO, NUMEROCIVICO, CAP, CITTA, "
+                                             "CODICEPAESE, TELEFONO1, FAX) VALUES (?, ?, ?, ?, ?, ?, 'DE', ?, ?)"));
+    const int clienti = std::max(50, documenti / 20);
+    for (int c = 1; c <= clienti; ++c)
+        esegui(cliente, {t(QStringLiteral("C%1").arg(c, 5, 10, QChar(u'0'))), t(QStringLiteral("Kaufhaus Müller n° %1 GmbH").arg(c)),
+                         t(QStringLiteral("Maximilianstraße")), t(QString::number(c % 200 + 1)), t(QStringLiteral("80539")),
+                         t(QStringLiteral("München")), t(QStringLiteral("+49 89 2900110")), t(QStringLiteral("+49 89 2900111"))});
+
+    db::Statement ddt(tr, QStringLiteral("INSERT INTO DDT (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE, "
+                                         "TIPODOCUMENTO, VETTORE) VALUES (?, 'DDT', ?, ?, ?, 'DDTV', 2)"));
+    db::Statement spediz(tr, QStringLiteral("INSERT INTO DATI_SPEDIZ (ID, LINEA, ID_DOC, SHIPMENTREFERENCE, "
+                                            "IDENTIFICATIVOCONSEGNARAGGRUPP, CONTATTO, CODICEPRODOTTODHL, VALOREPERDOGANA, "
+                                            "VALUTAPERDOGANA, MOTIVOESPORTAZIONE, IVAMITTENTE, FLAGRICHIESTACONTRASSEGNO, "
+                                            "VALORECONTRASSEGNO, VALUTACONTRASSEGNO, MODOINCASSOCONTRASSEGNO, DESCRIZIONE) "
+                                            "VALUES (?, 'DDT', ?, ?, ?, 'Herr Thomas Müller', ?, ?, 'EUR', 'P', "
+                                            "'IT01234567890', ?, ?, 'EUR', 'C', 'Capi di abbigliamento')"));
+    db::Statement collo(tr, QStringLiteral("INSERT INTO PKLISTCOLLI (ID, CODICE, TIPOCARTONE, LINEADOC, IDDOC, NUMEROCOLLO) "
+                                           "VALUES (?, ?, ?, 'DDT', ?, ?)"));
+    const char *prodotti[] = {"WPX", "ECX", "DOX", "DSI"};
+    for (int d = 1; d <= documenti; ++d) {
+        const QDate data = QDate(2026, 1, 1).addDays(d % 340);
+        esegui(ddt, {i(d), data, t(QString::number(d)), t(QStringLiteral("C%1").arg(d % clienti + 1, 5, 10, QChar(u'0')))});
+        const bool contrassegno = d % 4 == 1;
+        esegui(spediz, {i(d), i(d), t(QStringLiteral("BV26/%1").arg(d)), t(QStringLiteral("CONS-%1").arg(d / 3)),
+                        t(QString::fromLatin1(prodotti[d % 4])), num(120000 + d, -2), i(contrassegno ? 1 : 0),
+                        contrassegno ? num(99990 + d, -2) : db::Value{}});
+        for (int c = 1; c <= kColliPerDocumento; ++c)
+            esegui(collo, {i((d - 1) * kColliPerDocumento + c), t(QStringLiteral("3803123400%1%2").arg(d, 6, 10, QChar(u'0')).arg(c, 2, 10, QChar(u'0'))),
+                           t(QString::fromLatin1(cartoni[(d + c) % 3][0])), i(d), i(c)});
+    }
+
+    const std::pair<const char *, const char *> parametri[] = {
+        {"DHL_TRASPORTATORE", "2"},          {"DHL_ACCOUNT_NUMBER", "960123456"},
+        {"DHL_NOME_MITTENTE", "Confezioni Bellavista S.r.l."}, {"DHL_INDIRIZZO1_MITTENTE", "Via Emilia Ovest 1020"},
+        {"DHL_CITTA_MITTENTE", "Carpi"},     {"DHL_CAP_MITTENTE", "41012"},
+    };
+    db::Statement tabx(tr, QStringLiteral("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), ?, ?)"));
+    for (const auto &[nome, valore] : parametri)
+        esegui(tabx, {t(QString::fromUtf8(nome)), t(QString::fromUtf8(valore))});
+    tr.commit();
+}
+
+qint64 picoMemoriaKb()
+{
+    QFile stato(QStringLiteral("/proc/self/status"));
+    if (!stato.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &riga : stato.readAll().split('\n'))
+        if (riga.startsWith("VmHWM:"))
+            return riga.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// The DHL desk's session of the generated company, with the storage folder set.
+struct Sessione {
+    explicit Sessione(const QString &cartellaStorico)
+    {
+        tabx = std::make_unique<TTabXForm>();
+        tabx->SetUserPerNum(1);
+        dm = std::make_unique<TDataModuleSpediz>(nullptr, tabx.get());
+        tabx->SettaValoreTabX(QStringLiteral("DHL_DIR_STO_FILE"), cartellaStorico);
+        radice = std::make_unique<QObject>();
+        filtro = new TFiltroSpedizDDTDHL(radice.get(), dm.get());
+        filtro->FiltroStatus = 1;
+        filtro->Interroga();
+    }
+    ~Sessione()
+    {
+        filtro->AzzeraSessione();
+        radice.reset();
+        dm.reset();
+        tabx.reset();
+    }
+
+    Tempo verifica()
+    {
+        TInviaSpedizDHL invio(nullptr, dm.get());
+        TAvanzamentoNullo avanzamento;
+        const Cronometro cronometro;
+        invio.Verifica(*filtro, avanzamento);
+        const Tempo tempo = cronometro.Ferma();
+        if (!invio.Errori.isEmpty() || !invio.Avvisi.isEmpty())
+            std::fprintf(stderr, "verifica_dhl_bench: %lld findings, first: %s\n",
+                         qlonglong(invio.Errori.size() + invio.Avvisi.size()),
+                         qPrintable((invio.Errori + invio.Avvisi).value(0)));
+        QFile::remove(invio.FileSpedizione);
+        return tempo;
+    }
+
+    Tempo baseline()
+    {
+        const Cronometro cronometro;
+        qint64 nonNulli = 0;
+        db::Transaction tr(tabx->IBDatabase1, db::TransactionKind::ReadCommittedReadOnly);
+        db::Statement documenti(tr, TDocumentiSpedizDHL::SqlDDT);
+        db::Statement colli(tr, kSqlColliDocumento);
+        documenti.bind("SESSIONE", db::Value(std::int64_t(filtro->TimbroSessione().toLongLong())));
+        documenti.open();
+        const int id = documenti.columnIndex(QStringLiteral("ID"));
+        const int linea = documenti.columnIndex(QStringLiteral("LINEA"));
+        while (documenti.next()) {
+            for (int c = 0; c < documenti.columnCount(); ++c)
+                nonNulli += db::isNull(documenti.value(c)) ? 0 : 1;
+            colli.bind("LINEADOC", documenti.value(linea));
+            colli.bind("IDDOC", documenti.value(id));
+            colli.open();
+            while (colli.next())
+                for (int c = 0; c < colli.columnCount(); ++c)
+                    nonNulli += db::isNull(colli.value(c)) ? 0 : 1;
+            colli.close();
+        }
+        tr.commit();
+        const Tempo tempo = cronometro.Ferma();
+        if (nonNulli < 0)
+            std::puts("");
+        return tempo;
+    }
+
+    std::unique_ptr<TTabXForm> tabx;
+    std::unique_ptr<TDataModuleSpediz> dm;
+    std::unique_ptr<QObject> radice;
+    TFiltroSpedizDDTDHL *filtro = nullptr;
+};
+
+int figlio(const QString &compito, const QString &cartella)
+{
+    qputenv("SPEDIZ_CARTELLA_HOST", cartella.toLocal8Bit());
+    const QString storico = QDir(cartella).filePath(QStringLiteral("dhl"));
+    QDir().mkpath(storico);
+    Sessione sessione(storico);
+    if (compito == QStringLiteral("--tempi")) {
+        Tempo verifica{1e30, 1e30}, baseline{1e30, 1e30};
+        const auto migliore = [](Tempo &m, const Tempo &t) {
+            m.parete = std::min(m.parete, t.parete);
+            m.cpu = std::min(m.cpu, t.cpu);
+        };
+        for (int k = 0; k < kRipetizioni; ++k) {
+            migliore(verifica, sessione.verifica());
+            migliore(baseline, sessione.baseline());
+        }
+        std::printf("%d %.6f %.6f %.6f %.6f\n", sessione.filtro->NumeroDDT, verifica.parete, baseline.parete,
+                    verifica.cpu, baseline.cpu);
+    } else if (compito == QStringLiteral("--memoria-baseline")) {
+        sessione.baseline();
+        std::printf("%d %lld\n", sessione.filtro->NumeroDDT, picoMemoriaKb());
+    } else {
+        sessione.verifica();
+        std::printf("%d %lld\n", sessione.filtro->NumeroDDT, picoMemoriaKb());
+    }
+    return 0;
+}
+
+QStringList eseguiFiglio(const QStringList &argomenti)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), argomenti);
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "verifica_dhl_bench: %s failed\n", qPrintable(argomenti.join(u' ')));
+        std::exit(1);
+    }
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed().split(u' ');
+}
+
+// Forced writes on or off for the company database of an installation.
+void scritturaForzata(const QString &cartella, bool forzata)
+{
+    QProcess gfix;
+    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-write"),
+                                        forzata ? QStringLiteral("sync") : QStringLiteral("async"),
+                                        QDir(cartella).filePath(QStringLiteral("dati/archivio.fdb"))});
+    gfix.waitForFinished(-1);
+    if (gfix.exitStatus() != QProcess::NormalExit || gfix.exitCode() != 0) {
+        std::fprintf(stderr, "verifica_dhl_bench: gfix failed\n");
+        std::exit(1);
+    }
+}
+
+// A host folder as the suite keeps it: user/user.fdb with user 1, whose company database is
+// dati/archivio.fdb, generated with N documents.
+void preparaInstallazione(const QString &cartella, int documenti)
+{
+    QDir().mkpath(QDir(cartella).filePath(QStringLiteral("user")));
+    QDir().mkpath(QDir(cartella).filePath(QStringLiteral("dati")));
+    const QString utenti = testsupport::freshDatabase(testsupport::Schema::User,
+                                                      QDir(cartella).filePath(QStringLiteral("user/user.fdb")));
+    const QString archivio = testsupport::freshDatabase(testsupport::Schema::Company,
+                                                        QDir(cartella).filePath(QStringLiteral("dati/archivio.fdb")));
+    {
+        db::Database database;
+        database.open(utenti);
+        db::Transaction tr(database);
+        const QString ditta = QStringLiteral("Confezioni Bellavista S.r.l.");
+        db::Statement(tr, QStringLiteral("INSERT INTO UTENTI (CODICE, NOMEUTENTE, DITTA) VALUES (1, 'mario', :D)"))
+            .bind("D", ditta)
+            .execute();
+        db::Statement(tr, QStringLiteral("INSERT INTO TABTERVANI (UTENTE, INTESTAZIONE, PARAMETRO, VALORE) "
+                                         "VALUES ('1', :D, 'Archivio', :A)"))
+            .bind("D", ditta)
+            .bind("A", archivio)
+            .execute();
+        tr.commit();
+    }
+    genera(archivio, documenti);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList argomenti = QCoreApplication::arguments().mid(1);
+    if (argomenti.size() == 2 && argomenti[0].startsWith(QStringLiteral("--")))
+        return figlio(argomenti[0], argomenti[1]);
+    if (argomenti.size() == 3 && argomenti[0] == QStringLiteral("--genera")) {
+        // Leaves an installation to look at: verifica_dhl_bench --genera N FOLDER
+        preparaInstallazione(argomenti[2], argomenti[1].toInt());
+        return 0;
+    }
+
+    QList<int> misure;
+    for (const QString &a : argomenti)
+        misure << a.toInt();
+    if (misure.isEmpty())
+        misure = {1000, 10000};
+
+    for (int n : misure) {
+        QTemporaryDir cartella;
+        QElapsedTimer timer;
+        timer.start();
+        preparaInstallazione(cartella.path(), n);
+        std::printf("verifica DHL N=%d: database generated in %.1f s\n", n, double(timer.elapsed()) / 1000.0);
+        std::fflush(stdout);
+
+        const QStringList forzata = eseguiFiglio({QStringLiteral("--tempi"), cartella.path()});
+        scritturaForzata(cartella.path(), false);
+        const QStringList tempi = eseguiFiglio({QStringLiteral("--tempi"), cartella.path()});
+        const QStringList memoria = eseguiFiglio({QStringLiteral("--memoria"), cartella.path()});
+        const QStringList memoriaBaseline = eseguiFiglio({QStringLiteral("--memoria-baseline"), cartella.path()});
+        const auto rapporto = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+        const double verifica = tempi.value(1).toDouble();
+        const double baseline = tempi.value(2).toDouble();
+        const double verificaCpu = tempi.value(3).toDouble();
+        const double baselineCpu = tempi.value(4).toDouble();
+        std::printf("verifica DHL N=%d: Verifica %.3f s, baseline %.3f s, ratio %.2f (%s documents, %d parcels each)\n",
+                    n, verifica, baseline, rapporto(verifica, baseline), qPrintable(tempi.value(0)), kColliPerDocumento);
+        std::printf("verifica DHL N=%d: CPU time: Verifica %.3f s, baseline %.3f s, ratio %.2f\n", n, verificaCpu,
+                    baselineCpu, rapporto(verificaCpu, baselineCpu));
+        std::printf("verifica DHL N=%d: with forced writes, Verifica %.3f s, baseline %.3f s, ratio %.2f\n", n,
+                    forzata.value(1).toDouble(), forzata.value(2).toDouble(),
+                    rapporto(forzata.value(1).toDouble(), forzata.value(2).toDouble()));
+        std::printf("verifica DHL N=%d: peak memory of one Verifica %.1f MiB (of one baseline %.1f MiB)\n", n,
+                    memoria.value(1).toDouble() / 1024.0, memoriaBaseline.value(1).toDouble() / 1024.0);
+        std::fflush(stdout);
+    }
+    return 0;
+}
