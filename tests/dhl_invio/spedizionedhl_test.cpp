@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -201,6 +202,13 @@ TEST(SpedizioneDHL, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
          File::Nessuno, 0},
         {"senza utente FTP", [](Invio &i) { i.a.parametro(parametri::DHL_FTP_USER, {}); }, TEsito::Rifiutata,
          TipoInterazione::Avviso, "Configurazione connessione FTP incompleta:\nUsername mancante", File::Nessuno, 0},
+        // A file where the folder Spedizioni should be: the verification cannot make its folders.
+        {"cartelle non creabili",
+         [](Invio &i) {
+             QFile f(i.storico() + q("/Spedizioni"));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         },
+         TEsito::Fallita, TipoInterazione::Errore, "Fallita creazione directory \"", File::Nessuno, 0},
         {"risposta No alla verifica", [](Invio &i) { i.risposte = {false}; }, TEsito::NonConfermata,
          TipoInterazione::Conferma, "Avviare la verifica di 2 DDT per la spedizione?", File::Nessuno, 0},
         {"risposta No alla spedizione", [](Invio &i) { i.risposte = {true, false}; }, TEsito::NonConfermata,
@@ -292,7 +300,11 @@ TEST(SpedizioneDHL, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
 TEST(SpedizioneDHL, TheFileReachesDhlWholeAndTheBarFollowsTheDocuments)
 {
     Invio i;
+    ASSERT_FALSE(QFileInfo::exists(i.storico() + q("/Spedizioni")));
     EXPECT_EQ(i.spedisci(), TEsito::Spedita) << i.utente.Testi().join(u'|').toStdString();
+    // The storage folder had none of the three folders: the verification made them.
+    for (const char *cartella : {"/Spedizioni", "/Spedizioni/Esportazione", "/Spedizioni/Inviati"})
+        EXPECT_TRUE(QFileInfo(i.storico() + q(cartella)).isDir()) << cartella;
     EXPECT_EQ(i.avanzamento.didascalie,
               (QStringList{q("Verifica in corso"), q("Invio file in corso"), q("Aggiornamento status DDT")}));
     EXPECT_EQ(i.avanzamento.barra, (QList<int>{50, 100}));
