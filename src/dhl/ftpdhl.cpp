@@ -45,35 +45,20 @@ TFTPDHL::~TFTPDHL()
     Disconnetti();
 }
 
+ftpspeed::TAccessoFTP TFTPDHL::accesso() const
+{
+    return {Parametri->Valore(kServer), Parametri->Valore(kUser), Parametri->Valore(kPassword),
+            Parametri->Valore(kSubDir), m_erroreParametri};
+}
+
 void TFTPDHL::VerificaConfigurazione() const
 {
-    if (Parametri->Valore(kUser).isEmpty())
-        throw ESpediz(QStringLiteral("Username mancante"));
-    if (!m_erroreParametri.isEmpty())
-        throw ESpediz(m_erroreParametri);
-    if (Parametri->Valore(kPassword).isEmpty())
-        throw ESpediz(QStringLiteral("Password mancante"));
-    if (Parametri->Valore(kServer).isEmpty())
-        throw ESpediz(QStringLiteral("Server mancante"));
+    ftpspeed::VerificaAccesso(accesso());
 }
 
 void TFTPDHL::Connetti()
 {
-    const QString subDir = ftpspeed::PercorsoSottocartella(Parametri->Valore(kSubDir));
-    const ftpspeed::TIndirizzoServer server = ftpspeed::LeggiIndirizzo(Parametri->Valore(kServer));
-    try {
-        m_client->connect(server.host, server.porta, Parametri->Valore(kUser), Parametri->Valore(kPassword));
-    } catch (const net::Error &e) {
-        throw ESpediz(e.Messaggio());
-    }
-    if (subDir.isEmpty())
-        return;
-    try {
-        m_client->changeDir(subDir);
-    } catch (const net::Error &e) {
-        m_client->disconnect();
-        throw ESpediz(e.Messaggio());
-    }
+    ftpspeed::Collega(*m_client, accesso());
 }
 
 void TFTPDHL::Disconnetti()

@@ -9,6 +9,9 @@
 namespace net {
 class FtpClient;
 }
+namespace ftpspeed {
+struct TAccessoFTP;
+}
 
 class TFTPDHL : public TComponentSpediz {
     Q_OBJECT
@@ -36,6 +39,8 @@ public:
     void CaricaFileDHL(const QString &percorso);
 
 private:
+    ftpspeed::TAccessoFTP accesso() const;
+
     std::unique_ptr<net::FtpClient> m_client;
     QString m_erroreParametri;  // why the stored password could not be opened
 };

@@ -182,6 +182,38 @@ TIndirizzoServer LeggiIndirizzo(const QString &testo)
     return indirizzo;
 }
 
+void VerificaAccesso(const TAccessoFTP &accesso)
+{
+    if (accesso.user.isEmpty())
+        throw ESpediz(QStringLiteral("Username mancante"));
+    if (!accesso.erroreParametri.isEmpty())
+        throw ESpediz(accesso.erroreParametri);
+    if (accesso.password.isEmpty())
+        throw ESpediz(QStringLiteral("Password mancante"));
+    if (accesso.server.isEmpty())
+        throw ESpediz(QStringLiteral("Server mancante"));
+}
+
+void Collega(net::FtpClient &client, const TAccessoFTP &accesso)
+{
+    // A setting that could lead out of the account is refused before anything is sent.
+    const QString subDir = PercorsoSottocartella(accesso.subDir);
+    const TIndirizzoServer server = LeggiIndirizzo(accesso.server);
+    try {
+        client.connect(server.host, server.porta, accesso.user, accesso.password);
+    } catch (const net::Error &e) {
+        throw ESpediz(e.Messaggio());
+    }
+    if (subDir.isEmpty())
+        return;
+    try {
+        client.changeDir(subDir);
+    } catch (const net::Error &e) {
+        client.disconnect();
+        throw ESpediz(e.Messaggio());
+    }
+}
+
 } // namespace ftpspeed
 
 // ---- TFTPSpeed ----
@@ -221,36 +253,20 @@ bool TFTPSpeed::Connesso() const
     return m_client->connected();
 }
 
+ftpspeed::TAccessoFTP TFTPSpeed::accesso() const
+{
+    return {Parametri->Valore(kServer), Parametri->Valore(kUser), Parametri->Valore(kPassword),
+            Parametri->Valore(kSubDir), m_erroreParametri};
+}
+
 void TFTPSpeed::VerificaConfigurazione() const
 {
-    if (Parametri->Valore(kUser).isEmpty())
-        throw ESpediz(QStringLiteral("Username mancante"));
-    if (!m_erroreParametri.isEmpty())
-        throw ESpediz(m_erroreParametri);
-    if (Parametri->Valore(kPassword).isEmpty())
-        throw ESpediz(QStringLiteral("Password mancante"));
-    if (Parametri->Valore(kServer).isEmpty())
-        throw ESpediz(QStringLiteral("Server mancante"));
+    ftpspeed::VerificaAccesso(accesso());
 }
 
 void TFTPSpeed::Connetti()
 {
-    // A setting that could lead out of the account is refused before anything is sent.
-    const QString subDir = ftpspeed::PercorsoSottocartella(Parametri->Valore(kSubDir));
-    const ftpspeed::TIndirizzoServer server = ftpspeed::LeggiIndirizzo(Parametri->Valore(kServer));
-    try {
-        m_client->connect(server.host, server.porta, Parametri->Valore(kUser), Parametri->Valore(kPassword));
-    } catch (const net::Error &e) {
-        throw ESpediz(e.Messaggio());
-    }
-    if (subDir.isEmpty())
-        return;
-    try {
-        m_client->changeDir(subDir);
-    } catch (const net::Error &e) {
-        m_client->disconnect();
-        throw ESpediz(e.Messaggio());
-    }
+    ftpspeed::Collega(*m_client, accesso());
 }
 
 void TFTPSpeed::Disconnetti()

@@ -18,6 +18,9 @@
 namespace net {
 class FtpClient;
 }
+namespace ftpspeed {
+struct TAccessoFTP;
+}
 class TInviaSpedizSpeed;
 
 class TFTPSpeed : public TComponentSpediz {
@@ -46,6 +49,8 @@ public:
     void Disconnetti();
 
 private:
+    ftpspeed::TAccessoFTP accesso() const;
+
     std::unique_ptr<net::FtpClient> m_client;
     QString m_erroreParametri;  // why the stored password could not be opened
 };
@@ -126,5 +131,24 @@ struct TIndirizzoServer {
     int porta = 21;
 };
 TIndirizzoServer LeggiIndirizzo(const QString &testo);
+
+// An FTP account as the settings name it: server ("host" or "host:port"), user, password, and the
+// sub-folder entered after login (empty: the login folder).
+struct TAccessoFTP {
+    QString server;
+    QString user;
+    QString password;
+    QString subDir;
+    QString erroreParametri;  // why the stored password could not be opened; empty when it could
+};
+
+// "Username mancante", the reason the password could not be opened, "Password mancante",
+// "Server mancante": the first that applies.
+void VerificaAccesso(const TAccessoFTP &accesso);
+
+// Connects and logs in, then enters the sub-folder when set (a path, see PercorsoSottocartella,
+// refused before connecting); if that folder cannot be entered the connection is closed. Every
+// failure is raised as ESpediz with the server's reply.
+void Collega(net::FtpClient &client, const TAccessoFTP &accesso);
 
 } // namespace ftpspeed

@@ -270,8 +270,9 @@ TEST(SpedizioneDHL, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
         EXPECT_TRUE(i.utente.sottoAvanzamento.isEmpty()) << i.utente.sottoAvanzamento.join(u'|').toStdString();
         EXPECT_FALSE(i.avanzamento.visibile);
         EXPECT_EQ(i.utente.DomandeInattese(), 0);
-        if (esito == TEsito::Bloccata)
-            EXPECT_TRUE(i.utente.Testi(TipoInterazione::Conferma).size() == 1);  // only the first question
+        if (esito == TEsito::Bloccata) {
+            EXPECT_EQ(i.utente.Testi(TipoInterazione::Conferma).size(), 1);  // only the first question
+        }
 
         // DHL never sees a file in wla/work that is not complete, nor a half one left in wla/build.
         EXPECT_TRUE(i.build().isEmpty()) << i.build().join(u' ').toStdString();
