@@ -172,6 +172,18 @@ TEST_F(ImportFormTest, CountsTheWaitingSetsAndProposesTheOldest)
     EXPECT_FALSE(QFile::exists(remoto() + q("/SPEDIZ_DDT_TEST_2026_11_30_08_00_00.csv")));
     EXPECT_TRUE(utente.Testi().isEmpty()) << utente.Testi().join(u'\n').toStdString();
 
+    // A set missing its ana. mag. file: the other four arrive, the boxes stay empty.
+    QFile::remove(remoto() + q("/SPEDIZ_DDT_ANAMAG_2026_12_01_08_00_00.csv"));
+    form->Segnalazioni_ButtonProponiAcq->click();
+    EXPECT_EQ(caselle(), QStringList(5, QString()));
+    ASSERT_EQ(utente.Testi(TipoInterazione::Avviso).size(), 1);
+    EXPECT_TRUE(utente.Testi(TipoInterazione::Avviso)[0].startsWith(
+        q("Fallita proposta acquisizione:\nDownload fallito:\n- Errore durante lo scaricamento del file "
+          "\"SPEDIZ_DDT_ANAMAG_2026_12_01_08_00_00.csv\"")))
+        << utente.Testi(TipoInterazione::Avviso)[0].toStdString();
+    EXPECT_TRUE(QFile::exists(QDir(storico()).filePath(q("2027/01/SPEDIZ_DDT_CLIENTI_2026_12_01_08_00_00.csv"))));
+    utente.Azzera();
+
     // Sets taken by someone else: the count is the one of the last search until "Verifica
     // presenza files" searches again; with nothing waiting the boxes are emptied.
     for (const QString &f : QDir(remoto()).entryList(QDir::Files))
