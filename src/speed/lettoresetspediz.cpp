@@ -38,6 +38,7 @@ void TLettoreFileSpediz::Chiudi()
     m_file.reset();
     m_intestazione.clear();
     m_riga.clear();
+    m_inizi.clear();
     m_ordinale = 0;
 }
 
@@ -75,6 +76,7 @@ bool TLettoreFileSpediz::ProssimoRecord()
 {
     if (!m_file)
         return false;
+    m_inizi.clear();
     while (!m_file->atEnd()) {
         m_riga = m_file->readLine();
         togliFineRiga(m_riga);
@@ -89,7 +91,19 @@ bool TLettoreFileSpediz::ProssimoRecord()
 
 QByteArray TLettoreFileSpediz::Campo(int n) const
 {
-    return valuetext::EstraiCampo(m_riga, n);
+    // The same field as valuetext::EstraiCampo gives.
+    if (n < 1 || n > 255)
+        return QByteArray();
+    if (m_inizi.empty()) {
+        m_inizi.push_back(0);
+        for (qsizetype i = m_riga.indexOf(';'); i >= 0; i = m_riga.indexOf(';', i + 1))
+            m_inizi.push_back(i + 1);
+    }
+    if (size_t(n) > m_inizi.size())
+        return QByteArray();
+    const qsizetype inizio = m_inizi[size_t(n) - 1];
+    const qsizetype fine = size_t(n) < m_inizi.size() ? m_inizi[size_t(n)] - 1 : m_riga.size();
+    return m_riga.mid(inizio, fine - inizio);
 }
 
 QByteArray TLettoreFileSpediz::Valore(int n) const
@@ -102,6 +116,7 @@ void TLettoreFileSpediz::Riavvolgi()
     if (m_file)
         m_file->seek(m_inizioRecord);
     m_riga.clear();
+    m_inizi.clear();
     m_ordinale = 0;
 }
 

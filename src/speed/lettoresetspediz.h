@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <vector>
 
 class QFile;
 
@@ -51,6 +52,9 @@ private:
     std::unique_ptr<QFile> m_file;
     QByteArray m_intestazione;
     QByteArray m_riga;
+    // Where each field of the current record starts, found once at the first Campo: a record is
+    // read field by field, many fields each.
+    mutable std::vector<qsizetype> m_inizi;
     qint64 m_inizioRecord = 0;
     int m_ordinale = 0;
 };

@@ -229,3 +229,23 @@ TEST(SetSpediz, SetFilesTakeTheModeOfANewFile)
 #endif
 
 } // namespace
+
+// The reader's fields are EstraiCampo's, however many separators a record has.
+TEST(SetSpediz, ReaderFieldsAreThoseOfEstraiCampo)
+{
+    TestFolder cartella;
+    const QList<QByteArray> righe = {"a", "a;b;;c;", ";;;", "\"x;y\";z", QByteArray(300, ';') + "fine"};
+    QFile f(cartella.file(QStringLiteral("f.csv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("H1;H2\r\n");
+    for (const QByteArray &r : righe)
+        f.write(r + "\r\n");
+    f.close();
+    TLettoreFileSpediz lettore;
+    lettore.Apri(f.fileName());
+    for (const QByteArray &r : righe) {
+        ASSERT_TRUE(lettore.ProssimoRecord());
+        for (int n : {-1, 0, 1, 2, 3, 4, 5, 6, 254, 255, 256, 302})
+            EXPECT_EQ(lettore.Campo(n), valuetext::EstraiCampo(r, n)) << r.left(20).constData() << " " << n;
+    }
+}

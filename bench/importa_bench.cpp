@@ -1,0 +1,359 @@
+// Import of a DDT exchange file set against its baseline, measured in the same run.
+//
+//   importa_bench [N ...]        default: 1000 10000
+//
+// For each N the export benchmark's generator makes a company of N transport documents (5 lines
+// each, shipping data, customers, articles with classifications and sizes) and the sender
+// exports all of them: that set is imported. Then, each in a process of its own on a fresh empty
+// company database (forced writes off, so that the figures compare work, not the disk's flush):
+//   - timing: the whole import run (counting, the five check passes, the five writing phases,
+//     the commit) and the baseline alternately, a few times, keeping the best of each. The
+//     baseline writes the same rows into the same tables (documents, lines, shipping data,
+//     customers and articles row by row, each code, classification and size once, with its log
+//     row) with prepared statements in one transaction, from values parsed before the clock
+//     starts;
+//   - memory: the peak resident memory (VmHWM) of a process that runs one import.
+// With IMPORTA_BENCH_FASI set, each import prints the time of each of its steps on stderr.
+// The program prints figures only; it asserts nothing.
+#include "db/database.h"
+#include "db/valuetext.h"
+#include "import/importazioneddt.h"
+#include "session/avanzamento.h"
+#include "session/datamodulespediz.h"
+#include "session/interazionescriptata.h"
+#include "session/tabxform.h"
+#include "speed/filtrospedizspeed.h"
+#include "speed/inviaspedizspeed.h"
+#include "speed/lettoresetspediz.h"
+#include "support/testdb.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kRipetizioni = 3;
+
+qint64 picoMemoriaKb()
+{
+    QFile stato(QStringLiteral("/proc/self/status"));
+    if (!stato.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &riga : stato.readAll().split('\n'))
+        if (riga.startsWith("VmHWM:"))
+            return riga.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void esci(const char *perche)
+{
+    std::fprintf(stderr, "importa_bench: %s\n", perche);
+    std::exit(1);
+}
+
+QString esegui(const QString &programma, const QStringList &argomenti)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(programma, argomenti);
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "importa_bench: %s %s failed\n", qPrintable(programma), qPrintable(argomenti.join(u' ')));
+        std::exit(1);
+    }
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+// A host folder whose user 1 works on an empty company database, forced writes off.
+void installazioneVuota(const QString &cartella)
+{
+    QDir().mkpath(QDir(cartella).filePath(QStringLiteral("user")));
+    QDir().mkpath(QDir(cartella).filePath(QStringLiteral("dati")));
+    const QString utenti = testsupport::freshDatabase(testsupport::Schema::User,
+                                                      QDir(cartella).filePath(QStringLiteral("user/user.fdb")));
+    const QString archivio = testsupport::freshDatabase(testsupport::Schema::Company,
+                                                        QDir(cartella).filePath(QStringLiteral("dati/archivio.fdb")));
+    db::Database database;
+    database.open(utenti);
+    db::Transaction tr(database);
+    db::Statement(tr, QStringLiteral("INSERT INTO UTENTI (CODICE, NOMEUTENTE, DITTA) VALUES (1, 'mario', 'Ditta')")).execute();
+    db::Statement(tr, QStringLiteral("INSERT INTO TABTERVANI (UTENTE, INTESTAZIONE, PARAMETRO, VALORE) "
+                                     "VALUES ('1', 'Ditta', 'Archivio', :A)"))
+        .bind("A", archivio)
+        .execute();
+    tr.commit();
+    database.close();
+    esegui(QStringLiteral("gfix"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-write"),
+                                    QStringLiteral("async"), archivio});
+}
+
+// The session of an installation, as the import window opens it.
+struct Sessione {
+    explicit Sessione(const QString &cartella)
+    {
+        qputenv("SPEDIZ_CARTELLA_HOST", cartella.toLocal8Bit());
+        tabx = std::make_unique<TTabXForm>();
+        tabx->SetUserPerNum(1);
+        dm = std::make_unique<TDataModuleSpediz>(nullptr, tabx.get());
+        if (!dm->Connesso())
+            esci("company database not opened");
+        radice = std::make_unique<QObject>();
+    }
+    ~Sessione()
+    {
+        radice.reset();
+        dm.reset();
+        tabx.reset();
+    }
+    std::unique_ptr<TTabXForm> tabx;
+    std::unique_ptr<TDataModuleSpediz> dm;
+    std::unique_ptr<QObject> radice;
+};
+
+struct AvanzamentoTempi : TAvanzamento {
+    QElapsedTimer t;
+    QString ultimo;
+    AvanzamentoTempi() { t.start(); }
+    void SetMessaggio(const QString &m) override
+    {
+        if (qEnvironmentVariableIsSet("IMPORTA_BENCH_FASI"))
+            std::fprintf(stderr, "  %-45s %.3f\n", qPrintable(ultimo), double(t.nsecsElapsed()) / 1e9);
+        ultimo = m;
+        t.restart();
+    }
+    void MostraAvanzamento(bool) override {}
+    void SetAvanzamento(int) override {}
+    void Mostra() override {}
+    void Nascondi() override {}
+};
+
+double importa(const QString &cartella, const TSpeedSetSpedizFile &set)
+{
+    Sessione s(cartella);
+    TInterazioneScriptata utente;
+    utente.RispondiConferma(true);
+    AvanzamentoTempi avanzamento;
+    TImportazioneDDT importazione(s.radice.get(), s.dm.get(), utente, avanzamento);
+    QElapsedTimer timer;
+    timer.start();
+    const auto esito = importazione.Esegui(set);
+    const double secondi = double(timer.nsecsElapsed()) / 1e9;
+    avanzamento.SetMessaggio(QString());
+    if (esito != TImportazioneDDT::TEsito::Completata) {
+        std::fprintf(stderr, "%s\n", qPrintable(utente.Testi().join(u'\n')));
+        esci("the import did not complete");
+    }
+    return secondi;
+}
+
+// The rows of the set, parsed into values for their columns before the clock starts.
+struct TRighe {
+    QString sql;
+    std::vector<std::vector<db::Value>> valori;
+};
+
+double baseline(const QString &cartella, const TSpeedSetSpedizFile &set)
+{
+    Sessione s(cartella);
+    db::Database &database = s.tabx->IBDatabase1;
+    std::vector<TRighe> tabelle;
+    {
+        db::Transaction descrizione(database);
+        const struct {
+            TRuoloFileSet ruolo;
+            const char *tabella;
+            const char *istruzione;
+            const char *prima;  // the name of the first appended column
+        } file[] = {{TRuoloFileSet::Testate, "DDT", "INSERT", "TAB_INTEGR_PAGAMENT_COD"},
+                    {TRuoloFileSet::Righe, "RIGHEDDT", "INSERT", ""},
+                    {TRuoloFileSet::DatiSpediz, "DATI_SPEDIZ", "INSERT", ""},
+                    {TRuoloFileSet::Clienti, "CLIENTI", "UPDATE OR INSERT", ""},
+                    {TRuoloFileSet::AnaMag, "ANAMAG", "UPDATE OR INSERT", "CLASS1_CODICE"}};
+        const QString codici = QStringLiteral("UPDATE OR INSERT INTO %1(CODICE,DESCRIZIONE) VALUES(?,?)");
+        std::array<TRighe, 5> tabelleCodici;
+        const char *nomiCodici[5] = {"PAGAMENT", "AGENTI", "CAUTRAS", "ASPETTO", "PORTO"};
+        std::array<QSet<QByteArray>, 5> vistiCodici;
+        std::array<TRighe, 4> classi;
+        std::array<QSet<QByteArray>, 4> visteClassi;
+        TRighe taglie{QStringLiteral("UPDATE OR INSERT INTO TAGLIEOPERATIVE(CODICE,NRIGA,DESCRIZIONE1,DESCRIZIONE2) "
+                                     "VALUES(?,?,?,?)"), {}};
+        QSet<QByteArray> visteTaglie;
+        TRighe log{QStringLiteral("INSERT INTO LOG_AGG_TAB(ID,DATA,ORA,OPERATORE,NOME_TABELLA,CODICE,DESCRIZIONE,"
+                                  "DESCRIZIONE_OLD,NOME_FILE_DATI) VALUES(GEN_ID(IDLOG_AGG_TABCOUNTER,1),CURRENT_DATE,"
+                                  "?,?,?,?,?,?,?)"), {}};
+        for (size_t k = 0; k < 5; ++k)
+            tabelleCodici[k].sql = codici.arg(QLatin1String(nomiCodici[k]));
+        for (int l = 0; l < 4; ++l)
+            classi[size_t(l)].sql = QStringLiteral("UPDATE OR INSERT INTO CLASSIFICAZIONE%1(CODICE,DESCRIZIONE,DESCRIZIONE1) "
+                                                   "VALUES(?,?,?) MATCHING(CODICE)").arg(l + 1);
+        for (const auto &f : file) {
+            db::Statement d(descrizione, QStringLiteral("SELECT FIRST 1 * FROM %1").arg(QLatin1String(f.tabella)));
+            const std::vector<db::Column> colonne = d.columns();
+            QStringList segnaposto;
+            for (size_t c = 0; c < colonne.size(); ++c)
+                segnaposto << QStringLiteral("?");
+            TRighe righe{QStringLiteral("%1 INTO %2 VALUES(%3)")
+                             .arg(QLatin1String(f.istruzione), QLatin1String(f.tabella), segnaposto.join(u',')), {}};
+            TLettoreFileSpediz lettore;
+            lettore.Apri(set.File(f.ruolo));
+            const int prima = *f.prima ? lettore.ColonnePrima(f.prima) : 0;
+            while (lettore.ProssimoRecord()) {
+                std::vector<db::Value> r;
+                for (size_t c = 0; c < colonne.size(); ++c)
+                    r.push_back(valuetext::ValorePerDatabase(lettore.Campo(int(c) + 1), colonne[c]));
+                righe.valori.push_back(std::move(r));
+                if (f.ruolo == TRuoloFileSet::Testate) {
+                    for (size_t k = 0; k < 5; ++k) {
+                        const QByteArray codice = lettore.Valore(prima + 1 + 2 * int(k));
+                        const QByteArray descrizione = lettore.Valore(prima + 2 + 2 * int(k));
+                        if (codice.isEmpty() || vistiCodici[k].contains(codice))
+                            continue;
+                        vistiCodici[k].insert(codice);
+                        tabelleCodici[k].valori.push_back({codice, descrizione});
+                        log.valori.push_back({QByteArray("12:00:00"), std::int64_t(1), QByteArray(nomiCodici[k]), codice,
+                                              descrizione, db::Value{}, set.FileTestate.toLocal8Bit()});
+                    }
+                } else if (f.ruolo == TRuoloFileSet::AnaMag) {
+                    for (int l = 0; l < 4; ++l) {
+                        const QByteArray codice = lettore.Campo(prima + 1 + 2 * l);
+                        if (codice.isEmpty() || visteClassi[size_t(l)].contains(codice))
+                            continue;
+                        visteClassi[size_t(l)].insert(codice);
+                        classi[size_t(l)].valori.push_back(
+                            {std::int64_t(codice.toLongLong()), lettore.Campo(10 + l), lettore.Campo(prima + 2 + 2 * l)});
+                    }
+                    const QByteArray chiave = lettore.Campo(prima + 9) + ';' + lettore.Campo(prima + 12);
+                    if (!visteTaglie.contains(chiave)) {
+                        visteTaglie.insert(chiave);
+                        taglie.valori.push_back({lettore.Campo(prima + 9), std::int64_t(lettore.Campo(prima + 10).toLongLong()),
+                                                 lettore.Campo(prima + 11), lettore.Campo(prima + 12)});
+                    }
+                }
+            }
+            tabelle.push_back(std::move(righe));
+        }
+        for (TRighe &r : tabelleCodici)
+            tabelle.push_back(std::move(r));
+        tabelle.push_back(std::move(log));
+        for (TRighe &r : classi)
+            tabelle.push_back(std::move(r));
+        tabelle.push_back(std::move(taglie));
+        descrizione.commit();
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    db::Transaction tr(database);
+    for (const TRighe &t : tabelle) {
+        db::Statement s(tr, t.sql);
+        for (const std::vector<db::Value> &r : t.valori) {
+            for (size_t c = 0; c < r.size(); ++c)
+                s.bind(int(c), r[c]);
+            s.execute();
+        }
+    }
+    tr.commit();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+int figlio(const QString &compito, const QString &cartella, const QString &testate)
+{
+    const TSpeedSetSpedizFile set = TSpeedSetSpedizFile::DaFileTestate(testate);
+    if (compito == QStringLiteral("--importa")) {
+        std::printf("%.6f\n", importa(cartella, set));
+    } else if (compito == QStringLiteral("--baseline")) {
+        std::printf("%.6f\n", baseline(cartella, set));
+    } else {
+        importa(cartella, set);
+        std::printf("%lld\n", picoMemoriaKb());
+    }
+    return 0;
+}
+
+// The set of every document of a generated company, written by the sender.
+QString esportaTutto(const QString &cartella)
+{
+    qputenv("SPEDIZ_CARTELLA_HOST", cartella.toLocal8Bit());
+    const QString storico = QDir(cartella).filePath(QStringLiteral("storico"));
+    QDir().mkpath(storico);
+    auto tabx = std::make_unique<TTabXForm>();
+    tabx->SetUserPerNum(1);
+    auto dm = std::make_unique<TDataModuleSpediz>(nullptr, tabx.get());
+    tabx->SettaValoreTabX(QStringLiteral("SPEDIZ_DIR_STO_FILE"), storico);
+    auto radice = std::make_unique<QObject>();
+    auto *filtro = new TFiltroSpedizDDTSpeed(radice.get(), dm.get());
+    filtro->FiltroStatus = 1;
+    filtro->Interroga();
+    auto *invio = new TInviaSpedizSpeed(radice.get(), dm.get());
+    TAvanzamentoNullo avanzamento;
+    invio->Esporta(*filtro, avanzamento);
+    filtro->AzzeraSessione();
+    const QString testate = invio->SetFile().FileTestate;
+    radice.reset();
+    dm.reset();
+    tabx.reset();
+    return testate;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList argomenti = QCoreApplication::arguments().mid(1);
+    if (argomenti.size() == 3 && argomenti[0].startsWith(QStringLiteral("--")))
+        return figlio(argomenti[0], argomenti[1], argomenti[2]);
+    if (argomenti.size() == 2 && argomenti[0] == QStringLiteral("--esporta")) {
+        std::printf("%s\n", qPrintable(esportaTutto(argomenti[1])));
+        return 0;
+    }
+
+    QList<int> misure;
+    for (const QString &a : argomenti)
+        misure << a.toInt();
+    if (misure.isEmpty())
+        misure = {1000, 10000};
+
+    const QString generatore = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("esporta_bench"));
+    const QString io = QCoreApplication::applicationFilePath();
+    for (int n : misure) {
+        QTemporaryDir cartella;
+        const QString origine = QDir(cartella.path()).filePath(QStringLiteral("origine"));
+        QElapsedTimer timer;
+        timer.start();
+        esegui(generatore, {QStringLiteral("--genera"), QString::number(n), origine});
+        const QString testate = esegui(io, {QStringLiteral("--esporta"), origine});
+        std::printf("importa N=%d: set exported in %.1f s\n", n, double(timer.elapsed()) / 1000.0);
+        std::fflush(stdout);
+
+        double tempoImporta = 1e30, tempoBaseline = 1e30;
+        for (int k = 0; k < kRipetizioni; ++k) {
+            for (const bool importazione : {true, false}) {
+                const QString destinazione =
+                    QDir(cartella.path()).filePath(QStringLiteral("destinazione%1%2").arg(k).arg(importazione));
+                installazioneVuota(destinazione);
+                const double t = esegui(io, {importazione ? QStringLiteral("--importa") : QStringLiteral("--baseline"),
+                                             destinazione, testate})
+                                     .toDouble();
+                (importazione ? tempoImporta : tempoBaseline) = std::min(importazione ? tempoImporta : tempoBaseline, t);
+                QDir(destinazione).removeRecursively();
+            }
+        }
+        const QString destinazione = QDir(cartella.path()).filePath(QStringLiteral("memoria"));
+        installazioneVuota(destinazione);
+        const double memoria = esegui(io, {QStringLiteral("--memoria"), destinazione, testate}).toDouble();
+        std::printf("importa N=%d: import %.3f s, baseline %.3f s, ratio %.2f\n", n, tempoImporta, tempoBaseline,
+                    tempoBaseline > 0 ? tempoImporta / tempoBaseline : 0.0);
+        std::printf("importa N=%d: peak memory of one import %.1f MiB\n", n, memoria / 1024.0);
+        std::fflush(stdout);
+    }
+    return 0;
+}
