@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -98,7 +99,9 @@ const char *const kSqlS2 =
     "SELECT COUNT(*) AS TOT FROM DDT WHERE COALESCE(LINEA,'')=:LINEA AND DATADOCUMENTO=:DATADOCUMENTO "
     "AND COALESCE(NDOCUMENTO,'')=:NDOCUMENTO AND COALESCE(CODICECLIENTE,'')=:CODICECLIENTE "
     "AND COALESCE(CODICEFORNITORE,'')=:CODICEFORNITORE";
-const char *const kSqlS3 = "SELECT COUNT(*) AS TOT FROM RIGHEDDT WHERE CODICEDOCUMENTO=:CODICEDOCUMENTO AND NRIGA=:NRIGA";
+// The line numbers a document already has: read once per document, since the file lists the
+// lines of a document together, and looked up for each of its lines.
+const char *const kSqlS3 = "SELECT NRIGA FROM RIGHEDDT WHERE CODICEDOCUMENTO=:CODICEDOCUMENTO";
 const char *const kSqlS4 = "SELECT COUNT(*) AS TOT FROM DATI_SPEDIZ WHERE ID=:ID";
 const char *const kSqlS5 = "SELECT COUNT(*) AS TOT FROM DATI_SPEDIZ WHERE ID_DOC=:ID_DOC";
 const char *const kSqlS6 = "SELECT CODICE, ESTENSIONE FROM ANAMAG WHERE ID=:ID";
@@ -460,6 +463,8 @@ bool TImportazioneDDT::verifica(TCorsa &c)
     {
         TLettoreFileSpediz &f = c[TRuoloFileSet::Righe];
         db::Statement s3(c.transazione, q(kSqlS3));
+        std::optional<qint64> documento;
+        QSet<qint64> righeEsistenti;
         TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::Righe).verifica, c.conteggio(TRuoloFileSet::Righe));
         f.Riavvolgi();
         while (f.ProssimoRecord()) {
@@ -473,9 +478,16 @@ bool TImportazioneDDT::verifica(TCorsa &c)
             const auto valoreRiga = intero(nriga);
             if (!valoreRiga)
                 stop({rec(r) + QStringLiteral("Valore NRIGA \"%1\" non valido").arg(t(nriga))});
-            s3.bind(0, db::Value(std::int64_t(*valoreDoc)));
-            s3.bind(1, db::Value(std::int64_t(*valoreRiga)));
-            if (conta(s3) > 0)
+            if (documento != *valoreDoc) {
+                documento = *valoreDoc;
+                righeEsistenti.clear();
+                s3.bind(0, db::Value(std::int64_t(*documento)));
+                s3.open();
+                while (s3.next())
+                    righeEsistenti.insert(s3.integer(0).value_or(0));
+                s3.close();
+            }
+            if (righeEsistenti.contains(*valoreRiga))
                 stop({rec(r) + QStringLiteral("Riga documento duplicata"),
                       QStringLiteral("Codice documento: %1").arg(t(doc)),
                       QStringLiteral("N° Riga: %1").arg(t(nriga))});

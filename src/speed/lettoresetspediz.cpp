@@ -4,16 +4,11 @@
 #include "session/errore.h"
 
 #include <QFile>
+#include <cstring>
 
 namespace {
 
-void togliFineRiga(QByteArray &riga)
-{
-    if (riga.endsWith('\n'))
-        riga.chop(1);
-    if (riga.endsWith('\r'))
-        riga.chop(1);
-}
+constexpr qint64 kBlocco = 1 << 20;
 
 } // namespace
 
@@ -24,18 +19,63 @@ void TLettoreFileSpediz::Apri(const QString &percorso)
 {
     Chiudi();
     auto file = std::make_unique<QFile>(percorso);
-    if (!file->open(QIODevice::ReadOnly))
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw ESpediz(file->errorString());
-    m_intestazione = file->readLine();
-    togliFineRiga(m_intestazione);
-    m_inizioRecord = file->pos();
     m_file = std::move(file);
+    dallaPosizione(0);
+    leggiRiga(m_intestazione);
+    m_inizioRecord = m_inizioBlocco + m_inBlocco;
     m_ordinale = 0;
+}
+
+void TLettoreFileSpediz::dallaPosizione(qint64 posizione)
+{
+    m_file->seek(posizione);
+    m_blocco.clear();
+    m_inBlocco = 0;
+    m_inizioBlocco = posizione;
+    m_fineFile = false;
+}
+
+// The next line up to its line feed, without the line feed and a carriage return before it, as
+// QIODevice::readLine cuts it; false at the end of the file.
+bool TLettoreFileSpediz::leggiRiga(QByteArray &riga)
+{
+    for (;;) {
+        const char *inizio = m_blocco.constData() + m_inBlocco;
+        const qsizetype resto = m_blocco.size() - m_inBlocco;
+        const char *lf = resto > 0 ? static_cast<const char *>(std::memchr(inizio, '\n', size_t(resto))) : nullptr;
+        if (lf || (m_fineFile && resto > 0)) {
+            qsizetype lunghezza = lf ? lf - inizio : resto;
+            m_inBlocco += lf ? lunghezza + 1 : lunghezza;
+            if (lunghezza > 0 && inizio[lunghezza - 1] == '\r')
+                --lunghezza;
+            riga.resize(lunghezza);
+            if (lunghezza > 0)
+                std::memcpy(riga.data(), inizio, size_t(lunghezza));
+            return true;
+        }
+        if (m_fineFile) {
+            riga.clear();
+            return false;
+        }
+        // No whole line left: keep the rest and read the next block after it.
+        m_blocco.remove(0, m_inBlocco);
+        m_inizioBlocco += m_inBlocco;
+        m_inBlocco = 0;
+        const qsizetype prima = m_blocco.size();
+        m_blocco.resize(prima + kBlocco);
+        const qint64 letti = m_file->read(m_blocco.data() + prima, kBlocco);
+        m_blocco.resize(prima + std::max<qint64>(letti, 0));
+        if (letti <= 0)
+            m_fineFile = true;
+    }
 }
 
 void TLettoreFileSpediz::Chiudi()
 {
     m_file.reset();
+    m_blocco.clear();
     m_intestazione.clear();
     m_riga.clear();
     m_inizi.clear();
@@ -77,9 +117,7 @@ bool TLettoreFileSpediz::ProssimoRecord()
     if (!m_file)
         return false;
     m_inizi.clear();
-    while (!m_file->atEnd()) {
-        m_riga = m_file->readLine();
-        togliFineRiga(m_riga);
+    while (leggiRiga(m_riga)) {
         if (!m_riga.isEmpty()) {
             ++m_ordinale;
             return true;
@@ -114,7 +152,7 @@ QByteArray TLettoreFileSpediz::Valore(int n) const
 void TLettoreFileSpediz::Riavvolgi()
 {
     if (m_file)
-        m_file->seek(m_inizioRecord);
+        dallaPosizione(m_inizioRecord);
     m_riga.clear();
     m_inizi.clear();
     m_ordinale = 0;

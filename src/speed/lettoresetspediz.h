@@ -56,6 +56,13 @@ private:
     // read field by field, many fields each.
     mutable std::vector<qsizetype> m_inizi;
     qint64 m_inizioRecord = 0;
+    // The file is read in large blocks; the lines are cut out of them.
+    bool leggiRiga(QByteArray &riga);
+    void dallaPosizione(qint64 posizione);
+    QByteArray m_blocco;
+    qsizetype m_inBlocco = 0;     // where the next line starts in the block
+    qint64 m_inizioBlocco = 0;    // the file position of the block's first byte
+    bool m_fineFile = false;
     int m_ordinale = 0;
 };
 

@@ -208,7 +208,7 @@ TEST_F(ImportTest, CountsSkipEmptyLinesAndTheQuestionGivesThem)
     EXPECT_EQ(utente.Testi(), QStringList{q("Non è stato rilevato nessun documento da acquisire")});
 }
 
-TEST_F(ImportTest, AFileThatCannotBeOpenedIsAnError)
+TEST_F(ImportTest, AFolderInPlaceOfAFileIsNotFound)
 {
     const TSpeedSetSpedizFile set = insieme.scrivi(cartella.path());
     QFile::remove(set.FileClienti);

@@ -249,3 +249,29 @@ TEST(SetSpediz, ReaderFieldsAreThoseOfEstraiCampo)
             EXPECT_EQ(lettore.Campo(n), valuetext::EstraiCampo(r, n)) << r.left(20).constData() << " " << n;
     }
 }
+
+// Lines as the reader cuts them: at LF, without the CR before it, a bare CR kept inside, the last
+// line without its line end, lines longer than the reader's blocks, and again after rewinding.
+TEST(SetSpediz, ReaderLinesAcrossBlocks)
+{
+    TestFolder cartella;
+    const QByteArray lunga = QByteArray(3 * 1024 * 1024 + 7, 'x') + ";fine";
+    QFile f(cartella.file(QStringLiteral("f.csv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("H1;H2\r\nuno\r\n\r\n\ndue\rmezzo\r\n" + lunga + "\r\n\r\nultima\r");
+    f.close();
+    TLettoreFileSpediz lettore;
+    lettore.Apri(f.fileName());
+    EXPECT_EQ(lettore.Intestazione(), QByteArray("H1;H2"));
+    for (int giro = 0; giro < 2; ++giro) {
+        QList<QByteArray> righe;
+        QList<int> numeri;
+        while (lettore.ProssimoRecord()) {
+            righe << lettore.Riga();
+            numeri << lettore.NumeroRecord();
+        }
+        EXPECT_EQ(righe, (QList<QByteArray>{"uno", "due\rmezzo", lunga, "ultima"}));
+        EXPECT_EQ(numeri, (QList<int>{2, 3, 4, 5}));
+        EXPECT_EQ(lettore.ContaRecord(), 4);
+    }
+}
