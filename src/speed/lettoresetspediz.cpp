@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr qint64 kBlocco = 1 << 20;
+constexpr qint64 kBlocco = 64 * 1024;
 
 } // namespace
 
