@@ -7,7 +7,7 @@
 // exports all of them: that set is imported. Then, each in a process of its own on a fresh empty
 // company database (forced writes off, so that the figures compare work, not the disk's flush):
 //   - timing: the whole import run (counting, the five check passes, the five writing phases,
-//     the commit) and the baseline alternately, a few times, keeping the best of each. The
+//     the commit) and the baseline alternately, 3 to 10 times, keeping the best of each. The
 //     baseline writes the same rows into the same tables (documents, lines, shipping data,
 //     customers and articles row by row, each code, classification and size once, with its log
 //     row) with prepared statements in one transaction, from values parsed before the clock
@@ -40,7 +40,12 @@
 
 namespace {
 
-constexpr int kRipetizioni = 3;
+// Best of this many runs of each; more for small sets, whose sub-second times a busy machine
+// disturbs most.
+int ripetizioni(int documenti)
+{
+    return std::clamp(10000 / std::max(documenti, 1), 3, 10);
+}
 
 qint64 picoMemoriaKb()
 {
@@ -335,7 +340,7 @@ int main(int argc, char **argv)
         std::fflush(stdout);
 
         double tempoImporta = 1e30, tempoBaseline = 1e30;
-        for (int k = 0; k < kRipetizioni; ++k) {
+        for (int k = 0; k < ripetizioni(n); ++k) {
             for (const bool importazione : {true, false}) {
                 const QString destinazione =
                     QDir(cartella.path()).filePath(QStringLiteral("destinazione%1%2").arg(k).arg(importazione));
