@@ -51,11 +51,6 @@ double numero(const db::Value &v)
     return 0;
 }
 
-QString chiave(const QString &codice, const QString &estensione)
-{
-    return codice + QLatin1Char('\n') + estensione;
-}
-
 // Where the code and the extension sit in the serial under standards 1..4 (standard 0 composes
 // the code from the classifications): positions, and the length the serial must exceed.
 struct TTaglio {

@@ -5,6 +5,7 @@
 #include "entry/esportazioni.h"
 #include "session/datamodulespediz.h"
 #include "session/interazionescriptata.h"
+#include "session/ricercarecord.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
 #include "speed/speedcaricomerce.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -88,10 +90,11 @@ TEST_F(ConfermaCaricoTest, ShowsTheAnalysisWithItsCaptionsTitleAndKeyboardOrder)
         SCOPED_TRACE(c.nome);
         QWidget *w = form.findChild<QWidget *>(q(c.nome));
         ASSERT_TRUE(w);
-        if (auto *b = qobject_cast<QPushButton *>(w))
+        if (auto *b = qobject_cast<QPushButton *>(w)) {
             EXPECT_EQ(b->text(), q(c.testo));
-        else if (auto *e = qobject_cast<QLineEdit *>(w))
+        } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
             EXPECT_EQ(e->text(), q(c.testo));
+        }
         EXPECT_EQ(bool(w->focusPolicy() & Qt::TabFocus), c.tab);
     }
     EXPECT_TRUE(form.ButtonOk->isDefault());
@@ -112,8 +115,7 @@ TEST_F(ConfermaCaricoTest, TheNameOfATypedCodeShowsOnce200msAfterTheLastKey)
     QSignalSpy ricerche(form.TimerCodiceFornitore, &QTimer::timeout);
     QTest::keyClicks(form.EditCodiceFornitore, q("F01"));
     EXPECT_TRUE(form.MemoRagSocFornitore->toPlainText().isEmpty());
-    QTest::qWait(120);
-    EXPECT_TRUE(form.MemoRagSocFornitore->toPlainText().isEmpty());
+    EXPECT_TRUE(form.TimerCodiceFornitore->isActive());
     EXPECT_TRUE(ricerche.wait(1000));
     EXPECT_EQ(form.MemoRagSocFornitore->toPlainText(), q("Lanificio di prova"));
     QTest::qWait(300);
@@ -152,13 +154,49 @@ TEST_F(ConfermaCaricoTest, OkAcceptsOnlyAKnownSupplierAndCancelWritesNothing)
     EXPECT_FALSE(annullata.isVisible());
 }
 
-TEST_F(ConfermaCaricoTest, TheSupplierSearchWithoutItsLibraryWarnsAndKeepsTheCode)
+TEST_F(ConfermaCaricoTest, TheSupplierSearchFillsTheChosenCodeOrWarnsWithoutItsLibrary)
 {
     TCaricaDDTConfForm form(nullptr, carico(), dataModule.get());
+    form.show();
     form.EditCodiceFornitore->setText(q("F0"));
+
+    // Without the library the user is warned and the code stays as it was. (Checked before the
+    // library is ever loaded: a process keeps a library it has loaded once.)
+    const QString libreria = inst.hostDir() + u'/' + ricerca::FileLibreria();
+    const QString destinazione = QFile::symLinkTarget(libreria);
+    ASSERT_FALSE(destinazione.isEmpty());
+    ASSERT_TRUE(QFile::remove(libreria));
     form.ButtonRicercaFornitore->click();
     EXPECT_EQ(interazione.Testi(), QStringList{q("Attenzione: file \"Vardel.dll\" mancante")});
     EXPECT_EQ(form.EditCodiceFornitore->text(), q("F0"));
+    ASSERT_TRUE(QFile::link(destinazione, libreria));
+
+    // The search window opens with the focus on the code; the user picks the second supplier.
+    QString focoIniziale;
+    QTimer utente;
+    QObject::connect(&utente, &QTimer::timeout, [&] {
+        QWidget *finestra = QApplication::activeModalWidget();
+        if (!finestra || !finestra->isVisible())
+            return;
+        utente.stop();
+        auto *codice = finestra->findChild<QLineEdit *>(q("Ricerca_CODICE"));
+        if (!codice) {
+            auto *box = qobject_cast<QMessageBox *>(finestra);
+            ADD_FAILURE() << "not the search window: " << (box ? box->text() : finestra->windowTitle()).toStdString();
+            finestra->close();
+            return;
+        }
+        focoIniziale = finestra->focusWidget() ? finestra->focusWidget()->objectName() : QString();
+        codice->clear();
+        QTest::keyClicks(codice, q("F02"));
+        QTest::keyClick(codice, Qt::Key_Return);
+    });
+    utente.start(20);
+    form.ButtonRicercaFornitore->click();
+    EXPECT_EQ(focoIniziale, q("Ricerca_CODICE"));
+    EXPECT_EQ(form.EditCodiceFornitore->text(), q("F02"));
+    EXPECT_EQ(interazione.Testi().size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.MemoRagSocFornitore->toPlainText() == q("Tessitura di prova"); }));
 }
 
 // ---- "Carica merce" on the desk ---------------------------------------------------------------

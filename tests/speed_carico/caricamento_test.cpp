@@ -241,8 +241,9 @@ TEST(CaricamentoMerce, EachStepStopsTheReceiptWithItsMessageAndLeavesWhatItShoul
         EXPECT_EQ(i.conta("ANAMAG"), c.documento ? q("4") : q("3"));  // the new article goes with its document
         EXPECT_EQ(i.dopo, c.documento ? 1 : 0);
         const bool sulServer = c.file == Resta::Server || c.file == Resta::ServerETemporaneo;
-        if (q(c.nome) != q("file sparito dal server"))
+        if (q(c.nome) != q("file sparito dal server")) {
             EXPECT_EQ(i.sulServer(), sulServer ? QStringList{q("carico.csv")} : QStringList{});
+        }
         EXPECT_EQ(i.storicoServer(), sulServer ? QStringList{} : QStringList{q("carico.csv")});
         EXPECT_EQ(i.temporanei(), c.file == Resta::Storicizzato ? QStringList{} :
                                   c.file == Resta::Server ? QStringList{} : QStringList{q("carico.csv")});
