@@ -3,7 +3,6 @@
 // folder's year and month, moved into the server's history, its five paths printed.
 #include "cli/comandiftp.h"
 #include "cli/comune.h"
-#include "base/errore.h"
 #include "import/segnalazioni.h"
 
 namespace cli {
@@ -26,12 +25,8 @@ int ProponiSet(const QStringList &argomenti)
         return EsitoErrore;
 
     auto *segnalazioni = new TSegnalazioni(sessione.Proprietario(), sessione.DataModule(), utente, avanzamento);
-    try {
-        segnalazioni->Connetti();
-    } catch (const EErrore &e) {
-        utente.Errore(nullptr, QStringLiteral("Errore durante la connessione:\n") + e.Messaggio());
+    if (!segnalazioni->ConnettiOSegnala())
         return EsitoErrore;
-    }
     const std::optional<TSpeedSetSpedizFile> set = segnalazioni->Proponi();
     if (!set)
         return segnalazioni->NumeroSet == 0 ? EsitoNienteDaFare : EsitoErrore;

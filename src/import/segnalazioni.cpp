@@ -154,6 +154,11 @@ bool TSegnalazioni::connettiSeChiuso()
         return true;
     if (!m_utente.Conferma(m_finestra, q(kDomandaConnessione), TIconaDomanda::Avviso))
         return false;
+    return ConnettiOSegnala();
+}
+
+bool TSegnalazioni::ConnettiOSegnala()
+{
     try {
         Connetti();
     } catch (const EErrore &e) {

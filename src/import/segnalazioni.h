@@ -55,6 +55,8 @@ public:
     // The window's sequences, with their messages.
     // Opening: connects and searches; false, after the warning, when that failed.
     bool ConnettiAllApertura();
+    // Connects and searches; false, after the error message, when that failed.
+    bool ConnettiOSegnala();
     // "Verifica presenza files".
     void VerificaPresenza();
     // "Proponi acquisizione": the five paths of the proposed set, or nothing (its message was
