@@ -22,12 +22,12 @@
 #include "session/interazionescriptata.h"
 #include "session/tabxform.h"
 #include "support/testdb.h"
+#include "supporto/banco.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -94,17 +94,6 @@ void genera(const QString &percorso, int seriali)
                          QDate(2026, 1, 1).addDays(n % 340)});
     }
     tr.commit();
-}
-
-qint64 picoMemoriaKb()
-{
-    QFile stato(QStringLiteral("/proc/self/status"));
-    if (!stato.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &riga : stato.readAll().split('\n'))
-        if (riga.startsWith("VmHWM:"))
-            return riga.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
 }
 
 // The session of the generated company, as the export window opens it.
@@ -186,57 +175,21 @@ int figlio(const QString &compito, const QString &cartella)
         std::printf("%lld %.6f %.6f\n", pezzi, esporta, baseline);
     } else if (compito == QStringLiteral("--memoria-baseline")) {
         sessione.baseline();
-        std::printf("0 %lld\n", picoMemoriaKb());
+        std::printf("0 %lld\n", banco::PiccoMemoriaKb());
     } else {
         sessione.esporta(&pezzi);
-        std::printf("%lld %lld\n", pezzi, picoMemoriaKb());
+        std::printf("%lld %lld\n", pezzi, banco::PiccoMemoriaKb());
     }
     return 0;
-}
-
-QStringList eseguiFiglio(const QStringList &argomenti)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), argomenti);
-    p.waitForFinished(-1);
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "articoli_bench: %s failed\n", qPrintable(argomenti.join(u' ')));
-        std::exit(1);
-    }
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed().split(u' ');
 }
 
 // A host folder as the suite keeps it: user/user.fdb with user 1, whose company database is
 // dati/archivio.fdb, generated with N serials.
 void preparaInstallazione(const QString &cartella, int seriali)
 {
-    QDir().mkpath(QDir(cartella).filePath(QStringLiteral("user")));
-    QDir().mkpath(QDir(cartella).filePath(QStringLiteral("dati")));
-    const QString utenti = testsupport::freshDatabase(testsupport::Schema::User,
-                                                      QDir(cartella).filePath(QStringLiteral("user/user.fdb")));
-    const QString archivio = testsupport::freshDatabase(testsupport::Schema::Company,
-                                                        QDir(cartella).filePath(QStringLiteral("dati/archivio.fdb")));
-    {
-        db::Database database;
-        database.open(utenti);
-        db::Transaction tr(database);
-        const QString ditta = QStringLiteral("Confezioni Bellavista S.r.l.");
-        db::Statement(tr, QStringLiteral("INSERT INTO UTENTI (CODICE, NOMEUTENTE, DITTA) VALUES (1, 'mario', :D)"))
-            .bind("D", ditta)
-            .execute();
-        db::Statement(tr, QStringLiteral("INSERT INTO TABTERVANI (UTENTE, INTESTAZIONE, PARAMETRO, VALORE) "
-                                         "VALUES ('1', :D, 'Archivio', :A)"))
-            .bind("D", ditta)
-            .bind("A", archivio)
-            .execute();
-        tr.commit();
-    }
+    const QString archivio = banco::Installazione(cartella);
     // Generated without forced writes, which would make the many inserts wait for the disk.
-    QProcess gfix;
-    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-write"),
-                                        QStringLiteral("async"), archivio});
-    gfix.waitForFinished(-1);
+    banco::ScritturaForzata(archivio, false);
     genera(archivio, seriali);
 }
 
@@ -268,9 +221,9 @@ int main(int argc, char **argv)
         std::printf("articoli N=%d: database generated in %.1f s\n", n, double(timer.elapsed()) / 1000.0);
         std::fflush(stdout);
 
-        const QStringList tempi = eseguiFiglio({QStringLiteral("--tempi"), cartella.path()});
-        const QStringList memoria = eseguiFiglio({QStringLiteral("--memoria"), cartella.path()});
-        const QStringList memoriaBaseline = eseguiFiglio({QStringLiteral("--memoria-baseline"), cartella.path()});
+        const QStringList tempi = banco::EseguiFiglio({QStringLiteral("--tempi"), cartella.path()});
+        const QStringList memoria = banco::EseguiFiglio({QStringLiteral("--memoria"), cartella.path()});
+        const QStringList memoriaBaseline = banco::EseguiFiglio({QStringLiteral("--memoria-baseline"), cartella.path()});
         const double esporta = tempi.value(1).toDouble();
         const double baseline = tempi.value(2).toDouble();
         std::printf("articoli N=%d: export %.3f s, baseline %.3f s, ratio %.2f (%s pieces written)\n", n, esporta,

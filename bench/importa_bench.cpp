@@ -26,12 +26,12 @@
 #include "speed/inviaspedizspeed.h"
 #include "speed/lettoresetspediz.h"
 #include "support/testdb.h"
+#include "supporto/banco.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -47,57 +47,10 @@ int ripetizioni(int documenti)
     return std::clamp(10000 / std::max(documenti, 1), 3, 10);
 }
 
-qint64 picoMemoriaKb()
-{
-    QFile stato(QStringLiteral("/proc/self/status"));
-    if (!stato.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &riga : stato.readAll().split('\n'))
-        if (riga.startsWith("VmHWM:"))
-            return riga.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
 void esci(const char *perche)
 {
     std::fprintf(stderr, "importa_bench: %s\n", perche);
     std::exit(1);
-}
-
-QString esegui(const QString &programma, const QStringList &argomenti)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(programma, argomenti);
-    p.waitForFinished(-1);
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "importa_bench: %s %s failed\n", qPrintable(programma), qPrintable(argomenti.join(u' ')));
-        std::exit(1);
-    }
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-}
-
-// A host folder whose user 1 works on an empty company database, forced writes off.
-void installazioneVuota(const QString &cartella)
-{
-    QDir().mkpath(QDir(cartella).filePath(QStringLiteral("user")));
-    QDir().mkpath(QDir(cartella).filePath(QStringLiteral("dati")));
-    const QString utenti = testsupport::freshDatabase(testsupport::Schema::User,
-                                                      QDir(cartella).filePath(QStringLiteral("user/user.fdb")));
-    const QString archivio = testsupport::freshDatabase(testsupport::Schema::Company,
-                                                        QDir(cartella).filePath(QStringLiteral("dati/archivio.fdb")));
-    db::Database database;
-    database.open(utenti);
-    db::Transaction tr(database);
-    db::Statement(tr, QStringLiteral("INSERT INTO UTENTI (CODICE, NOMEUTENTE, DITTA) VALUES (1, 'mario', 'Ditta')")).execute();
-    db::Statement(tr, QStringLiteral("INSERT INTO TABTERVANI (UTENTE, INTESTAZIONE, PARAMETRO, VALORE) "
-                                     "VALUES ('1', 'Ditta', 'Archivio', :A)"))
-        .bind("A", archivio)
-        .execute();
-    tr.commit();
-    database.close();
-    esegui(QStringLiteral("gfix"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-write"),
-                                    QStringLiteral("async"), archivio});
 }
 
 // The session of an installation, as the import window opens it.
@@ -278,7 +231,7 @@ int figlio(const QString &compito, const QString &cartella, const QString &testa
         std::printf("%.6f\n", baseline(cartella, set));
     } else {
         importa(cartella, set);
-        std::printf("%lld\n", picoMemoriaKb());
+        std::printf("%lld\n", banco::PiccoMemoriaKb());
     }
     return 0;
 }
@@ -334,8 +287,8 @@ int main(int argc, char **argv)
         const QString origine = QDir(cartella.path()).filePath(QStringLiteral("origine"));
         QElapsedTimer timer;
         timer.start();
-        esegui(generatore, {QStringLiteral("--genera"), QString::number(n), origine});
-        const QString testate = esegui(io, {QStringLiteral("--esporta"), origine});
+        banco::Esegui(generatore, {QStringLiteral("--genera"), QString::number(n), origine});
+        const QString testate = banco::Esegui(io, {QStringLiteral("--esporta"), origine});
         std::printf("importa N=%d: set exported in %.1f s\n", n, double(timer.elapsed()) / 1000.0);
         std::fflush(stdout);
 
@@ -344,8 +297,8 @@ int main(int argc, char **argv)
             for (const bool importazione : {true, false}) {
                 const QString destinazione =
                     QDir(cartella.path()).filePath(QStringLiteral("destinazione%1%2").arg(k).arg(importazione));
-                installazioneVuota(destinazione);
-                const double t = esegui(io, {importazione ? QStringLiteral("--importa") : QStringLiteral("--baseline"),
+                banco::ScritturaForzata(banco::Installazione(destinazione), false);
+                const double t = banco::Esegui(io, {importazione ? QStringLiteral("--importa") : QStringLiteral("--baseline"),
                                              destinazione, testate})
                                      .toDouble();
                 (importazione ? tempoImporta : tempoBaseline) = std::min(importazione ? tempoImporta : tempoBaseline, t);
@@ -353,8 +306,8 @@ int main(int argc, char **argv)
             }
         }
         const QString destinazione = QDir(cartella.path()).filePath(QStringLiteral("memoria"));
-        installazioneVuota(destinazione);
-        const double memoria = esegui(io, {QStringLiteral("--memoria"), destinazione, testate}).toDouble();
+        banco::ScritturaForzata(banco::Installazione(destinazione), false);
+        const double memoria = banco::Esegui(io, {QStringLiteral("--memoria"), destinazione, testate}).toDouble();
         std::printf("importa N=%d: import %.3f s, baseline %.3f s, ratio %.2f\n", n, tempoImporta, tempoBaseline,
                     tempoBaseline > 0 ? tempoImporta / tempoBaseline : 0.0);
         std::printf("importa N=%d: peak memory of one import %.1f MiB\n", n, memoria / 1024.0);

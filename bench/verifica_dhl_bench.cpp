@@ -25,12 +25,12 @@
 #include "session/datamodulespediz.h"
 #include "session/tabxform.h"
 #include "support/testdb.h"
+#include "supporto/banco.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -140,17 +140,6 @@ void genera(const QString &percorso, int documenti)
     tr.commit();
 }
 
-qint64 picoMemoriaKb()
-{
-    QFile stato(QStringLiteral("/proc/self/status"));
-    if (!stato.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &riga : stato.readAll().split('\n'))
-        if (riga.startsWith("VmHWM:"))
-            return riga.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
 // The DHL desk's session of the generated company, with the storage folder set.
 struct Sessione {
     explicit Sessione(const QString &cartellaStorico)
@@ -242,66 +231,19 @@ int figlio(const QString &compito, const QString &cartella)
                     verifica.cpu, baseline.cpu);
     } else if (compito == QStringLiteral("--memoria-baseline")) {
         sessione.baseline();
-        std::printf("%d %lld\n", sessione.filtro->NumeroDDT, picoMemoriaKb());
+        std::printf("%d %lld\n", sessione.filtro->NumeroDDT, banco::PiccoMemoriaKb());
     } else {
         sessione.verifica();
-        std::printf("%d %lld\n", sessione.filtro->NumeroDDT, picoMemoriaKb());
+        std::printf("%d %lld\n", sessione.filtro->NumeroDDT, banco::PiccoMemoriaKb());
     }
     return 0;
-}
-
-QStringList eseguiFiglio(const QStringList &argomenti)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), argomenti);
-    p.waitForFinished(-1);
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "verifica_dhl_bench: %s failed\n", qPrintable(argomenti.join(u' ')));
-        std::exit(1);
-    }
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed().split(u' ');
-}
-
-// Forced writes on or off for the company database of an installation.
-void scritturaForzata(const QString &cartella, bool forzata)
-{
-    QProcess gfix;
-    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-write"),
-                                        forzata ? QStringLiteral("sync") : QStringLiteral("async"),
-                                        QDir(cartella).filePath(QStringLiteral("dati/archivio.fdb"))});
-    gfix.waitForFinished(-1);
-    if (gfix.exitStatus() != QProcess::NormalExit || gfix.exitCode() != 0) {
-        std::fprintf(stderr, "verifica_dhl_bench: gfix failed\n");
-        std::exit(1);
-    }
 }
 
 // A host folder as the suite keeps it: user/user.fdb with user 1, whose company database is
 // dati/archivio.fdb, generated with N documents.
 void preparaInstallazione(const QString &cartella, int documenti)
 {
-    QDir().mkpath(QDir(cartella).filePath(QStringLiteral("user")));
-    QDir().mkpath(QDir(cartella).filePath(QStringLiteral("dati")));
-    const QString utenti = testsupport::freshDatabase(testsupport::Schema::User,
-                                                      QDir(cartella).filePath(QStringLiteral("user/user.fdb")));
-    const QString archivio = testsupport::freshDatabase(testsupport::Schema::Company,
-                                                        QDir(cartella).filePath(QStringLiteral("dati/archivio.fdb")));
-    {
-        db::Database database;
-        database.open(utenti);
-        db::Transaction tr(database);
-        const QString ditta = QStringLiteral("Confezioni Bellavista S.r.l.");
-        db::Statement(tr, QStringLiteral("INSERT INTO UTENTI (CODICE, NOMEUTENTE, DITTA) VALUES (1, 'mario', :D)"))
-            .bind("D", ditta)
-            .execute();
-        db::Statement(tr, QStringLiteral("INSERT INTO TABTERVANI (UTENTE, INTESTAZIONE, PARAMETRO, VALORE) "
-                                         "VALUES ('1', :D, 'Archivio', :A)"))
-            .bind("D", ditta)
-            .bind("A", archivio)
-            .execute();
-        tr.commit();
-    }
+    const QString archivio = banco::Installazione(cartella);
     genera(archivio, documenti);
 }
 
@@ -333,11 +275,11 @@ int main(int argc, char **argv)
         std::printf("verifica DHL N=%d: database generated in %.1f s\n", n, double(timer.elapsed()) / 1000.0);
         std::fflush(stdout);
 
-        const QStringList forzata = eseguiFiglio({QStringLiteral("--tempi"), cartella.path()});
-        scritturaForzata(cartella.path(), false);
-        const QStringList tempi = eseguiFiglio({QStringLiteral("--tempi"), cartella.path()});
-        const QStringList memoria = eseguiFiglio({QStringLiteral("--memoria"), cartella.path()});
-        const QStringList memoriaBaseline = eseguiFiglio({QStringLiteral("--memoria-baseline"), cartella.path()});
+        const QStringList forzata = banco::EseguiFiglio({QStringLiteral("--tempi"), cartella.path()});
+        banco::ScritturaForzata(QDir(cartella.path()).filePath(QStringLiteral("dati/archivio.fdb")), false);
+        const QStringList tempi = banco::EseguiFiglio({QStringLiteral("--tempi"), cartella.path()});
+        const QStringList memoria = banco::EseguiFiglio({QStringLiteral("--memoria"), cartella.path()});
+        const QStringList memoriaBaseline = banco::EseguiFiglio({QStringLiteral("--memoria-baseline"), cartella.path()});
         const auto rapporto = [](double a, double b) { return b > 0 ? a / b : 0.0; };
         const double verifica = tempi.value(1).toDouble();
         const double baseline = tempi.value(2).toDouble();

@@ -1,0 +1,26 @@
+#pragma once
+// What every benchmark of the module does around its own measurement: a host installation with
+// a fresh company database, a measurement in a fresh process, the peak memory of that process.
+#include <QString>
+#include <QStringList>
+
+namespace banco {
+
+// Peak resident memory of this process (VmHWM) in KiB; -1 when the system does not say.
+qint64 PiccoMemoriaKb();
+
+// Runs a program and returns its standard output, trimmed; a failure ends the benchmark.
+QString Esegui(const QString &programma, const QStringList &argomenti);
+
+// Runs this benchmark again with the arguments, so that a measurement (and its peak memory)
+// starts in a fresh process; returns its output split at blanks.
+QStringList EseguiFiglio(const QStringList &argomenti);
+
+// Forced writes of a database file on or off.
+void ScritturaForzata(const QString &database, bool forzata);
+
+// A host folder as the suite keeps it: user/user.fdb with user 1, whose company database is
+// dati/archivio.fdb, empty. Returns the company database's path.
+QString Installazione(const QString &cartella);
+
+} // namespace banco
