@@ -157,7 +157,12 @@ void InputMessage::layOut(const std::vector<Value> &values)
             dettaglio = num->scale;
         else if (auto bytes = std::get_if<QByteArray>(&v))
             dettaglio = (m_described->getType(status.get(), i) & ~1u) == SQL_BLOB ? -1 : int(textLength(i, *bytes));
-        firma.emplace_back(v.index(), dettaglio);
+        // A NULL travels in any type: it keeps the layout the field was last sent with, so that
+        // values alternating with NULLs do not rebuild the message at every row.
+        if (std::holds_alternative<std::monostate>(v) && m_sent && i < m_sentSignature.size())
+            firma.push_back(m_sentSignature[i]);
+        else
+            firma.emplace_back(v.index(), dettaglio);
     }
     if (m_sent && firma == m_sentSignature)
         return;
@@ -167,7 +172,14 @@ void InputMessage::layOut(const std::vector<Value> &values)
         const Value &v = values[i];
         const unsigned declared = m_described->getType(status.get(), i) & ~1u;
         if (std::holds_alternative<std::monostate>(v)) {
-            continue;  // NULL: keep the declared type
+            if (firma[i].first != v.index()) {  // NULL in the field's last layout
+                builder->setType(status.get(), i, m_sent->getType(status.get(), i) | 1u);
+                builder->setSubType(status.get(), i, m_sent->getSubType(status.get(), i));
+                builder->setLength(status.get(), i, m_sent->getLength(status.get(), i));
+                builder->setScale(status.get(), i, m_sent->getScale(status.get(), i));
+                builder->setCharSet(status.get(), i, m_sent->getCharSet(status.get(), i));
+            }
+            continue;  // otherwise NULL keeps the declared type
         } else if (std::holds_alternative<std::int64_t>(v)) {
             builder->setType(status.get(), i, SQL_INT64 + 1);
             builder->setLength(status.get(), i, sizeof(ISC_INT64));

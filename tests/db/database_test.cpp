@@ -96,6 +96,41 @@ TEST_F(DatabaseTest, EveryColumnTypeRoundTripsWithNulls)
     EXPECT_FALSE(s.next());
 }
 
+// One prepared statement re-executed with values and NULLs alternating in every kind: each row
+// reads back as bound, whatever layout the previous row was sent with.
+TEST_F(DatabaseTest, ValuesAlternatingWithNullsKeepTheirTypes)
+{
+    const std::vector<std::pair<QString, Value>> campi = {
+        {QStringLiteral("PICCOLO"), Value(std::int64_t(-7))},  {QStringLiteral("IMPORTO"), Value(Numeric{250, -2})},
+        {QStringLiteral("REALE"), Value(0.25)},                {QStringLiteral("GIORNO"), Value(QDate(2026, 3, 5))},
+        {QStringLiteral("ORA"), Value(QTime(23, 59, 58))},     {QStringLiteral("NOME"), Value(QByteArray("Lana"))},
+        {QStringLiteral("NOTE"), Value(QByteArray("nota"))},   {QStringLiteral("FLAG"), Value(true)},
+    };
+    const auto atteso = [&](int riga, size_t campo) { return (riga + int(campo)) % 3 == 0 ? Value{} : campi[campo].second; };
+    {
+        Transaction t(database);
+        Statement insert(t, QStringLiteral("INSERT INTO TIPI (ID, PICCOLO, IMPORTO, REALE, GIORNO, ORA, NOME, NOTE, FLAG)"
+                                           " VALUES (:ID, :PICCOLO, :IMPORTO, :REALE, :GIORNO, :ORA, :NOME, :NOTE, :FLAG)"));
+        for (int riga = 1; riga <= 6; ++riga) {
+            insert.bind("ID", Value(std::int64_t(riga)));
+            for (size_t c = 0; c < campi.size(); ++c)
+                insert.bind(campi[c].first, atteso(riga, c));
+            insert.execute();
+        }
+        t.commit();
+    }
+    Transaction t(database);
+    Statement s(t, QStringLiteral("SELECT ID, PICCOLO, IMPORTO, REALE, GIORNO, ORA, NOME, NOTE, FLAG FROM TIPI ORDER BY ID"));
+    for (int riga = 1; riga <= 6; ++riga) {
+        ASSERT_TRUE(s.next());
+        for (size_t c = 0; c < campi.size(); ++c) {
+            const Value letto = c == 5 || c == 6 ? (s.isNull(int(c) + 1) ? Value{} : Value(s.bytes(int(c) + 1)))
+                                                 : s.value(int(c) + 1);
+            EXPECT_EQ(letto, atteso(riga, c)) << "riga " << riga << " " << qPrintable(campi[c].first);
+        }
+    }
+}
+
 TEST_F(DatabaseTest, ColumnsAreDescribedWithTypeScaleAndAlias)
 {
     Transaction t(database);
