@@ -366,6 +366,9 @@ void TFileSpedizDHL::ScriviRiga()
     }
     *p++ = '\r';
     *p++ = '\n';
+    // A character outside the Basic Multilingual Plane is two UTF-16 units but one "?" byte:
+    // the line may be shorter than the room made for it.
+    m_blocco.resize(p - m_blocco.constData());
     if (m_blocco.size() >= DimensioneBlocco && !scarica())
         throw ESpediz(QStringLiteral("Errore durante la scrittura del file \"%1\": %2")
                           .arg(m_percorso, m_file.errorString()));

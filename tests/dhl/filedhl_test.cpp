@@ -152,6 +152,18 @@ TEST_F(FileDHLTest, ACleanDocumentGivesOneLineInDhlsLayout)
     EXPECT_EQ(righe[0], attesi);
 }
 
+TEST_F(FileDHLTest, ACharacterOutsideWindows1252IsOneQuestionMarkAndTheLineKeepsItsFields)
+{
+    TDDTSpedizDHL *d = pulito();
+    d->DestNome = QString::fromUtf8("Rossi \xF0\x9F\x98\x80 e \xE4\xB8\xAD");  // an emoji (two UTF-16 units), a CJK sign
+    const QList<QStringList> righe = scrivi({d, pulito()});
+    ASSERT_EQ(righe.size(), 2);
+    EXPECT_EQ(righe[0][14], q("Rossi ? e ?"));
+    EXPECT_EQ(righe[1][14], q("Rossi"));
+    EXPECT_FALSE(byte.contains('\0'));
+    EXPECT_EQ(byte.count("\r\n"), 2);
+}
+
 TEST_F(FileDHLTest, EveryFindingHasItsKindPrefixAndText)
 {
     const QString collo = kDoc + q(", collo C1");
