@@ -596,8 +596,10 @@ bool TImportazioneDDT::verifica(TCorsa &c)
                 continue;
             for (int l = 1; l <= 4; ++l) {
                 const QByteArray codice = f.Campo(c.A + 2 * l - 1);
-                const QByteArray desc1 = f.Campo(c.A + 2 * l);
-                const QByteArray descrizione = f.Campo(9 + l);
+                // Texts carry ";" and line breaks encoded like every text of the set: they are
+                // compared and written as the database holds them.
+                const QByteArray desc1 = valuetext::DecodificaValore(f.Campo(c.A + 2 * l));
+                const QByteArray descrizione = valuetext::DecodificaValore(f.Campo(9 + l));
                 const auto valore = intero(codice);
                 if (!valore)
                     stop({rec(r) + QStringLiteral("Valore Codice classif. %1 \"%2\" non valido").arg(l).arg(t(codice))});
@@ -628,10 +630,10 @@ bool TImportazioneDDT::verifica(TCorsa &c)
                                       .arg(l).arg(t(codice), t(riga_->second), t(desc1)));
                 }
             }
-            const QByteArray codice = f.Campo(c.A + 9);
+            const QByteArray codice = valuetext::DecodificaValore(f.Campo(c.A + 9));
             const QByteArray nriga = f.Campo(c.A + 10);
-            const QByteArray desc1 = f.Campo(c.A + 11);
-            const QByteArray desc2 = f.Campo(c.A + 12);
+            const QByteArray desc1 = valuetext::DecodificaValore(f.Campo(c.A + 11));
+            const QByteArray desc2 = valuetext::DecodificaValore(f.Campo(c.A + 12));
             if (!intero(nriga))
                 stop({rec(r) + QStringLiteral("Valore NRiga Taglia op. \"%1\" non valido").arg(t(nriga))});
             if (codice.isEmpty() || desc2.isEmpty())
@@ -816,8 +818,8 @@ void TImportazioneDDT::scrivi(TCorsa &c)
                 continue;
             for (int l = 1; l <= 4; ++l) {
                 const QByteArray codice = f.Campo(c.A + 2 * l - 1);
-                const QByteArray desc1 = f.Campo(c.A + 2 * l);
-                const QByteArray descrizione = f.Campo(9 + l);
+                const QByteArray desc1 = valuetext::DecodificaValore(f.Campo(c.A + 2 * l));
+                const QByteArray descrizione = valuetext::DecodificaValore(f.Campo(9 + l));
                 if (codice.isEmpty())
                     continue;
                 // Checked in pass 5: a classification code is an integer.
@@ -846,10 +848,10 @@ void TImportazioneDDT::scrivi(TCorsa &c)
                 memoria.Metti(valore, std::make_pair(descrizione, desc1));
                 ++(nuova ? m_contatori.ClassAcquisiti : m_contatori.ClassAggiornati)[size_t(l - 1)];
             }
-            const QByteArray codice = f.Campo(c.A + 9);
+            const QByteArray codice = valuetext::DecodificaValore(f.Campo(c.A + 9));
             const QByteArray nriga = f.Campo(c.A + 10);
-            const QByteArray desc1 = f.Campo(c.A + 11);
-            const QByteArray desc2 = f.Campo(c.A + 12);
+            const QByteArray desc1 = valuetext::DecodificaValore(f.Campo(c.A + 11));
+            const QByteArray desc2 = valuetext::DecodificaValore(f.Campo(c.A + 12));
             if (codice.isEmpty() || desc2.isEmpty())
                 continue;
             const auto kt = std::make_pair(chiave(codice), chiave(desc2));

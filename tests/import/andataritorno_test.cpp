@@ -62,6 +62,8 @@ TEST(AndataRitorno, AnExportedSetImportsIntoAnEmptyCompanyValueByValue)
         a.esegui(q("UPDATE RIGHEDDT SET DESCRIZIONE = 'x;y;;z' WHERE CODICEDOCUMENTO = 1 AND NRIGA = 1"));
         a.esegui(q("UPDATE CLIENTI SET NOTE = ASCII_CHAR(13) || ASCII_CHAR(10) || 'a capo;' WHERE CODICE IN "
                    "(SELECT CODICECLIENTE FROM DDT WHERE ID = 1)"));
+        a.esegui(q("UPDATE CLASSIFICAZIONE1 SET DESCRIZIONE1 = 'Uomo; donna' || ASCII_CHAR(13) || ASCII_CHAR(10) || "
+                   "'bimbo'"));
         auto *f = new TFiltroSpedizDDTSpeed(a.radice.get(), a.dataModule.get());
         for (int id : documenti)
             a.esegui(q("INSERT INTO SPEDIZDDT_SESSIONE (SESSIONE, IDDDT) VALUES (%1, %2)").arg(f->TimbroSessione()).arg(id));
