@@ -169,11 +169,11 @@ void TInviaSpedizDHL::Invia(TFTPDHL &ftp)
     if (QFileInfo::exists(copia))
         QFile::remove(copia);
     if (!QFile::copy(FileSpedizione, copia))
-        throw ESpediz(QStringLiteral("Fallito copia file ") + tra(origine.fileName()) + QStringLiteral(" da ")
+        throw EArchiviazioneDHL(QStringLiteral("Fallito copia file ") + tra(origine.fileName()) + QStringLiteral(" da ")
                       + tra(QDir::toNativeSeparators(origine.absolutePath())) + QStringLiteral(" a ")
                       + tra(QDir::toNativeSeparators(inviati)));
     if (!QFile::remove(FileSpedizione))
-        throw ESpediz(QStringLiteral("Fallita eliminazione file ") + tra(FileSpedizione) + QStringLiteral(" (dopo ")
+        throw EArchiviazioneDHL(QStringLiteral("Fallita eliminazione file ") + tra(FileSpedizione) + QStringLiteral(" (dopo ")
                       + QStringLiteral("averlo copiato in ") + tra(QDir::toNativeSeparators(inviati)));
     FileSpedizione = copia;
 }

@@ -3,6 +3,7 @@
 // into Spedizioni/Esportazione while collecting its findings (the verification), and, once the
 // user has accepted them, uploads the file and moves it into Spedizioni/Inviati.
 #include "session/componentspediz.h"
+#include "session/errore.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -11,6 +12,13 @@
 class TAvanzamento;
 class TFTPDHL;
 class TFiltroSpedizDHL;
+
+// The file is on DHL's server, but its copy into Inviati or its removal from Esportazione
+// failed: the shipments are handed over all the same.
+class EArchiviazioneDHL : public ESpediz {
+public:
+    using ESpediz::ESpediz;
+};
 
 class TInviaSpedizDHL : public TComponentSpediz {
     Q_OBJECT
@@ -44,7 +52,8 @@ public:
     void Verifica(TFiltroSpedizDHL &filtro, TAvanzamento &avanzamento);
 
     // Uploads FileSpedizione, copies it into Inviati (replacing) and deletes it from
-    // Esportazione; FileSpedizione then names the copy.
+    // Esportazione; FileSpedizione then names the copy. A failure after the upload raises
+    // EArchiviazioneDHL.
     void Invia(TFTPDHL &ftp);
 
     // The clock of a new stamp; the local time unless replaced (tests fix it).

@@ -116,6 +116,7 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDHL &filtro)
         return TEsito::Rifiutata;
     }
 
+    QString archiviazioneFallita;
     if (conFtp) {
         m_avanzamento.SetMessaggio(QStringLiteral("Invio file in corso"));
         m_avanzamento.MostraAvanzamento(false);
@@ -129,6 +130,10 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDHL &filtro)
         }
         try {
             invio->Invia(*ftp);
+        } catch (const EArchiviazioneDHL &e) {
+            // DHL already has the file: the documents are marked below, or a new send would
+            // hand DHL the same shipments again.
+            archiviazioneFallita = e.Messaggio();
         } catch (const EErrore &e) {
             m_avanzamento.Nascondi();
             m_utente.Errore(m_finestra, QStringLiteral("Impossibile inviare il file:\n") + e.Messaggio());
@@ -158,6 +163,8 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDHL &filtro)
             // The file is in place and the documents are marked: a failed goodbye changes nothing.
         }
     }
+    if (!archiviazioneFallita.isEmpty())
+        m_utente.Avviso(m_finestra, archiviazioneFallita + QStringLiteral("\nAttenzione: il file risulta comunque inviato"));
     if (DopoSpedizione)
         DopoSpedizione(*invio);
     m_utente.Informazione(m_finestra, QStringLiteral("Spedizione effettuata"));

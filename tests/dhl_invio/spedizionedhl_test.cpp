@@ -58,6 +58,14 @@ public:
         controlla(testo);
         TInterazioneScriptata::Errore(parent, testo);
     }
+    bool Conferma(QWidget *parent, const QString &testo, TIconaDomanda icona) override
+    {
+        if (allaDomanda)
+            allaDomanda(testo);
+        return TInterazioneScriptata::Conferma(parent, testo, icona);
+    }
+    // Runs before a question is answered: what changes while the user reads it.
+    std::function<void(const QString &)> allaDomanda;
     bool Riepilogo(QWidget *parent, const QString &titolo, const QStringList &righe, bool domanda) override
     {
         controlla(titolo);
@@ -174,7 +182,7 @@ private:
 };
 
 // Where the send left the file.
-enum class File { Nessuno, Esportazione, Consegnato };
+enum class File { Nessuno, Esportazione, Consegnato, ConsegnatoNonArchiviato };
 
 TEST(SpedizioneDHL, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
 {
@@ -243,6 +251,17 @@ TEST(SpedizioneDHL, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
          TipoInterazione::Errore, "Impossibile inviare il file:\nFallito caricamento file \"", File::Esportazione, 0},
         {"rinomina rifiutata", [](Invio &i) { i.ftp.setRefused({q("RNTO")}); }, TEsito::Fallita,
          TipoInterazione::Errore, "Impossibile inviare il file:\nFallito caricamento file \"", File::Esportazione, 0},
+        // DHL has the file when its copy into Inviati fails (a folder of its name there): the
+        // documents are marked all the same, so that a new send does not hand them over twice.
+        {"archiviazione fallita",
+         [&timbro](Invio &i) {
+             i.utente.allaDomanda = [&i, &timbro](const QString &testo) {
+                 if (testo.startsWith(q("Verifica completata")))
+                     QDir().mkpath(i.storico() + q("/Spedizioni/Inviati/") + timbro);
+             };
+         },
+         TEsito::Spedita, TipoInterazione::Avviso, "Fallito copia file \"20261213110000000.csv\" da \"",
+         File::ConsegnatoNonArchiviato, 2},
         // Without the upload nothing of the FTP settings is asked.
         {"invio FTP disabilitato",
          [](Invio &i) {
@@ -286,6 +305,13 @@ TEST(SpedizioneDHL, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
             EXPECT_EQ(i.esportazione(), QStringList{timbro});
             EXPECT_TRUE(i.inviati().isEmpty());
             EXPECT_TRUE(i.work().isEmpty());
+            break;
+        case File::ConsegnatoNonArchiviato:
+            EXPECT_EQ(i.esportazione(), QStringList{timbro});
+            EXPECT_TRUE(i.inviati().isEmpty());
+            EXPECT_EQ(i.work(), QStringList{timbro});
+            EXPECT_TRUE(testi.last() == q("Spedizione effettuata")) << testi.join(u'|').toStdString();
+            EXPECT_TRUE(i.utente.Testi(TipoInterazione::Avviso).last().endsWith(q("\nAttenzione: il file risulta comunque inviato")));
             break;
         case File::Consegnato:
             EXPECT_TRUE(i.esportazione().isEmpty());
