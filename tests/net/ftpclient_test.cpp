@@ -345,15 +345,16 @@ TEST_F(FtpClientTest, BrokenTransfersSayWhatHappenedToWhichFile)
                 ftp.download(remote, onDisk("back.csv"));
         });
         server.setDataFault({});
-        // The server's 426 arrives when libcurl still reads the control connection; a
-        // download that came up short is given up before that reply.
+        // The server's 426 is quoted when it arrives while libcurl still reads the control
+        // connection: always for an upload, for a download only when it wins the race with the
+        // short data (the stall gives no reply in time).
         const QString said = c.fault == "drop"
                                  ? "Trasferimento del file \"" + remote + "\" interrotto"
                                  : "Tempo scaduto durante il trasferimento del file \"" + remote + "\"";
         if (e.replyText().isEmpty()) {
             EXPECT_EQ(e.Messaggio(), said);
         } else {
-            EXPECT_TRUE(c.fault == "drop" && c.upload);
+            EXPECT_EQ(c.fault, "drop");
             EXPECT_EQ(e.Messaggio(), said + ": " + e.replyText());
             EXPECT_EQ(e.replyText(), "426 Connection closed by test server; transfer aborted.");
         }
