@@ -7,8 +7,6 @@
 #include "db/database.h"
 #include "session/datamodulespediz.h"
 #include "session/tabxform.h"
-#include "dhl/filtrospedizdhl.h"
-#include "speed/filtrospedizspeed.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -310,28 +308,6 @@ TFiltroRiga LeggiFiltroRiga(const TArgomenti &argomenti)
         throw ESpediz(QStringLiteral("Periodo non valido"));
     filtro.linea = argomenti.Valore(QStringLiteral("linea"));
     return filtro;
-}
-
-namespace {
-
-template <class Filtro> void impostaFiltro(Filtro &filtro, const TFiltroRiga &scelta)
-{
-    filtro.DataInizio = scelta.dal;
-    filtro.DataFine = scelta.al;
-    filtro.Linea = scelta.linea;
-    filtro.FiltroStatus = quint8(scelta.status);
-}
-
-} // namespace
-
-void ImpostaFiltro(TFiltroSpedizSpeed &filtro, const TFiltroRiga &scelta)
-{
-    impostaFiltro(filtro, scelta);
-}
-
-void ImpostaFiltro(TFiltroSpedizDHL &filtro, const TFiltroRiga &scelta)
-{
-    impostaFiltro(filtro, scelta);
 }
 
 TChiusuraSessione::~TChiusuraSessione()

@@ -14,8 +14,6 @@
 
 class TDataModuleSpediz;
 class TFiltroSpediz;
-class TFiltroSpedizDHL;
-class TFiltroSpedizSpeed;
 class TTabXForm;
 
 namespace cli {
@@ -116,9 +114,18 @@ QList<TArgomenti::TOpzione> OpzioniFiltro();
 // Reads the filter options as the desk reads its controls. A --status outside 0..6 raises
 // TErroreUso; a date or a period the desk refuses raises ESpediz with the desk's message.
 TFiltroRiga LeggiFiltroRiga(const TArgomenti &argomenti);
-// Sets the filter's period, line and status choice.
-void ImpostaFiltro(TFiltroSpedizSpeed &filtro, const TFiltroRiga &scelta);
-void ImpostaFiltro(TFiltroSpedizDHL &filtro, const TFiltroRiga &scelta);
+// The desk's "&Interroga": the filter of either carrier takes the period, line and status
+// choice and fills its session, under the progress caption.
+template <class Filtro> void Interroga(Filtro &filtro, const TFiltroRiga &scelta, TAvanzamento &avanzamento)
+{
+    filtro.DataInizio = scelta.dal;
+    filtro.DataFine = scelta.al;
+    filtro.Linea = scelta.linea;
+    filtro.FiltroStatus = quint8(scelta.status);
+    avanzamento.SetMessaggio(QStringLiteral("Interrogazione in corso"));
+    filtro.Interroga();
+    avanzamento.Nascondi();
+}
 
 // Empties a filter's session however a command ends, as the desk does when it closes.
 class TChiusuraSessione {

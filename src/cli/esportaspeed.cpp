@@ -34,11 +34,8 @@ int EsportaSpeed(const QStringList &argomenti)
         return EsitoErrore;  // the module's message is on stderr already
 
     auto *filtro = new TFiltroSpedizDDTSpeed(sessione.Proprietario(), sessione.DataModule());
-    ImpostaFiltro(*filtro, scelta);
     TChiusuraSessione chiusura(*filtro);
-    avanzamento.SetMessaggio(QStringLiteral("Interrogazione in corso"));
-    filtro->Interroga();
-    avanzamento.Nascondi();
+    Interroga(*filtro, scelta, avanzamento);
 
     TSpedizioneSpeed spedizione(sessione.Proprietario(), sessione.DataModule(), utente, avanzamento);
     if (const auto stop = spedizione.Controlla(*filtro))

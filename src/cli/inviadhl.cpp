@@ -42,11 +42,8 @@ int InviaDHL(const QStringList &argomenti)
     QObject *proprietario = sessione.Proprietario();
 
     auto *filtro = new TFiltroSpedizDDTDHL(proprietario, sessione.DataModule());
-    ImpostaFiltro(*filtro, scelta);
     TChiusuraSessione chiusura(*filtro);
-    avanzamento.SetMessaggio(QStringLiteral("Interrogazione in corso"));
-    filtro->Interroga();
-    avanzamento.Nascondi();
+    Interroga(*filtro, scelta, avanzamento);
 
     TSpedizioneDHL spedizione(proprietario, sessione.DataModule(), utente, avanzamento);
     spedizione.DopoSpedizione = [](const TInviaSpedizDHL &invio) { StampaRiga(invio.FileSpedizione); };

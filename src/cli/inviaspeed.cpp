@@ -45,11 +45,8 @@ int InviaSpeed(const QStringList &argomenti)
     QObject *proprietario = sessione.Proprietario();
 
     auto *filtro = new TFiltroSpedizDDTSpeed(proprietario, sessione.DataModule());
-    ImpostaFiltro(*filtro, scelta);
     TChiusuraSessione chiusura(*filtro);
-    avanzamento.SetMessaggio(QStringLiteral("Interrogazione in corso"));
-    filtro->Interroga();
-    avanzamento.Nascondi();
+    Interroga(*filtro, scelta, avanzamento);
 
     TSpedizioneSpeed spedizione(proprietario, sessione.DataModule(), utente, avanzamento);
     // The connection that the desk's status band opens, made when the send needs it.
