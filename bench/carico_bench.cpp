@@ -22,13 +22,12 @@
 #include "session/interazione.h"
 #include "session/tabxform.h"
 #include "speed/speedcaricomerce.h"
-#include "support/testdb.h"
+#include "supporto/banco.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -175,17 +174,6 @@ struct Tempo {
     double cpu = 0;
 };
 
-qint64 picoMemoriaKb()
-{
-    QFile stato(QStringLiteral("/proc/self/status"));
-    if (!stato.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &riga : stato.readAll().split('\n'))
-        if (riga.startsWith("VmHWM:"))
-            return riga.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
 // The session of the generated company, as the desk opens it.
 struct Sessione {
     Sessione()
@@ -289,64 +277,23 @@ int figlio(const QString &compito, const QString &cartella, int pezzi)
         std::printf("%.6f %.6f -\n", t.secondi, t.cpu);
     } else if (compito == QStringLiteral("--memoria")) {
         sessione.carica(ricevuta(cartella), pezzi, esito);
-        std::printf("%lld %s\n", picoMemoriaKb(), qPrintable(esito));
+        std::printf("%lld %s\n", banco::PiccoMemoriaKb(), qPrintable(esito));
     } else {
         sessione.baseline(pezzi);
-        std::printf("%lld -\n", picoMemoriaKb());
+        std::printf("%lld -\n", banco::PiccoMemoriaKb());
     }
     return 0;
 }
 
-QStringList eseguiFiglio(const QString &compito, const QString &cartella, int pezzi)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), {compito, cartella, QString::number(pezzi)});
-    p.waitForFinished(-1);
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "carico_bench: %s failed\n", qPrintable(compito));
-        std::exit(1);
-    }
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed().split(u' ');
-}
-
-void scritturaForzata(const QString &percorso, bool forzata)
-{
-    QProcess gfix;
-    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-write"),
-                                        forzata ? QStringLiteral("sync") : QStringLiteral("async"), percorso});
-    gfix.waitForFinished(-1);
-    if (gfix.exitStatus() != QProcess::NormalExit || gfix.exitCode() != 0) {
-        std::fprintf(stderr, "carico_bench: gfix failed\n");
-        std::exit(1);
-    }
-}
-
-// A host folder as the suite keeps it: user/user.fdb with user 1, whose company database is
-// dati/archivio.fdb (copied from dati/modello.fdb for every job).
+// A host folder whose company database dati/archivio.fdb is copied from dati/modello.fdb for
+// every job, so that every load finds the same articles missing.
 void preparaInstallazione(const QString &cartella, int pezzi)
 {
-    QDir().mkpath(QDir(cartella).filePath(QStringLiteral("user")));
-    QDir().mkpath(QDir(cartella).filePath(QStringLiteral("dati")));
-    const QString utenti = testsupport::freshDatabase(testsupport::Schema::User,
-                                                      QDir(cartella).filePath(QStringLiteral("user/user.fdb")));
-    testsupport::freshDatabase(testsupport::Schema::Company, modello(cartella));
-    {
-        db::Database database;
-        database.open(utenti);
-        db::Transaction tr(database);
-        const QString ditta = QStringLiteral("Confezioni Bellavista S.r.l.");
-        db::Statement(tr, QStringLiteral("INSERT INTO UTENTI (CODICE, NOMEUTENTE, DITTA) VALUES (1, 'mario', :D)"))
-            .bind("D", ditta)
-            .execute();
-        db::Statement(tr, QStringLiteral("INSERT INTO TABTERVANI (UTENTE, INTESTAZIONE, PARAMETRO, VALORE) "
-                                         "VALUES ('1', :D, 'Archivio', :A)"))
-            .bind("D", ditta)
-            .bind("A", archivio(cartella))
-            .execute();
-        tr.commit();
-    }
-    genera(modello(cartella), ricevuta(cartella), pezzi);
+    const QString generato = banco::Installazione(cartella);
+    genera(generato, ricevuta(cartella), pezzi);
+    QFile::remove(modello(cartella));
+    if (!QFile::copy(generato, modello(cartella)))
+        std::exit(1);
 }
 
 } // namespace
@@ -359,7 +306,7 @@ int main(int argc, char **argv)
         // Leaves an installation to look at: carico_bench --genera N FOLDER; then
         // carico_bench --carico FOLDER N runs one load on a fresh copy of its database.
         preparaInstallazione(argomenti[2], argomenti[1].toInt());
-        scritturaForzata(modello(argomenti[2]), false);
+        banco::ScritturaForzata(modello(argomenti[2]), false);
         return 0;
     }
     if (argomenti.size() == 3 && argomenti[0].startsWith(QStringLiteral("--")))
@@ -378,21 +325,21 @@ int main(int argc, char **argv)
                     (codici(n) + 3) / 4 * kTaglie, n);
         std::fflush(stdout);
 
-        const QStringList forzata = eseguiFiglio(QStringLiteral("--carico"), cartella.path(), n);
-        scritturaForzata(modello(cartella.path()), false);
+        const QStringList forzata = banco::EseguiFiglio({QStringLiteral("--carico"), cartella.path(), QString::number(n)});
+        banco::ScritturaForzata(modello(cartella.path()), false);
         double carico = 1e30, baseline = 1e30, caricoCpu = 1e30, baselineCpu = 1e30;
         QString esito;
         for (int k = 0; k < kRipetizioni; ++k) {
-            const QStringList c = eseguiFiglio(QStringLiteral("--carico"), cartella.path(), n);
+            const QStringList c = banco::EseguiFiglio({QStringLiteral("--carico"), cartella.path(), QString::number(n)});
             carico = std::min(carico, c.value(0).toDouble());
             caricoCpu = std::min(caricoCpu, c.value(1).toDouble());
             esito = c.value(2);
-            const QStringList b = eseguiFiglio(QStringLiteral("--baseline"), cartella.path(), n);
+            const QStringList b = banco::EseguiFiglio({QStringLiteral("--baseline"), cartella.path(), QString::number(n)});
             baseline = std::min(baseline, b.value(0).toDouble());
             baselineCpu = std::min(baselineCpu, b.value(1).toDouble());
         }
-        const QStringList memoria = eseguiFiglio(QStringLiteral("--memoria"), cartella.path(), n);
-        const QStringList memoriaBaseline = eseguiFiglio(QStringLiteral("--memoria-baseline"), cartella.path(), n);
+        const QStringList memoria = banco::EseguiFiglio({QStringLiteral("--memoria"), cartella.path(), QString::number(n)});
+        const QStringList memoriaBaseline = banco::EseguiFiglio({QStringLiteral("--memoria-baseline"), cartella.path(), QString::number(n)});
         std::printf("carico N=%d: load %.3f s, baseline %.3f s, ratio %.2f (lines/new articles written: %s)\n", n,
                     carico, baseline, baseline > 0 ? carico / baseline : 0.0, qPrintable(esito));
         std::printf("carico N=%d: processor time: load %.3f s, baseline %.3f s, ratio %.2f\n", n, caricoCpu,
