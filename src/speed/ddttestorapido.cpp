@@ -90,70 +90,77 @@ TDDT_ArticoliNoti &TDDT_ArticoliNoti::Di(TDataModuleDocF *docF)
     return *new TDDT_ArticoliNoti(docF);
 }
 
-// The database compares texts without their trailing blanks, and so does the key.
-QString TDDT_ArticoliNoti::chiave(const QString &codice, const QString &estensione)
+namespace {
+
+// The database compares texts without their trailing blanks, and so does the cache.
+QStringView senzaBlanchiFinali(QStringView testo)
 {
-    QString c = codice;
-    QString e = estensione;
-    while (c.endsWith(u' '))
-        c.chop(1);
-    while (e.endsWith(u' '))
-        e.chop(1);
-    return c + QLatin1Char('\n') + e;
+    while (testo.endsWith(u' '))
+        testo.chop(1);
+    return testo;
+}
+
+} // namespace
+
+std::vector<TDDT_ArticoloRecord> &TDDT_ArticoliNoti::articoliDi(const QString &codice)
+{
+    const QStringView chiave = senzaBlanchiFinali(codice);
+    const QString codiceChiave = chiave.size() == codice.size() ? codice : chiave.toString();
+    if (const auto letti = m_articoli.find(codiceChiave); letti != m_articoli.end())
+        return *letti;
+
+    std::vector<TDDT_ArticoloRecord> articoli;
+    db::Statement &s = preparata(
+        m_codice, m_sessione,
+        QStringLiteral("SELECT\n  CODICE,\n  ESTENSIONE,\n  CODICE2,\n  DESCRIZIONE1,\n  DESCRIZIONE2,\n  UDM,\n"
+                       "  CODIVA,\n  PREZZOLISTINOFORNITORE,\n  SCONTO1,\n  SCONTO2,\n  SCONTO3,\n"
+                       "  PREZZOACQUISTONETTO,\n  NOTE,\n  STATUS\nFROM\n  ANAMAG\nWHERE\n  CODICE=:CODICE"));
+    s.bind("CODICE", codice);
+    s.open();
+    while (s.next()) {
+        TDDT_ArticoloRecord a;
+        a.Codice = s.text(0);
+        a.Estensione = s.text(1);
+        a.Codice2 = s.text(2);
+        a.Descrizione1 = s.text(3);
+        a.Descrizione2 = s.text(4);
+        a.Udm = s.text(5);
+        a.CodIva = int(s.integer(6).value_or(0));
+        a.PrezzoListinoFornitore = numero(s.value(7));
+        a.Sconto1 = numero(s.value(8));
+        a.Sconto2 = numero(s.value(9));
+        a.Sconto3 = numero(s.value(10));
+        a.PrezzoAcquistoNetto = numero(s.value(11));
+        a.Note = s.text(12);
+        a.Bloccato = s.integer(13).value_or(0) == 1;
+        articoli.push_back(std::move(a));
+    }
+    s.close();
+    m_ultimo = nullptr;
+    return *m_articoli.insert(codiceChiave, std::move(articoli));
 }
 
 const TDDT_ArticoloRecord *TDDT_ArticoliNoti::Cerca(const QString &codice, const QString &estensione)
 {
     if (m_ultimo && codice == m_ultimoCodice && estensione == m_ultimaEstensione)
         return m_ultimo;
-    const QString codiceChiave = chiave(codice, {});
-    if (!m_codiciLetti.contains(codiceChiave)) {
-        db::Statement &s = preparata(
-            m_codice, m_sessione,
-            QStringLiteral("SELECT\n  CODICE,\n  ESTENSIONE,\n  CODICE2,\n  DESCRIZIONE1,\n  DESCRIZIONE2,\n  UDM,\n"
-                           "  CODIVA,\n  PREZZOLISTINOFORNITORE,\n  SCONTO1,\n  SCONTO2,\n  SCONTO3,\n"
-                           "  PREZZOACQUISTONETTO,\n  NOTE,\n  STATUS\nFROM\n  ANAMAG\nWHERE\n  CODICE=:CODICE"));
-        s.bind("CODICE", codice);
-        s.open();
-        while (s.next()) {
-            TDDT_ArticoloRecord a;
-            a.Codice = s.text(0);
-            a.Estensione = s.text(1);
-            a.Codice2 = s.text(2);
-            a.Descrizione1 = s.text(3);
-            a.Descrizione2 = s.text(4);
-            a.Udm = s.text(5);
-            a.CodIva = int(s.integer(6).value_or(0));
-            a.PrezzoListinoFornitore = numero(s.value(7));
-            a.Sconto1 = numero(s.value(8));
-            a.Sconto2 = numero(s.value(9));
-            a.Sconto3 = numero(s.value(10));
-            a.PrezzoAcquistoNetto = numero(s.value(11));
-            a.Note = s.text(12);
-            a.Bloccato = s.integer(13).value_or(0) == 1;
-            // The first row of a code and extension is the one a single look-up would give.
-            const QString k = chiave(codice, a.Estensione);
-            if (!m_articoli.contains(k)) {
-                m_ultimo = nullptr;
-                m_articoli.insert(k, a);
-            }
+    const QStringView cercata = senzaBlanchiFinali(estensione);
+    // The first row of a code and extension is the one a single look-up would give.
+    for (const TDDT_ArticoloRecord &a : articoliDi(codice)) {
+        if (senzaBlanchiFinali(a.Estensione) == cercata) {
+            m_ultimoCodice = codice;
+            m_ultimaEstensione = estensione;
+            m_ultimo = &a;
+            return m_ultimo;
         }
-        s.close();
-        m_codiciLetti.insert(codiceChiave);
     }
-    const auto trovato = m_articoli.constFind(chiave(codice, estensione));
-    if (trovato == m_articoli.cend())
-        return nullptr;
-    m_ultimoCodice = codice;
-    m_ultimaEstensione = estensione;
-    m_ultimo = &*trovato;
-    return m_ultimo;
+    return nullptr;
 }
 
 void TDDT_ArticoliNoti::Aggiungi(const TDDT_ArticoloRecord &articolo)
 {
+    articoliDi(articolo.Codice).push_back(articolo);
     m_ultimo = nullptr;
-    m_articoli.insert(chiave(articolo.Codice, articolo.Estensione), articolo);
 }
 
 // ---- TDDT_RiconosciBarcode -------------------------------------------------------------------
@@ -357,33 +364,43 @@ TDDT_InserisciRighe::TDDT_InserisciRighe(QObject *owner, bool documentoCarico, q
     : QObject(owner),
       IdDocumento(idDocumento),
       DocumentoCarico(documentoCarico),
-      m_docF(docF)
+      m_docF(docF),
+      m_tabella(documentoCarico ? QStringLiteral("RIGHEDDTCAR") : QStringLiteral("RIGHEDDT"))
 {
-    const QString tabella = DocumentoCarico ? QStringLiteral("RIGHEDDTCAR") : QStringLiteral("RIGHEDDT");
     db::Statement massimo(transazione(m_docF->Sessione()),
                           QStringLiteral("SELECT\n  MAX(NRIGA) AS VALORE\nFROM\n  %1\nWHERE\n"
                                          "  CODICEDOCUMENTO=:CODICEDOCUMENTO")
-                              .arg(tabella));
+                              .arg(m_tabella));
     massimo.bind("CODICEDOCUMENTO", db::Value(std::int64_t(IdDocumento)));
     UltimaRiga = massimo.next() ? int(massimo.integer(0).value_or(0)) : 0;
     massimo.close();
+}
 
+TDDT_InserisciRighe::TInserimento &TDDT_InserisciRighe::inserimento(bool conSconti)
+{
+    TInserimento &inserimento = m_inserimento[conSconti ? 1 : 0];
+    if (inserimento.Statement)
+        return inserimento;
     // The parameters inside IMPORTO are cast so that the database knows their types; the same
-    // name takes the same value at both of its places.
+    // name takes the same value at each of its places.
+    const QString importo =
+        conSconti ? QStringLiteral("(\n"
+                                   "  CAST(:PREZZOUNITARIO AS DOUBLE PRECISION)*CAST(:QUANTITAINCIFRE AS DOUBLE PRECISION)\n  *\n"
+                                   "  (1-COALESCE(CAST(:SCONTO1 AS DOUBLE PRECISION),0)/100)\n  *\n"
+                                   "  (1-COALESCE(CAST(:SCONTO2 AS DOUBLE PRECISION),0)/100)\n  *\n"
+                                   "  (1-COALESCE(CAST(:SCONTO3 AS DOUBLE PRECISION),0)/100)\n)")
+                  : QStringLiteral("(\n"
+                                   "  CAST(:PREZZOUNITARIO AS DOUBLE PRECISION)*CAST(:QUANTITAINCIFRE AS DOUBLE PRECISION)\n)");
     const QString sql =
         QStringLiteral("INSERT INTO %1(\nCODICEDOCUMENTO,\nNRIGA,\nCODICEARTICOLO,\nESTENSIONECODICE,\n"
                        "CODICEARTICOLOCLIFOR,\nDESCRIZIONE,\nUDM,\nQUANTITAINCIFRE,\nPREZZOUNITARIO,\nSCONTO,\n"
                        "SCONTO2,\nSCONTO3,\nIMPORTO,\nCODIVA,\nAGENTE,\nPERCPROVVIGIONE,\nSERIALE\n,CODICECARTONE,\n"
                        "SERIALECARTONE\n)\nVALUES(\n:CODICEDOCUMENTO,\n:NRIGA,\n:CODICEARTICOLO,\n:ESTENSIONECODICE,\n"
                        ":CODICEARTICOLOCLIFOR,\n:DESCRIZIONE,\n:UDM,\n:QUANTITAINCIFRE,\n:PREZZOUNITARIO,\n:SCONTO1,\n"
-                       ":SCONTO2,\n:SCONTO3,\n(\n"
-                       "  CAST(:PREZZOUNITARIO AS DOUBLE PRECISION)*CAST(:QUANTITAINCIFRE AS DOUBLE PRECISION)\n  *\n"
-                       "  (1-COALESCE(CAST(:SCONTO1 AS DOUBLE PRECISION),0)/100)\n  *\n"
-                       "  (1-COALESCE(CAST(:SCONTO2 AS DOUBLE PRECISION),0)/100)\n  *\n"
-                       "  (1-COALESCE(CAST(:SCONTO3 AS DOUBLE PRECISION),0)/100)\n),\n"
+                       ":SCONTO2,\n:SCONTO3,\n%2,\n"
                        ":CODIVA,\n:AGENTE,\n:PERCPROVVIGIONE,\n:SERIALE\n,:CODICECARTONE,\n:SERIALECARTONE\n)")
-            .arg(tabella);
-    m_inserisci = std::make_unique<db::Statement>(transazione(m_docF->Sessione()), sql);
+            .arg(m_tabella, importo);
+    inserimento.Statement = std::make_unique<db::Statement>(transazione(m_docF->Sessione()), sql);
     static const char *const nomi[NumeroParametri] = {
         "CODICEDOCUMENTO", "NRIGA", "CODICEARTICOLO", "ESTENSIONECODICE", "CODICEARTICOLOCLIFOR", "DESCRIZIONE", "UDM",
         "QUANTITAINCIFRE", "PREZZOUNITARIO", "SCONTO1", "SCONTO2", "SCONTO3", "CODIVA", "AGENTE", "PERCPROVVIGIONE",
@@ -392,17 +409,19 @@ TDDT_InserisciRighe::TDDT_InserisciRighe(QObject *owner, bool documentoCarico, q
     for (int p = 0; p < NumeroParametri; ++p)
         for (size_t i = 0; i < posizioni.size(); ++i)
             if (posizioni[i] == QLatin1String(nomi[p]))
-                m_posizioni[p].push_back(int(i));
+                inserimento.Posizioni[p].push_back(int(i));
+    return inserimento;
 }
 
 TDDT_InserisciRighe::~TDDT_InserisciRighe() = default;
 
 void TDDT_InserisciRighe::InserisciRiga(const TDDT_RigaRecord &riga)
 {
-    db::Statement &s = *m_inserisci;
     transazione(m_docF->Sessione());
+    TInserimento &inserisci = inserimento(riga.Sconto1 != 0 || riga.Sconto2 != 0 || riga.Sconto3 != 0);
+    db::Statement &s = *inserisci.Statement;
     const auto lega = [&](TParametro parametro, const db::Value &valore) {
-        for (int posizione : m_posizioni[parametro])
+        for (int posizione : inserisci.Posizioni[parametro])
             s.bind(posizione, valore);
     };
     const auto testo = [&](TParametro parametro, const QString &valore) {

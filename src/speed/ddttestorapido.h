@@ -14,7 +14,6 @@
 
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -91,14 +90,15 @@ public:
 
 private:
     TDDT_ArticoliNoti(TDataModuleDocF *docF);
-    static QString chiave(const QString &codice, const QString &estensione);
+    // The articles of a code, as the table gives them; read on first use.
+    std::vector<TDDT_ArticoloRecord> &articoliDi(const QString &codice);
 
     TTabXForm *m_sessione;
     std::unique_ptr<db::Statement> m_codice;
-    QSet<QString> m_codiciLetti;
-    QHash<QString, TDDT_ArticoloRecord> m_articoli;
+    // By code without its trailing blanks: every extension of the code, in the table's order.
+    QHash<QString, std::vector<TDDT_ArticoloRecord>> m_articoli;
     // The last answer: the linker asks for the article the recogniser has just looked for.
-    // Cleared at every insert, which may move the records of the table.
+    // Cleared at every insert, which may move the records.
     QString m_ultimoCodice, m_ultimaEstensione;
     const TDDT_ArticoloRecord *m_ultimo = nullptr;
 };
@@ -175,8 +175,15 @@ private:
         pQuantita, pPrezzoUnitario, pSconto1, pSconto2, pSconto3, pCodIva, pAgente, pPercProvvigione, pSeriale,
         pCodiceCartone, pSerialeCartone, NumeroParametri
     };
-    std::vector<int> m_posizioni[NumeroParametri];
+    // A line without discounts has IMPORTO = price x quantity, which the database computes
+    // with a shorter expression (the full one multiplies by 1 three times, to the same result).
+    struct TInserimento {
+        std::unique_ptr<db::Statement> Statement;
+        std::vector<int> Posizioni[NumeroParametri];
+    };
+    TInserimento &inserimento(bool conSconti);
 
     TDataModuleDocF *m_docF;
-    std::unique_ptr<db::Statement> m_inserisci;
+    QString m_tabella;
+    TInserimento m_inserimento[2];  // without, with discounts
 };

@@ -254,7 +254,17 @@ TEST_F(RigheTest, TheInserterNumbersAfterTheHighestLineAndStoresEmptyValuesAsNul
     TDDT_RigaRecord vuota;
     vuota.Quantita = 1;
     righe.InserisciRiga(vuota);
-    EXPECT_EQ(righe.UltimaRiga, 6);
+    // Lines with and without discounts, one after the other: the amount of each is its own.
+    TDDT_RigaRecord senzaSconti;
+    senzaSconti.Quantita = 3;
+    senzaSconti.PrezzoUnitario = 19.99;
+    righe.InserisciRiga(senzaSconti);
+    TDDT_RigaRecord conSconto2;
+    conSconto2.Quantita = 1;
+    conSconto2.PrezzoUnitario = 100;
+    conSconto2.Sconto2 = 7.5;
+    righe.InserisciRiga(conSconto2);
+    EXPECT_EQ(righe.UltimaRiga, 8);
     a.sessione->IBTransaction1.commit();
 
     EXPECT_EQ(a.colonna(q("SELECT NRIGA || '|' || CODICEARTICOLO || '|' || ESTENSIONECODICE || '|' || DESCRIZIONE "
@@ -269,6 +279,9 @@ TEST_F(RigheTest, TheInserterNumbersAfterTheHighestLineAndStoresEmptyValuesAsNul
                           "COALESCE(PREZZOUNITARIO, 'null') || COALESCE(IMPORTO, 'null') || COALESCE(CODIVA, 'null') "
                           "FROM RIGHEDDTCAR WHERE CODICEDOCUMENTO=7 AND NRIGA=6")),
               QStringList{q("nullnullnullnullnull")});
+    EXPECT_EQ(a.colonna(q("SELECT NRIGA || ':' || IMPORTO FROM RIGHEDDTCAR WHERE CODICEDOCUMENTO=7 AND NRIGA>6 "
+                          "ORDER BY NRIGA")),
+              (QStringList{q("7:59.97"), q("8:92.50")}));
 }
 
 TEST_F(RigheTest, TheInserterWritesOutgoingLinesAndReportsAFailedInsert)
