@@ -33,8 +33,8 @@ QString conSeparatore(const QString &cartella)
     return cartella.endsWith(u'/') || cartella.endsWith(QDir::separator()) ? cartella : cartella + u'/';
 }
 
-// The receipt file line by line, without its line end; one line in memory at a time, however
-// many pieces the file carries.
+// The receipt file line by line, without its line end; one block of the file and one line in
+// memory at a time, however many pieces the file carries.
 class TLettoreRighe {
 public:
     explicit TLettoreRighe(const QString &percorso) : m_file(percorso)
@@ -45,18 +45,39 @@ public:
     }
     bool Leggi(QByteArray &riga)
     {
-        if (m_file.atEnd())
-            return false;
-        riga = m_file.readLine();
-        if (riga.endsWith('\n'))
-            riga.chop(1);
+        riga.resize(0);  // keeps its room for the next line
+        bool letta = false;
+        for (;;) {
+            const qsizetype fine = m_blocco.indexOf('\n', m_posizione);
+            const qsizetype termine = fine < 0 ? m_blocco.size() : fine;
+            riga.append(m_blocco.constData() + m_posizione, termine - m_posizione);
+            letta = letta || termine > m_posizione;
+            if (fine >= 0) {
+                m_posizione = fine + 1;
+                letta = true;
+                break;
+            }
+            m_blocco = m_file.read(kBlocco);
+            m_posizione = 0;
+            if (m_blocco.isEmpty()) {
+                // A read error must not pass for the end of the file: the pieces after it would
+                // silently be missing from the document.
+                if (m_file.error() != QFileDevice::NoError)
+                    throw ESpediz(QStringLiteral("Impossibile leggere il file ") + virgolette(m_file.fileName())
+                                  + QStringLiteral(":") + kACapo + m_file.errorString());
+                break;
+            }
+        }
         if (riga.endsWith('\r'))
             riga.chop(1);
-        return true;
+        return letta;
     }
 
 private:
+    static constexpr qint64 kBlocco = 64 * 1024;
     QFile m_file;
+    QByteArray m_blocco;
+    qsizetype m_posizione = 0;
 };
 
 QString campo(const QByteArray &riga, int n)
