@@ -118,7 +118,7 @@ std::vector<TDDT_ArticoloRecord> &TDDT_ArticoliNoti::articoliDi(const QString &c
     s.bind("CODICE", codice);
     s.open();
     while (s.next()) {
-        TDDT_ArticoloRecord a;
+        TDDT_ArticoloRecord &a = articoli.emplace_back();
         a.Codice = s.text(0);
         a.Estensione = s.text(1);
         a.Codice2 = s.text(2);
@@ -133,11 +133,10 @@ std::vector<TDDT_ArticoloRecord> &TDDT_ArticoliNoti::articoliDi(const QString &c
         a.PrezzoAcquistoNetto = numero(s.value(11));
         a.Note = s.text(12);
         a.Bloccato = s.integer(13).value_or(0) == 1;
-        articoli.push_back(std::move(a));
     }
     s.close();
     m_ultimo = nullptr;
-    return *m_articoli.insert(codiceChiave, std::move(articoli));
+    return *m_articoli.emplace(codiceChiave, std::move(articoli));
 }
 
 const TDDT_ArticoloRecord *TDDT_ArticoliNoti::Cerca(const QString &codice, const QString &estensione)
