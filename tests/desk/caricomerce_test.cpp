@@ -154,6 +154,49 @@ TEST_F(ConfermaCaricoTest, OkAcceptsOnlyAKnownSupplierAndCancelWritesNothing)
     EXPECT_FALSE(annullata.isVisible());
 }
 
+// Enter presses the button that has the focus, as on any desktop dialog: only from the code
+// field does it reach "Ok". On "Cancel" it must not confirm the load, on the search button it
+// must open the search rather than accept the typed code.
+TEST_F(ConfermaCaricoTest, EnterPressesTheFocusedButtonAndOkOnlyFromTheCodeField)
+{
+    TCaricaDDTConfForm annullata(nullptr, carico(), dataModule.get());
+    annullata.show();
+    QApplication::setActiveWindow(&annullata);
+    annullata.EditCodiceFornitore->setText(q("F01"));
+    annullata.ButtonCancel->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return annullata.ButtonCancel->hasFocus(); }));
+    QTest::keyClick(annullata.ButtonCancel, Qt::Key_Return);
+    EXPECT_EQ(annullata.result(), int(QDialog::Rejected));
+    EXPECT_FALSE(annullata.isVisible());
+
+    TCaricaDDTConfForm form(nullptr, carico(), dataModule.get());
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.EditCodiceFornitore->setText(q("F01"));
+    form.ButtonRicercaFornitore->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.ButtonRicercaFornitore->hasFocus(); }));
+    QSignalSpy ricerche(form.ButtonRicercaFornitore, &QPushButton::clicked);
+    QTimer chiudi;  // the search window, if it opens, is closed without a choice
+    QObject::connect(&chiudi, &QTimer::timeout, [&] {
+        if (QWidget *finestra = QApplication::activeModalWidget(); finestra && finestra != &form)
+            finestra->close();
+    });
+    chiudi.start(20);
+    QTest::keyClick(form.ButtonRicercaFornitore, Qt::Key_Return);
+    EXPECT_EQ(ricerche.size(), 1);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.result(), 0);
+
+    // From the code field Enter is "Ok".
+    chiudi.stop();
+    QApplication::setActiveWindow(&form);
+    form.EditCodiceFornitore->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.EditCodiceFornitore->hasFocus(); }));
+    QTest::keyClick(form.EditCodiceFornitore, Qt::Key_Return);
+    EXPECT_EQ(form.result(), int(QDialog::Accepted));
+    EXPECT_EQ(form.CodiceFornitoreSelezionato(), q("F01"));
+}
+
 TEST_F(ConfermaCaricoTest, TheSupplierSearchFillsTheChosenCodeOrWarnsWithoutItsLibrary)
 {
     TCaricaDDTConfForm form(nullptr, carico(), dataModule.get());

@@ -66,7 +66,6 @@ TCaricaDDTConfForm::TCaricaDDTConfForm(QWidget *owner, const TSpeedCaricoMerce &
     ButtonRicercaFornitore = new QPushButton(QStringLiteral("&Fornitore da assegnare al documento"), this);
     ButtonRicercaFornitore->setObjectName(QStringLiteral("ButtonRicercaFornitore"));
     ButtonRicercaFornitore->setFlat(true);
-    ButtonRicercaFornitore->setAutoDefault(false);
     EditCodiceFornitore = new QLineEdit(this);
     EditCodiceFornitore->setObjectName(QStringLiteral("EditCodiceFornitore"));
     MemoRagSocFornitore = new QPlainTextEdit(this);
@@ -77,10 +76,11 @@ TCaricaDDTConfForm::TCaricaDDTConfForm(QWidget *owner, const TSpeedCaricoMerce &
 
     ButtonOk = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("Ok"), this);
     ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
+    // "Ok" answers Enter in the code field; a button that has the focus answers it itself (the
+    // buttons of a dialog are auto-default), so Enter on "Cancel" never confirms the load.
     ButtonOk->setDefault(true);
     ButtonCancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Cancel"), this);
     ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    ButtonCancel->setAutoDefault(false);
 
     TimerCodiceFornitore = new QTimer(this);
     TimerCodiceFornitore->setObjectName(QStringLiteral("TimerCodiceFornitore"));
