@@ -23,6 +23,11 @@ namespace {
 
 const QString kACapo = QStringLiteral("\r");
 
+// The field of a receipt line that holds the piece's serial.
+constexpr int kCampoSeriale = 15;
+// DDTCAR.NDOCUMENTO holds the document number.
+constexpr int kLunghezzaNumeroDocumento = 20;
+
 QString virgolette(const QString &testo)
 {
     return QLatin1Char('"') + testo + QLatin1Char('"');
@@ -68,7 +73,9 @@ public:
                 break;
             }
         }
-        if (riga.endsWith('\r'))
+        // Every CR before the LF: a file passed through a text-mode transfer ends its lines with
+        // CR CR LF, and the CR left over would become part of the last field, the serial.
+        while (riga.endsWith('\r'))
             riga.chop(1);
         return letta;
     }
@@ -168,6 +175,7 @@ void TSpeedCaricoMerce::AnalizzaFile(const QString &nomeFile)
     TLettoreRighe file(FileLocale);
     QByteArray riga;
     file.Leggi(riga);  // the header
+    bool conSeriale = false;
     while (file.Leggi(riga)) {
         if (TotaleRighe == 0) {
             const QString data = campo(riga, 2);
@@ -180,12 +188,19 @@ void TSpeedCaricoMerce::AnalizzaFile(const QString &nomeFile)
             NumeroDocumento = campo(riga, 3);
             if (NumeroDocumento.isEmpty())
                 throw ESpediz(QStringLiteral("Numero documento mancante"));
+            // Said now, before the user picks a supplier, rather than by the header insert.
+            if (NumeroDocumento.size() > kLunghezzaNumeroDocumento)
+                throw ESpediz(QStringLiteral("Numero documento ") + virgolette(NumeroDocumento)
+                              + QStringLiteral(" troppo lungo (massimo %1 caratteri)").arg(kLunghezzaNumeroDocumento));
             FornitoreLogistica = campo(riga, 5);
         }
         ++TotaleRighe;
+        if (!conSeriale)
+            conSeriale = !valuetext::EstraiCampo(riga, kCampoSeriale).isEmpty();
     }
-    // A header alone would make a document with no date, number or line.
-    if (TotaleRighe == 0)
+    // A header alone would make a document with no date, number or line; lines without any
+    // serial an empty document, loaded and moved into the history as if goods had come in.
+    if (!conSeriale)
         throw ESpediz(QStringLiteral("Il file ") + virgolette(nomeFile)
                       + QStringLiteral(" non contiene righe da caricare"));
 }
@@ -250,7 +265,7 @@ void TSpeedCaricoMerce::AcquisisciFile(TAvanzamento &barra)
             const int adesso = TotaleRighe > 0 ? int(std::lround(double(i) * 100 / TotaleRighe)) : 100;
             if (adesso != percento)
                 barra.SetAvanzamento(percento = adesso);
-            const QString barcode = campo(riga, 15);
+            const QString barcode = campo(riga, kCampoSeriale);
             if (barcode.isEmpty())
                 continue;
             try {

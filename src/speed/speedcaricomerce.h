@@ -5,11 +5,12 @@
 // the session's default transaction (all or nothing), and then moves the file into the
 // server's history and into the local year/month history.
 //
-// The receipt file: 8-bit text, lines ended by CR LF, a header line that is never read, then
+// The receipt file: 8-bit text, lines ended by CR LF (any CRs before the LF are dropped), a
+// header line that is never read, then
 // one line per piece with fields separated by ";" (no quoting, no trimming). Field 2 is the
 // document date (dd/mm/yyyy), 3 the document number, 5 the supplier as the logistics company
 // names it (these three from the first data line only), 15 the piece's serial barcode (a line
-// without it is counted but gives no document line).
+// without it is counted but gives no document line; a file in which no line has one is refused).
 #include "session/componentspediz.h"
 
 #include <QDate>
@@ -53,7 +54,8 @@ public:
     // The first missing or wrong setting raises its message; makes the temporary folder.
     void VerificaConfigurazione();
     // Downloads the listed file into the temporary folder and reads date, number, supplier and
-    // the count of data lines. A file with no data line is refused.
+    // the count of data lines. A file without any serial, or whose number does not fit
+    // DDTCAR.NDOCUMENTO (20 characters), is refused before anything is asked or written.
     void AnalizzaFile(const QString &nomeFile);
     // The SERDOC of a document already loaded from a receipt of the same line, supplier, number
     // and date (the earliest one), or nothing.

@@ -192,6 +192,20 @@ TEST(CaricamentoMerce, EachStepStopsTheReceiptWithItsMessageAndLeavesWhatItShoul
         {"numero mancante", [](Carico &c) { c.metti(q("carico.csv"), ricevuta({"ABCDEFGHIJKL-S01"}, "31/12/2026", "")); },
          TEsito::Rifiutato, TipoInterazione::Avviso, "Analisi file fallita:\nNumero documento mancante", false,
          Resta::ServerETemporaneo},
+        {"numero troppo lungo",
+         [](Carico &c) {
+             c.metti(q("carico.csv"), ricevuta({"ABCDEFGHIJKL-S01"}, "31/12/2026", "123456789012345678901"));
+         },
+         TEsito::Rifiutato, TipoInterazione::Avviso,
+         "Analisi file fallita:\nNumero documento \"123456789012345678901\" troppo lungo (massimo 20 caratteri)", false,
+         Resta::ServerETemporaneo},
+        {"nessun seriale", [](Carico &c) { c.metti(q("carico.csv"), ricevuta({"", ""}) + "CAR;31/12/2026;B-778\r\n"); },
+         TEsito::Rifiutato, TipoInterazione::Avviso,
+         "Analisi file fallita:\nIl file \"carico.csv\" non contiene righe da caricare", false, Resta::ServerETemporaneo},
+        {"righe chiuse dal solo CR",
+         [](Carico &c) { c.metti(q("carico.csv"), ricevuta({"ABCDEFGHIJKL-S01"}).replace("\r\n", "\r")); },
+         TEsito::Rifiutato, TipoInterazione::Avviso,
+         "Analisi file fallita:\nIl file \"carico.csv\" non contiene righe da caricare", false, Resta::ServerETemporaneo},
         {"fornitore non confermato", [](Carico &c) { c.fornitore.reset(); }, TEsito::Annullato, TipoInterazione::Avviso,
          nullptr, false, Resta::ServerETemporaneo},
         {"decimo pezzo non riconosciuto", [](Carico &c) { c.metti(q("carico.csv"), ricevuta(noveNuoviEUnoSbagliato())); },
@@ -229,8 +243,8 @@ TEST(CaricamentoMerce, EachStepStopsTheReceiptWithItsMessageAndLeavesWhatItShoul
         EXPECT_EQ(esito, c.esito) << testi.join(u'|').toStdString();
         if (c.messaggio) {
             const QStringList delTipo = i.utente.Testi(c.tipo);
-            ASSERT_FALSE(delTipo.isEmpty()) << testi.join(u'|').toStdString();
-            EXPECT_TRUE(delTipo.last().startsWith(q(c.messaggio))) << delTipo.last().toStdString();
+            EXPECT_TRUE(!delTipo.isEmpty() && delTipo.last().startsWith(q(c.messaggio)))
+                << testi.join(u'|').toStdString();
         } else {
             EXPECT_TRUE(testi.isEmpty()) << testi.join(u'|').toStdString();
         }
@@ -309,6 +323,29 @@ TEST(CaricamentoMerce, TheDocumentAndItsLinesAreWrittenFromTheReceipt)
     EXPECT_EQ(i.storicoServer(), QStringList{q("carico.csv")});
     EXPECT_EQ(i.storicoLocale(), QStringList{q("carico.csv")});
     EXPECT_TRUE(i.temporanei().isEmpty());
+}
+
+// A file passed through a text-mode transfer ends its lines with CR CR LF: the extra CR is not
+// part of the serial (the last field here), so the serials are stored as written and a serial
+// one character short of an extension is still refused (with the CR it would have made an
+// article of extension "00" + CR).
+TEST(CaricamentoMerce, TheCarriageReturnsBeforeTheLineEndAreNotPartOfTheSerial)
+{
+    const auto senzaUltimoCampo = [](QByteArray file) { return file.replace(";X\r\n", "\r\r\n"); };
+    Carico i;
+    i.metti(q("carico.csv"), senzaUltimoCampo(ricevuta({"ABCDEFGHIJKL-S01", "ABCDGGGGIIII-001"})));
+    ASSERT_EQ(i.carica(), TEsito::Caricato) << i.utente.Testi().join(u'|').toStdString();
+    EXPECT_EQ(i.a.colonna(q("SELECT '[' || SERIALE || ']' FROM RIGHEDDTCAR ORDER BY NRIGA")),
+              (QStringList{q("[ABCDEFGHIJKL-S01]"), q("[ABCDGGGGIIII-001]")}));
+    EXPECT_EQ(i.a.colonna(q("SELECT '[' || ESTENSIONE || ']' FROM ANAMAG WHERE CODICE='ABCDGGGGIIII'")),
+              QStringList{q("[001]")});
+
+    i.metti(q("corto.csv"), senzaUltimoCampo(ricevuta({"ABCDGGGGIIII-00"}, "31/12/2026", "B-779")));
+    EXPECT_EQ(i.carica(q("corto.csv")), TEsito::Fallito);
+    EXPECT_EQ(i.utente.Testi(TipoInterazione::Errore),
+              QStringList{q("Acquisizione fallita:\nErrore nell'import barcode \"ABCDGGGGIIII-00\":\r"
+                            "Barcode \"ABCDGGGGIIII-00\" non riconosciuto")});
+    EXPECT_EQ(i.conta("ANAMAG"), q("4"));
 }
 
 TEST(CaricamentoMerce, AReceiptLoadedAgainNeedsASecondConfirmationNamingTheFirstDocument)
