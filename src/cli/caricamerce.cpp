@@ -20,8 +20,8 @@ const char *const UsoCaricaMerce =
     "  stampa data, numero, totale righe e fornitore indicato dalla logistica; controlla che il\n"
     "  fornitore CODICE sia codificato. Con --si crea il DDT di carico con una riga per pezzo e\n"
     "  sposta il file negli storici (FTP e disco); senza --si si ferma dopo l'analisi e non\n"
-    "  scrive nulla. Un documento con stessa linea, fornitore, numero e data gia' caricato si\n"
-    "  carica di nuovo solo con --anche-se-caricato.\n"
+    "  scrive nulla. Un documento con stessa linea, fornitore, numero e data gia' caricato\n"
+    "  (l'analisi lo segnala) si carica di nuovo solo con --anche-se-caricato.\n"
     "  Esito 1 quando il carico e' rifiutato, fallisce o non si completa la storicizzazione.\n";
 
 int CaricaMerce(const QStringList &argomenti)
@@ -68,6 +68,11 @@ int CaricaMerce(const QStringList &argomenti)
         StampaRiga(QStringLiteral("Fornitore da assegnare al documento: ") + codiceFornitore + QStringLiteral(" - ")
                    + TSpeedCaricoMerce::RagioneSocialeFornitore(sessione.Sessione(), codiceFornitore).value_or(QString()));
         if (!letti.Ha(QStringLiteral("si"))) {
+            // What the load with --si would then ask is said now, with the analysis.
+            carico.CodiceFornitore = codiceFornitore;
+            if (const auto serdoc = carico.DocumentoGiaCaricato())
+                StampaRiga(QStringLiteral("Documento gia' caricato: ") + *serdoc
+                           + QStringLiteral(" (con --si si carica di nuovo solo con --anche-se-caricato)"));
             soloAnalisi = true;
             return std::nullopt;
         }

@@ -138,6 +138,14 @@ TEST_F(CaricaMerceCliTest, LoadsWithSiAndLoadsTheSameReceiptAgainOnlyWhenToldTo)
     EXPECT_FALSE(QFile::exists(remoto() + q("/carico.csv")));
 
     metti();
+    // The analysis alone says so too, and writes nothing.
+    e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01")});
+    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_TRUE(e.out.contains(q("Documento gia' caricato: CAR00001 (con --si si carica di nuovo solo con "
+                                 "--anche-se-caricato)")))
+        << e.out.toStdString();
+    EXPECT_EQ(documenti(), q("1"));
+
     e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si")});
     EXPECT_EQ(e.codice, 1);
     EXPECT_TRUE(e.err.contains(q("risulta già caricato (CAR00001)"))) << e.err.toStdString();
