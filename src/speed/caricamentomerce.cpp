@@ -1,5 +1,6 @@
 #include "speed/caricamentomerce.h"
 
+#include "base/interruzione.h"
 #include "db/valuetext.h"
 #include "session/avanzamento.h"
 #include "session/errore.h"
@@ -80,9 +81,11 @@ TCaricamentoMerce::TEsito TCaricamentoMerce::Esegui(TFTPSpeedCaricoMerce *ftpCar
         return TEsito::Fallito;
     }
 
-    m_avanzamento.MostraAvanzamento(false);
-    m_avanzamento.SetMessaggio(QStringLiteral("Storicizzazione file"));
+    // The document is committed: a history move that stops, even by a stop asked from outside
+    // (spediz on SIGINT), says so and lets the list and the command line show what is loaded.
     try {
+        m_avanzamento.MostraAvanzamento(false);
+        m_avanzamento.SetMessaggio(QStringLiteral("Storicizzazione file"));
         carico.StoricizzaFile();
     } catch (const EErrore &e) {
         m_avanzamento.Nascondi();
@@ -90,6 +93,13 @@ TCaricamentoMerce::TEsito TCaricamentoMerce::Esegui(TFTPSpeedCaricoMerce *ftpCar
             DopoCaricamento();
         m_utente.Errore(m_finestra, QStringLiteral("Storicizzazione fallita:\n") + e.Messaggio());
         return TEsito::NonStoricizzato;
+    } catch (const EInterruzione &) {
+        m_avanzamento.Nascondi();
+        if (DopoCaricamento)
+            DopoCaricamento();
+        m_utente.Errore(m_finestra, QStringLiteral("Storicizzazione fallita:\n") + EInterruzione::Messaggio()
+                                        + QStringLiteral("\nIl documento risulta comunque caricato"));
+        throw;
     }
     m_avanzamento.Nascondi();
     if (DopoCaricamento)

@@ -42,7 +42,9 @@ public:
     // move then fails, since the file may have left the server's folder): the band's list.
     std::function<void()> DopoCaricamento;
 
-    // Loads the listed file `nomeFile` through `ftpCarico`.
+    // Loads the listed file `nomeFile` through `ftpCarico`. A stop asked from outside
+    // (EInterruzione) passes through; during the history moves it is said first that the
+    // document is loaded.
     TEsito Esegui(TFTPSpeedCaricoMerce *ftpCarico, const QString &nomeFile);
 
     // The loader of the last Esegui (after the analysis), or nullptr.

@@ -2,6 +2,7 @@
 // database: where each step stops and what it leaves behind (document, articles, RANDOMCODE,
 // the file on the server, in the temporary folder and in the histories), the document and lines
 // written, and the guard against loading one receipt twice.
+#include "base/interruzione.h"
 #include "session/avanzamento.h"
 #include "session/interazionescriptata.h"
 #include "session/parametrimodulo.h"
@@ -346,6 +347,37 @@ TEST(CaricamentoMerce, TheCarriageReturnsBeforeTheLineEndAreNotPartOfTheSerial)
               QStringList{q("Acquisizione fallita:\nErrore nell'import barcode \"ABCDGGGGIIII-00\":\r"
                             "Barcode \"ABCDGGGGIIII-00\" non riconosciuto")});
     EXPECT_EQ(i.conta("ANAMAG"), q("4"));
+}
+
+// A stop asked while the file goes into the histories (spediz on SIGINT, noticed at a progress
+// step or a network wait) comes after the commit: the user is told that the document is loaded
+// and the stop still reaches the command.
+TEST(CaricamentoMerce, AStopDuringTheHistoryMovesSaysThatTheDocumentIsLoaded)
+{
+    class AvanzamentoInterrotto : public AvanzamentoRegistrato {
+    public:
+        void SetMessaggio(const QString &testo) override
+        {
+            AvanzamentoRegistrato::SetMessaggio(testo);
+            if (testo == QStringLiteral("Storicizzazione file"))
+                throw EInterruzione();
+        }
+    };
+    Carico i;
+    AvanzamentoInterrotto avanzamento;
+    i.metti(q("carico.csv"), ricevuta({"ABCDEFGHIJKL-S01"}));
+    ASSERT_TRUE(collegamentoftp::Attiva(*i.connessione, i.utente, avanzamento));
+    i.utente.Azzera();
+    TCaricamentoMerce caricamento(i.a.radice.get(), i.a.dataModule.get(), i.utente, avanzamento);
+    caricamento.SceltaFornitore = [](TSpeedCaricoMerce &) -> std::optional<QString> { return q("F01"); };
+    caricamento.DopoCaricamento = [&] { ++i.dopo; };
+    EXPECT_THROW(caricamento.Esegui(i.ftpCarico, q("carico.csv")), EInterruzione);
+    EXPECT_EQ(i.utente.Testi(TipoInterazione::Errore),
+              QStringList{q("Storicizzazione fallita:\nOperazione interrotta\nIl documento risulta comunque caricato")});
+    EXPECT_EQ(i.dopo, 1);
+    EXPECT_FALSE(avanzamento.visibile);
+    EXPECT_EQ(i.conta("DDTCAR"), q("1"));
+    EXPECT_EQ(i.sulServer(), QStringList{q("carico.csv")});
 }
 
 TEST(CaricamentoMerce, AReceiptLoadedAgainNeedsASecondConfirmationNamingTheFirstDocument)
