@@ -6,11 +6,11 @@
 // server's history and into the local year/month history.
 //
 // The receipt file: 8-bit text, lines ended by CR LF (any CRs before the LF are dropped), a
-// header line that is never read, then
-// one line per piece with fields separated by ";" (no quoting, no trimming). Field 2 is the
-// document date (dd/mm/yyyy), 3 the document number, 5 the supplier as the logistics company
-// names it (these three from the first data line only), 15 the piece's serial barcode (a line
-// without it is counted but gives no document line; a file in which no line has one is refused).
+// header line that is never read, then one line per piece with fields separated by ";" (no
+// quoting, no trimming). Field 2 is the document date (dd/mm/yyyy), 3 the document number, 5
+// the supplier as the logistics company names it (these three from the first data line only),
+// 15 the piece's serial barcode (a line without it is counted but gives no document line; a
+// file in which no line has one is refused).
 #include "session/componentspediz.h"
 
 #include <QDate>
