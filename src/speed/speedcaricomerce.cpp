@@ -27,6 +27,8 @@ const QString kACapo = QStringLiteral("\r");
 constexpr int kCampoSeriale = 15;
 // DDTCAR.NDOCUMENTO holds the document number.
 constexpr int kLunghezzaNumeroDocumento = 20;
+// FORNITO.CODICE: a longer code names no supplier (and the database refuses to compare it).
+constexpr int kLunghezzaCodiceFornitore = 20;
 
 QString virgolette(const QString &testo)
 {
@@ -357,16 +359,21 @@ QString TSpeedCaricoMerce::ControllaFornitore(TTabXForm &sessione, const QString
 {
     if (codice.isEmpty())
         return QStringLiteral("Selezionare un fornitore");
+    const QString nonCodificato = QStringLiteral("Fornitore ") + virgolette(codice) + QStringLiteral(" non codificato");
+    if (codice.size() > kLunghezzaCodiceFornitore)
+        return nonCodificato;
     db::Statement s(transazione(sessione),
                     QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  FORNITO\nWHERE\n  CODICE=:CODICE"));
     s.bind("CODICE", codice);
     if (s.next() && s.integer(0).value_or(0) != 0)
         return {};
-    return QStringLiteral("Fornitore ") + virgolette(codice) + QStringLiteral(" non codificato");
+    return nonCodificato;
 }
 
 std::optional<QString> TSpeedCaricoMerce::RagioneSocialeFornitore(TTabXForm &sessione, const QString &codice)
 {
+    if (codice.size() > kLunghezzaCodiceFornitore)
+        return std::nullopt;
     db::Statement s(transazione(sessione), QStringLiteral("SELECT\n  RAGSOC\nFROM\n  FORNITO\nWHERE\n  CODICE=:CODICE"));
     s.bind("CODICE", codice);
     if (!s.next())

@@ -121,12 +121,15 @@ TEST_F(ConfermaCaricoTest, TheNameOfATypedCodeShowsOnce200msAfterTheLastKey)
     QTest::qWait(300);
     EXPECT_EQ(ricerche.size(), 1);
 
-    // A code that does not exist leaves the name empty.
+    // A code that does not exist leaves the name empty, also one longer than any code.
     QTest::keyClick(form.EditCodiceFornitore, Qt::Key_9);
     EXPECT_TRUE(form.MemoRagSocFornitore->toPlainText().isEmpty());
     EXPECT_TRUE(ricerche.wait(1000));
     EXPECT_TRUE(form.MemoRagSocFornitore->toPlainText().isEmpty());
-    EXPECT_TRUE(interazione.Testi().isEmpty());
+    QTest::keyClicks(form.EditCodiceFornitore, q("012345678901234567"));
+    EXPECT_TRUE(ricerche.wait(1000));
+    EXPECT_TRUE(form.MemoRagSocFornitore->toPlainText().isEmpty());
+    EXPECT_TRUE(interazione.Testi().isEmpty()) << interazione.Testi().join(u'|').toStdString();
 }
 
 TEST_F(ConfermaCaricoTest, OkAcceptsOnlyAKnownSupplierAndCancelWritesNothing)
@@ -136,8 +139,12 @@ TEST_F(ConfermaCaricoTest, OkAcceptsOnlyAKnownSupplierAndCancelWritesNothing)
     form.ButtonOk->click();
     form.EditCodiceFornitore->setText(q("F99"));
     form.ButtonOk->click();
+    form.EditCodiceFornitore->setText(q("F01234567890123456789"));  // 21 characters
+    form.ButtonOk->click();
     EXPECT_EQ(interazione.Testi(TipoInterazione::Avviso),
-              (QStringList{q("Selezionare un fornitore"), q("Fornitore \"F99\" non codificato")}));
+              (QStringList{q("Selezionare un fornitore"), q("Fornitore \"F99\" non codificato"),
+                           q("Fornitore \"F01234567890123456789\" non codificato")}));
+    EXPECT_TRUE(interazione.Testi(TipoInterazione::Errore).isEmpty());
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.result(), 0);
 
