@@ -193,20 +193,28 @@ void TAvanzamentoConsole::Nascondi()
     m_lunghezza = 0;
 }
 
+QString TestoTerminale(const QString &testo)
+{
+    QString righe = testo;
+    righe.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    righe.replace(u'\r', u'\n');
+    for (QChar &c : righe) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\n' && u != u'\t') || (u >= 0x7f && u <= 0x9f))
+            c = u'?';
+    }
+    return righe;
+}
+
 void StampaErrore(const QString &messaggio)
 {
-    // The module's messages break lines with CR as well: on a terminal a bare CR would write
-    // the next line over the first.
-    QString testo = messaggio;
-    testo.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    testo.replace(u'\r', u'\n');
-    std::fprintf(stderr, "%s\n", testo.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", TestoTerminale(messaggio).toLocal8Bit().constData());
     std::fflush(stderr);
 }
 
 void StampaRiga(const QString &riga)
 {
-    std::fprintf(stdout, "%s\n", riga.toLocal8Bit().constData());
+    std::fprintf(stdout, "%s\n", TestoTerminale(riga).toLocal8Bit().constData());
     std::fflush(stdout);
 }
 

@@ -139,6 +139,11 @@ private:
     TFiltroSpediz &m_filtro;
 };
 
+// A text as it may go to a terminal: the module's CR line breaks become LF (a bare CR would
+// write the next line over the first) and every other control character but TAB becomes "?",
+// since texts from partners' files and servers (a receipt's supplier, a file name) could
+// otherwise carry escape sequences that drive the user's terminal.
+QString TestoTerminale(const QString &testo);
 // Writes a message of the module on standard error, on lines of its own.
 void StampaErrore(const QString &messaggio);
 // Writes a line on standard output.

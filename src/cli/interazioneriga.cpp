@@ -1,50 +1,43 @@
 #include "cli/comandiftp.h"
+#include "cli/comune.h"
 
 #include <cstdio>
 
 namespace cli {
 
-namespace {
-
-// A bare CR would make a terminal write the next line over the first.
-QString righe(QString testo)
-{
-    testo.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    testo.replace(u'\r', u'\n');
-    return testo;
-}
-
-} // namespace
-
 void TInterazioneRiga::Avviso(QWidget *parent, const QString &testo)
 {
-    TInterazioneConsole::Avviso(parent, righe(testo));
+    TInterazioneConsole::Avviso(parent, TestoTerminale(testo));
 }
 
 void TInterazioneRiga::Errore(QWidget *parent, const QString &testo)
 {
-    TInterazioneConsole::Errore(parent, righe(testo));
+    TInterazioneConsole::Errore(parent, TestoTerminale(testo));
 }
 
 void TInterazioneRiga::Informazione(QWidget *parent, const QString &testo)
 {
-    TInterazioneConsole::Informazione(parent, righe(testo));
+    TInterazioneConsole::Informazione(parent, TestoTerminale(testo));
 }
 
 bool TInterazioneRiga::Conferma(QWidget *parent, const QString &testo, TIconaDomanda icona)
 {
     if (!m_confermaSi)
-        return TInterazioneConsole::Conferma(parent, righe(testo), icona);
-    std::fprintf(stderr, "%s Si (--si)\n", righe(testo).toLocal8Bit().constData());
+        return TInterazioneConsole::Conferma(parent, TestoTerminale(testo), icona);
+    std::fprintf(stderr, "%s Si (--si)\n", TestoTerminale(testo).toLocal8Bit().constData());
     std::fflush(stderr);
     return true;
 }
 
-bool TInterazioneRiga::Riepilogo(QWidget *parent, const QString &titolo, const QStringList &righe, bool domanda)
+bool TInterazioneRiga::Riepilogo(QWidget *parent, const QString &titolo, const QStringList &righeRiepilogo,
+                                 bool domanda)
 {
+    QStringList righe;
+    for (const QString &riga : righeRiepilogo)
+        righe << TestoTerminale(riga);
     if (!domanda || !m_confermaSi)
-        return TInterazioneConsole::Riepilogo(parent, titolo, righe, domanda);
-    TInterazioneConsole::Riepilogo(parent, titolo, righe, false);
+        return TInterazioneConsole::Riepilogo(parent, TestoTerminale(titolo), righe, domanda);
+    TInterazioneConsole::Riepilogo(parent, TestoTerminale(titolo), righe, false);
     std::fprintf(stderr, "Si (--si)\n");
     std::fflush(stderr);
     return true;

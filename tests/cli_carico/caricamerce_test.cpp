@@ -128,6 +128,25 @@ TEST_F(CaricaMerceCliTest, OptionsAnalysisSupplierAndExitCodes)
     EXPECT_TRUE(QFile::exists(remoto() + q("/carico.csv")));
 }
 
+// The texts of the partner's file reach the terminal without their control characters: an
+// escape sequence in the supplier or the number could otherwise drive the user's terminal.
+TEST_F(CaricaMerceCliTest, ControlCharactersOfTheFileDoNotReachTheTerminal)
+{
+    QFile f(remoto() + q("/esc.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("intestazione\r\n"
+            "CAR;31/12/2026;B\x1b[5m\x07-1;1;LANIFICIO\x1b[2J\x9d" "1m SRL;;;;;;;;;;ABCDEFGHIJKL-S01;X\r\n");
+    f.close();
+    const Esito e = spediz({q("carica-merce"), q("esc.csv"), q("--fornitore"), q("F01")});
+    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_TRUE(e.out.contains(q("N° documento: B?[5m?-1"))) << e.out.toStdString();
+    EXPECT_TRUE(e.out.contains(q("Fornitore indicato dalla logistica: LANIFICIO?[2J?1m SRL"))) << e.out.toStdString();
+    for (const QString &testo : {e.out, e.err})
+        for (const QChar c : testo)
+            EXPECT_TRUE(c.unicode() >= 0x20 ? !(c.unicode() >= 0x7f && c.unicode() <= 0x9f) : c == u'\n')
+                << "character " << int(c.unicode());
+}
+
 TEST_F(CaricaMerceCliTest, LoadsWithSiAndLoadsTheSameReceiptAgainOnlyWhenToldTo)
 {
     Esito e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si")});
