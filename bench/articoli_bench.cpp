@@ -207,11 +207,7 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    QList<int> misure;
-    for (const QString &a : argomenti)
-        misure << a.toInt();
-    if (misure.isEmpty())
-        misure = {10000, 100000};
+    const QList<int> misure = banco::Misure(argomenti, {10000, 100000});
 
     for (int n : misure) {
         QTemporaryDir cartella;

@@ -312,11 +312,7 @@ int main(int argc, char **argv)
     if (argomenti.size() == 3 && argomenti[0].startsWith(QStringLiteral("--")))
         return figlio(argomenti[0], argomenti[1], argomenti[2].toInt());
 
-    QList<int> misure;
-    for (const QString &a : argomenti)
-        misure << a.toInt();
-    if (misure.isEmpty())
-        misure = {1000, 10000};
+    const QList<int> misure = banco::Misure(argomenti, {1000, 10000});
 
     for (int n : misure) {
         QTemporaryDir cartella;

@@ -261,11 +261,7 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    QList<int> misure;
-    for (const QString &a : argomenti)
-        misure << a.toInt();
-    if (misure.isEmpty())
-        misure = {1000, 10000};
+    const QList<int> misure = banco::Misure(argomenti, {1000, 10000});
 
     for (int n : misure) {
         QTemporaryDir cartella;

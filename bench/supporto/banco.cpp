@@ -13,6 +13,14 @@
 
 namespace banco {
 
+QList<int> Misure(const QStringList &argomenti, const QList<int> &predefinite)
+{
+    QList<int> misure;
+    for (const QString &a : argomenti)
+        misure << a.toInt();
+    return misure.isEmpty() ? predefinite : misure;
+}
+
 qint64 PiccoMemoriaKb()
 {
     QFile stato(QStringLiteral("/proc/self/status"));

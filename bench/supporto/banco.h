@@ -1,10 +1,14 @@
 #pragma once
 // What every benchmark of the module does around its own measurement: a host installation with
 // a fresh company database, a measurement in a fresh process, the peak memory of that process.
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace banco {
+
+// The sizes to measure: the numbers given on the command line, or the defaults.
+QList<int> Misure(const QStringList &argomenti, const QList<int> &predefinite);
 
 // Peak resident memory of this process (VmHWM) in KiB; -1 when the system does not say.
 qint64 PiccoMemoriaKb();
