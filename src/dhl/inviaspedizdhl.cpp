@@ -81,11 +81,7 @@ bool TInviaSpedizDHL::VerificaDirectory(const QString &directory, bool crea)
 
 void TInviaSpedizDHL::VerificaConfigurazione() const
 {
-    const QString cartella = DirectoryStorico();
-    if (cartella.isEmpty())
-        throw ESpediz(QStringLiteral("Directory storico file su disco mancante"));
-    if (!VerificaDirectory(cartella, false))
-        throw ESpediz(QStringLiteral("Directory storico file su disco ") + tra(cartella) + QStringLiteral(" non trovata"));
+    VerificaDirectoryStoricoSuDisco(DirectoryStorico());
     const struct {
         const char *nome;
         const char *messaggio;

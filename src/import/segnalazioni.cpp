@@ -116,11 +116,7 @@ void TSegnalazioni::CercaSet()
 
 void TSegnalazioni::VerificaDirectoryStorico()
 {
-    const QString cartella = DirectoryStorico();
-    if (cartella.isEmpty())
-        throw ESpediz(QStringLiteral("Directory storico file su disco mancante"));
-    if (!QDir(cartella).exists())
-        throw ESpediz(QStringLiteral("Directory storico file su disco \"%1\" non trovata").arg(cartella));
+    VerificaDirectoryStoricoSuDisco(DirectoryStorico());
 }
 
 TSpeedSetSpedizFile TSegnalazioni::ProponiSet()

@@ -4,6 +4,8 @@
 #include "session/datamodulespediz.h"
 #include "session/errore.h"
 
+#include <QFileInfo>
+
 TComponentSpediz::TComponentSpediz(QObject *owner, TDataModuleSpediz *dataModule)
     : QObject(owner), m_dataModule(dataModule)
 {
@@ -12,6 +14,14 @@ TComponentSpediz::TComponentSpediz(QObject *owner, TDataModuleSpediz *dataModule
 TTabXForm *TComponentSpediz::GetTabXForm() const
 {
     return m_dataModule ? m_dataModule->Sessione() : nullptr;
+}
+
+void VerificaDirectoryStoricoSuDisco(const QString &cartella)
+{
+    if (cartella.isEmpty())
+        throw ESpediz(QStringLiteral("Directory storico file su disco mancante"));
+    if (!QFileInfo(cartella).isDir())
+        throw ESpediz(QStringLiteral("Directory storico file su disco \"%1\" non trovata").arg(cartella));
 }
 
 void TParametriSpediz::SettaValore(const QString &nome, const QString &valore)

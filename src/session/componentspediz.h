@@ -24,6 +24,11 @@ private:
     TDataModuleSpediz *m_dataModule;
 };
 
+// The history folder on disk where an engine keeps copies of its files: it must be set and be
+// an existing folder. Raises "Directory storico file su disco mancante" or
+// "Directory storico file su disco "<folder>" non trovata".
+void VerificaDirectoryStoricoSuDisco(const QString &cartella);
+
 // Named text values that an engine reads from the parameter table when it is created.
 class TParametriSpediz : public TComponentSpediz {
     Q_OBJECT

@@ -131,11 +131,7 @@ QString TInviaSpedizSpeed::DirectoryStorico() const
 
 void TInviaSpedizSpeed::VerificaConfigurazione() const
 {
-    const QString cartella = DirectoryStorico();
-    if (cartella.isEmpty())
-        throw ESpediz(QStringLiteral("Directory storico file su disco mancante"));
-    if (!QFileInfo(cartella).isDir())
-        throw ESpediz(QStringLiteral("Directory storico file su disco \"%1\" non trovata").arg(cartella));
+    VerificaDirectoryStoricoSuDisco(DirectoryStorico());
 }
 
 QString TInviaSpedizSpeed::cartellaDelMese(const QDate &oggi) const

@@ -30,8 +30,7 @@ public:
     // The storage folder of the snapshot (empty when not set).
     QString DirectoryStorico() const;
 
-    // Raises "Directory storico file su disco mancante" or
-    // "Directory storico file su disco "<folder>" non trovata".
+    // Raises the history folder's message (VerificaDirectoryStoricoSuDisco).
     void VerificaConfigurazione() const;
 
     // Stamps DATI_SPEDIZ of the filter's session (committed at once, whatever follows) and

@@ -137,12 +137,7 @@ QString TSpeedCaricoMerce::TipoDocDDTCarico() const
 
 void TSpeedCaricoMerce::VerificaConfigurazione()
 {
-    const QString storico = DirectoryStorico();
-    if (storico.isEmpty())
-        throw ESpediz(QStringLiteral("Directory storico file su disco mancante"));
-    if (!QFileInfo(storico).isDir())
-        throw ESpediz(QStringLiteral("Directory storico file su disco ") + virgolette(storico)
-                      + QStringLiteral(" non trovata"));
+    VerificaDirectoryStoricoSuDisco(DirectoryStorico());
     const QString temporanea = DirectoryTemporanea();
     if (!QFileInfo(temporanea).isDir()) {
         std::error_code errore;
