@@ -6,6 +6,7 @@
 namespace {
 
 std::atomic<bool> g_richiesta{false};
+std::atomic<int> g_sospensioni{0};
 static_assert(std::atomic<bool>::is_always_lock_free, "written by a signal handler");
 
 } // namespace
@@ -27,9 +28,24 @@ bool Richiesta() noexcept
     return g_richiesta.load();
 }
 
+bool DaOnorare() noexcept
+{
+    return g_richiesta.load() && g_sospensioni.load() == 0;
+}
+
+TSospensione::TSospensione() noexcept
+{
+    ++g_sospensioni;
+}
+
+TSospensione::~TSospensione()
+{
+    --g_sospensioni;
+}
+
 void Verifica()
 {
-    if (Richiesta() && std::uncaught_exceptions() == 0)
+    if (DaOnorare() && std::uncaught_exceptions() == 0)
         throw EInterruzione();
 }
 

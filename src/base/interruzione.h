@@ -17,7 +17,19 @@ namespace interruzione {
 // Records the request; safe to call from a signal handler.
 void Richiedi() noexcept;
 bool Richiesta() noexcept;
-// Raises EInterruzione when a stop was asked, unless an exception is already unwinding.
+// A request that operations must honour now: asked, and no clean-up suspends it.
+bool DaOnorare() noexcept;
+// Raises EInterruzione when a stop is to be honoured, unless an exception is already unwinding.
 void Verifica();
+
+// While one lives, a stop already asked does not cut operations short: the clean-up that a stop
+// runs before it ends (removing from a server what a send left there) must reach its end.
+class TSospensione {
+public:
+    TSospensione() noexcept;
+    ~TSospensione();
+    TSospensione(const TSospensione &) = delete;
+    TSospensione &operator=(const TSospensione &) = delete;
+};
 
 } // namespace interruzione

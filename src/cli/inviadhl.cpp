@@ -19,6 +19,8 @@ const char *const UsoInviaDHL =
     "  segna i DDT \"INVIATO_A_DHL\" e stampa il percorso del file. Le segnalazioni bloccanti\n"
     "  fermano la spedizione (esito 1, nulla inviato); la domanda iniziale, gli avvisi e la\n"
     "  conferma finale vogliono --si (senza, la risposta e' No e non si invia nulla).\n"
+    "  Prima di inviare verifica sul server gli invii rimasti in sospeso (processo terminato,\n"
+    "  risposta persa): un file in wla/work segna i suoi DDT, il resto viene rimosso.\n"
     "  Esito 3 quando nessun DDT corrisponde; 130 quando e' interrotto con SIGINT o SIGTERM.\n";
 
 int InviaDHL(const QStringList &argomenti)

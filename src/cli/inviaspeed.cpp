@@ -19,6 +19,8 @@ const char *const UsoInviaSpeed =
     "  server FTP e al server di posta; poi esporta il set di file, lo carica sul server FTP,\n"
     "  manda la mail con i cinque file allegati e segna i DDT \"INVIATO\". La conferma\n"
     "  dell'export si da' con --si (senza, la risposta e' No e non si invia nulla).\n"
+    "  Prima di inviare verifica sul server gli invii rimasti in sospeso (processo terminato,\n"
+    "  risposta persa): un set consegnato segna i suoi DDT, uno incompleto viene rimosso.\n"
     "  Esito 3 quando nessun DDT corrisponde; 130 quando e' interrotto con SIGINT (Ctrl+C) o\n"
     "  SIGTERM: il comando si ferma al primo punto sicuro, tiene quanto gia' confermato e\n"
     "  annulla il resto; un secondo segnale lo termina subito.\n";

@@ -71,30 +71,42 @@ bool TFTPDHL::Connesso() const
     return m_client->connected();
 }
 
-void TFTPDHL::CaricaFileDHL(const QString &percorso)
+QList<inviiincorso::TFileServer> TFTPDHL::NomiServer(const QString &percorso)
 {
     const QString nome = QFileInfo(percorso).fileName();
     if (!ftpspeed::NomeSicuro(nome))
         throw ESpediz(QStringLiteral("Nome file non valido: \"%1\"").arg(nome));
-    const QString inCostruzione = CartellaBuild + u'/' + nome;
-    const auto togli = [&] {
-        try {
-            m_client->remove(inCostruzione);
-        } catch (const net::Error &) {
-            // A broken transfer may have left nothing at all.
-        }
-    };
+    return {inviiincorso::TFileServer{CartellaBuild + u'/' + nome, CartellaWork + u'/' + nome}};
+}
+
+void TFTPDHL::Carica(const QString &percorso, const std::function<void()> &primaDellaConsegna)
+{
+    const inviiincorso::TFileServer file = NomiServer(percorso).constFirst();
     try {
-        m_client->upload(percorso, inCostruzione);
+        m_client->upload(percorso, file.temporaneo);
+        // The rename comes last: until it succeeds DHL sees nothing of the file.
+        if (primaDellaConsegna)
+            primaDellaConsegna();
+        m_client->rename(file.temporaneo, file.definitivo);
     } catch (const net::Error &e) {
-        togli();
         throw ESpediz(e.Messaggio());
     }
-    // The rename comes last: until it succeeds DHL sees nothing of the file.
+}
+
+void TFTPDHL::CaricaFileDHL(const QString &percorso)
+{
+    const QList<inviiincorso::TFileServer> nomi = NomiServer(percorso);
+    bool consegnaAvviata = false;
     try {
-        m_client->rename(inCostruzione, CartellaWork + u'/' + nome);
-    } catch (const net::Error &e) {
-        togli();
-        throw ESpediz(e.Messaggio());
+        Carica(percorso, [&] { consegnaAvviata = true; });
+    } catch (const ESpediz &) {
+        try {
+            if (consegnaAvviata && inviiincorso::Consegnato(*m_client, nomi, false))
+                return;
+            inviiincorso::Rimuovi(*m_client, nomi);
+        } catch (const ESpediz &) {
+            // A broken transfer may have left nothing at all, or the server is gone.
+        }
+        throw;
     }
 }

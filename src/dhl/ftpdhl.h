@@ -3,7 +3,9 @@
 // DHL, which takes whatever appears in wla/work, only ever sees complete files. Paths are
 // relative to the login folder, or to DHL_FTP_SUBDIR when set. Every failure is raised as ESpediz.
 #include "session/componentspediz.h"
+#include "session/inviiincorso.h"
 
+#include <functional>
 #include <memory>
 
 namespace net {
@@ -35,8 +37,17 @@ public:
     bool Connesso() const;
 
     // Stores the local file as wla/build/<name>, replacing, then renames it to wla/work/<name>.
-    // On failure what this upload left in wla/build is removed; nothing reaches wla/work.
+    // After a failure the server decides: the file in wla/work means it arrived (the rename's
+    // reply was lost); otherwise what this upload left is removed and the reply raised.
     void CaricaFileDHL(const QString &percorso);
+
+    // The file on the server: wla/build/<name>, then wla/work/<name>. Raises "Nome file non
+    // valido" for a name that cannot go to the server.
+    static QList<inviiincorso::TFileServer> NomiServer(const QString &percorso);
+    // Stores and renames, calling `primaDellaConsegna` right before the rename; the first failure
+    // is raised with the server's reply and nothing is removed.
+    void Carica(const QString &percorso, const std::function<void()> &primaDellaConsegna);
+    net::FtpClient &ClientFTP() const { return *m_client; }
 
 private:
     ftpspeed::TAccessoFTP accesso() const;

@@ -153,12 +153,25 @@ void TInviaSpedizDHL::Verifica(TFiltroSpedizDHL &filtro, TAvanzamento &avanzamen
 
 void TInviaSpedizDHL::Invia(TFTPDHL &ftp)
 {
+    Carica(ftp);
+    Archivia();
+}
+
+void TInviaSpedizDHL::Carica(TFTPDHL &ftp, const std::function<void()> &primaDellaConsegna)
+{
     try {
-        ftp.CaricaFileDHL(FileSpedizione);
+        if (primaDellaConsegna)
+            ftp.Carica(FileSpedizione, primaDellaConsegna);
+        else
+            ftp.CaricaFileDHL(FileSpedizione);
     } catch (const EErrore &e) {
         throw ESpediz(QStringLiteral("Fallito caricamento file ") + tra(FileSpedizione) + QStringLiteral(" su FTP\n")
                       + e.Messaggio());
     }
+}
+
+void TInviaSpedizDHL::Archivia()
+{
     const QFileInfo origine(FileSpedizione);
     const QString inviati = DirectoryInviati();
     const QString copia = unisci(inviati, origine.fileName());

@@ -55,6 +55,12 @@ public:
     // Esportazione; FileSpedizione then names the copy. A failure after the upload raises
     // EArchiviazioneDHL.
     void Invia(TFTPDHL &ftp);
+    // The two halves of Invia. Carica uploads FileSpedizione (with `primaDellaConsegna`, through
+    // TFTPDHL::Carica, leaving the server as the failure left it; without, through
+    // CaricaFileDHL), raising "Fallito caricamento file ... su FTP" + the reply.
+    void Carica(TFTPDHL &ftp, const std::function<void()> &primaDellaConsegna = {});
+    // Copies FileSpedizione into Inviati and deletes it from Esportazione; EArchiviazioneDHL.
+    void Archivia();
 
     // The clock of a new stamp; the local time unless replaced (tests fix it).
     std::function<QDateTime()> Orologio;

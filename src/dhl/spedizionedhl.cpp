@@ -1,5 +1,6 @@
 #include "dhl/spedizionedhl.h"
 
+#include "base/interruzione.h"
 #include "db/database.h"
 #include "db/valuetext.h"
 #include "dhl/filtrospedizdhl.h"
@@ -7,12 +8,15 @@
 #include "dhl/inviaspedizdhl.h"
 #include "session/avanzamento.h"
 #include "session/errore.h"
+#include "net/ftpclient.h"
 #include "session/interazione.h"
+#include "session/inviiincorso.h"
 #include "session/parametrimodulo.h"
 #include "session/sessioneddt.h"
 #include "session/tabxform.h"
 #include "speed/spedizionespeed.h"
 
+#include <QFileInfo>
 #include <memory>
 
 namespace {
@@ -104,19 +108,7 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDHL &filtro)
         return TEsito::NonConfermata;
     }
 
-    // The documents are this send's until their status is written: a second send of the same
-    // documents, here or on another workstation, stops at this point instead of handing DHL the
-    // same shipments twice. Nothing is uploaded before the claim.
-    db::Transaction prenotazione;
-    try {
-        prenotazione.start(sessione->IBDatabase1);
-        sessioneddt::Prenota(filtro, ValoriStatusDHL, filtro.FiltroStatus, filtro.NumeroDDT, prenotazione);
-    } catch (const EErrore &e) {
-        m_utente.Avviso(m_finestra, e.Messaggio());
-        return TEsito::Rifiutata;
-    }
-
-    QString archiviazioneFallita;
+    db::Database &database = sessione->IBDatabase1;
     if (conFtp) {
         m_avanzamento.SetMessaggio(QStringLiteral("Invio file in corso"));
         m_avanzamento.MostraAvanzamento(false);
@@ -128,31 +120,85 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDHL &filtro)
             m_utente.Errore(m_finestra, QStringLiteral("Impossibile stabilire la connessione:\n") + e.Messaggio());
             return TEsito::Fallita;
         }
-        try {
-            invio->Invia(*ftp);
-        } catch (const EArchiviazioneDHL &e) {
-            // DHL already has the file: the documents are marked below, or a new send would
-            // hand DHL the same shipments again.
-            archiviazioneFallita = e.Messaggio();
-        } catch (const EErrore &e) {
-            m_avanzamento.Nascondi();
-            m_utente.Errore(m_finestra, QStringLiteral("Impossibile inviare il file:\n") + e.Messaggio());
-            return TEsito::Fallita;
-        }
     }
+    // A send left in progress by a process that is gone is settled first, from what DHL's server
+    // shows.
+    inviiincorso::SistemaSospesi(database, ValoriStatusDHL, conFtp ? &ftp->ClientFTP() : nullptr, m_utente,
+                                 m_finestra);
 
-    // The claim's transaction is the status's own: committed here, whatever follows.
-    m_avanzamento.SetMessaggio(QStringLiteral("Aggiornamento status DDT"));
-    m_avanzamento.MostraAvanzamento(false);
-    m_avanzamento.Mostra();
+    // The documents are this send's, recorded and committed, until their status is written or
+    // nothing of the file is left on the server: a second send of them, here or on another
+    // workstation, now or after a crash, stops here instead of handing DHL the same shipments
+    // twice. Nothing is uploaded before the claim.
+    inviiincorso::TInvioRegistrato registrato(database, ValoriStatusDHL);
     try {
-        filtro.AssegnaStatusDDT(StatusInviato, prenotazione);
-        prenotazione.commit();
+        registrato.Prenota(filtro, filtro.FiltroStatus, filtro.NumeroDDT);
     } catch (const EErrore &e) {
         m_avanzamento.Nascondi();
-        m_utente.Errore(m_finestra, QStringLiteral("Aggiornamento status DDT fallito:\n") + e.Messaggio()
-                                        + QStringLiteral("\nAttenzione: il file risulta comunque inviato"));
-        return TEsito::Fallita;
+        m_utente.Avviso(m_finestra, e.Messaggio());
+        return TEsito::Rifiutata;
+    }
+
+    const auto dopoGuasto = [&] {
+        return registrato.VerificaDopoGuasto([&]() -> net::FtpClient & {
+            ftp->Disconnetti();
+            ftp->Connetti();
+            return ftp->ClientFTP();
+        });
+    };
+    QString archiviazioneFallita;
+    bool segnati = false;
+    try {
+        if (conFtp) {
+            try {
+                registrato.RegistraFile(QFileInfo(invio->FileSpedizione).fileName(),
+                                        TFTPDHL::NomiServer(invio->FileSpedizione));
+                invio->Carica(*ftp, [&] { registrato.InConsegna(); });
+            } catch (const EErrore &e) {
+                // The server decides, through a connection of its own: the file in wla/work means
+                // DHL has it (a lost reply); anything else of it is removed.
+                const inviiincorso::TDopoGuasto dopo = dopoGuasto();
+                if (!dopo.consegnato) {
+                    m_avanzamento.Nascondi();
+                    m_utente.Errore(m_finestra, QStringLiteral("Impossibile inviare il file:\n") + e.Messaggio()
+                                                    + QStringLiteral("\n") + dopo.riga);
+                    return TEsito::Fallita;
+                }
+                segnati = true;
+            }
+            try {
+                invio->Archivia();
+            } catch (const EArchiviazioneDHL &e) {
+                // DHL already has the file: the documents are marked below, or a new send would
+                // hand DHL the same shipments again.
+                archiviazioneFallita = e.Messaggio();
+            }
+        }
+
+        if (!segnati) {
+            m_avanzamento.SetMessaggio(QStringLiteral("Aggiornamento status DDT"));
+            m_avanzamento.MostraAvanzamento(false);
+            m_avanzamento.Mostra();
+            try {
+                registrato.SegnaInviato();
+            } catch (const EErrore &e) {
+                m_avanzamento.Nascondi();
+                m_utente.Errore(m_finestra, QStringLiteral("Aggiornamento status DDT fallito:\n") + e.Messaggio()
+                                                + QStringLiteral("\nAttenzione: il file risulta comunque inviato"));
+                return TEsito::Fallita;
+            }
+        }
+    } catch (const EInterruzione &) {
+        // A stop settles the send as a failure does before it ends the command.
+        if (registrato.Aperto()) {
+            if (registrato.Timbro().isEmpty()) {
+                registrato.Rilascia();
+            } else {
+                m_avanzamento.Nascondi();
+                m_utente.Avviso(m_finestra, dopoGuasto().riga);
+            }
+        }
+        throw;
     }
     m_avanzamento.Nascondi();
 

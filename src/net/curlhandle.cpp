@@ -25,7 +25,7 @@ bool isReplyCode(const QByteArray &line)
 // Called by libcurl about once a second also while it waits for a silent server.
 int abortWhenInterrupted(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    return interruzione::Richiesta() ? 1 : 0;
+    return interruzione::DaOnorare() ? 1 : 0;
 }
 
 } // namespace

@@ -353,10 +353,15 @@ void SmtpClient::disconnect()
     m_handle->dropConnections();
 }
 
+void SmtpClient::checkBeforeSending(const MailServer &server, const MailMessage &message)
+{
+    checkLogin(server);
+    check(message);
+}
+
 void SmtpClient::send(const MailMessage &message)
 {
-    checkLogin(m_server);
-    check(message);
+    checkBeforeSending(m_server, message);
     QByteArrayList recipients;
     for (const QString &to : message.to)
         recipients << '<' + parseMailbox(to).address.toUtf8() + '>';

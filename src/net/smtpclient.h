@@ -79,6 +79,10 @@ public:
     // the next message on it goes without a new login). Needs no connect() before it.
     // Throws with the server's reply, e.g. "535 5.7.8 Authentication credentials invalid".
     void send(const MailMessage &message);
+    // The checks send() makes of the login and of the message before anything is sent (a
+    // control character in a login, an address, the subject), for a caller that wants them
+    // known before work that a failed mail would leave behind. Throws as send() would.
+    static void checkBeforeSending(const MailServer &server, const MailMessage &message);
 
 private:
     void prepare(bool withCredentials);

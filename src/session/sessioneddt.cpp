@@ -7,8 +7,8 @@
 #include "session/errore.h"
 #include "session/tabxform.h"
 
-const TValoriStatus ValoriStatusSpeed{"INVIATO", "RESPINTO", "ACCETTATO", "ETICHETTATO"};
-const TValoriStatus ValoriStatusDHL{"INVIATO_A_DHL", "RESPINTO_DA_DHL", "ACCETTATO_DA_DHL", "ETICHETTATO_DHL"};
+const TValoriStatus ValoriStatusSpeed{"INVIATO", "RESPINTO", "ACCETTATO", "ETICHETTATO", "SPEED"};
+const TValoriStatus ValoriStatusDHL{"INVIATO_A_DHL", "RESPINTO_DA_DHL", "ACCETTATO_DA_DHL", "ETICHETTATO_DHL", "DHL"};
 
 QString TValoriStatus::Testo(int tipo) const
 {

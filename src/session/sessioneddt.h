@@ -25,6 +25,7 @@ struct TValoriStatus {
     const char *Respinto;
     const char *Accettato;
     const char *Etichettato;
+    const char *Vettore;  // the carrier's name in the module's records of sends
 
     // The text of an assignable kind (3..6); empty for any other kind.
     QString Testo(int tipo) const;

@@ -3,6 +3,8 @@
 #include "base/errore.h"
 #include "session/avanzamento.h"
 #include "session/interazione.h"
+#include "session/inviiincorso.h"
+#include "session/sessioneddt.h"
 #include "speed/ftpspeed.h"
 #include "speed/ftpspeedcaricomerce.h"
 #include "session/tabxform.h"
@@ -32,6 +34,11 @@ bool Attiva(TFTPSpeed &ftp, TInterazioneUtente &utente, TAvanzamento &avanzament
     }
     avanzamento.Nascondi();
     return true;
+}
+
+void SistemaInviiSospesi(TFTPSpeed &ftp, TInterazioneUtente &utente, QWidget *finestra)
+{
+    inviiincorso::SistemaSospesi(ftp.GetTabXForm()->IBDatabase1, ValoriStatusSpeed, &ftp.ClientFTP(), utente, finestra);
 }
 
 std::optional<QStringList> ElencaCarichi(TFTPSpeedCaricoMerce &carico, TInterazioneUtente &utente,

@@ -20,6 +20,10 @@ namespace collegamentoftp {
 // error; true when the connection is open at the end. `finestra` is the parent of the messages.
 bool Attiva(TFTPSpeed &ftp, TInterazioneUtente &utente, TAvanzamento &avanzamento, QWidget *finestra = nullptr);
 
+// Settles, on the open connection, the sends to SpeedLogistik that a process now gone left in
+// progress, telling the user what it found.
+void SistemaInviiSospesi(TFTPSpeed &ftp, TInterazioneUtente &utente, QWidget *finestra = nullptr);
+
 // The receipt files waiting on the server, showing "Ricerca files" while it waits; nothing, after
 // the error message, when the listing fails.
 std::optional<QStringList> ElencaCarichi(TFTPSpeedCaricoMerce &carico, TInterazioneUtente &utente,

@@ -290,38 +290,10 @@ void TFTPSpeedSpedizDDT::CaricaFileSpedizione(const TInviaSpedizSpeed &invio)
     CaricaSet(invio.SetFile());
 }
 
-void TFTPSpeedSpedizDDT::CaricaSet(const TSpeedSetSpedizFile &set)
+QList<inviiincorso::TFileServer> TFTPSpeedSpedizDDT::NomiServer(const TSpeedSetSpedizFile &set)
 {
-    // The partner takes a set by its testate file, so a set must never be half-visible: every
-    // file is stored under a temporary name first, then each is renamed to its own name, the
-    // testate file last. A failure removes whatever this upload put on the server.
-    net::FtpClient &client = m_ftp->ClientFTP();
     const std::array<QString, 5> files = set.Files();
-    QStringList temporanei, definitivi;  // on the server now, by the name they have there
-    const auto annulla = [&](const QString &motivo, const QString &interrotto = {}) {
-        // A broken transfer may have left part of its file, or nothing at all.
-        if (!interrotto.isEmpty()) {
-            try {
-                client.remove(interrotto);
-            } catch (const net::Error &) {
-            }
-        }
-        QStringList rimasti;
-        for (const QString &nome : temporanei + definitivi) {
-            if (nome.isEmpty())
-                continue;
-            try {
-                client.remove(nome);
-            } catch (const net::Error &) {
-                rimasti << QFileInfo(nome).fileName();
-            }
-        }
-        return ESpediz(motivo + (rimasti.isEmpty()
-                                     ? QStringLiteral("\nI file caricati sono stati rimossi dal server")
-                                     : QStringLiteral("\nNon è stato possibile rimuovere dal server: ")
-                                           + rimasti.join(QStringLiteral(", "))));
-    };
-
+    QList<inviiincorso::TFileServer> nomi;
     QDateTime istante = Orologio();
     QString precedente;
     for (const QString &percorso : files) {
@@ -332,24 +304,57 @@ void TFTPSpeedSpedizDDT::CaricaSet(const TSpeedSetSpedizFile &set)
             timbro = valuetext::TimbroSessione(istante);
         }
         precedente = timbro;
-        const QString temporaneo = Cartella + u'/' + timbro;
-        try {
-            client.upload(percorso, temporaneo);
-            temporanei << temporaneo;
-        } catch (const net::Error &e) {
-            throw annulla(e.Messaggio(), temporaneo);
-        }
+        nomi << inviiincorso::TFileServer{Cartella + u'/' + timbro, Cartella + u'/' + QFileInfo(percorso).fileName()};
     }
     // Testate is the first file of the set and is renamed last.
-    for (int i : {1, 2, 3, 4, 0}) {
-        const QString definitivo = Cartella + u'/' + QFileInfo(files[i]).fileName();
-        try {
-            client.rename(temporanei[i], definitivo);
-        } catch (const net::Error &e) {
-            throw annulla(e.Messaggio());
+    nomi.move(0, nomi.size() - 1);
+    return nomi;
+}
+
+void TFTPSpeedSpedizDDT::Carica(const TSpeedSetSpedizFile &set, const QList<inviiincorso::TFileServer> &nomi,
+                               const std::function<void()> &primaDellaConsegna)
+{
+    net::FtpClient &client = m_ftp->ClientFTP();
+    const std::array<QString, 5> files = set.Files();
+    try {
+        // Stored in the set's order: the testate file, renamed last, first.
+        for (size_t i = 0; i < files.size(); ++i)
+            client.upload(files[i], nomi[i == 0 ? nomi.size() - 1 : qsizetype(i) - 1].temporaneo);
+        for (qsizetype i = 0; i < nomi.size(); ++i) {
+            if (i == nomi.size() - 1 && primaDellaConsegna)
+                primaDellaConsegna();
+            client.rename(nomi[i].temporaneo, nomi[i].definitivo);
         }
-        temporanei[i].clear();
-        definitivi << definitivo;
+    } catch (const net::Error &e) {
+        throw ESpediz(e.Messaggio());
+    }
+}
+
+void TFTPSpeedSpedizDDT::CaricaSet(const TSpeedSetSpedizFile &set)
+{
+    // The partner takes a set by its testate file, so a set must never be half-visible: every
+    // file is stored under a temporary name first, then each is renamed to its own name, the
+    // testate file last. After a failure the server decides: the testate file in place means
+    // the set arrived (its rename's reply was lost), anything else is removed.
+    const QList<inviiincorso::TFileServer> nomi = NomiServer(set);
+    bool consegnaAvviata = false;
+    try {
+        Carica(set, nomi, [&] { consegnaAvviata = true; });
+    } catch (const ESpediz &e) {
+        net::FtpClient &client = m_ftp->ClientFTP();
+        QStringList rimasti;
+        try {
+            if (consegnaAvviata && inviiincorso::Consegnato(client, nomi, false))
+                return;
+            rimasti = inviiincorso::Rimuovi(client, nomi);
+        } catch (const ESpediz &) {
+            for (const auto &n : nomi)
+                rimasti << QFileInfo(n.temporaneo).fileName() << QFileInfo(n.definitivo).fileName();
+        }
+        throw ESpediz(e.Messaggio()
+                      + (rimasti.isEmpty() ? QStringLiteral("\nI file caricati sono stati rimossi dal server")
+                                           : QStringLiteral("\nNon è stato possibile rimuovere dal server: ")
+                                                 + rimasti.join(QStringLiteral(", "))));
     }
 }
 

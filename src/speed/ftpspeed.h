@@ -7,6 +7,7 @@
 // Remote paths are relative to where the connection stands after Connetti (the login folder or
 // SPEDIZ_FTP_SUBDIR), written with "/". Every failure is raised as ESpediz.
 #include "session/componentspediz.h"
+#include "session/inviiincorso.h"
 #include "speed/speedsetspedizfile.h"
 
 #include <QDateTime>
@@ -67,9 +68,21 @@ public:
     void CaricaFileSpedizione(const TInviaSpedizSpeed &invio);
     // Stores the five files under temporary names "yyyymmddhhnnsszzz", then renames each to
     // its own name, the testate file last, so that a set appears only when complete. The first
-    // failure stops; what the upload put on the server is removed and the server's reply is
-    // raised with a line saying whether the removal worked.
+    // failure stops; when the testate file then stands under its name (a lost reply to its
+    // rename) the set is delivered and nothing is raised; otherwise what the upload put on the
+    // server is removed and the server's reply is raised with a line saying whether the
+    // removal worked.
     void CaricaSet(const TSpeedSetSpedizFile &set);
+
+    // The names of the set's files on the server, in the order of their renames: temporary
+    // names "yyyymmddhhnnsszzz" from the clock, one millisecond apart, and the final names; the
+    // testate file, which delivers the set, last.
+    QList<inviiincorso::TFileServer> NomiServer(const TSpeedSetSpedizFile &set);
+    // Stores the five files in the set's order under their temporary names, then renames them in
+    // the order given, calling `primaDellaConsegna` right before the last rename. The first failure
+    // stops and is raised with the server's reply; nothing is removed.
+    void Carica(const TSpeedSetSpedizFile &set, const QList<inviiincorso::TFileServer> &nomi,
+                const std::function<void()> &primaDellaConsegna);
 
     // The stamps of the sets waiting on the server, in the server's order. A server that says
     // "No files found" gives an empty list; other failures raise
@@ -90,6 +103,8 @@ public:
 
     // The clock of the temporary names and of the history folders; local time unless replaced.
     std::function<QDateTime()> Orologio;
+
+    TFTPSpeed &Ftp() const { return *m_ftp; }
 
 private:
     TFTPSpeed *m_ftp;

@@ -91,6 +91,13 @@ void TSpeedMailSpedizDDT::VerificaConfigurazione() const
         throw ESpediz(QStringLiteral("Destinatario/i mail mancante"));
     if (Parametri->Valore(kOggetto).isEmpty())
         throw ESpediz(QStringLiteral("Oggetto mail mancante"));
+    // What the mail would refuse after the upload (a line break in a login, an address, the
+    // subject) is refused here, before anything is sent.
+    try {
+        net::SmtpClient::checkBeforeSending(*m_server, *m_messaggio);
+    } catch (const net::Error &e) {
+        throw ESpediz(e.Messaggio());
+    }
 }
 
 void TSpeedMailSpedizDDT::Connetti()

@@ -1,9 +1,11 @@
 #include "speed/spedizionespeed.h"
 
 #include "db/database.h"
+#include "base/interruzione.h"
 #include "db/valuetext.h"
 #include "session/avanzamento.h"
 #include "session/interazione.h"
+#include "session/inviiincorso.h"
 #include "session/parametrimodulo.h"
 #include "session/sessioneddt.h"
 #include "session/tabxform.h"
@@ -31,6 +33,18 @@ struct TChiusuraPosta {
         mail.reset();
     }
 };
+
+// After a failure or a stop during the upload: the account connects anew and the server shows
+// whether the set arrived.
+inviiincorso::TDopoGuasto dopoGuasto(inviiincorso::TInvioRegistrato &invio, TFTPSpeedSpedizDDT &caricamento)
+{
+    return invio.VerificaDopoGuasto([&]() -> net::FtpClient & {
+        TFTPSpeed &ftp = caricamento.Ftp();
+        ftp.Disconnetti();
+        ftp.Connetti();
+        return ftp.ClientFTP();
+    });
+}
 
 } // namespace
 
@@ -121,48 +135,92 @@ TSpedizioneSpeed::TEsito TSpedizioneSpeed::Esegui(TFiltroSpedizDDTSpeed &filtro)
         }
     }
 
+    // A send left in progress by a process that is gone is settled before anything else, from
+    // what the server shows; documents found delivered leave the query.
+    db::Database &database = GetTabXForm()->IBDatabase1;
+    const inviiincorso::TSistemazione sistemazione = inviiincorso::SistemaSospesi(
+        database, ValoriStatusSpeed, conFtp ? &caricamento->Ftp().ClientFTP() : nullptr, m_utente, m_finestra);
+    if (sistemazione.consegnati > 0) {
+        try {
+            filtro.Interroga();
+        } catch (const EErrore &e) {
+            m_utente.Errore(m_finestra, e.Messaggio());
+            return TEsito::Rifiutata;
+        }
+        if (filtro.NumeroDDT == 0) {
+            m_utente.Avviso(m_finestra, QStringLiteral("Nessun DDT individuato dall'interrogazione"));
+            return TEsito::NessunDDT;
+        }
+    }
+
     if (!m_utente.Conferma(m_finestra, QStringLiteral("Avviare l'export di ")
                                            + valuetext::FormattaConteggio(filtro.NumeroDDT)
                                            + QStringLiteral(" DDT?")))
         return TEsito::NonConfermata;
 
-    // The documents are this send's until their status is written: a second send of the same
-    // documents, here or on another workstation, stops at this point instead of sending them
-    // twice. Nothing is written before the claim.
-    db::Transaction prenotazione;
+    // The documents are this send's, recorded and committed, until their status is written or
+    // nothing of the send is left on the server: a second send of them, here or on another
+    // workstation, now or after a crash, stops at this point instead of sending them twice.
+    inviiincorso::TInvioRegistrato invio(database, ValoriStatusSpeed);
     try {
-        prenotazione.start(GetTabXForm()->IBDatabase1);
-        sessioneddt::Prenota(filtro, ValoriStatusSpeed, filtro.FiltroStatus, filtro.NumeroDDT, prenotazione);
+        invio.Prenota(filtro, filtro.FiltroStatus, filtro.NumeroDDT);
     } catch (const EErrore &e) {
         m_utente.Avviso(m_finestra, e.Messaggio());
         return TEsito::Rifiutata;
     }
 
-    if (!Esporta(filtro))
-        return TEsito::Fallita;
-    if (conFtp) {
-        m_avanzamento.SetMessaggio(QStringLiteral("Caricamento FTP"));
-        try {
-            caricamento->CaricaFileSpedizione(*m_invio);
-        } catch (const EErrore &e) {
-            m_avanzamento.Nascondi();
-            m_utente.Errore(m_finestra, QStringLiteral("Caricamento FTP fallito:\n") + e.Messaggio());
+    try {
+        if (!Esporta(filtro)) {
+            invio.Rilascia();
             return TEsito::Fallita;
         }
-    }
+        bool segnati = false;
+        if (conFtp) {
+            m_avanzamento.SetMessaggio(QStringLiteral("Caricamento FTP"));
+            try {
+                const TSpeedSetSpedizFile &set = m_invio->SetFile();
+                const QList<inviiincorso::TFileServer> nomi = caricamento->NomiServer(set);
+                invio.RegistraFile(TimbroDaNomeTestate(set.FileTestate), nomi);
+                caricamento->Carica(set, nomi, [&] { invio.InConsegna(); });
+            } catch (const EErrore &e) {
+                // The server decides, through a connection of its own: the testate file in place
+                // means the set arrived (a lost reply); anything else of it is removed.
+                const inviiincorso::TDopoGuasto dopo = dopoGuasto(invio, *caricamento);
+                if (!dopo.consegnato) {
+                    m_avanzamento.Nascondi();
+                    m_utente.Errore(m_finestra, QStringLiteral("Caricamento FTP fallito:\n") + e.Messaggio()
+                                                    + QStringLiteral("\n") + dopo.riga);
+                    return TEsito::Fallita;
+                }
+                segnati = true;
+            }
+        }
 
-    // Marked as soon as the set is in place, before the mail: a send that dies or waits on the
-    // mail server from here on must not send the same documents again next time.
-    m_avanzamento.MostraAvanzamento(false);
-    m_avanzamento.SetMessaggio(QStringLiteral("Aggiornamento status DDT"));
-    try {
-        filtro.AssegnaStatusDDT(StatusInviato, prenotazione);
-        prenotazione.commit();
-    } catch (const EErrore &e) {
-        m_avanzamento.Nascondi();
-        m_utente.Errore(m_finestra, QStringLiteral("Aggiornamento status DDT fallito:\n") + e.Messaggio()
-                                        + QStringLiteral("\nIl file risulta comunque esportato"));
-        return TEsito::Fallita;
+        // Marked as soon as the set is in place, before the mail: a send that dies or waits on
+        // the mail server from here on must not send the same documents again next time.
+        if (!segnati) {
+            m_avanzamento.MostraAvanzamento(false);
+            m_avanzamento.SetMessaggio(QStringLiteral("Aggiornamento status DDT"));
+            try {
+                invio.SegnaInviato();
+            } catch (const EErrore &e) {
+                m_avanzamento.Nascondi();
+                m_utente.Errore(m_finestra, QStringLiteral("Aggiornamento status DDT fallito:\n") + e.Messaggio()
+                                                + QStringLiteral("\nIl file risulta comunque esportato"));
+                return TEsito::Fallita;
+            }
+        }
+    } catch (const EInterruzione &) {
+        // A stop settles the send as a failure does before it ends the command.
+        if (invio.Aperto()) {
+            if (invio.Timbro().isEmpty()) {
+                invio.Rilascia();
+            } else {
+                m_avanzamento.Nascondi();
+                m_utente.Avviso(m_finestra, dopoGuasto(invio, *caricamento).riga);
+            }
+        }
+        throw;
     }
 
     if (conFtp) {

@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 
 using testsupport::FtpTestServer;
@@ -156,6 +158,51 @@ TEST(InvioDHLCli, SummaryConfirmationAndExitCodes)
             EXPECT_EQ(i.inviati(), q("0"));
             EXPECT_TRUE(e.out.isEmpty()) << e.out.toStdString();
         }
+    }
+}
+
+// The hand-over into wla/work stopped while DHL's server holds the rename's reply (the rename
+// carried out, or the file still in wla/build), by kill -9 or by a stop: after a second send DHL
+// has the file once, wla/build is empty and both documents are marked. A second send that finds
+// the first one delivered marks its documents and refuses its own file, written by the
+// verification before the server could be asked (exit 1).
+TEST(InvioDHLCli, AKillOrAStopDuringTheHandOverNeverHandsDhlTheFileTwice)
+{
+    const struct {
+        const char *caso;
+        QString risposta;
+        int segnale;
+        int codice;  // of the first send, when it ends by itself
+        int codiceSeconda;
+    } casi[] = {
+        {"kill -9, file in wla/work", q("RNTO:wla/work"), SIGKILL, -1, 1},
+        {"SIGTERM, file in wla/work", q("RNTO:wla/work"), SIGTERM, 130, 3},
+        {"kill -9, file in wla/build", q("RNFR:wla/build"), SIGKILL, -1, 0},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.caso);
+        InvioDHLCli i;
+        i.documento(1, "ECX", true);
+        i.documento(2, "ECX", true);
+        i.ftp.setDropReply({c.risposta});
+        QProcess p;
+        p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"),
+                {q("invia-dhl"), q("--si"), q("--utente"), QString::number(TestInstallation::kUtente)});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return i.ftp.log().contains(q("(reply dropped)")); }, 120000))
+            << p.readAllStandardError().toStdString();
+        ::kill(pid_t(p.processId()), c.segnale);
+        ASSERT_TRUE(p.waitForFinished(120000)) << "spediz did not end";
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        if (c.codice >= 0)
+            EXPECT_EQ(p.exitCode(), c.codice) << err.toStdString();
+        i.ftp.setDropReply({});
+
+        const Esito seconda = i.spediz({q("--si")});
+        EXPECT_EQ(seconda.codice, c.codiceSeconda) << seconda.err.toStdString();
+        EXPECT_EQ(i.work().size(), 1) << i.work().join(u' ').toStdString();
+        EXPECT_TRUE(QDir(i.ftp.root() + q("/wla/build")).entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(i.inviati(), q("2"));
+        EXPECT_EQ(i.inst.queryCompany(q("SELECT COUNT(*) FROM SPEDIZ_INVII")), q("0"));
     }
 }
 

@@ -233,6 +233,77 @@ TEST_F(InvioCliTest, SignalStopsTheSendAndKeepsTheDocuments)
     }
 }
 
+// A send stopped at the one moment that matters, by kill -9 or by a stop signal, while the
+// server holds the reply to a rename (carried out, or not yet reached): after a second send the
+// partner has exactly one whole set, no temporary name, every document in it once and marked.
+TEST_F(InvioCliTest, AKillOrAStopDuringTheRenamesNeverDoublesOrBreaksTheSet)
+{
+    const QString daSpedire = QStringLiteral("SELECT LIST(ID, ',') FROM DDT WHERE VETTORE=1 AND COALESCE(STATUS_SPEDIZ,'')=''");
+    const QString idIniziali = inst.queryCompany(daSpedire);
+    const int giaInviati = contaDDT(QStringLiteral("INVIATO"));
+    const struct {
+        const char *caso;
+        QString risposta;  // the rename whose reply the server keeps
+        int segnale;
+        int codice;        // of the first send, when it ends by itself
+        int codiceSeconda; // of the second send
+    } casi[] = {
+        {"kill -9, testate renamed", QStringLiteral("RNTO:SPEDIZ_DDT_TEST"), SIGKILL, -1, 3},
+        {"kill -9, clienti renamed", QStringLiteral("RNTO:SPEDIZ_DDT_CLIENTI"), SIGKILL, -1, 0},
+        {"SIGTERM, testate renamed", QStringLiteral("RNTO:SPEDIZ_DDT_TEST"), SIGTERM, 130, 3},
+        {"SIGINT, ana. mag. renamed", QStringLiteral("RNTO:SPEDIZ_DDT_ANAMAG"), SIGINT, 130, 0},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.caso);
+        configura();
+        inst.execCompany(QStringLiteral("UPDATE DDT SET STATUS_SPEDIZ=NULL WHERE ID IN (%1)").arg(idIniziali));
+        QDir(remoto()).removeRecursively();
+        QDir().mkpath(remoto());
+        ftp.setDropReply({c.risposta});
+        const qsizetype inizioLog = ftp.log().size();
+        QProcess p;
+        p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"),
+                {QStringLiteral("invia-speed"), QStringLiteral("--si"), QStringLiteral("--utente"),
+                 QString::number(TestInstallation::kUtente)});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ftp.log().mid(inizioLog).contains(QStringLiteral("(reply dropped)")); },
+                                    120000))
+            << p.readAllStandardError().toStdString();
+        ::kill(pid_t(p.processId()), c.segnale);
+        ASSERT_TRUE(p.waitForFinished(120000)) << "spediz did not end";
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        if (c.codice >= 0) {
+            EXPECT_EQ(p.exitCode(), c.codice) << err.toStdString();
+            EXPECT_TRUE(err.contains(QStringLiteral("Operazione interrotta"))) << err.toStdString();
+        }
+        ftp.setDropReply({});
+
+        const Esito seconda = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
+        EXPECT_EQ(seconda.codice, c.codiceSeconda) << seconda.err.toStdString();
+
+        // One set, whole, under final names only, holding every document once.
+        const QStringList nomi = QDir(remoto()).entryList(QDir::Files, QDir::Name);
+        ASSERT_EQ(nomi.size(), 5) << nomi.join(u' ').toStdString() << "\n" << seconda.err.toStdString();
+        const QStringList testate = nomi.filter(QStringLiteral("SPEDIZ_DDT_TEST_"));
+        ASSERT_EQ(testate.size(), 1);
+        const QString timbro = testate[0].mid(16).chopped(4);
+        for (const QString &nome : nomi)
+            EXPECT_TRUE(nome.startsWith(QStringLiteral("SPEDIZ_DDT_")) && nome.endsWith(timbro + QStringLiteral(".csv")))
+                << nome.toStdString();
+        const QList<QByteArray> righe = leggi(remoto() + u'/' + testate[0]).split('\n');
+        QStringList idNelSet;
+        for (const QByteArray &riga : righe.mid(1))
+            if (!riga.trimmed().isEmpty())
+                idNelSet << QString::fromLatin1(riga.left(riga.indexOf(';')));
+        QStringList attesi = idIniziali.split(u',');
+        idNelSet.sort();
+        attesi.sort();
+        EXPECT_EQ(idNelSet, attesi);
+        EXPECT_EQ(contaDDT(QString()), 0);
+        EXPECT_EQ(contaDDT(QStringLiteral("INVIATO")), giaInviati + daInviare);
+        EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM SPEDIZ_INVII")), QStringLiteral("0"));
+    }
+}
+
 TEST_F(InvioCliTest, ReceiptFilesWaitingAreListed)
 {
     for (const char *nome : {"carico_001.csv", "carico_002.csv", "leggimi.txt"}) {

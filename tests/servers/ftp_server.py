@@ -10,14 +10,16 @@ server it can behave like the less polite servers the module meets in the field:
                      ones, counted over every connection since the refusals last changed, to
                      break a sequence half-way
   --stall CMD        the command CMD is never answered (a server that hangs)
+  --drop-reply CMD   the command CMD is carried out but its reply never sent (a reply lost on
+                     the way back); "CMD:TEXT" only when its argument holds TEXT
   --list-extra NAME  the name NAME (which may hold "/") is added to every NLST answer for a mask,
                      as by a server that lists more than it was asked
   --data-fault F     a file transfer (RETR, STOR) breaks after its first byte: "drop" closes the
                      data connection and answers "426 Connection closed by test server;
                      transfer aborted.", "stall" moves no more byte and never answers
 
-A JSON file given with --control is re-read before every command; its keys "refuse" and
-"stall" (lists of commands), "empty_list_550" (bool) and "data_fault" (text) replace the
+A JSON file given with --control is re-read before every command; its keys "refuse", "stall"
+and "drop_reply" (lists of commands), "empty_list_550" (bool) and "data_fault" (text) replace the
 options above while the file exists, so a test can change the behaviour between two steps
 without a restart.
 
@@ -111,6 +113,7 @@ class TestFtpHandler(FTPHandler):
     # Set on the class by main().
     default_refuse = frozenset()
     default_stall = frozenset()
+    default_drop_reply = frozenset()
     default_empty_list_550 = False
     default_data_fault = None
     list_extra = ()
@@ -121,12 +124,14 @@ class TestFtpHandler(FTPHandler):
     _empty_list_550 = False
     _data_fault = None
     _list_arg = None
+    _mute = False
     commands_seen = {}  # command -> how many times it came since the refusals last changed
     counted_for = None
 
     def _behaviour(self):
         refuse = self.default_refuse
         stall = self.default_stall
+        drop_reply = self.default_drop_reply
         empty_list_550 = self.default_empty_list_550
         data_fault = self.default_data_fault
         if self.control_file:
@@ -139,11 +144,27 @@ class TestFtpHandler(FTPHandler):
                 refuse = frozenset(str(c).upper() for c in control["refuse"])
             if "stall" in control:
                 stall = frozenset(str(c).upper() for c in control["stall"])
+            if "drop_reply" in control:
+                drop_reply = frozenset(str(c) for c in control["drop_reply"])
             if "empty_list_550" in control:
                 empty_list_550 = bool(control["empty_list_550"])
             if "data_fault" in control:
                 data_fault = control["data_fault"] or None
-        return refuse, stall, empty_list_550, data_fault
+        return refuse, stall, drop_reply, empty_list_550, data_fault
+
+    @staticmethod
+    def _dropped(cmd, arg, drop_reply):
+        for entry in drop_reply:
+            name, _, text = entry.partition(":")
+            if name.upper() == cmd.upper() and text in (arg or ""):
+                return True
+        return False
+
+    def respond(self, resp, logfun=logging.debug):
+        if self._mute:
+            self.log("-> %s (reply dropped)" % resp)
+            return
+        return super().respond(resp, logfun)
 
     @classmethod
     def _refused(cls, cmd, refuse):
@@ -159,7 +180,7 @@ class TestFtpHandler(FTPHandler):
         return False
 
     def pre_process_command(self, line, cmd, arg):
-        refuse, stall, self._empty_list_550, self._data_fault = self._behaviour()
+        refuse, stall, drop_reply, self._empty_list_550, self._data_fault = self._behaviour()
         if cmd.upper() in stall:
             self.log("<- %s (stalled: no reply)" % line)
             return
@@ -173,6 +194,13 @@ class TestFtpHandler(FTPHandler):
             return
         # The raw argument is needed to tell a mask from a path and to echo its folder part.
         self._list_arg = arg if cmd.upper() in ("NLST", "LIST") else None
+        if self._dropped(cmd, arg, drop_reply):
+            self.log("<- %s (its reply will be dropped)" % line)
+            self._mute = True
+            try:
+                return super().pre_process_command(line, cmd, arg)
+            finally:
+                self._mute = False
         return super().pre_process_command(line, cmd, arg)
 
     def _own_listing(self, path):
@@ -226,6 +254,7 @@ def main():
     parser.add_argument("--empty-list-550", action="store_true")
     parser.add_argument("--refuse", action="append", default=[], metavar="CMD")
     parser.add_argument("--stall", action="append", default=[], metavar="CMD")
+    parser.add_argument("--drop-reply", action="append", default=[], metavar="CMD")
     parser.add_argument("--data-fault", choices=("drop", "stall"))
     parser.add_argument("--list-extra", action="append", default=[], metavar="NAME")
     parser.add_argument("--control", help="JSON file re-read before every command")
@@ -244,6 +273,7 @@ def main():
     handler.auth_failed_timeout = 0  # answer a wrong password at once, not after 3 s
     handler.default_refuse = frozenset(c.upper() for c in args.refuse)
     handler.default_stall = frozenset(c.upper() for c in args.stall)
+    handler.default_drop_reply = frozenset(args.drop_reply)
     handler.default_data_fault = args.data_fault
     handler.list_extra = tuple(args.list_extra)
     handler.default_empty_list_550 = args.empty_list_550

@@ -2,6 +2,7 @@
 // for spediz: where each step stops, what it says, and what it leaves behind (status of the
 // documents, set on disk and on the FTP server, mail), against real servers and databases.
 #include "../speed/ambiente.h"
+#include "net/ftpclient.h"
 #include "session/avanzamento.h"
 #include "session/parametrimodulo.h"
 #include "session/errore.h"
@@ -117,6 +118,16 @@ public:
     }
     ~Invio() { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
 
+    // A reply that does not come is given up after two seconds.
+    void risposteBrevi()
+    {
+        net::Timeouts t;
+        t.response = std::chrono::seconds(2);
+        t.stall = std::chrono::seconds(2);
+        t.closing = std::chrono::seconds(1);
+        connessione->ClientFTP().setTimeouts(t);
+    }
+
     // Queries with the filter as it stands and runs the send, the band connected when asked.
     TEsito spedisci(bool connetti = true)
     {
@@ -207,6 +218,31 @@ TEST(SpedizioneSpeed, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
          "Avviare l'export di ", false, Set::Nessuno, false},
         {"caricamento rifiutato", [](Invio &i) { i.ftp.setRefused({q("STOR")}); }, true, TEsito::Fallita,
          TipoInterazione::Errore, "Caricamento FTP fallito:\n", false, Set::Locale, false},
+        // A rename carried out whose reply never comes: the server shows what happened.
+        {"risposta al rename del testate persa",
+         [](Invio &i) {
+             i.ftp.setDropReply({q("RNTO:SPEDIZ_DDT_TEST")});
+             i.risposteBrevi();
+             i.avanzamento.alPasso = [&i](const QString &passo) {
+                 if (passo == q("Invio mail"))
+                     i.inviatiPrimaDellaMail = i.inviati();
+             };
+         },
+         true, TEsito::Spedita, TipoInterazione::Informazione, "Spedizione effettuata", true, Set::SulServer, true},
+        {"risposta al rename dei clienti persa",
+         [](Invio &i) {
+             i.ftp.setDropReply({q("RNTO:SPEDIZ_DDT_CLIENTI")});
+             i.risposteBrevi();
+         },
+         true, TEsito::Fallita, TipoInterazione::Errore, "Caricamento FTP fallito:\n", false, Set::Locale, false},
+        {"rename del testate rifiutato", [](Invio &i) { i.ftp.setRefused({q("RNTO@5")}); }, true, TEsito::Fallita,
+         TipoInterazione::Errore, "Caricamento FTP fallito:\n550 RNTO refused by test server\nI file caricati sono stati rimossi",
+         false, Set::Locale, false},
+        // Known before anything is sent, not after the upload.
+        {"oggetto della mail con un a capo",
+         [](Invio &i) { i.a.parametro(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO, q("Nuovo\r\nBcc: altri@example")); },
+         true, TEsito::Rifiutata, TipoInterazione::Avviso, "Configurazione invio mail incompleta:\nOggetto non valido",
+         false, Set::Nessuno, false},
         {"mail rifiutata", [](Invio &i) { i.a.parametro(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD, segreti::cifra(q("no"))); },
          true, TEsito::Spedita, TipoInterazione::Avviso, "Invio mail fallito:\n", true, Set::SulServer, false},
         {"DDT bloccato da un'altra postazione",

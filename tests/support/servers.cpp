@@ -153,6 +153,8 @@ QString FtpTestServer::root() const
         args << QStringLiteral("--refuse") << command;
     for (const QString &command : options.stall)
         args << QStringLiteral("--stall") << command;
+    for (const QString &command : options.dropReply)
+        args << QStringLiteral("--drop-reply") << command;
     if (!options.dataFault.isEmpty())
         args << QStringLiteral("--data-fault") << options.dataFault;
     for (const QString &name : options.listExtra)
@@ -178,6 +180,12 @@ void FtpTestServer::setStalled(const QStringList &commands)
     writeControl();
 }
 
+void FtpTestServer::setDropReply(const QStringList &commands)
+{
+    m_options.dropReply = commands;
+    writeControl();
+}
+
 void FtpTestServer::setDataFault(const QString &fault)
 {
     m_options.dataFault = fault;
@@ -189,6 +197,7 @@ void FtpTestServer::writeControl() const
     // The server reads the file before every command: replace it in one step.
     QJsonObject control{{QStringLiteral("refuse"), QJsonArray::fromStringList(m_options.refuse)},
                         {QStringLiteral("stall"), QJsonArray::fromStringList(m_options.stall)},
+                        {QStringLiteral("drop_reply"), QJsonArray::fromStringList(m_options.dropReply)},
                         {QStringLiteral("empty_list_550"), m_options.emptyList550},
                         {QStringLiteral("data_fault"), m_options.dataFault}};
     QSaveFile file(m_server.dir() + QStringLiteral("/ftp-control.json"));

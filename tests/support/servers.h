@@ -28,6 +28,8 @@ struct FtpServerOptions {
     QStringList refuse;        // commands answered "550 <CMD> refused by test server";
                                // "CMD@N": only the N-th and later ones
     QStringList stall;         // commands never answered
+    QStringList dropReply;     // commands carried out whose reply is never sent ("RNTO", or
+                               // "RNTO:TEXT" for those whose argument holds TEXT)
     // A file transfer (RETR, STOR) breaks after its first byte: "drop" closes the data
     // connection with "426 Connection closed by test server; transfer aborted.", "stall" stops
     // moving bytes and never answers; empty: no fault.
@@ -96,6 +98,7 @@ public:
     void setRefused(const QStringList &commands);
     void setEmptyList550(bool on);
     void setStalled(const QStringList &commands);
+    void setDropReply(const QStringList &commands);
     void setDataFault(const QString &fault);
 
 private:

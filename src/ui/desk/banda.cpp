@@ -51,7 +51,8 @@ void TBanda::AttivaCollegamento()
 {
     {
         TInfoElaborazioneForm info(m_desk);
-        collegamentoftp::Attiva(*m_connessioneFTP, InterazioneUtente(), info, m_desk);
+        if (collegamentoftp::Attiva(*m_connessioneFTP, InterazioneUtente(), info, m_desk))
+            collegamentoftp::SistemaInviiSospesi(*m_connessioneFTP, InterazioneUtente(), m_desk);
     }
     AggiornaStatoConnessione();
     AggiornaListaFile();

@@ -1,0 +1,551 @@
+#include "session/inviiincorso.h"
+
+#include "base/interruzione.h"
+#include "db/database.h"
+#include "db/valuetext.h"
+#include "net/ftpclient.h"
+#include "session/componentspediz.h"
+#include "session/errore.h"
+#include "session/interazione.h"
+#include "session/sessioneddt.h"
+#include "session/tabxform.h"
+
+#include <QMutex>
+#include <QSet>
+#include <QUuid>
+
+namespace inviiincorso {
+
+namespace {
+
+// How far a send went; only ever moves forward.
+enum TFase {
+    FasePrenotato = 0,    // documents claimed; nothing named on the server yet
+    FaseFileRegistrati = 1,  // the names on the server are known; uploads may have begun
+    FaseInConsegna = 2,   // every file stored; the delivering rename may have reached the server
+    FaseInRimozione = 3,  // found not delivered: its files are being removed
+};
+
+// The module's tables, made when a company database lacks them.
+const struct {
+    const char *nome;
+    const char *sql;
+} kOggetti[] = {
+    {"SPEDIZ_INVII",
+     "CREATE TABLE SPEDIZ_INVII (\n"
+     "  ID          VARCHAR(38) NOT NULL PRIMARY KEY,\n"
+     "  VETTORE     VARCHAR(20) NOT NULL,\n"
+     "  INIZIO      TIMESTAMP NOT NULL,\n"
+     "  FASE        SMALLINT NOT NULL,\n"
+     "  TIMBRO      VARCHAR(40),\n"
+     "  FILE_SERVER VARCHAR(4000)\n"
+     ")"},
+    // The owner's lock: a row the running send has inserted and not committed.
+    {"SPEDIZ_INVII_BLOCCHI", "CREATE TABLE SPEDIZ_INVII_BLOCCHI (ID VARCHAR(38) NOT NULL PRIMARY KEY)"},
+    // One row per claimed document: the key refuses a second claim of it for the same carrier.
+    {"SPEDIZ_INVII_DDT",
+     "CREATE TABLE SPEDIZ_INVII_DDT (\n"
+     "  VETTORE VARCHAR(20) NOT NULL,\n"
+     "  IDDDT   INTEGER NOT NULL,\n"
+     "  IDINVIO VARCHAR(38) NOT NULL,\n"
+     "  PRIMARY KEY (VETTORE, IDDDT)\n"
+     ")"},
+};
+const char *const kIndice = "IDX_SPEDIZ_INVII_DDT";
+const char *const kSqlIndice = "CREATE INDEX IDX_SPEDIZ_INVII_DDT ON SPEDIZ_INVII_DDT (IDINVIO)";
+
+bool esiste(db::Database &database, const char *sql, const char *nome)
+{
+    db::Transaction t(database, db::TransactionKind::ReadCommittedReadOnly);
+    db::Statement s(t, QString::fromLatin1(sql));
+    s.bind("NOME", QString::fromLatin1(nome));
+    s.open();
+    return s.next() && s.integer(0).value_or(0) > 0;
+}
+
+void assicuraTabelle(db::Database &database)
+{
+    static QMutex mutex;
+    static QSet<QString> pronti;
+    QMutexLocker lock(&mutex);
+    if (pronti.contains(database.connectionString()))
+        return;
+    const auto crea = [&](const char *nome, const char *sqlEsiste, const char *ddl) {
+        if (esiste(database, sqlEsiste, nome))
+            return;
+        try {
+            database.executeImmediate(QString::fromLatin1(ddl));
+        } catch (const db::Error &) {
+            // Another workstation made it at the same moment.
+            if (!esiste(database, sqlEsiste, nome))
+                throw;
+        }
+    };
+    try {
+        for (const auto &o : kOggetti)
+            crea(o.nome, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME=:NOME", o.sql);
+        crea(kIndice, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME=:NOME", kSqlIndice);
+    } catch (const db::Error &e) {
+        throw ESpediz(QStringLiteral("Impossibile preparare la registrazione degli invii:\r") + e.Messaggio());
+    }
+    pronti.insert(database.connectionString());
+}
+
+struct TRecord {
+    QString id;
+    QDateTime inizio;
+    int fase = FasePrenotato;
+    QString timbro;
+    QList<TFileServer> files;
+};
+
+QString codificaFile(const QList<TFileServer> &files)
+{
+    QStringList righe;
+    for (const TFileServer &f : files)
+        righe << f.temporaneo + u'\t' + f.definitivo;
+    return righe.join(u'\n');
+}
+
+QList<TFileServer> decodificaFile(const QString &testo)
+{
+    QList<TFileServer> files;
+    for (const QString &riga : testo.split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype tab = riga.indexOf(u'\t');
+        if (tab > 0)
+            files << TFileServer{riga.left(tab), riga.mid(tab + 1)};
+    }
+    return files;
+}
+
+const char *const kSqlRecord = "SELECT ID, INIZIO, FASE, TIMBRO, FILE_SERVER FROM SPEDIZ_INVII";
+
+TRecord leggiRecord(const db::Statement &s)
+{
+    TRecord r;
+    r.id = s.text(0);
+    r.inizio = QDateTime::fromString(s.text(1).left(19), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    r.fase = int(s.integer(2).value_or(0));
+    r.timbro = s.text(3);
+    r.files = decodificaFile(s.text(4));
+    return r;
+}
+
+std::optional<TRecord> record(db::Transaction &t, const QString &id)
+{
+    db::Statement s(t, QString::fromLatin1(kSqlRecord) + QStringLiteral(" WHERE ID=:ID"));
+    s.bind("ID", id);
+    s.open();
+    if (!s.next())
+        return std::nullopt;
+    return leggiRecord(s);
+}
+
+// Takes the record's lock in `t`; false when its owner (or another settler) holds it.
+bool blocca(db::Transaction &t, const QString &id)
+{
+    try {
+        db::Statement(t, QStringLiteral("INSERT INTO SPEDIZ_INVII_BLOCCHI (ID) VALUES (:ID)")).bind("ID", id).execute();
+        return true;
+    } catch (const db::Error &) {
+        return false;
+    }
+}
+
+void scriviFase(db::Database &database, const QString &id, int fase)
+{
+    db::Transaction t(database, db::TransactionKind::ReadCommitted);
+    db::Statement(t, QStringLiteral("UPDATE SPEDIZ_INVII SET FASE=:FASE WHERE ID=:ID"))
+        .bind("FASE", db::Value(std::int64_t(fase)))
+        .bind("ID", id)
+        .execute();
+    t.commit();
+}
+
+int documenti(db::Transaction &t, const QString &id)
+{
+    db::Statement s(t, QStringLiteral("SELECT COUNT(*) FROM SPEDIZ_INVII_DDT WHERE IDINVIO=:ID"));
+    s.bind("ID", id);
+    s.open();
+    return s.next() ? int(s.integer(0).value_or(0)) : 0;
+}
+
+// Closes the record in the transaction that holds its lock, marking its documents with
+// `status` first when given, and commits.
+void chiudi(db::Transaction &t, const QString &id, const QString &status)
+{
+    if (!status.isEmpty()) {
+        db::Statement(t, QStringLiteral("MERGE INTO DDT A\n"
+                                        "USING (SELECT IDDDT FROM SPEDIZ_INVII_DDT WHERE IDINVIO=:ID) C\n"
+                                        "ON A.ID=C.IDDDT\n"
+                                        "WHEN MATCHED THEN UPDATE SET STATUS_SPEDIZ=:STATUS"))
+            .bind("ID", id)
+            .bind("STATUS", status)
+            .execute();
+    }
+    for (const char *sql : {"DELETE FROM SPEDIZ_INVII_DDT WHERE IDINVIO=:ID", "DELETE FROM SPEDIZ_INVII WHERE ID=:ID",
+                            "DELETE FROM SPEDIZ_INVII_BLOCCHI WHERE ID=:ID"})
+        db::Statement(t, QString::fromLatin1(sql)).bind("ID", id).execute();
+    t.commit();
+}
+
+QString cartellaDi(const QString &percorso)
+{
+    const qsizetype barra = percorso.lastIndexOf(u'/');
+    return barra < 0 ? QString() : percorso.left(barra);
+}
+
+QString nomeDi(const QString &percorso)
+{
+    return percorso.mid(percorso.lastIndexOf(u'/') + 1);
+}
+
+// The names in a folder of the account; the client is back where it was before anything is raised.
+QSet<QString> nomiIn(net::FtpClient &client, const QString &cartella)
+{
+    int entrate = 0;
+    QStringList nomi;
+    try {
+        if (!cartella.isEmpty()) {
+            client.changeDir(cartella);
+            entrate = int(cartella.count(u'/')) + 1;
+        }
+        try {
+            nomi = client.nameList();
+        } catch (const net::Error &e) {
+            // Some servers answer an empty folder with an error that says so.
+            if (!e.replyText().toUpper().contains(QStringLiteral("NO FILES FOUND")))
+                throw;
+        }
+        for (; entrate > 0; --entrate)
+            client.changeDirUp();
+    } catch (const net::Error &e) {
+        try {
+            for (; entrate > 0; --entrate)
+                client.changeDirUp();
+        } catch (const net::Error &) {
+        }
+        throw ESpediz(QStringLiteral("Lettura elenco files fallita:\n") + e.Messaggio());
+    }
+    QSet<QString> insieme;
+    for (const QString &nome : nomi)
+        insieme.insert(nomeDi(nome));
+    return insieme;
+}
+
+QString quando(const QDateTime &inizio)
+{
+    return valuetext::FormattaData(inizio.date()) + QStringLiteral(" ") + valuetext::FormattaOra(inizio.time());
+}
+
+QString descrizione(const TRecord &r)
+{
+    QString testo = QStringLiteral("Invio del %1").arg(quando(r.inizio));
+    if (!r.timbro.isEmpty())
+        testo += QStringLiteral(" (%1)").arg(r.timbro);
+    return testo;
+}
+
+const QString kAttesa = QStringLiteral("i suoi DDT restano bloccati fino alla verifica, che si ripete a ogni "
+                                       "invio e a ogni collegamento al server");
+
+// Settles one record whose lock `t` holds: true when delivered (documents marked), false when
+// nothing of it is left on the server (documents free). Raises ESpediz when it cannot tell or
+// cannot remove; `t` is then still active.
+bool sistema(db::Database &database, db::Transaction &t, const TRecord &r, const TValoriStatus &valori,
+             net::FtpClient *client)
+{
+    if (r.files.isEmpty() || r.fase == FasePrenotato) {
+        chiudi(t, r.id, QString());
+        return false;
+    }
+    if (!client)
+        throw ESpediz(QStringLiteral("collegamento FTP non attivo"));
+    if (r.fase != FaseInRimozione && Consegnato(*client, r.files, r.fase == FaseInConsegna)) {
+        chiudi(t, r.id, valori.Testo(StatusInviato));
+        return true;
+    }
+    // From here on, a file found missing never again means "taken by the carrier".
+    if (r.fase != FaseInRimozione)
+        scriviFase(database, r.id, FaseInRimozione);
+    const QStringList rimasti = Rimuovi(*client, r.files);
+    if (!rimasti.isEmpty())
+        throw ESpediz(QStringLiteral("Non è stato possibile rimuovere dal server: ") + rimasti.join(QStringLiteral(", ")));
+    chiudi(t, r.id, QString());
+    return false;
+}
+
+} // namespace
+
+bool Consegnato(net::FtpClient &client, const QList<TFileServer> &files, bool consegnaAvviata)
+{
+    if (files.isEmpty())
+        return false;
+    const TFileServer &ultimo = files.last();
+    const QSet<QString> finali = nomiIn(client, cartellaDi(ultimo.definitivo));
+    if (finali.contains(nomeDi(ultimo.definitivo)))
+        return true;
+    if (!consegnaAvviata)
+        return false;
+    // Every file was stored before the delivering rename went out: its temporary name gone means
+    // that the rename happened and the carrier has already taken the file.
+    const QSet<QString> temporanei = cartellaDi(ultimo.temporaneo) == cartellaDi(ultimo.definitivo)
+                                         ? finali
+                                         : nomiIn(client, cartellaDi(ultimo.temporaneo));
+    return !temporanei.contains(nomeDi(ultimo.temporaneo));
+}
+
+QStringList Rimuovi(net::FtpClient &client, const QList<TFileServer> &files)
+{
+    QMap<QString, QSet<QString>> presenti;  // by folder
+    QStringList percorsi;
+    for (const TFileServer &f : files)
+        percorsi << f.temporaneo << f.definitivo;
+    for (const QString &percorso : percorsi) {
+        const QString cartella = cartellaDi(percorso);
+        if (!presenti.contains(cartella))
+            presenti.insert(cartella, nomiIn(client, cartella));
+    }
+    QStringList rimasti;
+    for (const QString &percorso : percorsi) {
+        if (!presenti.value(cartellaDi(percorso)).contains(nomeDi(percorso)))
+            continue;
+        try {
+            client.remove(percorso);
+        } catch (const net::Error &) {
+            rimasti << nomeDi(percorso);
+        }
+    }
+    return rimasti;
+}
+
+TSistemazione SistemaSospesi(db::Database &database, const TValoriStatus &valori, net::FtpClient *client)
+{
+    assicuraTabelle(database);
+    QList<TRecord> records;
+    try {
+        db::Transaction t(database, db::TransactionKind::ReadCommittedReadOnly);
+        db::Statement s(t, QString::fromLatin1(kSqlRecord) + QStringLiteral(" WHERE VETTORE=:VETTORE ORDER BY INIZIO"));
+        s.bind("VETTORE", QString::fromLatin1(valori.Vettore));
+        s.open();
+        while (s.next())
+            records << leggiRecord(s);
+    } catch (const db::Error &e) {
+        throw ESpediz(QStringLiteral("Lettura degli invii in sospeso fallita:\r") + e.Messaggio());
+    }
+
+    TSistemazione esito;
+    for (const TRecord &letto : records) {
+        db::Transaction t(database, db::TransactionKind::ReadCommitted);
+        if (!blocca(t, letto.id))
+            continue;  // its send is running on another workstation
+        const std::optional<TRecord> r = record(t, letto.id);
+        if (!r)
+            continue;  // settled by someone else meanwhile
+        const int n = documenti(t, r->id);
+        try {
+            if (sistema(database, t, *r, valori, client)) {
+                ++esito.consegnati;
+                esito.righe << descrizione(*r)
+                                   + QStringLiteral(" rimasto in sospeso: risulta consegnato, %1 DDT segnati \"%2\"")
+                                         .arg(valuetext::FormattaConteggio(n), valori.Testo(StatusInviato));
+            } else {
+                ++esito.liberati;
+                esito.righe << descrizione(*r)
+                                   + QStringLiteral(" rimasto in sospeso: non risulta consegnato, nulla resta sul "
+                                                    "server; %1 DDT di nuovo da spedire")
+                                         .arg(valuetext::FormattaConteggio(n));
+            }
+        } catch (const EErrore &e) {
+            ++esito.sospesi;
+            esito.righe << descrizione(*r) + QStringLiteral(" rimasto in sospeso non verificabile: ") + e.Messaggio()
+                               + QStringLiteral("\n") + QStringLiteral("%1 DDT: ").arg(valuetext::FormattaConteggio(n))
+                               + kAttesa;
+        }
+    }
+    return esito;
+}
+
+TSistemazione SistemaSospesi(db::Database &database, const TValoriStatus &valori, net::FtpClient *client,
+                             TInterazioneUtente &utente, QWidget *finestra)
+{
+    TSistemazione esito;
+    try {
+        esito = SistemaSospesi(database, valori, client);
+    } catch (const ESpediz &e) {
+        utente.Avviso(finestra, e.Messaggio());
+        return esito;
+    }
+    if (esito.righe.isEmpty())
+        return esito;
+    if (esito.sospesi > 0)
+        utente.Avviso(finestra, esito.righe.join(u'\n'));
+    else
+        utente.Informazione(finestra, esito.righe.join(u'\n'));
+    return esito;
+}
+
+// ---- TInvioRegistrato ----
+
+TInvioRegistrato::TInvioRegistrato(db::Database &database, const TValoriStatus &valori)
+    : m_database(database), m_valori(valori)
+{
+}
+
+TInvioRegistrato::~TInvioRegistrato() = default;
+
+bool TInvioRegistrato::Aperto() const
+{
+    return m_blocco && m_blocco->isActive();
+}
+
+void TInvioRegistrato::Prenota(const TFiltroSpediz &filtro, int filtroStatus, int numeroDDT)
+{
+    assicuraTabelle(m_database);
+    const QString vettore = QString::fromLatin1(m_valori.Vettore);
+    m_id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_inizio = QDateTime::currentDateTime();
+    try {
+        // The lock first: nobody may take the record for abandoned once it is visible.
+        m_blocco = std::make_unique<db::Transaction>(m_database, db::TransactionKind::ReadCommitted);
+        if (!blocca(*m_blocco, m_id))
+            throw ESpediz(QStringLiteral("Impossibile registrare l'invio"));
+    } catch (const db::Error &e) {
+        m_blocco.reset();
+        throw ESpediz(QStringLiteral("Impossibile registrare l'invio:\r") + e.Messaggio());
+    }
+
+    db::Transaction t(m_database, db::TransactionKind::ReadCommitted);
+    sessioneddt::Prenota(filtro, m_valori, filtroStatus, numeroDDT, t);
+    try {
+        db::Statement(t, QStringLiteral("INSERT INTO SPEDIZ_INVII (ID, VETTORE, INIZIO, FASE) "
+                                        "VALUES (:ID, :VETTORE, :INIZIO, 0)"))
+            .bind("ID", m_id)
+            .bind("VETTORE", vettore)
+            .bind("INIZIO", m_inizio.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
+            .execute();
+    } catch (const db::Error &e) {
+        throw ESpediz(QStringLiteral("Impossibile registrare l'invio:\r") + e.Messaggio());
+    }
+    try {
+        db::Statement(t, QStringLiteral("INSERT INTO SPEDIZ_INVII_DDT (VETTORE, IDDDT, IDINVIO)\n"
+                                        "SELECT DISTINCT CAST(:VETTORE AS VARCHAR(20)), IDDDT, CAST(:ID AS VARCHAR(38))\n"
+                                        "FROM SPEDIZDDT_SESSIONE WHERE SESSIONE=:SESSIONE"))
+            .bind("VETTORE", vettore)
+            .bind("ID", m_id)
+            .bind("SESSIONE", filtro.TimbroSessione())
+            .execute();
+        t.commit();
+        return;
+    } catch (const db::Error &e) {
+        if (!e.HaCodice(db::codici::ViolazioneChiave))
+            throw ESpediz(QStringLiteral("Impossibile registrare l'invio:\r") + e.Messaggio());
+    }
+    t.rollback();
+    m_blocco.reset();
+
+    // Which send holds them, and whether it is running.
+    QString altro;
+    QDateTime inizio;
+    {
+        db::Transaction l(m_database, db::TransactionKind::ReadCommittedReadOnly);
+        db::Statement s(l, QStringLiteral("SELECT FIRST 1 I.ID, I.INIZIO FROM SPEDIZDDT_SESSIONE S\n"
+                                          "JOIN SPEDIZ_INVII_DDT C ON C.IDDDT=S.IDDDT AND C.VETTORE=:VETTORE\n"
+                                          "JOIN SPEDIZ_INVII I ON I.ID=C.IDINVIO\n"
+                                          "WHERE S.SESSIONE=:SESSIONE"));
+        s.bind("VETTORE", vettore);
+        s.bind("SESSIONE", filtro.TimbroSessione());
+        s.open();
+        if (s.next()) {
+            altro = s.text(0);
+            inizio = QDateTime::fromString(s.text(1).left(19), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        }
+    }
+    bool inCorso = true;
+    if (!altro.isEmpty()) {
+        db::Transaction prova(m_database, db::TransactionKind::ReadCommitted);
+        inCorso = !blocca(prova, altro);
+    }
+    if (inCorso)
+        throw ESpediz(QStringLiteral("DDT in corso di spedizione da un'altra postazione"));
+    throw ESpediz(QStringLiteral("DDT di un invio del %1 rimasto in sospeso e non ancora verificato sul server: ")
+                      .arg(quando(inizio))
+                  + kAttesa);
+}
+
+void TInvioRegistrato::RegistraFile(const QString &timbro, const QList<TFileServer> &files)
+{
+    m_timbro = timbro;
+    try {
+        db::Transaction t(m_database, db::TransactionKind::ReadCommitted);
+        db::Statement(t, QStringLiteral("UPDATE SPEDIZ_INVII SET FASE=:FASE, TIMBRO=:TIMBRO, FILE_SERVER=:FILE "
+                                        "WHERE ID=:ID"))
+            .bind("FASE", db::Value(std::int64_t(FaseFileRegistrati)))
+            .bind("TIMBRO", timbro)
+            .bind("FILE", codificaFile(files))
+            .bind("ID", m_id)
+            .execute();
+        t.commit();
+    } catch (const db::Error &e) {
+        throw ESpediz(QStringLiteral("Impossibile registrare l'invio:\r") + e.Messaggio());
+    }
+}
+
+void TInvioRegistrato::InConsegna()
+{
+    try {
+        scriviFase(m_database, m_id, FaseInConsegna);
+    } catch (const db::Error &e) {
+        throw ESpediz(QStringLiteral("Impossibile registrare l'invio:\r") + e.Messaggio());
+    }
+}
+
+void TInvioRegistrato::SegnaInviato()
+{
+    try {
+        chiudi(*m_blocco, m_id, m_valori.Testo(StatusInviato));
+    } catch (const db::Error &e) {
+        throw ESpediz(QStringLiteral("Fallito aggiornamento status DDT\r") + e.Messaggio());
+    }
+}
+
+void TInvioRegistrato::Rilascia()
+{
+    try {
+        chiudi(*m_blocco, m_id, QString());
+    } catch (const db::Error &) {
+        // Left recorded: the next run frees the documents.
+    }
+}
+
+bool TInvioRegistrato::Verifica(net::FtpClient &client)
+{
+    try {
+        const std::optional<TRecord> r = record(*m_blocco, m_id);
+        if (!r)
+            throw ESpediz(QStringLiteral("registrazione dell'invio non trovata"));
+        return sistema(m_database, *m_blocco, *r, m_valori, &client);
+    } catch (const db::Error &e) {
+        throw ESpediz(e.Messaggio());
+    }
+}
+
+TDopoGuasto TInvioRegistrato::VerificaDopoGuasto(const std::function<net::FtpClient &()> &riconnetti)
+{
+    interruzione::TSospensione sospensione;
+    TDopoGuasto esito;
+    try {
+        esito.consegnato = Verifica(riconnetti());
+        esito.riga = esito.consegnato
+                         ? QStringLiteral("Il file risulta comunque consegnato: DDT segnati \"%1\"")
+                               .arg(m_valori.Testo(StatusInviato))
+                         : QStringLiteral("I file caricati sono stati rimossi dal server");
+    } catch (const EErrore &e) {
+        esito.riga = QStringLiteral("Impossibile verificare sul server l'esito del caricamento: ") + e.Messaggio()
+                     + QStringLiteral("\nI DDT restano bloccati fino alla verifica, che si ripete a ogni invio e a "
+                                      "ogni collegamento al server");
+    }
+    return esito;
+}
+
+} // namespace inviiincorso

@@ -1,0 +1,129 @@
+#pragma once
+// Sends recorded from their claim to their end, so that a document reaches the carrier once
+// whatever happens to the process, the network or the workstation in between.
+//
+// Before the first byte of a send leaves, the company database holds, committed, a record of
+// it: its documents (claimed: a second send of any of them is refused), the names its files will
+// have on the server, and how far it went. The rename that makes the delivering file visible to
+// the carrier (the testate file of a set, DHL's file into wla/work) is the commit point: right
+// before it the record says so. The record is closed when the documents are marked sent, or
+// when nothing of the send is left on the server and the documents are free again.
+//
+// A record whose owner is gone (killed, crashed, cut off) is settled by the next send of that
+// carrier, or by the next connection to its server: the delivering file under its final name
+// on the server, or its temporary name gone once the delivering rename was under way (the
+// carrier took the file), means delivered, and the documents are marked; otherwise every file of
+// the send, temporary or final, is removed and the documents are free. While the owner lives it
+// holds a lock on its record (Firebird's own, released by the engine when the process dies),
+// and nobody else settles it.
+//
+// The tables are the module's own and are made in the company database the first time a send
+// needs them.
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+class TFiltroSpediz;
+class TInterazioneUtente;
+struct TValoriStatus;
+namespace db {
+class Database;
+class Transaction;
+}
+namespace net {
+class FtpClient;
+}
+
+namespace inviiincorso {
+
+// One file of a send on the server: stored as `temporaneo`, then renamed to `definitivo`
+// (paths relative to the folder the account's connection stands in, "/" between folders).
+// The last file of a send's list is the delivering one.
+struct TFileServer {
+    QString temporaneo;
+    QString definitivo;
+};
+
+// What settling the sends left in progress did, one line per send for the user.
+struct TSistemazione {
+    QStringList righe;
+    int consegnati = 0;  // sends found delivered: their documents are now marked
+    int liberati = 0;    // sends found not delivered: their documents are free again
+    int sospesi = 0;     // sends that could not be settled now: their documents stay claimed
+};
+
+// Whether the delivering (last) file of a send stands on the server: under its final name, or,
+// once its rename was under way (`consegnaAvviata`), with its temporary name gone, the carrier
+// having taken the file already. Raises ESpediz when the folders cannot be listed.
+bool Consegnato(net::FtpClient &client, const QList<TFileServer> &files, bool consegnaAvviata);
+// Removes every file of a send, temporary or final, that the server lists; returns the names
+// it could not remove. Raises ESpediz when the folders cannot be listed.
+QStringList Rimuovi(net::FtpClient &client, const QList<TFileServer> &files);
+
+// Settles every send of the carrier whose owner is gone. `client` is the carrier's connected
+// account (nullptr without one: only sends that never reached the server are settled).
+TSistemazione SistemaSospesi(db::Database &database, const TValoriStatus &valori, net::FtpClient *client);
+
+// The same, telling the user what was found: information for sends settled, a warning when
+// some could not be (or the records could not be read).
+TSistemazione SistemaSospesi(db::Database &database, const TValoriStatus &valori, net::FtpClient *client,
+                             TInterazioneUtente &utente, QWidget *finestra);
+
+// What the server showed after a failure of the upload.
+struct TDopoGuasto {
+    bool consegnato = false;  // delivered after all: the documents are marked
+    QString riga;             // for the user, after the failure's own message
+};
+
+// The send of this process, from the claim of its documents to its end.
+class TInvioRegistrato {
+public:
+    TInvioRegistrato(db::Database &database, const TValoriStatus &valori);
+    // A send still open (a failure that could not be settled) stays recorded for the next run.
+    ~TInvioRegistrato();
+    TInvioRegistrato(const TInvioRegistrato &) = delete;
+    TInvioRegistrato &operator=(const TInvioRegistrato &) = delete;
+
+    // Claims the documents of the filter's session that still match the status choice and
+    // records the send, committed. Raises ESpediz when fewer than `numeroDDT` still match, or
+    // when a document is claimed by another send (running elsewhere, or interrupted and not yet
+    // settled, each with its own message).
+    void Prenota(const TFiltroSpediz &filtro, int filtroStatus, int numeroDDT);
+    // The names the files will have on the server, committed before the first byte leaves.
+    void RegistraFile(const QString &timbro, const QList<TFileServer> &files);
+    // Committed right before the delivering rename is sent.
+    void InConsegna();
+    // Delivered (or nothing to deliver, the upload being off): the documents are marked sent
+    // and the record closed, in one commit. Raises "Fallito aggiornamento status DDT" + CR + the
+    // database's text; the record then stays, and the next run marks them.
+    void SegnaInviato();
+    // Nothing of the send reached the server: the documents are free again.
+    void Rilascia();
+    // After a failure on the server (a refused command, a lost reply, a stop): looks at what the
+    // server shows through `client`, connected anew. True when the send was delivered (the
+    // documents are then marked), false when every file of it was removed (the documents are
+    // free). Raises ESpediz, the record staying for the next run, when it cannot tell or
+    // cannot remove.
+    bool Verifica(net::FtpClient &client);
+    // Verifica with a connection made anew by `riconnetti`, a stop already asked waiting until
+    // it ends; a failure to connect or to tell leaves the send recorded and is said in the line.
+    TDopoGuasto VerificaDopoGuasto(const std::function<net::FtpClient &()> &riconnetti);
+
+    bool Aperto() const;
+    QString Timbro() const { return m_timbro; }
+
+private:
+    db::Database &m_database;
+    const TValoriStatus &m_valori;
+    QString m_id;
+    QString m_timbro;
+    QDateTime m_inizio;
+    std::unique_ptr<db::Transaction> m_blocco;  // holds the record's lock while the send runs
+};
+
+} // namespace inviiincorso
