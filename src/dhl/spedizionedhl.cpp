@@ -64,6 +64,8 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDHL &filtro)
     std::unique_ptr<TFTPDHL> ftp;
     if (conFtp) {
         ftp = std::make_unique<TFTPDHL>(nullptr, DataModule());
+        if (PreparaFTP)
+            PreparaFTP(*ftp);
         try {
             ftp->VerificaConfigurazione();
         } catch (const EErrore &e) {

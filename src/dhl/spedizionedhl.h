@@ -14,6 +14,7 @@ class QWidget;
 class TAvanzamento;
 class TFiltroSpedizDHL;
 class TInterazioneUtente;
+class TFTPDHL;
 class TInviaSpedizDHL;
 
 class TSpedizioneDHL : public TComponentSpediz {
@@ -37,6 +38,8 @@ public:
     std::function<void(const TInviaSpedizDHL &)> DopoSpedizione;
     // Runs on the sender once it is made (tests fix its clock).
     std::function<void(TInviaSpedizDHL &)> PreparaInvio;
+    // Runs on the FTP account once it is made (tests shorten its waits).
+    std::function<void(TFTPDHL &)> PreparaFTP;
 
     // Sends the documents of the filter's session.
     TEsito Esegui(TFiltroSpedizDHL &filtro);

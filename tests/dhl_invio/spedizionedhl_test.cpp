@@ -6,6 +6,7 @@
 #include "dhl/ftpdhl.h"
 #include "dhl/inviaspedizdhl.h"
 #include "dhl/spedizionedhl.h"
+#include "net/ftpclient.h"
 #include "session/avanzamento.h"
 #include "session/errore.h"
 #include "session/interazionescriptata.h"
@@ -152,6 +153,14 @@ public:
         spedizione.PreparaInvio = [this](TInviaSpedizDHL &invio) {
             invio.Orologio = [] { return QDateTime(QDate(2027, 1, 5), QTime(10, 0)); };
         };
+        spedizione.PreparaFTP = [this](TFTPDHL &ftp) {
+            if (risposteBrevi) {
+                net::Timeouts t;
+                t.response = std::chrono::seconds(2);
+                t.closing = std::chrono::seconds(1);
+                ftp.ClientFTP().setTimeouts(t);
+            }
+        };
         spedizione.DopoSpedizione = [this](const TInviaSpedizDHL &invio) { spediti << invio.FileSpedizione; };
         return spedizione.Esegui(*filtro);
     }
@@ -176,6 +185,7 @@ public:
     QList<bool> risposte{true, true};
     std::function<void(Invio &)> dopoInterrogazione;
     QStringList spediti;  // FileSpedizione of each completed send
+    bool risposteBrevi = false;  // a reply that does not come is given up after two seconds
 
 private:
     QByteArray m_chiavePrecedente;
@@ -251,6 +261,21 @@ TEST(SpedizioneDHL, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
          TipoInterazione::Errore, "Impossibile inviare il file:\nFallito caricamento file \"", File::Esportazione, 0},
         {"rinomina rifiutata", [](Invio &i) { i.ftp.setRefused({q("RNTO")}); }, TEsito::Fallita,
          TipoInterazione::Errore, "Impossibile inviare il file:\nFallito caricamento file \"", File::Esportazione, 0},
+        // The rename into wla/work carried out, its reply lost: the server shows that DHL has it.
+        {"risposta alla rinomina persa",
+         [](Invio &i) {
+             i.ftp.setDropReply({q("RNTO:wla/work")});
+             i.risposteBrevi = true;
+         },
+         TEsito::Spedita, TipoInterazione::Informazione, "Spedizione effettuata", File::Consegnato, 2},
+        // The rename never reached: the file is taken back from wla/build.
+        {"risposta al RNFR persa",
+         [](Invio &i) {
+             i.ftp.setDropReply({q("RNFR:wla/build")});
+             i.risposteBrevi = true;
+         },
+         TEsito::Fallita, TipoInterazione::Errore, "Impossibile inviare il file:\nFallito caricamento file \"",
+         File::Esportazione, 0},
         // DHL has the file when its copy into Inviati fails (a folder of its name there): the
         // documents are marked all the same, so that a new send does not hand them over twice.
         {"archiviazione fallita",

@@ -17,6 +17,8 @@
 #include "speed/spedizionespeed.h"
 #include "support/servers.h"
 #include "session/interazionescriptata.h"
+#include "session/inviiincorso.h"
+#include "session/sessioneddt.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -309,6 +311,108 @@ TEST(SpedizioneSpeed, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
     }
 }
 
+// A send whose owner is gone (its lock released as by a kill) after each of its steps, with what
+// the server then holds: settling decides from the server alone, and while it cannot, the
+// documents stay claimed and a new send of them says why.
+TEST(SpedizioneSpeed, ASendLeftInProgressIsSettledFromWhatTheServerShows)
+{
+    enum Esito { Consegnato, Liberato, Sospeso, InCorso };
+    const struct Caso {
+        const char *nome;
+        int passi;  // 0 claimed, 1 names recorded, 2 the testate rename under way
+        QList<int> finali, temporanei;  // files on the server, by their place in the rename order (4: testate)
+        bool collegato;
+        bool vivo;  // the owner still runs
+        Esito esito;
+    } casi[] = {
+        {"solo prenotato", 0, {}, {}, true, false, Liberato},
+        {"temporanei caricati", 1, {}, {0, 1, 2, 3, 4}, true, false, Liberato},
+        {"quattro rinominati", 1, {0, 1, 2, 3}, {4}, true, false, Liberato},
+        {"testate al suo nome", 2, {0, 1, 2, 3, 4}, {}, true, false, Consegnato},
+        {"testate gia' preso dal partner", 2, {}, {}, true, false, Consegnato},
+        {"rinomina del testate non arrivata", 2, {0, 1, 2, 3}, {4}, true, false, Liberato},
+        {"testate sparito prima della rinomina", 1, {0, 1, 2, 3}, {}, true, false, Liberato},
+        {"senza collegamento", 2, {0, 1, 2, 3, 4}, {}, false, false, Sospeso},
+        {"proprietario ancora vivo", 2, {0, 1, 2, 3}, {4}, true, true, InCorso},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        Invio i;
+        i.filtro->Interroga();
+        i.documenti = i.a.documenti(i.filtro->TimbroSessione());
+        ASSERT_FALSE(i.documenti.isEmpty());
+        TFTPSpeedSpedizDDT caricamento(nullptr, i.connessione, i.a.dataModule.get());
+        const QString timbro = q("2026_12_13_10_00_00");
+        const QList<inviiincorso::TFileServer> nomi = caricamento.NomiServer(TSpeedSetSpedizFile::DaTimbro({}, timbro));
+        auto proprietario = std::make_unique<inviiincorso::TInvioRegistrato>(i.a.database(), ValoriStatusSpeed);
+        proprietario->Prenota(*i.filtro, i.filtro->FiltroStatus, i.filtro->NumeroDDT);
+        if (c.passi >= 1)
+            proprietario->RegistraFile(timbro, nomi);
+        if (c.passi >= 2)
+            proprietario->InConsegna();
+        if (!c.vivo)
+            proprietario.reset();
+        const auto metti = [&](const QString &percorso) {
+            QFile f(i.ftp.root() + u'/' + percorso);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        };
+        for (int n : c.finali)
+            metti(nomi[n].definitivo);
+        for (int n : c.temporanei)
+            metti(nomi[n].temporaneo);
+
+        if (c.collegato) {
+            ASSERT_TRUE(collegamentoftp::Attiva(*i.connessione, i.utente, i.avanzamento));
+        }
+        const inviiincorso::TSistemazione esito =
+            inviiincorso::SistemaSospesi(i.a.database(), ValoriStatusSpeed, c.collegato ? &i.connessione->ClientFTP() : nullptr);
+        EXPECT_EQ(esito.consegnati, c.esito == Consegnato ? 1 : 0);
+        EXPECT_EQ(esito.liberati, c.esito == Liberato ? 1 : 0);
+        EXPECT_EQ(esito.sospesi, c.esito == Sospeso ? 1 : 0);
+        EXPECT_EQ(esito.righe.size(), c.esito == InCorso ? 0 : 1) << esito.righe.join(u'|').toStdString();
+        EXPECT_EQ(i.inviati(), c.esito == Consegnato ? i.documenti.size() : 0);
+
+        QStringList attesi;  // on the server afterwards
+        if (c.esito != Liberato) {
+            for (int n : c.finali)
+                attesi << QFileInfo(nomi[n].definitivo).fileName();
+            for (int n : c.temporanei)
+                attesi << QFileInfo(nomi[n].temporaneo).fileName();
+        }
+        attesi.sort();
+        QStringList sulServer = i.sulServer();
+        EXPECT_EQ(sulServer, attesi);
+
+        // A new send of the same documents: free again, or refused with the reason.
+        inviiincorso::TInvioRegistrato nuovo(i.a.database(), ValoriStatusSpeed);
+        QString rifiuto;
+        try {
+            i.filtro->Interroga();
+            if (i.filtro->NumeroDDT > 0)
+                nuovo.Prenota(*i.filtro, i.filtro->FiltroStatus, i.filtro->NumeroDDT);
+        } catch (const EErrore &e) {
+            rifiuto = e.Messaggio();
+        }
+        switch (c.esito) {
+        case Consegnato:
+            EXPECT_EQ(i.filtro->NumeroDDT, 0);
+            break;
+        case Liberato:
+            EXPECT_TRUE(rifiuto.isEmpty()) << rifiuto.toStdString();
+            EXPECT_TRUE(nuovo.Aperto());
+            break;
+        case Sospeso:
+            EXPECT_TRUE(rifiuto.contains(q("rimasto in sospeso e non ancora verificato sul server"))) << rifiuto.toStdString();
+            break;
+        case InCorso:
+            EXPECT_EQ(rifiuto, q("DDT in corso di spedizione da un'altra postazione"));
+            break;
+        }
+        if (nuovo.Aperto())
+            nuovo.Rilascia();
+    }
+}
+
 // Two workstations (or a desk and spediz) sending the same period at the same time: the second
 // stops before writing anything, and once the first is through, the old query of the second
 // cannot send the documents again.
@@ -342,7 +446,7 @@ TEST(SpedizioneSpeed, TwoSendsAtOnceNeverSendTheSameDocuments)
     EXPECT_EQ(durante, TEsito::Rifiutata);
     EXPECT_TRUE(utente.Testi(TipoInterazione::Avviso)
                     .value(0)
-                    .startsWith(q("DDT in corso di spedizione da un'altra postazione:")))
+                    .startsWith(q("DDT in corso di spedizione da un'altra postazione")))
         << utente.Testi().join(u'|').toStdString();
 
     primo.avanzamento.alPasso = nullptr;
