@@ -141,12 +141,12 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDHL &filtro)
         return TEsito::Rifiutata;
     }
 
-    const auto dopoGuasto = [&] {
-        return registrato.VerificaDopoGuasto([&]() -> net::FtpClient & {
-            ftp->Disconnetti();
-            ftp->Connetti();
-            return ftp->ClientFTP();
-        });
+    // After a failure or a stop during the upload the account connects anew, so that the server
+    // shows whether DHL has the file.
+    const std::function<net::FtpClient &()> riconnetti = [&]() -> net::FtpClient & {
+        ftp->Disconnetti();
+        ftp->Connetti();
+        return ftp->ClientFTP();
     };
     QString archiviazioneFallita;
     bool segnati = false;
@@ -159,7 +159,7 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDHL &filtro)
             } catch (const EErrore &e) {
                 // The server decides, through a connection of its own: the file in wla/work means
                 // DHL has it (a lost reply); anything else of it is removed.
-                const inviiincorso::TDopoGuasto dopo = dopoGuasto();
+                const inviiincorso::TDopoGuasto dopo = registrato.VerificaDopoGuasto(riconnetti);
                 if (!dopo.consegnato) {
                     m_avanzamento.Nascondi();
                     m_utente.Errore(m_finestra, QStringLiteral("Impossibile inviare il file:\n") + e.Messaggio()
@@ -192,14 +192,10 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDHL &filtro)
         }
     } catch (const EInterruzione &) {
         // A stop settles the send as a failure does before it ends the command.
-        if (registrato.Aperto()) {
-            if (registrato.Timbro().isEmpty()) {
-                registrato.Rilascia();
-            } else {
-                m_avanzamento.Nascondi();
-                m_utente.Avviso(m_finestra, dopoGuasto().riga);
-            }
-        }
+        m_avanzamento.Nascondi();
+        const QString riga = registrato.DopoInterruzione(riconnetti);
+        if (!riga.isEmpty())
+            m_utente.Avviso(m_finestra, riga);
         throw;
     }
     m_avanzamento.Nascondi();

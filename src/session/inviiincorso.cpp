@@ -548,4 +548,15 @@ TDopoGuasto TInvioRegistrato::VerificaDopoGuasto(const std::function<net::FtpCli
     return esito;
 }
 
+QString TInvioRegistrato::DopoInterruzione(const std::function<net::FtpClient &()> &riconnetti)
+{
+    if (!Aperto())
+        return {};
+    if (m_timbro.isEmpty()) {
+        Rilascia();
+        return {};
+    }
+    return VerificaDopoGuasto(riconnetti).riga;
+}
+
 } // namespace inviiincorso

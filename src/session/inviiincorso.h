@@ -113,6 +113,10 @@ public:
     // Verifica with a connection made anew by `riconnetti`, a stop already asked waiting until
     // it ends; a failure to connect or to tell leaves the send recorded and is said in the line.
     TDopoGuasto VerificaDopoGuasto(const std::function<net::FtpClient &()> &riconnetti);
+    // After a stop, before it ends the command: an open send whose names were not recorded yet is
+    // released, one that may have reached the server is verified as after a failure. Returns the
+    // line for the user (empty when nothing had left).
+    QString DopoInterruzione(const std::function<net::FtpClient &()> &riconnetti);
 
     bool Aperto() const;
     QString Timbro() const { return m_timbro; }

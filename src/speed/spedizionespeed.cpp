@@ -34,16 +34,14 @@ struct TChiusuraPosta {
     }
 };
 
-// After a failure or a stop during the upload: the account connects anew and the server shows
-// whether the set arrived.
-inviiincorso::TDopoGuasto dopoGuasto(inviiincorso::TInvioRegistrato &invio, TFTPSpeedSpedizDDT &caricamento)
+// After a failure or a stop during the upload the account connects anew, so that the server
+// shows whether the set arrived.
+net::FtpClient &riconnetti(TFTPSpeedSpedizDDT &caricamento)
 {
-    return invio.VerificaDopoGuasto([&]() -> net::FtpClient & {
-        TFTPSpeed &ftp = caricamento.Ftp();
-        ftp.Disconnetti();
-        ftp.Connetti();
-        return ftp.ClientFTP();
-    });
+    TFTPSpeed &ftp = caricamento.Ftp();
+    ftp.Disconnetti();
+    ftp.Connetti();
+    return ftp.ClientFTP();
 }
 
 } // namespace
@@ -185,7 +183,8 @@ TSpedizioneSpeed::TEsito TSpedizioneSpeed::Esegui(TFiltroSpedizDDTSpeed &filtro)
             } catch (const EErrore &e) {
                 // The server decides, through a connection of its own: the testate file in place
                 // means the set arrived (a lost reply); anything else of it is removed.
-                const inviiincorso::TDopoGuasto dopo = dopoGuasto(invio, *caricamento);
+                const inviiincorso::TDopoGuasto dopo =
+                    invio.VerificaDopoGuasto([&]() -> net::FtpClient & { return riconnetti(*caricamento); });
                 if (!dopo.consegnato) {
                     m_avanzamento.Nascondi();
                     m_utente.Errore(m_finestra, QStringLiteral("Caricamento FTP fallito:\n") + e.Messaggio()
@@ -212,14 +211,10 @@ TSpedizioneSpeed::TEsito TSpedizioneSpeed::Esegui(TFiltroSpedizDDTSpeed &filtro)
         }
     } catch (const EInterruzione &) {
         // A stop settles the send as a failure does before it ends the command.
-        if (invio.Aperto()) {
-            if (invio.Timbro().isEmpty()) {
-                invio.Rilascia();
-            } else {
-                m_avanzamento.Nascondi();
-                m_utente.Avviso(m_finestra, dopoGuasto(invio, *caricamento).riga);
-            }
-        }
+        m_avanzamento.Nascondi();
+        const QString riga = invio.DopoInterruzione([&]() -> net::FtpClient & { return riconnetti(*caricamento); });
+        if (!riga.isEmpty())
+            m_utente.Avviso(m_finestra, riga);
         throw;
     }
 

@@ -5,9 +5,13 @@
 #include "entry/esportazioni.h"
 #include "session/datamodulespediz.h"
 #include "session/interazionescriptata.h"
+#include "session/inviiincorso.h"
+#include "session/sessioneddt.h"
 #include "session/ricercarecord.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
+#include "speed/filtrospedizspeed.h"
+#include "speed/ftpspeed.h"
 #include "speed/speedcaricomerce.h"
 #include "speed_carico/magazzino.h"
 #include "support/installazione.h"
@@ -368,6 +372,47 @@ TEST_F(DeskCaricoTest, CaricaMerceLoadsTheSelectedFileAfterTheConfirmationAndRef
     interazione.Azzera();
     desk->CaricaDDT_ButtonCarica->click();
     EXPECT_EQ(interazione.Testi(), QStringList{q("Selezionare un file")});
+}
+
+// The desk's FTP connection settles a send that a process now gone left in progress with its set
+// whole on the server: the documents are marked and the user is told.
+TEST_F(DeskCaricoTest, OpeningTheConnectionSettlesASendLeftInProgress)
+{
+    inst.execCompany(q("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), "
+                       "'SPEDIZ_TRASPORTATORE', '1')"));
+    for (int id : {1, 2})
+        inst.execCompany(QStringLiteral("INSERT INTO DDT (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, VETTORE) "
+                                        "VALUES (%1, 'DDT', '2026-12-01', '%1', 1)")
+                             .arg(id));
+    const QString set = ftp.root() + q("/ddt_ordini_spedizione");
+    QDir().mkpath(set);
+    {
+        TTabXForm altra;
+        altra.SetUserPerNum(TestInstallation::kUtente);
+        TDataModuleSpediz dm(nullptr, &altra);
+        QObject radice;
+        auto *filtro = new TFiltroSpedizDDTSpeed(&radice, &dm);
+        filtro->FiltroStatus = 1;
+        filtro->Interroga();
+        ASSERT_EQ(filtro->NumeroDDT, 2);
+        inviiincorso::TInvioRegistrato invio(altra.IBDatabase1, ValoriStatusSpeed);
+        invio.Prenota(*filtro, filtro->FiltroStatus, filtro->NumeroDDT);
+        TFTPSpeedSpedizDDT caricamento(&radice, new TFTPSpeed(&radice, &dm), &dm);
+        const auto nomi = caricamento.NomiServer(TSpeedSetSpedizFile::DaTimbro({}, q("2026_12_13_10_00_00")));
+        invio.RegistraFile(q("2026_12_13_10_00_00"), nomi);
+        invio.InConsegna();
+        for (const auto &nome : nomi) {
+            QFile f(ftp.root() + u'/' + nome.definitivo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+    }  // its process gone
+
+    ASSERT_TRUE(apri());
+    ASSERT_TRUE(desk->Banda->Connesso()) << interazione.Testi().join(u'|').toStdString();
+    EXPECT_EQ(inst.queryCompany(q("SELECT COUNT(*) FROM DDT WHERE STATUS_SPEDIZ='INVIATO'")), q("2"));
+    EXPECT_TRUE(interazione.Testi().join(u'|').contains(q("risulta consegnato, 2 DDT segnati \"INVIATO\"")))
+        << interazione.Testi().join(u'|').toStdString();
+    EXPECT_EQ(QDir(set).entryList(QDir::Files).size(), 5);
 }
 
 } // namespace
