@@ -21,9 +21,10 @@ const char *const UsoParametri =
     "  parametro come le finestre di impostazione: le password sono cifrate con il file chiave\n"
     "  (SPEDIZ_CHIAVE), le caselle prendono 0 o 1, il trasportatore un codice di VETTORI, la\n"
     "  linea di carico una linea DCAR e il tipo documento un tipo di quella linea. \"\" svuota il\n"
-    "  parametro; un VALORE che comincia con -- va dopo --. Per una password si ometta VALORE (o\n"
-    "  si scriva -): è letta dal terminale senza eco, o come una riga dallo standard input quando\n"
-    "  non è un terminale, così non compare tra gli argomenti visibili agli altri processi.\n"
+    "  parametro; un VALORE che comincia con -- va dopo --. Una password non si dà come VALORE,\n"
+    "  che gli altri processi e la cronologia della shell vedrebbero (è rifiutata): si ometta\n"
+    "  VALORE e la si digita al terminale senza eco, o si scriva - e la si passa come una riga\n"
+    "  dallo standard input (una riga vuota la svuota).\n"
     "  Una password si imposta solo con il file chiave della ditta: se manca, o non apre le\n"
     "  password già memorizzate, va copiato dalla prima postazione.\n"
     "spediz parametri --nuova-chiave\n"
@@ -71,6 +72,20 @@ QString leggiPassword(const QString &nome)
     if (!letta)
         throw TErroreUso{QStringLiteral("password di %1 non ricevuta dallo standard input").arg(nome)};
     return *letta;
+}
+
+// The refusal of a password written on the command line, with the two forms that keep it out of
+// the process list and the shell's history.
+QString passwordTraGliArgomenti(const QString &nome, const TArgomenti &letti)
+{
+    const QString utente = letti.Ha(QStringLiteral("utente")) ? letti.Valore(QStringLiteral("utente")) : QStringLiteral("N");
+    const QString comando = QStringLiteral("spediz parametri --utente %1 %2").arg(utente, nome);
+    return QStringLiteral("la password di %1 non si scrive tra gli argomenti, visibili agli altri processi e "
+                          "nella cronologia della shell; la si digiti al terminale, senza VALORE:\n"
+                          "  %2\n"
+                          "o la si passi come una riga dallo standard input, con -:\n"
+                          "  printf '%s\\n' \"$PASSWORD\" | %2 -")
+        .arg(nome, comando);
 }
 
 int elenca(TTabXForm &sessione)
@@ -163,7 +178,9 @@ int Parametri(const QStringList &argomenti)
         const bool password = parametro->tipo == TipoValore::Password;
         if (riga.parole.size() == 1 && !password)
             throw senzaValore;
-        daLeggere = password && (riga.parole.size() == 1 || riga.parole[1] == QStringLiteral("-"));
+        if (password && riga.parole.size() == 2 && riga.parole[1] != QStringLiteral("-"))
+            throw TErroreUso{passwordTraGliArgomenti(riga.parole[0], letti)};
+        daLeggere = password;
     }
 
     TSessioneCli sessione(letti);

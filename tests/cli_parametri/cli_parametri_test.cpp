@@ -133,7 +133,7 @@ TEST_F(CliParametriTest, SetsOneParameterAsTheSettingsWindowsStoreIt)
     }
 
     // Passwords are sealed with the key file and never echoed.
-    const Esito e = parametri({"DHL_FTP_PASSWORD", "dhl-pw-3"});
+    const Esito e = parametri({"DHL_FTP_PASSWORD", "-"}, true, "dhl-pw-3\n");
     EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
     EXPECT_FALSE((e.uscita + e.errori).contains("dhl-pw-3"));
     const QString memorizzato = inst.parametro("DHL_FTP_PASSWORD").value_or("");
@@ -172,6 +172,33 @@ TEST_F(CliParametriTest, PasswordsAreReadFromStandardInputNotFromTheArguments)
     EXPECT_EQ(vuoto.codice, 2);
     EXPECT_TRUE(vuoto.errori.contains("password di DHL_FTP_PASSWORD non ricevuta")) << vuoto.errori.toStdString();
     EXPECT_EQ(segreti::decifra(inst.parametro("DHL_FTP_PASSWORD").value_or("")), QStringLiteral("dhl-pw-3"));
+
+    // A password written as VALORE is refused before anything is opened, whatever the other
+    // arguments, with the two forms that keep it out of the process list; the stored one stays.
+    const struct {
+        QStringList argomenti;
+        const char *nome;
+    } argomenti[] = {
+        {{"SPEDIZ_FTP_PASSWORD", "segretissimo"}, "SPEDIZ_FTP_PASSWORD"},
+        {{"SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", "segretissimo"}, "SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD"},
+        {{"DHL_FTP_PASSWORD", ""}, "DHL_FTP_PASSWORD"},
+        {{"--", "DHL_FTP_PASSWORD", "--segretissimo"}, "DHL_FTP_PASSWORD"},
+        {{"--archivio", "/non/esiste.fdb", "SPEDIZ_FTP_PASSWORD", "-segretissimo"}, "SPEDIZ_FTP_PASSWORD"},
+    };
+    for (const auto &c : argomenti) {
+        const Esito e = parametri(c.argomenti, true, "altra\n");
+        EXPECT_EQ(e.codice, 2) << c.nome;
+        const QString comando = QStringLiteral("spediz parametri --utente 1 %1").arg(QLatin1String(c.nome));
+        EXPECT_TRUE(e.errori.contains(QStringLiteral("la password di %1 non si scrive tra gli argomenti").arg(QLatin1String(c.nome))))
+            << e.errori.toStdString();
+        EXPECT_TRUE(e.errori.contains(QStringLiteral("\n  %1\n").arg(comando))) << e.errori.toStdString();
+        EXPECT_TRUE(e.errori.contains(QStringLiteral("printf '%s\\n' \"$PASSWORD\" | %1 -\n").arg(comando)))
+            << e.errori.toStdString();
+        EXPECT_FALSE((e.uscita + e.errori).contains("segretissimo")) << c.nome;
+    }
+    EXPECT_EQ(segreti::decifra(inst.parametro("SPEDIZ_FTP_PASSWORD").value_or("")), QStringLiteral("ftp-pw-1"));
+    EXPECT_EQ(segreti::decifra(inst.parametro("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD").value_or("")), QStringLiteral("mail pw 2"));
+    EXPECT_EQ(segreti::decifra(inst.parametro("DHL_FTP_PASSWORD").value_or("")), QStringLiteral("dhl-pw-3"));
     // "-" is a value like any other for the texts.
     EXPECT_EQ(parametri({"SPEDIZ_MODO_FUNZIONAMENTO", "-"}, true, "SPEED\n").codice, 0);
     EXPECT_EQ(inst.parametro("SPEDIZ_MODO_FUNZIONAMENTO"), QStringLiteral("-"));
@@ -185,6 +212,7 @@ TEST_F(CliParametriTest, RefusesWhatTheSettingsWindowsWouldNotAcceptAndWritesNot
         bool conUtente;
         int codice;
         const char *messaggio;
+        QByteArray ingresso = {};
     };
     const Caso casi[] = {
         {{"NON_ESISTE", "1"}, true, 2, "parametro sconosciuto: NON_ESISTE"},
@@ -197,18 +225,18 @@ TEST_F(CliParametriTest, RefusesWhatTheSettingsWindowsWouldNotAcceptAndWritesNot
         {{"DHL_TRASPORTATORE", "99"}, true, 1, "Trasportatore 99 non presente in VETTORI"},
         {{"SPEDIZ_DDTCAR_LINEA", "OF"}, true, 1, "Linea OF non presente tra le linee di tipo DCAR"},
         {{"SPEDIZ_DDTCAR_TIPODOC", "CARL"}, true, 1, "Tipo documento CARL non presente"},
-        {{"SPEDIZ_FTP_PASSWORD", QString(150, u'p')}, true, 1, "Password troppo lunga per SPEDIZ_FTP_PASSWORD"},
+        {{"SPEDIZ_FTP_PASSWORD", "-"}, true, 1, "Password troppo lunga per SPEDIZ_FTP_PASSWORD", QByteArray(150, 'p') + '\n'},
         // A line break would reach the FTP or SMTP commands.
         {{"SPEDIZ_FTP_USER", "speed\r\nPASS x\r\nMKD pwned"}, true, 1,
          "SPEDIZ_FTP_USER: caratteri di controllo (a capo, tabulazioni) non ammessi"},
-        {{"DHL_FTP_PASSWORD", "pw\nMKD pwned"}, true, 1,
-         "DHL_FTP_PASSWORD: caratteri di controllo (a capo, tabulazioni) non ammessi"},
+        {{"DHL_FTP_PASSWORD", "-"}, true, 1, "DHL_FTP_PASSWORD: caratteri di controllo (a capo, tabulazioni) non ammessi",
+         "pw\rMKD pwned\n"},
         {{"DHL_FTP_SUBDIR", "in\tout"}, true, 1, "DHL_FTP_SUBDIR: caratteri di controllo (a capo, tabulazioni) non ammessi"},
         {{"SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI", "a@speed.example\r\nRCPT TO:<b@x.example>"}, true, 1,
          "SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI: caratteri di controllo (a capo, tabulazioni) non ammessi"},
     };
     for (const Caso &c : casi) {
-        const Esito e = parametri(c.argomenti, c.conUtente);
+        const Esito e = parametri(c.argomenti, c.conUtente, c.ingresso);
         EXPECT_EQ(e.codice, c.codice) << c.messaggio;
         EXPECT_TRUE(e.errori.contains(QString::fromUtf8(c.messaggio))) << e.errori.toStdString();
     }
