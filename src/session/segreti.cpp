@@ -95,6 +95,31 @@ public:
     bool apri() { return open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
 };
 
+// Makes the folders missing on the way to `cartella`, each one its owner's alone (0700) whatever
+// the umask: nobody else may list them or put a key file of his own where this one goes. A
+// folder that already exists keeps its mode; one that cannot be made leaves the key file's
+// creation to fail with its message.
+void creaCartelle(const QString &cartella)
+{
+    QStringList mancanti;
+    for (QString c = QDir::cleanPath(cartella); !QFileInfo::exists(c);) {
+        mancanti.prepend(c);
+        const QString sopra = QFileInfo(c).absolutePath();
+        if (sopra == c)
+            break;
+        c = sopra;
+    }
+    const QFile::Permissions soloProprietario = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    for (const QString &nuova : std::as_const(mancanti)) {
+        // Made closed to others from the start (the umask can only take more away), then set to
+        // exactly 0700 in case the umask took the owner's bits too.
+        if (QDir().mkdir(nuova, soloProprietario))
+            QFile::setPermissions(nuova, soloProprietario);
+        else if (!QFileInfo(nuova).isDir())
+            return;
+    }
+}
+
 // Makes a new key file: written in full to a temporary file readable by its owner only, then
 // renamed into place without replacing a file that appeared meanwhile. When another process
 // wins that race, its key is the one used.
@@ -102,10 +127,7 @@ void creaChiave(const QString &percorso, Chiave &chiave)
 {
     const QFileInfo info(percorso);
     const QString cartella = info.absolutePath();
-    if (!QFileInfo::exists(cartella)) {
-        QDir().mkpath(QFileInfo(cartella).absolutePath());
-        QDir().mkdir(cartella, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    creaCartelle(cartella);
 
     const auto fallita = [&] {
         return erroreCifra(QStringLiteral("impossibile creare il file chiave ") + perMessaggio(percorso));

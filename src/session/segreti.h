@@ -9,7 +9,8 @@
 // The key file: SPEDIZ_CHIAVE (a path) when set, otherwise "spediz/spediz.key" under the user's
 // configuration folder. It is made with the company's first sealed password, or by `spediz
 // parametri --nuova-chiave`, never over an existing one (32 random bytes, readable by its owner
-// only); copying it to the other workstations of a company lets them read the same values.
+// only, in folders of its owner's alone when they have to be made); copying it to the other
+// workstations of a company lets them read the same values.
 // A value that cannot be sealed or opened raises ESpediz, whose message names the key file.
 #include "session/errore.h"
 

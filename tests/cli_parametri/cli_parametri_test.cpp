@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sys/stat.h>
 
 using testsupport::TestInstallation;
 
@@ -39,15 +40,21 @@ protected:
     }
 
     // Runs `spediz parametri --utente 1 ARGS` in the installation this process points at, with
-    // `ingresso` on its standard input (not a terminal).
-    static Esito parametri(QStringList argomenti, bool conUtente = true, const QByteArray &ingresso = {})
+    // `ingresso` on its standard input (not a terminal), under the shell's `umask` when given.
+    static Esito parametri(QStringList argomenti, bool conUtente = true, const QByteArray &ingresso = {},
+                           const QString &umask = {})
     {
-        const QString programma = QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz");
+        QString programma = QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz");
         EXPECT_TRUE(QFile::exists(programma)) << "build the spediz target first";
         // The options first: after "--" every argument is a word.
         if (conUtente)
             argomenti = QStringList{QStringLiteral("--utente"), QString::number(TestInstallation::kUtente)} + argomenti;
         argomenti.prepend(QStringLiteral("parametri"));
+        if (!umask.isEmpty()) {
+            argomenti = QStringList{QStringLiteral("-c"), QStringLiteral("umask %1; exec \"$0\" \"$@\"").arg(umask),
+                                    programma} + argomenti;
+            programma = QStringLiteral("/bin/sh");
+        }
         QProcess p;
         p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
         p.start(programma, argomenti);
@@ -293,6 +300,39 @@ TEST_F(CliParametriTest, WithoutTheCompanysKeyFileAPasswordIsRefusedUntilStartin
     EXPECT_EQ(f.readAll(), chiave);
     EXPECT_EQ(parametri({"SPEDIZ_FTP_PASSWORD", "-"}, true, "ftp-pw\n").codice, 0);
     EXPECT_EQ(segreti::decifra(inst.parametro("SPEDIZ_FTP_PASSWORD").value_or("")), QStringLiteral("ftp-pw"));
+}
+
+TEST_F(CliParametriTest, FoldersMadeOnTheWayToTheKeyFileAreTheOwnersAloneWhateverTheUmask)
+{
+    TestInstallation inst;
+    const auto modo = [](const QString &percorso) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(percorso).constData(), &info) == 0 ? unsigned(info.st_mode & 07777) : 0u;
+    };
+    const struct {
+        const char *cartella;
+        QStringList argomenti;
+        QByteArray ingresso;
+    } casi[] = {
+        {"ricomincia", {"--nuova-chiave"}, {}},
+        {"prima-password", {"SPEDIZ_FTP_PASSWORD", "-"}, "ftp-pw\n"},  // the company's first sealed password
+    };
+    // The folder above, which was there, keeps its own mode.
+    ASSERT_EQ(::chmod(QFile::encodeName(chiavi.path()).constData(), 0750), 0);
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.cartella);
+        const QString prima = chiavi.file(QLatin1String(c.cartella));
+        const QString seconda = prima + QStringLiteral("/spediz");
+        const QString chiave = seconda + QStringLiteral("/spediz.key");
+        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(chiave));
+        const Esito e = parametri(c.argomenti, true, c.ingresso, QStringLiteral("000"));
+        ASSERT_EQ(e.codice, 0) << e.errori.toStdString();
+        EXPECT_EQ(modo(prima), 0700u);
+        EXPECT_EQ(modo(seconda), 0700u);
+        EXPECT_EQ(modo(chiave), 0600u);
+    }
+    EXPECT_EQ(segreti::decifra(inst.parametro("SPEDIZ_FTP_PASSWORD").value_or("")), QStringLiteral("ftp-pw"));
+    EXPECT_EQ(modo(chiavi.path()), 0750u);
 }
 
 } // namespace
