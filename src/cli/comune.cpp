@@ -257,9 +257,11 @@ std::optional<QString> LeggiPassword(const QString &richiesta)
     std::string riga;
     bool letta;
     if (IngressoDaTerminale()) {
-        std::cerr << richiesta.toLocal8Bit().constData() << std::flush;
         {
+            // The echo goes off before the prompt: what is typed once it shows is never echoed
+            // nor flushed away by the switch.
             TSenzaEco senzaEco;
+            std::cerr << richiesta.toLocal8Bit().constData() << std::flush;
             letta = bool(std::getline(std::cin, riga));
         }
         std::cerr << std::endl;

@@ -6,6 +6,7 @@
 #include "cli/parametri.h"
 #include "base/errore.h"
 #include "base/interruzione.h"
+#include "base/piattaforma.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -81,6 +82,9 @@ int esegui(const TComando &comando, const QStringList &argomenti)
 
 int main(int argc, char **argv)
 {
+    // Commands read and open the FTP and mail passwords: no core file and no reading of this
+    // process's memory by others, from the first instruction on.
+    piattaforma::ProteggiMemoria();
     cli::IntercettaInterruzioni(); // before any thread is started
     QCoreApplication app(argc, argv);
     QStringList argomenti = QCoreApplication::arguments().mid(1);

@@ -1,5 +1,6 @@
 #include "entry/esportazioni.h"
 
+#include "base/piattaforma.h"
 #include "ui/desk/spedizddtform.h"
 #include "ui/dialogs/interazione.h"
 #include "ui/export/expdaticarspeedform.h"
@@ -41,6 +42,9 @@ void TraduciTestiQt()
 // The launch sequence shared by the six functions.
 std::int32_t Lancia(std::intptr_t utente, std::int32_t record, const CreaFinestra &crea)
 {
+    // Every window may come to hold a password (the settings, the desk's FTP and mail, the
+    // import's FTP): from the first one on, the host's process leaves no image of its memory.
+    piattaforma::ProteggiMemoria();
     // The module's conversions use their own fixed formats (decimal ",", thousands ".", dates
     // "dd/MM/yyyy", times "hh:nn:ss"), so the host's settings are left as they are.
     ImpostaInterazionePredefinita(&InterazioneQt());

@@ -1,0 +1,143 @@
+// The processes that hold a password leave no image of their memory: `spediz` waiting at its
+// password prompt, and the host with each of the module's windows open. Real programs, seen
+// from outside through /proc.
+#include "session/segreti.h"
+#include "support/installazione.h"
+#include "support/memoriaprotetta.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+using testsupport::TestInstallation;
+
+namespace {
+
+// A pseudo-terminal whose other side becomes the standard input of a program: `spediz` asks for
+// a password only on a terminal, and prints its prompt once the echo is off.
+class Terminale {
+public:
+    Terminale()
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_master >= 0 && ::grantpt(m_master) == 0 && ::unlockpt(m_master) == 0)
+            m_slave = ::open(::ptsname(m_master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    ~Terminale()
+    {
+        if (m_slave >= 0)
+            ::close(m_slave);
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    Terminale(const Terminale &) = delete;
+    Terminale &operator=(const Terminale &) = delete;
+
+    bool aperto() const { return m_slave >= 0; }
+    int slave() const { return m_slave; }
+    bool scrivi(const QByteArray &testo) const
+    {
+        return ::write(m_master, testo.constData(), size_t(testo.size())) == testo.size();
+    }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+};
+
+class MemoriaProtettaTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_precedente = qgetenv("SPEDIZ_CHIAVE");
+        m_impostata = qEnvironmentVariableIsSet("SPEDIZ_CHIAVE");
+        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(chiavi.file(QStringLiteral("spediz.key"))));
+    }
+    void TearDown() override
+    {
+        if (m_impostata)
+            qputenv("SPEDIZ_CHIAVE", m_precedente);
+        else
+            qunsetenv("SPEDIZ_CHIAVE");
+    }
+
+    testsupport::TestFolder chiavi;
+
+private:
+    QByteArray m_precedente;
+    bool m_impostata = false;
+};
+
+TEST_F(MemoriaProtettaTest, SpedizAtItsPasswordPromptLeavesNoImageOfItsMemory)
+{
+    TestInstallation inst;
+    Terminale terminale;
+    ASSERT_TRUE(terminale.aperto());
+    const QString richiesta = QStringLiteral("Password per SPEDIZ_FTP_PASSWORD: ");
+
+    QProcess spediz;
+    spediz.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    testsupport::PreparaPerDump(spediz);
+    const std::function<void()> prepara = spediz.childProcessModifier();
+    const int ingresso = terminale.slave();
+    spediz.setChildProcessModifier([prepara, ingresso] {
+        prepara();
+        ::dup2(ingresso, STDIN_FILENO);
+    });
+    spediz.setReadChannel(QProcess::StandardError);
+    spediz.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"),
+                 {QStringLiteral("parametri"), QStringLiteral("--utente"), QStringLiteral("1"),
+                  QStringLiteral("SPEDIZ_FTP_PASSWORD")});
+    QString errori;
+    while (!errori.contains(richiesta) && spediz.waitForReadyRead(60000))
+        errori += QString::fromLocal8Bit(spediz.readAllStandardError());
+    ASSERT_TRUE(errori.contains(richiesta)) << errori.toStdString();
+
+    testsupport::VerificaMemoriaProtetta(spediz.processId());
+
+    ASSERT_TRUE(terminale.scrivi("pw-al-terminale\n"));
+    ASSERT_TRUE(spediz.waitForFinished(60000));
+    EXPECT_EQ(spediz.exitCode(), 0) << (errori + QString::fromLocal8Bit(spediz.readAllStandardError())).toStdString();
+    EXPECT_EQ(segreti::decifra(inst.parametro(QStringLiteral("SPEDIZ_FTP_PASSWORD")).value_or(QString())),
+              QStringLiteral("pw-al-terminale"));
+}
+
+TEST_F(MemoriaProtettaTest, TheHostWithAWindowOfTheModuleOpenLeavesNoImageOfItsMemory)
+{
+    TestInstallation inst;
+    // The settings windows show it, the desk logs in with it.
+    inst.scriviParametro(QStringLiteral("SPEDIZ_FTP_PASSWORD"), segreti::cifra(QStringLiteral("ftp-pw")));
+    inst.scriviParametro(QStringLiteral("DHL_FTP_PASSWORD"), segreti::cifra(QStringLiteral("dhl-pw")));
+    const QString handle = QStringLiteral("SELECT HANDLEFINESTRA FROM VESKOLOGFUNZ WHERE IDFINESTRA=%1")
+                               .arg(TestInstallation::kFinestra);
+    for (const char *funzione : {"ShowSpedizDDTSpeedFormX", "ShowSpedizDDTDHLFormX", "ShowSpedizDDTImportFormX",
+                                 "ShowExpDatiCarSpeedFormX", "ShowIniSpedizFormX", "ShowIniDHLFormX"}) {
+        SCOPED_TRACE(funzione);
+        inst.execUser(QStringLiteral("UPDATE VESKOLOGFUNZ SET HANDLEFINESTRA=NULL"));
+        QProcess host;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        host.setProcessEnvironment(ambiente);
+        testsupport::PreparaPerDump(host);
+        host.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz-host"),
+                   {QString::fromLatin1(funzione), QString::number(TestInstallation::kUtente),
+                    QString::number(TestInstallation::kFinestra)});
+        // The module writes the window's handle into the host's record when the window opens.
+        const bool aperta = QTest::qWaitFor(
+            [&] { return !inst.queryUser(handle).isEmpty() || host.state() == QProcess::NotRunning; }, 120000);
+        ASSERT_TRUE(aperta && host.state() == QProcess::Running)
+            << QString::fromLocal8Bit(host.readAllStandardError()).toStdString();
+
+        testsupport::VerificaMemoriaProtetta(host.processId());
+
+        host.kill();
+        host.waitForFinished(60000);
+    }
+}
+
+} // namespace
