@@ -1,5 +1,6 @@
 #include "cli/comune.h"
 #include "base/interruzione.h"
+#include "base/memoria.h"
 #include "session/componentspediz.h"
 #include "session/errore.h"
 #include "db/valuetext.h"
@@ -10,6 +11,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
@@ -252,9 +254,42 @@ bool IngressoDaTerminale()
     return ::isatty(STDIN_FILENO) == 1;
 }
 
+namespace {
+
+// One line of standard input, without its line break; false at the end of the input with nothing
+// read. Read a byte at a time straight from the descriptor, so that no stream keeps a copy in its
+// buffer; a line longer than the buffer moves to a larger one and the old one is wiped.
+bool leggiRiga(std::string &riga)
+{
+    riga.reserve(256);
+    bool qualcosa = false;
+    for (;;) {
+        char c;
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return qualcosa;
+        qualcosa = true;
+        if (c == '\n')
+            return true;
+        if (riga.size() == riga.capacity()) {
+            std::string piuGrande;
+            piuGrande.reserve(2 * riga.capacity());
+            piuGrande.append(riga);
+            memoria::Cancella(riga);
+            riga.swap(piuGrande);
+        }
+        riga.push_back(c);
+    }
+}
+
+} // namespace
+
 std::optional<QString> LeggiPassword(const QString &richiesta)
 {
     std::string riga;
+    const memoria::TCancellaAllaFine cancellaRiga(riga);
     bool letta;
     if (IngressoDaTerminale()) {
         {
@@ -262,11 +297,11 @@ std::optional<QString> LeggiPassword(const QString &richiesta)
             // nor flushed away by the switch.
             TSenzaEco senzaEco;
             std::cerr << richiesta.toLocal8Bit().constData() << std::flush;
-            letta = bool(std::getline(std::cin, riga));
+            letta = leggiRiga(riga);
         }
         std::cerr << std::endl;
     } else {
-        letta = bool(std::getline(std::cin, riga));
+        letta = leggiRiga(riga);
     }
     if (!letta)
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "cli/comandi.h"
 #include "cli/comandiftp.h"
 #include "cli/comune.h"
+#include "base/memoria.h"
 #include "import/importazioneddt.h"
 #include "session/passwordutente.h"
 
@@ -46,10 +47,13 @@ public:
             return false;
         std::fprintf(stderr, "%s\n", testo.toLocal8Bit().constData());
         for (int tentativo = 0; tentativo < 3; ++tentativo) {
-            const std::optional<QString> inserita = LeggiPassword(QStringLiteral("Password dell'utente: "));
+            std::optional<QString> inserita = LeggiPassword(QStringLiteral("Password dell'utente: "));
             if (!inserita)
                 return false;
-            switch (VerificaPassword(leggiPassword(), *inserita)) {
+            const memoria::TCancellaAllaFine cancellaInserita(*inserita);
+            QString memorizzata = leggiPassword();
+            const memoria::TCancellaAllaFine cancellaMemorizzata(memorizzata);
+            switch (VerificaPassword(memorizzata, *inserita)) {
             case TEsitoPassword::Confermata:
                 return true;
             case TEsitoPassword::Mancante:

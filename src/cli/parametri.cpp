@@ -4,6 +4,7 @@
 #include "cli/parametri.h"
 
 #include "cli/comune.h"
+#include "base/memoria.h"
 #include "session/errore.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
@@ -190,7 +191,11 @@ int Parametri(const QStringList &argomenti)
         return nuovaChiave(sessione.Sessione());
     if (!parametro)
         return elenca(sessione.Sessione());
-    return imposta(sessione.Sessione(), *parametro, daLeggere ? leggiPassword(riga.parole[0]) : riga.parole[1]);
+    if (!daLeggere)
+        return imposta(sessione.Sessione(), *parametro, riga.parole[1]);
+    QString password = leggiPassword(riga.parole[0]);
+    const memoria::TCancellaAllaFine cancellaPassword(password);
+    return imposta(sessione.Sessione(), *parametro, password);
 }
 
 } // namespace cli

@@ -1,6 +1,7 @@
 #include "net/curlhandle.h"
 
 #include "base/interruzione.h"
+#include "base/memoria.h"
 
 #include <algorithm>
 #include <cctype>
@@ -42,6 +43,7 @@ CurlHandle::~CurlHandle()
 {
     closeQuietly();
     freeLists();
+    memoria::Cancella(m_password);
 }
 
 // No callback of ours may run while the connections close, and a server that does not answer
@@ -118,6 +120,7 @@ void CurlHandle::setCredentials(const QString &user, const QString &password)
 {
     // Never in the URL: libcurl would show the URL in its messages.
     m_user = user.toUtf8();
+    memoria::Cancella(m_password);
     m_password = password.toUtf8();
     curl_easy_setopt(m_curl, CURLOPT_USERNAME, m_user.constData());
     curl_easy_setopt(m_curl, CURLOPT_PASSWORD, m_password.constData());

@@ -1,5 +1,6 @@
 #include "net/ftpclient.h"
 
+#include "base/memoria.h"
 #include "net/curlhandle.h"
 
 #include "db/textcodec.h"
@@ -81,7 +82,11 @@ FtpClient::FtpClient()
 {
 }
 
-FtpClient::~FtpClient() = default; // the handle's cleanup says QUIT
+FtpClient::~FtpClient()
+{
+    // The handle's cleanup says QUIT.
+    memoria::Cancella(m_password);
+}
 
 void FtpClient::setPassive(bool on)
 {

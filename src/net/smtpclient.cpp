@@ -1,5 +1,6 @@
 #include "net/smtpclient.h"
 
+#include "base/memoria.h"
 #include "net/curlhandle.h"
 
 #include <QDateTime>
@@ -296,7 +297,10 @@ SmtpClient::SmtpClient(const MailServer &server)
 {
 }
 
-SmtpClient::~SmtpClient() = default;
+SmtpClient::~SmtpClient()
+{
+    memoria::Cancella(m_server.password);
+}
 
 void SmtpClient::prepare(bool withCredentials)
 {

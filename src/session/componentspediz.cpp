@@ -1,5 +1,6 @@
 #include "session/componentspediz.h"
 
+#include "base/memoria.h"
 #include "db/valuetext.h"
 #include "session/datamodulespediz.h"
 #include "session/errore.h"
@@ -24,10 +25,18 @@ void VerificaDirectoryStoricoSuDisco(const QString &cartella)
         throw ESpediz(QStringLiteral("Directory storico file su disco \"%1\" non trovata").arg(cartella));
 }
 
+TParametriSpediz::~TParametriSpediz()
+{
+    // Among the values there may be a password in the clear.
+    for (QString &valore : m_valori)
+        memoria::Cancella(valore);
+}
+
 void TParametriSpediz::SettaValore(const QString &nome, const QString &valore)
 {
     for (qsizetype i = 0; i < m_nomi.size(); ++i) {
         if (m_nomi[i].compare(nome, Qt::CaseInsensitive) == 0) {
+            memoria::Cancella(m_valori[i]);
             m_valori[i] = valore;
             return;
         }

@@ -34,6 +34,7 @@ class TParametriSpediz : public TComponentSpediz {
     Q_OBJECT
 public:
     using TComponentSpediz::TComponentSpediz;
+    ~TParametriSpediz() override;  // wipes the values
 
     void SettaValore(const QString &nome, const QString &valore);  // names without regard to case
     QString Valore(const QString &nome) const;                      // empty when never set

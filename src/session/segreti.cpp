@@ -1,5 +1,6 @@
 #include "session/segreti.h"
 
+#include "base/memoria.h"
 #include "session/parametrimodulo.h"
 #include "session/tabxform.h"
 
@@ -57,16 +58,6 @@ struct Chiave {
     ~Chiave() { sodium_memzero(byte, sizeof byte); }
     Chiave(const Chiave &) = delete;
     Chiave &operator=(const Chiave &) = delete;
-};
-
-// Wipes a buffer that held a clear password when the scope ends.
-struct Cancella {
-    QByteArray &dati;
-    ~Cancella()
-    {
-        if (!dati.isEmpty())
-            sodium_memzero(dati.data(), size_t(dati.size()));
-    }
 };
 
 enum class Lettura { Letta, Mancante, NonValida };
@@ -191,7 +182,7 @@ QString cifra(const QString &chiaro)
     }
 
     QByteArray testo = chiaro.toUtf8();
-    const Cancella cancellaTesto{testo};
+    const memoria::TCancellaAllaFine cancellaTesto(testo);
     QByteArray sigillo(qsizetype(byteNonce + byteMac) + testo.size(), '\0');
     auto *nonce = reinterpret_cast<unsigned char *>(sigillo.data());
     randombytes_buf(nonce, byteNonce);
@@ -224,7 +215,7 @@ QString decifra(const QString &memorizzato)
     const QByteArray &sigillo = decodifica.decoded;
     const auto *nonce = reinterpret_cast<const unsigned char *>(sigillo.constData());
     QByteArray testo(sigillo.size() - qsizetype(byteNonce + byteMac), '\0');
-    const Cancella cancellaTesto{testo};
+    const memoria::TCancellaAllaFine cancellaTesto(testo);
     if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(testo.data()), nonce + byteNonce,
                                    quint64(sigillo.size()) - byteNonce, nonce, chiave.byte) != 0)
         throw erroreDecifra(QStringLiteral("chiave diversa in ") + perMessaggio(percorso)
@@ -237,7 +228,8 @@ namespace {
 bool siApre(const QString &memorizzato)
 {
     try {
-        decifra(memorizzato);
+        QString chiaro = decifra(memorizzato);
+        memoria::Cancella(chiaro);
         return true;
     } catch (const ESpediz &) {
         return false;

@@ -1,4 +1,5 @@
 #include "speed/mailspeed.h"
+#include "base/memoria.h"
 #include "session/parametrimodulo.h"
 
 #include "net/smtpclient.h"
@@ -63,7 +64,10 @@ TSpeedMailSpedizDDT::TSpeedMailSpedizDDT(QObject *owner, TDataModuleSpediz *data
     m_client = std::make_unique<net::SmtpClient>(*m_server);
 }
 
-TSpeedMailSpedizDDT::~TSpeedMailSpedizDDT() = default;
+TSpeedMailSpedizDDT::~TSpeedMailSpedizDDT()
+{
+    memoria::Cancella(m_server->password);
+}
 
 QStringList TSpeedMailSpedizDDT::Destinatari(const QString &testo)
 {

@@ -1,6 +1,9 @@
 // The processes that hold a password leave no image of their memory: `spediz` waiting at its
 // password prompt, and the host with each of the module's windows open. Real programs, seen
-// from outside through /proc.
+// from outside through /proc. And the wiping of a password's buffers never spoils a copy that
+// is still in use.
+#include "base/memoria.h"
+#include "session/componentspediz.h"
 #include "session/segreti.h"
 #include "support/installazione.h"
 #include "support/memoriaprotetta.h"
@@ -138,6 +141,41 @@ TEST_F(MemoriaProtettaTest, TheHostWithAWindowOfTheModuleOpenLeavesNoImageOfItsM
         host.kill();
         host.waitForFinished(60000);
     }
+}
+
+// A password is shared between holders (the parameter snapshot, the mail server's settings, the
+// FTP client): the first to let it go must leave it whole for the others, and a text in read-only
+// memory is let go without a write.
+TEST(CancellaMemoria, OnlyAPasswordNoOneElseHoldsIsOverwritten)
+{
+    QString testo = QStringLiteral("pw-") + QString::number(7);
+    QString copia = testo;
+    memoria::Cancella(testo);
+    EXPECT_TRUE(testo.isEmpty());
+    EXPECT_EQ(copia, QStringLiteral("pw-7"));
+
+    QByteArray dati = copia.toUtf8();
+    const QByteArray altra = dati;
+    memoria::Cancella(dati);
+    EXPECT_TRUE(dati.isEmpty());
+    EXPECT_EQ(altra, QByteArray("pw-7"));
+
+    static const char16_t fisso[] = u"letterale";
+    QString costante = QStringLiteral("letterale");
+    QString grezzo = QString::fromRawData(reinterpret_cast<const QChar *>(fisso), 9);
+    QByteArray costanteByte = QByteArrayLiteral("letterale");
+    memoria::Cancella(costante);
+    memoria::Cancella(grezzo);
+    memoria::Cancella(costanteByte);
+    EXPECT_EQ(QString::fromUtf16(fisso), QStringLiteral("letterale"));
+
+    // The snapshot of an engine wipes the value it replaces, not the copy handed out before.
+    TParametriSpediz parametri(nullptr, nullptr);
+    parametri.SettaValore(QStringLiteral("SPEDIZ_FTP_PASSWORD"), QStringLiteral("vecchia-") + QString::number(1));
+    const QString consegnata = parametri.Valore(QStringLiteral("SPEDIZ_FTP_PASSWORD"));
+    parametri.SettaValore(QStringLiteral("SPEDIZ_FTP_PASSWORD"), QStringLiteral("nuova"));
+    EXPECT_EQ(consegnata, QStringLiteral("vecchia-1"));
+    EXPECT_EQ(parametri.Valore(QStringLiteral("SPEDIZ_FTP_PASSWORD")), QStringLiteral("nuova"));
 }
 
 } // namespace
