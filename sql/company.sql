@@ -586,6 +586,17 @@ CREATE TABLE DDTCAR (
   CONSTRAINT PK_DDTCAR PRIMARY KEY (ID)
 );
 
+/* Receipts being loaded: a row per line, supplier, number and date, only while its load runs
+   (inserted by a transaction of its own and rolled back once the load has committed), so that two
+   loads of one receipt on two workstations never both pass the check for a loaded document. */
+CREATE TABLE SPEDIZDDTCAR_BLOCCO (
+  LINEA           VARCHAR(10) NOT NULL,
+  CODICEFORNITORE VARCHAR(20) NOT NULL,
+  NDOCUMENTO      VARCHAR(20) NOT NULL,
+  DATADOCUMENTO   DATE NOT NULL,
+  CONSTRAINT PK_SPEDIZDDTCAR_BLOCCO PRIMARY KEY (LINEA, CODICEFORNITORE, NDOCUMENTO, DATADOCUMENTO)
+);
+
 CREATE TABLE RIGHEDDTCAR (
   CODICEDOCUMENTO       INTEGER NOT NULL,
   NRIGA                 INTEGER NOT NULL,

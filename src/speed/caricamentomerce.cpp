@@ -1,7 +1,6 @@
 #include "speed/caricamentomerce.h"
 
 #include "base/interruzione.h"
-#include "db/valuetext.h"
 #include "session/avanzamento.h"
 #include "session/errore.h"
 #include "session/interazione.h"
@@ -53,15 +52,21 @@ TCaricamentoMerce::TEsito TCaricamentoMerce::Esegui(TFTPSpeedCaricoMerce *ftpCar
         return TEsito::Annullato;
     carico.CodiceFornitore = *fornitore;
 
-    // The same receipt loaded twice would book the same goods twice.
+    // The same receipt loaded twice would book the same goods twice. The check and the writing
+    // are one step against other workstations: the lock on the document is taken before the check
+    // and given back once the load has committed (or has failed), whatever happens in between.
+    struct TRilascio {
+        TSpeedCaricoMerce &carico;
+        ~TRilascio() { carico.SbloccaDocumento(); }
+    } rilascio{carico};
     try {
+        carico.BloccaDocumento();
         if (const auto serdoc = carico.DocumentoGiaCaricato()) {
-            const QString domanda =
-                QStringLiteral("Il documento n. %1 del %2 del fornitore \"%3\" risulta già caricato (%4).\n"
-                               "Caricandolo di nuovo la merce viene registrata due volte.\n"
-                               "Caricare lo stesso il documento?")
-                    .arg(carico.NumeroDocumento, valuetext::FormattaData(carico.DataDocumento), carico.CodiceFornitore,
-                         *serdoc);
+            const QString domanda = carico.DescrizioneDocumento()
+                                    + QStringLiteral(" risulta già caricato (%1).\n"
+                                                     "Caricandolo di nuovo la merce viene registrata due volte.\n"
+                                                     "Caricare lo stesso il documento?")
+                                          .arg(*serdoc);
             if (!m_utente.Conferma(m_finestra, domanda, TIconaDomanda::AvvisoNo))
                 return TEsito::Annullato;
         }
@@ -75,6 +80,7 @@ TCaricamentoMerce::TEsito TCaricamentoMerce::Esegui(TFTPSpeedCaricoMerce *ftpCar
     m_avanzamento.Mostra();
     try {
         carico.AcquisisciFile(m_avanzamento);
+        carico.SbloccaDocumento();
     } catch (const EErrore &e) {
         m_avanzamento.Nascondi();
         m_utente.Errore(m_finestra, QStringLiteral("Acquisizione fallita:\n") + e.Messaggio());

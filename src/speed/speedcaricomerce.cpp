@@ -94,6 +94,41 @@ QString campo(const QByteArray &riga, int n)
     return db::decode(valuetext::EstraiCampo(riga, n));
 }
 
+// One row per receipt being loaded, only while its load runs: the lock that makes the check for
+// a document already loaded and the writing of the document one step against other
+// workstations. Older company databases lack it; the first load creates it.
+const QString kTabellaBlocco = QStringLiteral("SPEDIZDDTCAR_BLOCCO");
+const QString kCreaTabellaBlocco = QStringLiteral(
+    "CREATE TABLE SPEDIZDDTCAR_BLOCCO (\n"
+    "  LINEA           VARCHAR(10) NOT NULL,\n"
+    "  CODICEFORNITORE VARCHAR(20) NOT NULL,\n"
+    "  NDOCUMENTO      VARCHAR(20) NOT NULL,\n"
+    "  DATADOCUMENTO   DATE NOT NULL,\n"
+    "  CONSTRAINT PK_SPEDIZDDTCAR_BLOCCO PRIMARY KEY (LINEA, CODICEFORNITORE, NDOCUMENTO, DATADOCUMENTO)\n"
+    ")");
+
+bool esisteTabella(db::Database &database, const QString &tabella)
+{
+    db::Transaction t(database, db::TransactionKind::ReadCommittedReadOnly);
+    db::Statement s(t, QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME=:TABELLA"));
+    s.bind("TABELLA", tabella);
+    return s.next();
+}
+
+void creaTabellaBlocco(db::Database &database)
+{
+    if (esisteTabella(database, kTabellaBlocco))
+        return;
+    try {
+        database.executeImmediate(kCreaTabellaBlocco);
+    } catch (const db::Error &e) {
+        // Another workstation may have created it in the meantime.
+        if (!esisteTabella(database, kTabellaBlocco))
+            throw ESpediz(QStringLiteral("Fallita creazione della tabella ") + kTabellaBlocco + QStringLiteral(":")
+                          + kACapo + e.Messaggio());
+    }
+}
+
 db::Transaction &transazione(TTabXForm &sessione)
 {
     if (!sessione.IBTransaction1.isActive())
@@ -202,9 +237,57 @@ void TSpeedCaricoMerce::AnalizzaFile(const QString &nomeFile)
                       + QStringLiteral(" non contiene righe da caricare"));
 }
 
+QString TSpeedCaricoMerce::DescrizioneDocumento() const
+{
+    return QStringLiteral("Il documento n. %1 del %2 del fornitore \"%3\"")
+        .arg(NumeroDocumento, valuetext::FormattaData(DataDocumento), CodiceFornitore);
+}
+
+void TSpeedCaricoMerce::BloccaDocumento()
+{
+    SbloccaDocumento();
+    db::Database &database = GetTabXForm()->IBDatabase1;
+    creaTabellaBlocco(database);
+    // No wait: a load of the same document on another workstation holds the row until it has
+    // committed, and this one stops at once instead of hanging on it.
+    m_blocco.start(database, db::TransactionKind::ReadCommitted);
+    try {
+        db::Statement s(m_blocco, QStringLiteral("INSERT INTO SPEDIZDDTCAR_BLOCCO(\n  LINEA,\n  CODICEFORNITORE,\n"
+                                                 "  NDOCUMENTO,\n  DATADOCUMENTO\n)\nVALUES(\n  :LINEA,\n"
+                                                 "  :FORNITORE,\n  :NUMERO,\n  :DATA\n)"));
+        s.bind("LINEA", LineaDDTCarico());
+        s.bind("FORNITORE", CodiceFornitore);
+        s.bind("NUMERO", NumeroDocumento);
+        s.bind("DATA", db::Value(DataDocumento));
+        s.execute();
+    } catch (const db::Error &e) {
+        SbloccaDocumento();
+        for (const qint64 codice : {db::codici::ViolazioneChiave, db::codici::ConflittoBlocco, db::codici::Stallo,
+                                    db::codici::ConflittoAggiornamento})
+            if (e.HaCodice(codice))
+                throw ESpediz(DescrizioneDocumento() + QStringLiteral(" è in caricamento su un'altra postazione"));
+        throw ESpediz(QStringLiteral("Errore durante il blocco del documento:") + kACapo + e.Messaggio());
+    }
+}
+
+void TSpeedCaricoMerce::SbloccaDocumento()
+{
+    if (!m_blocco.isActive())
+        return;
+    try {
+        m_blocco.rollback();
+    } catch (const db::Error &) {
+        // A broken connection has given the lock back already.
+        m_blocco = db::Transaction();
+    }
+}
+
 std::optional<QString> TSpeedCaricoMerce::DocumentoGiaCaricato()
 {
-    db::Statement s(transazione(*GetTabXForm()),
+    db::Transaction propria;
+    if (!m_blocco.isActive())
+        propria.start(GetTabXForm()->IBDatabase1, db::TransactionKind::ReadCommittedReadOnly);
+    db::Statement s(m_blocco.isActive() ? m_blocco : propria,
                     QStringLiteral("SELECT FIRST 1\n  SERDOC\nFROM\n  DDTCAR\nWHERE\n  LINEA=:LINEA\n  AND\n"
                                    "  CODICEFORNITORE=:FORNITORE\n  AND\n  NDOCUMENTO=:NUMERO\n  AND\n"
                                    "  DATADOCUMENTO=:DATA\nORDER BY\n  ID"));

@@ -11,6 +11,7 @@
 // the supplier as the logistics company names it (these three from the first data line only),
 // 15 the piece's serial barcode (a line without it is counted but gives no document line; a
 // file in which no line has one is refused).
+#include "db/database.h"
 #include "session/componentspediz.h"
 
 #include <QDate>
@@ -57,8 +58,18 @@ public:
     // the count of data lines. A file without any serial, or whose number does not fit
     // DDTCAR.NDOCUMENTO (20 characters), is refused before anything is asked or written.
     void AnalizzaFile(const QString &nomeFile);
+    // "Il documento n. <number> del <date> del fornitore "<code>"", as the messages name it.
+    QString DescrizioneDocumento() const;
+    // Takes the lock every load of the same line, supplier, number and date takes, from before
+    // the check for a document already loaded until the load has committed: a row of
+    // SPEDIZDDTCAR_BLOCCO inserted by a transaction of its own, which SbloccaDocumento (or the
+    // loader's end, or the end of the process) rolls back. Held by another workstation: "... è in
+    // caricamento su un'altra postazione". A company database without the table gets it.
+    void BloccaDocumento();
+    void SbloccaDocumento();
     // The SERDOC of a document already loaded from a receipt of the same line, supplier, number
-    // and date (the earliest one), or nothing.
+    // and date (the earliest one), or nothing. Reads what is committed now, also by other
+    // workstations after this session's snapshot.
     std::optional<QString> DocumentoGiaCaricato();
     // Writes header, lines and total and commits them together; on any failure nothing of it is
     // left (rollback). The bar goes from 0 to 100 over the file's data lines.
@@ -72,4 +83,7 @@ public:
     static QString ControllaFornitore(TTabXForm &sessione, const QString &codice);
     // The company name of a supplier, or nothing when the code is unknown.
     static std::optional<QString> RagioneSocialeFornitore(TTabXForm &sessione, const QString &codice);
+
+private:
+    db::Transaction m_blocco;  // holds the row of BloccaDocumento
 };

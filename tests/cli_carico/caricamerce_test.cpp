@@ -176,4 +176,46 @@ TEST_F(CaricaMerceCliTest, LoadsWithSiAndLoadsTheSameReceiptAgainOnlyWhenToldTo)
     EXPECT_EQ(documenti(), q("2"));
 }
 
+
+// Two loads of one receipt started together on two workstations: the document is booked once.
+// The load that comes second either finds the first one still at work or, once it has
+// committed, finds its document; it says which and writes nothing.
+TEST_F(CaricaMerceCliTest, TwoLoadsOfOneReceiptAtOnceBookItOnce)
+{
+    constexpr int kPezzi = 3000;  // a load long enough for the two to overlap
+    QFile f(remoto() + q("/grande.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("intestazione\r\n");
+    for (int i = 0; i < kPezzi; ++i)
+        f.write("CAR;31/12/2026;B-900;1;LANIFICIO SRL;;;;;;;;;;ABCDEFGHIJKL-S01;X\r\n");
+    f.close();
+
+    const QStringList argomenti{q("carica-merce"), q("grande.csv"), q("--fornitore"), q("F01"), q("--si"),
+                                q("--utente"), QString::number(TestInstallation::kUtente)};
+    QProcess primo, secondo;
+    primo.start(q(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
+    secondo.start(q(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
+    ASSERT_TRUE(primo.waitForFinished(300000));
+    ASSERT_TRUE(secondo.waitForFinished(300000));
+    const Esito esiti[] = {
+        {primo.exitCode(), QString::fromLocal8Bit(primo.readAllStandardOutput()),
+         QString::fromLocal8Bit(primo.readAllStandardError())},
+        {secondo.exitCode(), QString::fromLocal8Bit(secondo.readAllStandardOutput()),
+         QString::fromLocal8Bit(secondo.readAllStandardError())},
+    };
+    EXPECT_EQ(documenti(), q("1"));
+    EXPECT_EQ(inst.queryCompany(q("SELECT COUNT(*) FROM RIGHEDDTCAR")), QString::number(kPezzi));
+    const int caricati = (esiti[0].codice == 0) + (esiti[1].codice == 0);
+    EXPECT_EQ(caricati, 1) << esiti[0].err.toStdString() << "\n---\n" << esiti[1].err.toStdString();
+    for (const Esito &e : esiti) {
+        if (e.codice == 0)
+            continue;
+        EXPECT_EQ(e.codice, 1);
+        EXPECT_TRUE(e.err.contains(q("è in caricamento su un'altra postazione")) || e.err.contains(q("risulta già caricato")))
+            << e.err.toStdString();
+        EXPECT_FALSE(e.err.contains(q("Storicizzazione fallita"))) << e.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(remoto() + q("/grande.csv")));
+}
+
 } // namespace

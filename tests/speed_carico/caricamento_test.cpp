@@ -3,6 +3,7 @@
 // the file on the server, in the temporary folder and in the histories), the document and lines
 // written, and the guard against loading one receipt twice.
 #include "base/interruzione.h"
+#include "db/database.h"
 #include "session/avanzamento.h"
 #include "session/interazionescriptata.h"
 #include "session/parametrimodulo.h"
@@ -412,3 +413,68 @@ TEST(CaricamentoMerce, AReceiptLoadedAgainNeedsASecondConfirmationNamingTheFirst
 }
 
 } // namespace
+
+namespace {
+
+// The lock every load of one receipt takes, as another workstation holds it: a row inserted by a
+// transaction of another attachment, kept open until the test ends it.
+struct PostazioneAltra {
+    explicit PostazioneAltra(Carico &c, const char *fornitore)
+    {
+        database.open(c.a.installazione.companyDb());
+        t.start(database);
+        db::Statement(t, QStringLiteral("INSERT INTO SPEDIZDDTCAR_BLOCCO (LINEA, CODICEFORNITORE, NDOCUMENTO, "
+                                        "DATADOCUMENTO) VALUES ('CAR', '%1', 'B-778', '2026-12-31')")
+                             .arg(q(fornitore)))
+            .execute();
+    }
+    db::Database database;
+    db::Transaction t;
+};
+
+} // namespace
+
+// The check for a loaded document and the writing of the document are one step against other
+// workstations: while one loads a receipt, a load of the same line, supplier, number and date
+// elsewhere stops before writing anything; other documents go on, the lock goes with the load,
+// and a company database made before the lock table gets it at the first load.
+TEST(CaricamentoMerce, ALoadOfADocumentAnotherWorkstationIsLoadingStopsWithNothingWritten)
+{
+    const struct Caso {
+        const char *nome;
+        std::function<std::unique_ptr<PostazioneAltra>(Carico &)> prepara;
+        TEsito esito;
+        const char *errore;  // nullptr: loaded
+    } casi[] = {
+        {"same document loading elsewhere",
+         [](Carico &c) { return std::make_unique<PostazioneAltra>(c, "F01"); }, TEsito::Fallito,
+         "Acquisizione fallita:\nIl documento n. B-778 del 31/12/2026 del fornitore \"F01\" è in caricamento su "
+         "un'altra postazione"},
+        {"another supplier's document loading elsewhere",
+         [](Carico &c) { return std::make_unique<PostazioneAltra>(c, "F02"); }, TEsito::Caricato, nullptr},
+        {"company database without the lock table",
+         [](Carico &c) {
+             c.a.esegui(q("DROP TABLE SPEDIZDDTCAR_BLOCCO"));
+             return std::unique_ptr<PostazioneAltra>();
+         },
+         TEsito::Caricato, nullptr},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        Carico i;
+        i.metti(q("carico.csv"), ricevuta({"ABCDEFGHIJKL-S01"}));
+        auto altra = c.prepara(i);
+        EXPECT_EQ(i.carica(), c.esito) << i.utente.Testi().join(u'|').toStdString();
+        EXPECT_EQ(i.utente.Testi(TipoInterazione::Errore), c.errore ? QStringList{q(c.errore)} : QStringList{});
+        EXPECT_EQ(i.conta("DDTCAR"), c.errore ? q("0") : q("1"));
+        EXPECT_EQ(i.sulServer(), c.errore ? QStringList{q("carico.csv")} : QStringList{});
+        if (altra)
+            altra->t.rollback();
+        // The load gave its lock back: none is left, and the one it met is free again.
+        EXPECT_EQ(i.conta("SPEDIZDDTCAR_BLOCCO"), q("0"));
+        if (c.errore) {
+            EXPECT_EQ(i.carica(), TEsito::Caricato) << i.utente.Testi().join(u'|').toStdString();
+            EXPECT_EQ(i.conta("DDTCAR"), q("1"));
+        }
+    }
+}
