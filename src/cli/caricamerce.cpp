@@ -14,15 +14,19 @@
 namespace cli {
 
 const char *const UsoCaricaMerce =
-    "spediz carica-merce FILE --fornitore CODICE [--si] [--anche-se-caricato]\n"
+    "spediz carica-merce FILE --fornitore CODICE [--si] [--anche-se-caricato | --solo-storico]\n"
     "  Il carico merce come \"Carica merce\" della scrivania: si collega al server FTP di\n"
     "  SpeedLogistik, scarica FILE da comunicazioni_carichi_merce, controlla la configurazione e\n"
     "  stampa data, numero, totale righe e fornitore indicato dalla logistica; controlla che il\n"
     "  fornitore CODICE sia codificato. Con --si crea il DDT di carico con una riga per pezzo e\n"
     "  sposta il file negli storici (FTP e disco); senza --si si ferma dopo l'analisi e non\n"
     "  scrive nulla. Un documento con stessa linea, fornitore, numero e data gia' caricato\n"
-    "  (l'analisi lo segnala) si carica di nuovo solo con --anche-se-caricato.\n"
-    "  Esito 1 quando il carico e' rifiutato, fallisce o non si completa la storicizzazione.\n";
+    "  (l'analisi lo segnala) si carica di nuovo solo con --anche-se-caricato; con\n"
+    "  --solo-storico il suo file va negli storici senza caricarlo (un carico interrotto dopo\n"
+    "  la registrazione). Un carico dello stesso documento in corso su un'altra postazione\n"
+    "  ferma questo senza scrivere nulla.\n"
+    "  Esito 1 quando il carico e' rifiutato, fallisce, non si completa la storicizzazione o\n"
+    "  il documento risulta gia' caricato senza una delle due opzioni.\n";
 
 int CaricaMerce(const QStringList &argomenti)
 {
@@ -32,12 +36,22 @@ int CaricaMerce(const QStringList &argomenti)
     const QString nomeFile = opzioni.takeFirst();
     const TArgomenti letti = TArgomenti::Leggi(opzioni, {{QStringLiteral("fornitore"), true},
                                                          {QStringLiteral("si"), false},
-                                                         {QStringLiteral("anche-se-caricato"), false}});
+                                                         {QStringLiteral("anche-se-caricato"), false},
+                                                         {QStringLiteral("solo-storico"), false}});
     if (!letti.Ha(QStringLiteral("fornitore")))
         throw TErroreUso{QStringLiteral("indicare il fornitore (--fornitore CODICE)")};
     const QString codiceFornitore = letti.Valore(QStringLiteral("fornitore"));
-    // The only question of the receipt is whether to load a document already loaded.
-    TInterazioneRiga utente(letti.Ha(QStringLiteral("anche-se-caricato")));
+    if (letti.Ha(QStringLiteral("anche-se-caricato")) && letti.Ha(QStringLiteral("solo-storico")))
+        throw TErroreUso{QStringLiteral("--anche-se-caricato e --solo-storico si escludono")};
+    // The only question of the receipt is what to do with a document already loaded.
+    TInterazioneRiga utente(false);
+    if (letti.Ha(QStringLiteral("anche-se-caricato"))) {
+        utente.RispostaScelta = TCaricamentoMerce::RispostaCaricaDiNuovo();
+        utente.OpzioneScelta = QStringLiteral("--anche-se-caricato");
+    } else if (letti.Ha(QStringLiteral("solo-storico"))) {
+        utente.RispostaScelta = TCaricamentoMerce::RispostaSoloStorico();
+        utente.OpzioneScelta = QStringLiteral("--solo-storico");
+    }
     TInterazioneTemporanea usa(utente);
     TAvanzamentoConsole avanzamento;
     TSessioneCli sessione(letti);
@@ -72,18 +86,21 @@ int CaricaMerce(const QStringList &argomenti)
             carico.CodiceFornitore = codiceFornitore;
             if (const auto serdoc = carico.DocumentoGiaCaricato())
                 StampaRiga(QStringLiteral("Documento gia' caricato: ") + *serdoc
-                           + QStringLiteral(" (con --si si carica di nuovo solo con --anche-se-caricato)"));
+                           + QStringLiteral(" (con --si si carica di nuovo solo con --anche-se-caricato; "
+                                            "--solo-storico sposta il file negli storici senza caricarlo)"));
             soloAnalisi = true;
             return std::nullopt;
         }
         return codiceFornitore;
     };
     caricamento.DopoCaricamento = [&] {
-        StampaRiga(QStringLiteral("Documento caricato: ") + caricamento.Carico()->SerDoc);
+        if (caricamento.Carico()->IdDocumento != 0)
+            StampaRiga(QStringLiteral("Documento caricato: ") + caricamento.Carico()->SerDoc);
     };
 
     switch (caricamento.Esegui(ftpCarico, nomeFile)) {
     case TCaricamentoMerce::TEsito::Caricato:
+    case TCaricamentoMerce::TEsito::Storicizzato:
         return EsitoOk;
     case TCaricamentoMerce::TEsito::Annullato:
         if (soloAnalisi) {
@@ -92,7 +109,8 @@ int CaricaMerce(const QStringList &argomenti)
         }
         if (!fornitoreRifiutato)
             StampaErrore(QStringLiteral("spediz carica-merce: documento gia' caricato, non caricato di nuovo "
-                                        "(--anche-se-caricato per caricarlo lo stesso)"));
+                                        "(--anche-se-caricato per caricarlo lo stesso, --solo-storico per spostare "
+                                        "il file negli storici senza caricarlo)"));
         return EsitoErrore;
     case TCaricamentoMerce::TEsito::NessunFile:
     case TCaricamentoMerce::TEsito::Rifiutato:

@@ -29,6 +29,12 @@ public:
     explicit TInterazioneRiga(bool confermaSi) : m_confermaSi(confermaSi) {}
 
     bool Conferma(QWidget *parent, const QString &testo, TIconaDomanda icona) override;
+    // The answer the command line gave for a question with the caller's answers (RispostaScelta,
+    // named by its caption with the option that chose it); as the console's when it gave none.
+    int Scelta(QWidget *parent, const QString &testo, const QStringList &risposte, int predefinita,
+               TIconaDomanda icona) override;
+    QString RispostaScelta;
+    QString OpzioneScelta;
     // As the console's, with the carriage returns of the module's messages as line breaks.
     void Avviso(QWidget *parent, const QString &testo) override;
     void Errore(QWidget *parent, const QString &testo) override;

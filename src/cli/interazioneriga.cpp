@@ -29,6 +29,18 @@ bool TInterazioneRiga::Conferma(QWidget *parent, const QString &testo, TIconaDom
     return true;
 }
 
+int TInterazioneRiga::Scelta(QWidget *parent, const QString &testo, const QStringList &risposte, int predefinita,
+                             TIconaDomanda icona)
+{
+    const qsizetype indice = risposte.indexOf(RispostaScelta);
+    if (RispostaScelta.isEmpty() || indice < 0)
+        return TInterazioneConsole::Scelta(parent, TestoTerminale(testo), risposte, predefinita, icona);
+    std::fprintf(stderr, "%s %s (%s)\n", TestoTerminale(testo).toLocal8Bit().constData(),
+                 TestoTerminale(RispostaScelta).toLocal8Bit().constData(), OpzioneScelta.toLocal8Bit().constData());
+    std::fflush(stderr);
+    return int(indice);
+}
+
 bool TInterazioneRiga::Riepilogo(QWidget *parent, const QString &titolo, const QStringList &righeRiepilogo,
                                  bool domanda)
 {

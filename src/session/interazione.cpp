@@ -26,6 +26,16 @@ bool TInterazioneConsole::Conferma(QWidget *, const QString &testo, TIconaDomand
     return false;
 }
 
+int TInterazioneConsole::Scelta(QWidget *, const QString &testo, const QStringList &risposte, int,
+                                TIconaDomanda)
+{
+    const QByteArray tipo = QStringLiteral("Domanda senza risposta (%1): ")
+                                .arg(risposte.value(risposte.size() - 1))
+                                .toLocal8Bit();
+    scrivi(tipo.constData(), testo);
+    return int(risposte.size()) - 1;
+}
+
 TRispostaDueValori TInterazioneConsole::ChiediDueValori(QWidget *, const QString &titolo, const QStringList &,
                                                         const QString &valore1, const QString &valore2)
 {

@@ -35,6 +35,12 @@ public:
     virtual bool Conferma(QWidget *parent, const QString &testo,
                           TIconaDomanda icona = TIconaDomanda::Domanda) = 0;
 
+    // A question whose answers are the caller's buttons, in this order; the last one is also
+    // Escape and closing the box, `predefinita` the default button. Returns the index of the
+    // answer chosen.
+    virtual int Scelta(QWidget *parent, const QString &testo, const QStringList &risposte,
+                       int predefinita, TIconaDomanda icona = TIconaDomanda::Domanda) = 0;
+
     // Two-field input with OK and Cancel (TZubIn2Form): title, prompt lines, initial values.
     virtual TRispostaDueValori ChiediDueValori(QWidget *parent, const QString &titolo,
                                                const QStringList &righe, const QString &valore1,
@@ -60,8 +66,9 @@ public:
                                              const QString &nomeProposto) = 0;
 };
 
-// Without a window layer: messages go to standard error, questions are answered "No" and
-// inputs are cancelled, so an unattended run never waits for a user.
+// Without a window layer: messages go to standard error, questions are answered "No" (a
+// question with the caller's answers: the last one) and inputs are cancelled, so an unattended
+// run never waits for a user.
 class TInterazioneConsole : public TInterazioneUtente {
 public:
     void Avviso(QWidget *parent, const QString &testo) override;
@@ -69,6 +76,8 @@ public:
     void Informazione(QWidget *parent, const QString &testo) override;
     void Messaggio(QWidget *parent, const QString &testo) override;
     bool Conferma(QWidget *parent, const QString &testo, TIconaDomanda icona) override;
+    int Scelta(QWidget *parent, const QString &testo, const QStringList &risposte, int predefinita,
+               TIconaDomanda icona) override;
     TRispostaDueValori ChiediDueValori(QWidget *parent, const QString &titolo,
                                        const QStringList &righe, const QString &valore1,
                                        const QString &valore2) override;

@@ -19,6 +19,8 @@ bool prendi(std::deque<T> &coda, T &risposta)
 
 void TInterazioneScriptata::RispondiConferma(bool si) { conferme_.push_back(si); }
 
+void TInterazioneScriptata::RispondiScelta(const QString &risposta) { scelte_.push_back(risposta); }
+
 void TInterazioneScriptata::RispondiDueValori(const QString &valore1, const QString &valore2)
 {
     dueValori_.push_back(std::make_pair(valore1, valore2));
@@ -62,13 +64,14 @@ int TInterazioneScriptata::DomandeInattese() const
 
 bool TInterazioneScriptata::RisposteEsaurite() const
 {
-    return conferme_.empty() && dueValori_.empty() && password_.empty() && percorsi_.empty();
+    return conferme_.empty() && scelte_.empty() && dueValori_.empty() && password_.empty() && percorsi_.empty();
 }
 
 void TInterazioneScriptata::Azzera()
 {
     voci_.clear();
     conferme_.clear();
+    scelte_.clear();
     dueValori_.clear();
     password_.clear();
     percorsi_.clear();
@@ -120,6 +123,19 @@ bool TInterazioneScriptata::Conferma(QWidget *, const QString &testo, TIconaDoma
     if (!prendi(conferme_, si))
         segnaInattesa();
     return si;
+}
+
+int TInterazioneScriptata::Scelta(QWidget *, const QString &testo, const QStringList &risposte, int,
+                                  TIconaDomanda)
+{
+    registra(TipoInterazione::Scelta, testo);
+    QString risposta;
+    const qsizetype indice = prendi(scelte_, risposta) ? risposte.indexOf(risposta) : -1;
+    if (indice < 0) {
+        segnaInattesa();
+        return int(risposte.size()) - 1;
+    }
+    return int(indice);
 }
 
 TRispostaDueValori TInterazioneScriptata::ChiediDueValori(QWidget *, const QString &titolo,

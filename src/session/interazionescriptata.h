@@ -15,6 +15,7 @@ enum class TipoInterazione {
     Messaggio,
     Conferma,          // Yes/No with the question icon
     ConfermaAvviso,    // Yes/No with the warning icon
+    Scelta,            // a question with the caller's answers
     DueValori,
     Password,
     Riepilogo,         // summary window, plain form
@@ -35,6 +36,7 @@ class TInterazioneScriptata : public TInterazioneUtente {
 public:
     // Answers, used in order within each queue.
     void RispondiConferma(bool si);                 // Conferma and summary in question form
+    void RispondiScelta(const QString &risposta);   // Scelta: the answer of this caption
     void RispondiDueValori(const QString &valore1, const QString &valore2);  // OK with these
     void AnnullaDueValori();                         // Cancel
     void RispondiPassword(bool confermata);
@@ -53,6 +55,8 @@ public:
     void Informazione(QWidget *parent, const QString &testo) override;
     void Messaggio(QWidget *parent, const QString &testo) override;
     bool Conferma(QWidget *parent, const QString &testo, TIconaDomanda icona) override;
+    int Scelta(QWidget *parent, const QString &testo, const QStringList &risposte, int predefinita,
+               TIconaDomanda icona) override;
     TRispostaDueValori ChiediDueValori(QWidget *parent, const QString &titolo,
                                        const QStringList &righe, const QString &valore1,
                                        const QString &valore2) override;
@@ -72,6 +76,7 @@ private:
 
     QList<TVoceInterazione> voci_;
     std::deque<bool> conferme_;
+    std::deque<QString> scelte_;
     std::deque<std::optional<std::pair<QString, QString>>> dueValori_;
     std::deque<bool> password_;
     std::deque<std::optional<QString>> percorsi_;

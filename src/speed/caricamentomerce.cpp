@@ -16,6 +16,10 @@ TCaricamentoMerce::TCaricamentoMerce(QObject *owner, TDataModuleSpediz *dataModu
 {
 }
 
+QString TCaricamentoMerce::RispostaCaricaDiNuovo() { return QStringLiteral("Carica lo stesso"); }
+QString TCaricamentoMerce::RispostaSoloStorico() { return QStringLiteral("Solo storico"); }
+QString TCaricamentoMerce::RispostaAnnulla() { return QStringLiteral("Annulla"); }
+
 TCaricamentoMerce::TEsito TCaricamentoMerce::Esegui(TFTPSpeedCaricoMerce *ftpCarico, const QString &nomeFile)
 {
     if (nomeFile.isEmpty()) {
@@ -59,20 +63,33 @@ TCaricamentoMerce::TEsito TCaricamentoMerce::Esegui(TFTPSpeedCaricoMerce *ftpCar
         TSpeedCaricoMerce &carico;
         ~TRilascio() { carico.SbloccaDocumento(); }
     } rilascio{carico};
+    bool soloStorico = false;
     try {
         carico.BloccaDocumento();
         if (const auto serdoc = carico.DocumentoGiaCaricato()) {
+            // A load stopped between its commit and the history moves leaves the file on the
+            // server: it can go into the histories without being loaded again.
             const QString domanda = carico.DescrizioneDocumento()
                                     + QStringLiteral(" risulta già caricato (%1).\n"
                                                      "Caricandolo di nuovo la merce viene registrata due volte.\n"
-                                                     "Caricare lo stesso il documento?")
+                                                     "Caricare lo stesso il documento, o spostare solo il file negli "
+                                                     "storici senza caricarlo?")
                                           .arg(*serdoc);
-            if (!m_utente.Conferma(m_finestra, domanda, TIconaDomanda::AvvisoNo))
+            const QStringList risposte{RispostaCaricaDiNuovo(), RispostaSoloStorico(), RispostaAnnulla()};
+            const int risposta = m_utente.Scelta(m_finestra, domanda, risposte, 2, TIconaDomanda::AvvisoNo);
+            if (risposta == 1)
+                soloStorico = true;
+            else if (risposta != 0)
                 return TEsito::Annullato;
         }
     } catch (const EErrore &e) {
         m_utente.Errore(m_finestra, QStringLiteral("Acquisizione fallita:\n") + e.Messaggio());
         return TEsito::Fallito;
+    }
+    if (soloStorico) {
+        carico.SbloccaDocumento();
+        return storicizza(carico, QStringLiteral("File spostato negli storici senza caricare il documento"),
+                          TEsito::Storicizzato);
     }
 
     m_avanzamento.MostraAvanzamento(true);
@@ -87,6 +104,12 @@ TCaricamentoMerce::TEsito TCaricamentoMerce::Esegui(TFTPSpeedCaricoMerce *ftpCar
         return TEsito::Fallito;
     }
 
+    return storicizza(carico, QStringLiteral("Caricamento completato"), TEsito::Caricato);
+}
+
+TCaricamentoMerce::TEsito TCaricamentoMerce::storicizza(TSpeedCaricoMerce &carico, const QString &completato,
+                                                        TEsito esito)
+{
     // The document is committed: a history move that stops, even by a stop asked from outside
     // (spediz on SIGINT), says so and lets the list and the command line show what is loaded.
     try {
@@ -110,6 +133,6 @@ TCaricamentoMerce::TEsito TCaricamentoMerce::Esegui(TFTPSpeedCaricoMerce *ftpCar
     m_avanzamento.Nascondi();
     if (DopoCaricamento)
         DopoCaricamento();
-    m_utente.Informazione(m_finestra, QStringLiteral("Caricamento completato"));
-    return TEsito::Caricato;
+    m_utente.Informazione(m_finestra, completato);
+    return esito;
 }

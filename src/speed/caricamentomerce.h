@@ -1,9 +1,10 @@
 #pragma once
 // The goods receipt as "Carica merce" runs it on the desk and `spediz carica-merce` runs it
 // headless: the configuration check, the download and analysis of the chosen file, the
-// supplier (the desk's confirmation dialog, the command line's --fornitore), a second explicit
-// confirmation when a document of the same line, supplier, number and date was loaded already,
-// the acquisition with its progress, and the history moves. Every message goes through the
+// supplier (the desk's confirmation dialog, the command line's --fornitore), a question when a
+// document of the same line, supplier, number and date was loaded already (load it again, only
+// move the file into the histories, or stop), the acquisition with its progress, and the history
+// moves. Every message goes through the
 // interaction interface and every caption through the progress interface; nothing is written
 // before the supplier is confirmed.
 #include "session/componentspediz.h"
@@ -26,10 +27,16 @@ public:
         Caricato,         // document committed and the file in both histories
         NessunFile,       // no file chosen
         Rifiutato,        // configuration or analysis refused it; nothing written
-        Annullato,        // the supplier step or the second confirmation stopped it; nothing written
+        Annullato,        // the supplier step or the "already loaded" question stopped it; nothing written
         Fallito,          // the acquisition failed; nothing written
-        NonStoricizzato,  // document committed, but a history move failed (its message was shown)
+        NonStoricizzato,  // document committed (now or before), but a history move failed (its message was shown)
+        Storicizzato,     // the document was loaded before: the file went into both histories, nothing written
     };
+
+    // The answers of the "already loaded" question, in the box's order; the last one stops.
+    static QString RispostaCaricaDiNuovo();  // "Carica lo stesso"
+    static QString RispostaSoloStorico();    // "Solo storico"
+    static QString RispostaAnnulla();        // "Annulla"
 
     // `finestra` is the parent of the messages (none on the command line).
     TCaricamentoMerce(QObject *owner, TDataModuleSpediz *dataModule, TInterazioneUtente &utente,
@@ -38,8 +45,10 @@ public:
     // The supplier step, after the analysis: the supplier code to address the document to, or
     // nothing to stop with nothing written. Without it the receipt stops there.
     std::function<std::optional<QString>(TSpeedCaricoMerce &carico)> SceltaFornitore;
-    // Runs once the document is committed, before the closing message (also when a history
-    // move then fails, since the file may have left the server's folder): the band's list.
+    // Runs once the document is committed, or once the file of a document loaded before went
+    // into the histories ("Solo storico"; Carico()->IdDocumento is then 0), before the closing
+    // message (also when a history move then fails, since the file may have left the server's
+    // folder): the band's list.
     std::function<void()> DopoCaricamento;
 
     // Loads the listed file `nomeFile` through `ftpCarico`. A stop asked from outside
@@ -51,6 +60,10 @@ public:
     TSpeedCaricoMerce *Carico() const { return m_carico; }
 
 private:
+    // The history moves of a committed document, with their messages; `completato` and `esito`
+    // when they succeed.
+    TEsito storicizza(TSpeedCaricoMerce &carico, const QString &completato, TEsito esito);
+
     TInterazioneUtente &m_utente;
     TAvanzamento &m_avanzamento;
     QWidget *m_finestra;

@@ -8,6 +8,7 @@
 #include "support/installazione.h"
 #include "support/servers.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -111,6 +112,9 @@ TEST_F(CaricaMerceCliTest, OptionsAnalysisSupplierAndExitCodes)
           q("Fornitore indicato dalla logistica: LANIFICIO SRL"),
           q("Fornitore da assegnare al documento: F01 - Lanificio di prova"),
           q("nessun documento scritto (--si per caricare)")}},
+        {"both answers to the already loaded question",
+         {q("carico.csv"), q("--fornitore"), q("F01"), q("--si"), q("--anche-se-caricato"), q("--solo-storico")}, 2,
+         {q("spediz carica-merce: --anche-se-caricato e --solo-storico si escludono")}},
         {"unknown supplier", {q("carico.csv"), q("--fornitore"), q("F99"), q("--si")}, 1,
          {q("Fornitore \"F99\" non codificato")}},
         {"file not on the server", {q("altro.csv"), q("--fornitore"), q("F01"), q("--si")}, 1,
@@ -161,7 +165,7 @@ TEST_F(CaricaMerceCliTest, LoadsWithSiAndLoadsTheSameReceiptAgainOnlyWhenToldTo)
     e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01")});
     EXPECT_EQ(e.codice, 0) << e.err.toStdString();
     EXPECT_TRUE(e.out.contains(q("Documento gia' caricato: CAR00001 (con --si si carica di nuovo solo con "
-                                 "--anche-se-caricato)")))
+                                 "--anche-se-caricato; --solo-storico sposta il file negli storici senza caricarlo)")))
         << e.out.toStdString();
     EXPECT_EQ(documenti(), q("1"));
 
@@ -174,6 +178,18 @@ TEST_F(CaricaMerceCliTest, LoadsWithSiAndLoadsTheSameReceiptAgainOnlyWhenToldTo)
     e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si"), q("--anche-se-caricato")});
     EXPECT_EQ(e.codice, 0) << e.err.toStdString();
     EXPECT_EQ(documenti(), q("2"));
+
+    // Only into the histories: nothing loaded, the file leaves the server's folder.
+    metti();
+    e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si"), q("--solo-storico")});
+    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_TRUE(e.err.contains(q("Solo storico (--solo-storico)"))) << e.err.toStdString();
+    EXPECT_TRUE(e.err.contains(q("File spostato negli storici senza caricare il documento"))) << e.err.toStdString();
+    EXPECT_FALSE(e.out.contains(q("Documento caricato"))) << e.out.toStdString();
+    EXPECT_EQ(documenti(), q("2"));
+    EXPECT_FALSE(QFile::exists(remoto() + q("/carico.csv")));
+    EXPECT_EQ(QDir(storico() + QDate::currentDate().toString(q("/yyyy/MM"))).entryList(QDir::Files),
+              QStringList{q("carico.csv")});
 }
 
 

@@ -413,6 +413,36 @@ TEST_F(DeskCaricoTest, OpeningTheConnectionSettlesASendLeftInProgress)
     EXPECT_TRUE(interazione.Testi().join(u'|').contains(q("risulta consegnato, 2 DDT segnati \"INVIATO\"")))
         << interazione.Testi().join(u'|').toStdString();
     EXPECT_EQ(QDir(set).entryList(QDir::Files).size(), 5);
+
+// A receipt loaded but left on the server (its history move failed, as a load killed between its
+// commit and the moves leaves it) goes into the histories from the desk's "già caricato"
+// question without a second document, and leaves the list.
+TEST_F(DeskCaricoTest, TheAlreadyLoadedQuestionMovesTheFileIntoTheHistoriesWithSoloStorico)
+{
+    QFile f(remoto() + q("/carico.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("intestazione\r\nCAR;31/12/2026;B-778;1;LANIFICIO SRL;;;;;;;;;;ABCDEFGHIJKL-S01;X\r\n");
+    f.close();
+    ASSERT_TRUE(apri());
+    ASSERT_TRUE(desk->Banda->Connesso()) << interazione.Testi().join(u'|').toStdString();
+    ftp.setRefused({q("RNTO")});
+    rispondiConferma(q("F01"));
+    desk->CaricaDDT_ButtonCarica->click();
+    ASSERT_EQ(interazione.Testi(TipoInterazione::Errore).size(), 1) << interazione.Testi().join(u'|').toStdString();
+    EXPECT_EQ(lista(), QStringList{q("carico.csv")});
+
+    ftp.setRefused({});
+    interazione.Azzera();
+    interazione.RispondiScelta(q("Solo storico"));
+    rispondiConferma(q("F01"));
+    desk->CaricaDDT_ButtonCarica->click();
+    EXPECT_EQ(interazione.Testi(TipoInterazione::Scelta).size(), 1);
+    EXPECT_EQ(interazione.Testi(TipoInterazione::Informazione),
+              QStringList{q("File spostato negli storici senza caricare il documento")});
+    EXPECT_TRUE(interazione.RisposteEsaurite());
+    EXPECT_EQ(inst.queryCompany(q("SELECT COUNT(*) FROM DDTCAR")), q("1"));
+    EXPECT_TRUE(lista().isEmpty());
+    EXPECT_FALSE(QFile::exists(remoto() + q("/carico.csv")));
 }
 
 } // namespace

@@ -93,7 +93,7 @@ public:
         EXPECT_TRUE(collegamentoftp::Attiva(*connessione, utente, avanzamento)) << utente.Testi().join(u'|').toStdString();
         utente.Azzera();
         if (rispostaDoppio)
-            utente.RispondiConferma(*rispostaDoppio);
+            utente.RispondiScelta(*rispostaDoppio);
         TCaricamentoMerce caricamento(a.radice.get(), a.dataModule.get(), utente, avanzamento);
         caricamento.SceltaFornitore = [this](TSpeedCaricoMerce &carico) -> std::optional<QString> {
             analisi = QStringLiteral("%1|%2|%3|%4")
@@ -123,7 +123,7 @@ public:
     TFTPSpeed *connessione;
     TFTPSpeedCaricoMerce *ftpCarico;
     std::optional<QString> fornitore = q("F01");
-    std::optional<bool> rispostaDoppio;  // the answer to "already loaded"; none: unexpected (No)
+    std::optional<QString> rispostaDoppio;  // the answer to "already loaded"; none: unexpected (the last)
     QString analisi;
     int dopo = 0;
 
@@ -381,35 +381,71 @@ TEST(CaricamentoMerce, AStopDuringTheHistoryMovesSaysThatTheDocumentIsLoaded)
     EXPECT_EQ(i.sulServer(), QStringList{q("carico.csv")});
 }
 
-TEST(CaricamentoMerce, AReceiptLoadedAgainNeedsASecondConfirmationNamingTheFirstDocument)
+// A receipt whose document is loaded already (here a load whose history move failed, as one
+// killed between its commit and the moves leaves it) asks what to do, naming the first
+// document: load it again, only move the file into both histories, or stop (the default, also
+// for a question nobody answers). Another supplier's document is another document.
+TEST(CaricamentoMerce, AReceiptLoadedAlreadyIsLoadedAgainOnlyMovedIntoTheHistoriesOrLeftAsTheAnswerSays)
 {
-    Carico i;
-    i.metti(q("carico.csv"), ricevuta({"ABCDEFGHIJKL-S01"}));
-    ASSERT_EQ(i.carica(), TEsito::Caricato);
-    const QString serdoc = i.a.colonna(q("SELECT SERDOC FROM DDTCAR")).value(0);
+    const struct Caso {
+        const char *nome;
+        const char *fornitore;
+        std::optional<QString> risposta;
+        bool spostamentoRifiutato;  // the server still refuses the move
+        TEsito esito;
+        TipoInterazione tipo;
+        const char *messaggio;  // its beginning; nullptr: nothing but the question
+        int documenti;
+        bool storicizzato;  // the file left the server's folder for both histories
+    } casi[] = {
+        {"annulla", "F01", q("Annulla"), false, TEsito::Annullato, TipoInterazione::Informazione, nullptr, 1, false},
+        {"nessuna risposta", "F01", std::nullopt, false, TEsito::Annullato, TipoInterazione::Informazione, nullptr, 1,
+         false},
+        {"carica lo stesso", "F01", q("Carica lo stesso"), false, TEsito::Caricato, TipoInterazione::Informazione,
+         "Caricamento completato", 2, true},
+        {"solo storico", "F01", q("Solo storico"), false, TEsito::Storicizzato, TipoInterazione::Informazione,
+         "File spostato negli storici senza caricare il documento", 1, true},
+        {"solo storico, spostamento rifiutato", "F01", q("Solo storico"), true, TEsito::NonStoricizzato,
+         TipoInterazione::Errore, "Storicizzazione fallita:\nErrore durante lo spostamento del file \"", 1, false},
+        {"altro fornitore", "F02", std::nullopt, false, TEsito::Caricato, TipoInterazione::Informazione,
+         "Caricamento completato", 2, true},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        Carico i;
+        i.metti(q("carico.csv"), ricevuta({"ABCDEFGHIJKL-S01"}));
+        i.ftp.setRefused({q("RNTO")});
+        ASSERT_EQ(i.carica(), TEsito::NonStoricizzato);
+        const QString serdoc = i.a.colonna(q("SELECT SERDOC FROM DDTCAR")).value(0);
+        i.ftp.setRefused(c.spostamentoRifiutato ? QStringList{q("RNTO")} : QStringList{});
+        i.fornitore = q(c.fornitore);
+        i.rispostaDoppio = c.risposta;
+        i.dopo = 0;
 
-    // The same receipt once more (say, after the server move failed): No is the default.
-    i.metti(q("carico.csv"), ricevuta({"ABCDEFGHIJKL-S01"}));
-    EXPECT_EQ(i.carica(), TEsito::Annullato);
-    const QStringList domande = i.utente.Testi(TipoInterazione::ConfermaAvviso);
-    ASSERT_EQ(domande.size(), 1);
-    EXPECT_TRUE(domande[0].startsWith(QStringLiteral("Il documento n. B-778 del 31/12/2026 del fornitore \"F01\" "
-                                                     "risulta già caricato (%1).")
-                                          .arg(serdoc)))
-        << domande[0].toStdString();
-    EXPECT_EQ(i.conta("DDTCAR"), q("1"));
-    EXPECT_EQ(i.sulServer(), QStringList{q("carico.csv")});
-
-    // Another supplier is another document; the same one confirmed again loads it twice.
-    i.fornitore = q("F02");
-    ASSERT_EQ(i.carica(), TEsito::Caricato);
-    EXPECT_TRUE(i.utente.Testi(TipoInterazione::ConfermaAvviso).isEmpty());
-    i.metti(q("carico.csv"), ricevuta({"ABCDEFGHIJKL-S01"}));
-    i.fornitore = q("F01");
-    i.rispostaDoppio = true;
-    EXPECT_EQ(i.carica(), TEsito::Caricato);
-    EXPECT_EQ(i.utente.Testi(TipoInterazione::ConfermaAvviso).size(), 1);
-    EXPECT_EQ(i.conta("DDTCAR"), q("3"));
+        EXPECT_EQ(i.carica(), c.esito) << i.utente.Testi().join(u'|').toStdString();
+        const QStringList domande = i.utente.Testi(TipoInterazione::Scelta);
+        if (q(c.fornitore) == q("F01")) {
+            ASSERT_EQ(domande.size(), 1);
+            EXPECT_TRUE(domande[0].startsWith(QStringLiteral("Il documento n. B-778 del 31/12/2026 del fornitore \"F01\" "
+                                                             "risulta già caricato (%1).")
+                                                  .arg(serdoc)))
+                << domande[0].toStdString();
+        } else {
+            EXPECT_TRUE(domande.isEmpty());
+        }
+        const QStringList delTipo = i.utente.Testi(c.tipo);
+        if (c.messaggio)
+            EXPECT_TRUE(!delTipo.isEmpty() && delTipo.last().startsWith(q(c.messaggio))) << i.utente.Testi().join(u'|').toStdString();
+        else
+            EXPECT_EQ(i.utente.Testi().size(), 1) << i.utente.Testi().join(u'|').toStdString();
+        EXPECT_EQ(i.conta("DDTCAR"), QString::number(c.documenti));
+        EXPECT_EQ(i.dopo, c.esito == TEsito::Annullato ? 0 : 1);
+        EXPECT_EQ(i.sulServer(), c.storicizzato ? QStringList{} : QStringList{q("carico.csv")});
+        EXPECT_EQ(i.storicoServer(), c.storicizzato ? QStringList{q("carico.csv")} : QStringList{});
+        EXPECT_EQ(i.storicoLocale(), c.storicizzato ? QStringList{q("carico.csv")} : QStringList{});
+        EXPECT_EQ(i.temporanei(), c.storicizzato ? QStringList{} : QStringList{q("carico.csv")});
+        EXPECT_EQ(i.conta("SPEDIZDDTCAR_BLOCCO"), q("0"));
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -46,6 +47,24 @@ bool TInterazioneQt::Conferma(QWidget *parent, const QString &testo, TIconaDoman
                     QStringLiteral("Conferma"), testo, QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(icona == TIconaDomanda::AvvisoNo ? QMessageBox::No : QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
+}
+
+int TInterazioneQt::Scelta(QWidget *parent, const QString &testo, const QStringList &risposte, int predefinita,
+                           TIconaDomanda icona)
+{
+    QMessageBox box(icona == TIconaDomanda::Domanda ? QMessageBox::Question : QMessageBox::Warning,
+                    QStringLiteral("Conferma"), testo, QMessageBox::NoButton, parent);
+    QList<QPushButton *> pulsanti;
+    for (qsizetype i = 0; i < risposte.size(); ++i)
+        pulsanti << box.addButton(risposte[i], i + 1 == risposte.size() ? QMessageBox::RejectRole
+                                                                        : QMessageBox::AcceptRole);
+    if (predefinita >= 0 && predefinita < pulsanti.size())
+        box.setDefaultButton(pulsanti[predefinita]);
+    if (!pulsanti.isEmpty())
+        box.setEscapeButton(pulsanti.last());
+    box.exec();
+    const qsizetype scelta = pulsanti.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
+    return int(scelta < 0 ? pulsanti.size() - 1 : scelta);
 }
 
 TRispostaDueValori TInterazioneQt::ChiediDueValori(QWidget *parent, const QString &titolo,

@@ -10,6 +10,8 @@ public:
     void Informazione(QWidget *parent, const QString &testo) override;
     void Messaggio(QWidget *parent, const QString &testo) override;
     bool Conferma(QWidget *parent, const QString &testo, TIconaDomanda icona) override;
+    int Scelta(QWidget *parent, const QString &testo, const QStringList &risposte, int predefinita,
+               TIconaDomanda icona) override;
     TRispostaDueValori ChiediDueValori(QWidget *parent, const QString &titolo,
                                        const QStringList &righe, const QString &valore1,
                                        const QString &valore2) override;
