@@ -1,5 +1,6 @@
 #include "import/importazioneddt.h"
 
+#include "base/citazione.h"
 #include "db/database.h"
 #include "db/textcodec.h"
 #include "db/valuetext.h"
@@ -75,10 +76,11 @@ QString q(const char *testo)
     return QString::fromUtf8(testo);
 }
 
-// A field of a file, for a message.
+// A field of a file (or a value of a table compared with it), as a message quotes it: only its
+// beginning is decoded.
 QString t(const QByteArray &campo)
 {
-    return db::decode(campo);
+    return Citazione(db::decode(campo.left(kLunghezzaCitazione + 1)));
 }
 
 QString rec(int n)
@@ -698,7 +700,7 @@ void TImportazioneDDT::scrivi(TCorsa &c)
         const std::vector<db::Column> &colonne = c.colonne[size_t(ruolo)];
         QStringList nomi, segnaposto;
         for (const db::Column &col : colonne) {
-            nomi << u'"' + t(col.name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+            nomi << u'"' + db::decode(col.name).replace(u'"', QStringLiteral("\"\"")) + u'"';
             segnaposto << QStringLiteral("?");
         }
         return db::Statement(c.transazione, QStringLiteral("%1 INTO %2(%3) VALUES(%4)")

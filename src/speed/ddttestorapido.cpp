@@ -1,5 +1,6 @@
 #include "speed/ddttestorapido.h"
 
+#include "base/citazione.h"
 #include "db/database.h"
 #include "db/textcodec.h"
 #include "session/parametrimodulo.h"
@@ -239,7 +240,7 @@ void TDDT_RiconosciBarcode::Riconosci(const QString &barcode)
     if (lunghezza > taglio.estensioneOltre)
         Estensione = segmento(barcode, taglio.estensioneDa, taglio.estensioneA);
     if (CodiceArticolo.isEmpty() || Estensione.isEmpty())
-        throw EDDT_Avviso(QStringLiteral("Barcode ") + virgolette(barcode) + QStringLiteral(" non riconosciuto"));
+        throw EDDT_Avviso(QStringLiteral("Barcode ") + virgolette(Citazione(barcode)) + QStringLiteral(" non riconosciuto"));
 
     // Known already, or read now with the other extensions of its code.
     if (!TDDT_ArticoliNoti::Di(m_docF).Cerca(CodiceArticolo, Estensione))
@@ -253,7 +254,7 @@ void TDDT_RiconosciBarcode::creaArticolo(const QString &barcode, TDDT_ClassifRec
         return segmento(barcode, kLivelli[std][livello - 1][0], kLivelli[std][livello - 1][1]);
     };
     const auto fallita = [&](const QString &testo) {
-        return ESpediz(testo + virgolette(barcode));
+        return ESpediz(testo + virgolette(Citazione(barcode)));
     };
     const auto nonRiconosciuta = [&](int livello) {
         return fallita(QStringLiteral("Non riconosciuta CLASSIFICAZIONE%1 per il seriale ").arg(livello));
@@ -325,7 +326,7 @@ void TDDT_RiconosciBarcode::creaArticolo(const QString &barcode, TDDT_ClassifRec
     try {
         inserisci.execute();
     } catch (const db::Error &e) {
-        throw ESpediz(QStringLiteral("Impossibile creare il nuovo articolo dal seriale ") + virgolette(barcode)
+        throw ESpediz(QStringLiteral("Impossibile creare il nuovo articolo dal seriale ") + virgolette(Citazione(barcode))
                       + QStringLiteral(":") + kACapo + e.Messaggio());
     }
     TDDT_ArticoloRecord creato;

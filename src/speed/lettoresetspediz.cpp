@@ -38,37 +38,38 @@ void TLettoreFileSpediz::dallaPosizione(qint64 posizione)
 }
 
 // The next line up to its line feed, without the line feed and a carriage return before it, as
-// QIODevice::readLine cuts it; false at the end of the file.
+// QIODevice::readLine cuts it; false at the end of the file. The line is gathered straight into
+// `riga` block by block, so a line of any length is held once, next to one block of the file.
 bool TLettoreFileSpediz::leggiRiga(QByteArray &riga)
 {
+    riga.resize(0);  // keeps its room for the next line
+    bool letta = false;
     for (;;) {
         const char *inizio = m_blocco.constData() + m_inBlocco;
         const qsizetype resto = m_blocco.size() - m_inBlocco;
         const char *lf = resto > 0 ? static_cast<const char *>(std::memchr(inizio, '\n', size_t(resto))) : nullptr;
-        if (lf || (m_fineFile && resto > 0)) {
-            qsizetype lunghezza = lf ? lf - inizio : resto;
-            m_inBlocco += lf ? lunghezza + 1 : lunghezza;
-            if (lunghezza > 0 && inizio[lunghezza - 1] == '\r')
-                --lunghezza;
-            riga.resize(lunghezza);
-            if (lunghezza > 0)
-                std::memcpy(riga.data(), inizio, size_t(lunghezza));
-            return true;
+        const qsizetype lunghezza = lf ? lf - inizio : resto;
+        riga.append(inizio, lunghezza);
+        m_inBlocco += lf ? lunghezza + 1 : lunghezza;
+        letta = letta || lunghezza > 0 || lf != nullptr;
+        if (!lf && !m_fineFile) {
+            // The block is used up: the next one follows it in the file.
+            m_inizioBlocco += m_blocco.size();
+            m_inBlocco = 0;
+            m_blocco.resize(kBlocco);
+            const qint64 letti = m_file->read(m_blocco.data(), kBlocco);
+            m_blocco.resize(std::max<qint64>(letti, 0));
+            if (letti <= 0)
+                m_fineFile = true;
+            continue;
         }
-        if (m_fineFile) {
+        if (!letta) {
             riga.clear();
             return false;
         }
-        // No whole line left: keep the rest and read the next block after it.
-        m_blocco.remove(0, m_inBlocco);
-        m_inizioBlocco += m_inBlocco;
-        m_inBlocco = 0;
-        const qsizetype prima = m_blocco.size();
-        m_blocco.resize(prima + kBlocco);
-        const qint64 letti = m_file->read(m_blocco.data() + prima, kBlocco);
-        m_blocco.resize(prima + std::max<qint64>(letti, 0));
-        if (letti <= 0)
-            m_fineFile = true;
+        if (riga.endsWith('\r'))
+            riga.chop(1);
+        return true;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "speed/speedcaricomerce.h"
 
+#include "base/citazione.h"
 #include "db/database.h"
 #include "db/textcodec.h"
 #include "db/valuetext.h"
@@ -35,13 +36,24 @@ QString virgolette(const QString &testo)
     return QLatin1Char('"') + testo + QLatin1Char('"');
 }
 
+// A value of the file between double quotes, as the messages quote it.
+QString citato(const QString &valore)
+{
+    return virgolette(Citazione(valore));
+}
+
+// No serial comes near this: a longer line is refused by the analysis instead of being held in
+// memory, written and quoted in the messages.
+constexpr qsizetype kLunghezzaMassimaRiga = 64 * 1024;
+
 QString conSeparatore(const QString &cartella)
 {
     return cartella.endsWith(u'/') || cartella.endsWith(QDir::separator()) ? cartella : cartella + u'/';
 }
 
 // The receipt file line by line, without its line end; one block of the file and one line in
-// memory at a time, however many pieces the file carries.
+// memory at a time, however many pieces the file carries. A line longer than
+// kLunghezzaMassimaRiga stops the reading with a message naming it by its number.
 class TLettoreRighe {
 public:
     explicit TLettoreRighe(const QString &percorso) : m_file(percorso)
@@ -59,6 +71,10 @@ public:
             const qsizetype termine = fine < 0 ? m_blocco.size() : fine;
             riga.append(m_blocco.constData() + m_posizione, termine - m_posizione);
             letta = letta || termine > m_posizione;
+            // Stopped once past the limit by a block: the CRs before the line feed, which the
+            // line then loses, may still come.
+            if (riga.size() > kLunghezzaMassimaRiga + kBlocco)
+                troppoLunga();
             if (fine >= 0) {
                 m_posizione = fine + 1;
                 letta = true;
@@ -79,14 +95,26 @@ public:
         // CR CR LF, and the CR left over would become part of the last field, the serial.
         while (riga.endsWith('\r'))
             riga.chop(1);
+        if (riga.size() > kLunghezzaMassimaRiga)
+            troppoLunga();
+        if (letta)
+            ++m_numero;
         return letta;
     }
 
 private:
+    [[noreturn]] void troppoLunga() const
+    {
+        throw ESpediz(QStringLiteral("La riga %1 del file ").arg(m_numero + 1)
+                      + virgolette(QFileInfo(m_file.fileName()).fileName())
+                      + QStringLiteral(" supera i %1 caratteri").arg(kLunghezzaMassimaRiga));
+    }
+
     static constexpr qint64 kBlocco = 64 * 1024;
     QFile m_file;
     QByteArray m_blocco;
     qsizetype m_posizione = 0;
+    int m_numero = 0;  // lines read, the header included
 };
 
 QString campo(const QByteArray &riga, int n)
@@ -215,14 +243,14 @@ void TSpeedCaricoMerce::AnalizzaFile(const QString &nomeFile)
                 throw ESpediz(QStringLiteral("Data documento mancante"));
             const auto letta = valuetext::LeggiDataOra(valuetext::EstraiCampo(riga, 2));
             if (!letta || !letta->data.isValid() || letta->ora.isValid())
-                throw ESpediz(QStringLiteral("Data documento ") + virgolette(data) + QStringLiteral(" non riconosciuta"));
+                throw ESpediz(QStringLiteral("Data documento ") + citato(data) + QStringLiteral(" non riconosciuta"));
             DataDocumento = letta->data;
             NumeroDocumento = campo(riga, 3);
             if (NumeroDocumento.isEmpty())
                 throw ESpediz(QStringLiteral("Numero documento mancante"));
             // Said now, before the user picks a supplier, rather than by the header insert.
             if (NumeroDocumento.size() > kLunghezzaNumeroDocumento)
-                throw ESpediz(QStringLiteral("Numero documento ") + virgolette(NumeroDocumento)
+                throw ESpediz(QStringLiteral("Numero documento ") + citato(NumeroDocumento)
                               + QStringLiteral(" troppo lungo (massimo %1 caratteri)").arg(kLunghezzaNumeroDocumento));
             FornitoreLogistica = campo(riga, 5);
         }
@@ -351,13 +379,13 @@ void TSpeedCaricoMerce::AcquisisciFile(TAvanzamento &barra)
             try {
                 riconosci->Riconosci(barcode);
             } catch (const EErrore &e) {
-                throw ESpediz(QStringLiteral("Errore nell'import barcode ") + virgolette(barcode) + QStringLiteral(":")
+                throw ESpediz(QStringLiteral("Errore nell'import barcode ") + citato(barcode) + QStringLiteral(":")
                               + kACapo + e.Messaggio());
             }
             if (!aggancia->Aggancia(riconosci->CodiceArticolo, riconosci->Estensione))
-                throw ESpediz(QStringLiteral("Barcode ") + virgolette(barcode) + QStringLiteral(" (art. ")
-                              + virgolette(riconosci->CodiceArticolo) + QStringLiteral(", est. ")
-                              + virgolette(riconosci->Estensione) + QStringLiteral(") non riconosciuto"));
+                throw ESpediz(QStringLiteral("Barcode ") + citato(barcode) + QStringLiteral(" (art. ")
+                              + citato(riconosci->CodiceArticolo) + QStringLiteral(", est. ")
+                              + citato(riconosci->Estensione) + QStringLiteral(") non riconosciuto"));
             TDDT_RigaRecord r;
             r.CodiceArticolo = riconosci->CodiceArticolo.left(TDDT_RigaRecord::LunghezzaCodice);
             r.EstensioneCodice = riconosci->Estensione.left(TDDT_RigaRecord::LunghezzaEstensione);

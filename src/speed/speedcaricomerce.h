@@ -55,8 +55,9 @@ public:
     // The first missing or wrong setting raises its message; makes the temporary folder.
     void VerificaConfigurazione();
     // Downloads the listed file into the temporary folder and reads date, number, supplier and
-    // the count of data lines. A file without any serial, or whose number does not fit
-    // DDTCAR.NDOCUMENTO (20 characters), is refused before anything is asked or written.
+    // the count of data lines. A file without any serial, whose number does not fit
+    // DDTCAR.NDOCUMENTO (20 characters), or with a line longer than 64 KiB (far beyond any
+    // serial), is refused before anything is asked or written.
     void AnalizzaFile(const QString &nomeFile);
     // "Il documento n. <number> del <date> del fornitore "<code>"", as the messages name it.
     QString DescrizioneDocumento() const;

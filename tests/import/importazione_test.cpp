@@ -230,6 +230,9 @@ TEST_F(ImportTest, ChecksStopAtTheFirstOffendingRecord)
     const QList<Caso> casi = {
         {"T1", {}, [](TInsieme &s) { s.righe[0][0].replace(0, 3, "1x1"); },
          {q("Record 2: Valore ID \"1x1\" non valido")}},
+        // A value of some MB is quoted by its first 100 characters.
+        {"T1 with a value of some MB", {}, [](TInsieme &s) { s.righe[0][0].replace(0, 3, "1x" + QByteArray(3 << 20, 'y')); },
+         {q("Record 2: Valore ID \"1x") + QString(98, u'y') + q("\u2026\" non valido")}},
         {"T2", {q("INSERT INTO DDT (ID, NDOCUMENTO) VALUES (101, 'ALTRO')")}, nullptr,
          {q("Record 2: Valore ID 101 duplicato")}},
         {"T3 after an empty line", {}, [](TInsieme &s) {

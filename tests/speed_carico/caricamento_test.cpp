@@ -218,6 +218,24 @@ TEST(CaricamentoMerce, EachStepStopsTheReceiptWithItsMessageAndLeavesWhatItShoul
          TEsito::Fallito, TipoInterazione::Errore,
          "Acquisizione fallita:\nBarcode \"BLOCCATO0001-S01\" (art. \"BLOCCATO0001\", est. \"S01\") non riconosciuto",
          false, Resta::ServerETemporaneo},
+        // A line no serial comes near is refused by the analysis, by its number; a long value is
+        // quoted by its beginning.
+        {"riga di alcuni MB",
+         [](Carico &c) {
+             c.metti(q("carico.csv"), ricevuta({"ABCDEFGHIJKL-S01", "ABCDEFGHIJKL-S01" + QByteArray(3 << 20, 'X')}));
+         },
+         TEsito::Rifiutato, TipoInterazione::Avviso,
+         "Analisi file fallita:\nLa riga 3 del file \"carico.csv\" supera i 65536 caratteri", false,
+         Resta::ServerETemporaneo},
+        {"seriale lungo di un articolo bloccato",
+         [](Carico &c) {
+             c.metti(q("carico.csv"), ricevuta({"ABCDEFGHIJKL-S01", "BLOCCATO0001-S01" + QByteArray(60000, 'X')}));
+         },
+         TEsito::Fallito, TipoInterazione::Errore,
+         "Acquisizione fallita:\nBarcode \"BLOCCATO0001-S01"
+         "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
+         "\u2026\" (art. \"BLOCCATO0001\", est. \"S01\") non riconosciuto",
+         false, Resta::ServerETemporaneo},
         {"spostamento sul server rifiutato", [](Carico &c) { c.ftp.setRefused({q("RNTO")}); }, TEsito::NonStoricizzato,
          TipoInterazione::Errore, "Storicizzazione fallita:\nErrore durante lo spostamento del file \"", true,
          Resta::ServerETemporaneo},
@@ -242,7 +260,10 @@ TEST(CaricamentoMerce, EachStepStopsTheReceiptWithItsMessageAndLeavesWhatItShoul
         c.prepara(i);
         const TEsito esito = i.carica(q(c.nome) == q("nessun file") ? QString() : q("carico.csv"));
         const QStringList testi = i.utente.Testi();
-        EXPECT_EQ(esito, c.esito) << testi.join(u'|').toStdString();
+        EXPECT_EQ(esito, c.esito) << testi.join(u'|').toStdString().substr(0, 2000);
+        // No message quotes a value whole (the longest carry two paths of the test's folders).
+        for (const QString &testo : testi)
+            EXPECT_LT(testo.size(), 1000) << testo.left(300).toStdString();
         if (c.messaggio) {
             const QStringList delTipo = i.utente.Testi(c.tipo);
             EXPECT_TRUE(!delTipo.isEmpty() && delTipo.last().startsWith(q(c.messaggio)))
