@@ -76,10 +76,11 @@ TCaricamentoMerce::TEsito TCaricamentoMerce::Esegui(TFTPSpeedCaricoMerce *ftpCar
                                                      "storici senza caricarlo?")
                                           .arg(*serdoc);
             const QStringList risposte{RispostaCaricaDiNuovo(), RispostaSoloStorico(), RispostaAnnulla()};
-            const int risposta = m_utente.Scelta(m_finestra, domanda, risposte, 2, TIconaDomanda::AvvisoNo);
-            if (risposta == 1)
+            const QString risposta = risposte.value(
+                m_utente.Scelta(m_finestra, domanda, risposte, int(risposte.size()) - 1, TIconaDomanda::AvvisoNo));
+            if (risposta == RispostaSoloStorico())
                 soloStorico = true;
-            else if (risposta != 0)
+            else if (risposta != RispostaCaricaDiNuovo())
                 return TEsito::Annullato;
         }
     } catch (const EErrore &e) {
@@ -88,6 +89,7 @@ TCaricamentoMerce::TEsito TCaricamentoMerce::Esegui(TFTPSpeedCaricoMerce *ftpCar
     }
     if (soloStorico) {
         carico.SbloccaDocumento();
+        m_avanzamento.Mostra();
         return storicizza(carico, QStringLiteral("File spostato negli storici senza caricare il documento"),
                           TEsito::Storicizzato);
     }
