@@ -413,6 +413,7 @@ TEST_F(DeskCaricoTest, OpeningTheConnectionSettlesASendLeftInProgress)
     EXPECT_TRUE(interazione.Testi().join(u'|').contains(q("risulta consegnato, 2 DDT segnati \"INVIATO\"")))
         << interazione.Testi().join(u'|').toStdString();
     EXPECT_EQ(QDir(set).entryList(QDir::Files).size(), 5);
+}
 
 // A receipt loaded but left on the server (its history move failed, as a load killed between its
 // commit and the moves leaves it) goes into the histories from the desk's "già caricato"
