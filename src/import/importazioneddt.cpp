@@ -884,6 +884,31 @@ void TImportazioneDDT::scrivi(TCorsa &c)
         }
     }
 
+    // The articles keep the IDs of the sending company: the generator of new articles must not
+    // hand one of them out again (the next article a goods receipt creates would fail on the
+    // key). Raised past the highest ID, never lowered.
+    try {
+        db::Statement g(c.transazione, QStringLiteral("SELECT GEN_ID(IDANAMAGCOUNTER, 0), "
+                                                      "(SELECT MAX(ID) FROM ANAMAG) FROM RDB$DATABASE"));
+        g.open();
+        if (g.next()) {
+            const qint64 attuale = g.integer(0).value_or(0);
+            const qint64 massimo = g.integer(1).value_or(0);
+            g.close();
+            if (massimo > attuale) {
+                db::Statement a(c.transazione, QStringLiteral("SELECT GEN_ID(IDANAMAGCOUNTER, CAST(:PASSO AS BIGINT)) FROM RDB$DATABASE"));
+                a.bind("PASSO", db::Value(std::int64_t(massimo - attuale)));
+                a.open();
+                a.next();
+            }
+        }
+    } catch (const EErrore &e) {
+        m_avanzamento.Nascondi();
+        riga(QStringLiteral("Acquisizione fallita (contatore articoli)"));
+        riga(e.Messaggio());
+        throw TStop{};
+    }
+
     c.transazione.commit();
     m_avanzamento.Nascondi();
 

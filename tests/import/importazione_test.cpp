@@ -425,6 +425,11 @@ TEST_F(ImportTest, WritesDocumentsCodesLogAndSummary)
     EXPECT_EQ(a.colonna(q("SELECT CODICE || '|' || NRIGA || '|' || DESCRIZIONE1 || '|' || DESCRIZIONE2 FROM TAGLIEOPERATIVE")),
               QStringList{q("DONNA|2|40|040")});
 
+    // The generator of new articles stands past the articles written (it was behind them).
+    EXPECT_EQ(a.colonna(q("SELECT IIF(GEN_ID(IDANAMAGCOUNTER, 0) >= (SELECT MAX(ID) FROM ANAMAG), 'si', 'no') "
+                          "FROM RDB$DATABASE")),
+              QStringList{q("si")});
+
     // The same set again stops at its first document: nothing is imported twice.
     EXPECT_EQ(importa(insieme.scrivi(cartellaApostrofo)), TEsito::Interrotta);
     EXPECT_EQ(memoSenzaAzzera(), QStringList{q("Record 2: Valore ID 101 duplicato")});
