@@ -49,6 +49,8 @@ TEST_P(ConfLumaraPwdTest, SiConfermaSoloConLaPasswordDellUtente)
         if (*t.avviso) {
             avvisiAttesi << QString::fromUtf8(t.avviso);
             EXPECT_TRUE(form.isVisible()) << t.inserita;
+            // A wrong password is not left in the field for the next attempt.
+            EXPECT_TRUE(edit->text().isEmpty()) << t.inserita;
         }
     }
     EXPECT_FALSE(form.isVisible());

@@ -148,6 +148,9 @@ void TConfLumaraPwdForm::ButtonSiClick()
         return;
     case TEsitoPassword::Errata:
         InterazioneUtente().Avviso(this, QStringLiteral("Password errata"));
+        // The next attempt is typed afresh, not appended to the wrong one.
+        EditPassword->clear();
+        EditPassword->setFocus();
         return;
     case TEsitoPassword::Confermata:
         accept();
