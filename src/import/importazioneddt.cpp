@@ -602,6 +602,9 @@ bool TImportazioneDDT::verifica(TCorsa &c)
                 // compared and written as the database holds them.
                 const QByteArray desc1 = valuetext::DecodificaValore(f.Campo(c.A + 2 * l));
                 const QByteArray descrizione = valuetext::DecodificaValore(f.Campo(9 + l));
+                // An article without a classification at this level: nothing to compare or write.
+                if (codice.isEmpty())
+                    continue;
                 const auto valore = intero(codice);
                 if (!valore)
                     stop({rec(r) + QStringLiteral("Valore Codice classif. %1 \"%2\" non valido").arg(l).arg(t(codice))});
@@ -636,6 +639,10 @@ bool TImportazioneDDT::verifica(TCorsa &c)
             const QByteArray nriga = f.Campo(c.A + 10);
             const QByteArray desc1 = valuetext::DecodificaValore(f.Campo(c.A + 11));
             const QByteArray desc2 = valuetext::DecodificaValore(f.Campo(c.A + 12));
+            // An article without an operational size (always one without extension) carries
+            // neither a row number nor a size code.
+            if (nriga.isEmpty() && codice.isEmpty())
+                continue;
             if (!intero(nriga))
                 stop({rec(r) + QStringLiteral("Valore NRiga Taglia op. \"%1\" non valido").arg(t(nriga))});
             if (codice.isEmpty() || desc2.isEmpty())

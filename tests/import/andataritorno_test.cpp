@@ -45,8 +45,8 @@ QList<QList<db::Value>> righe(db::Database &database, const QString &sql)
 TEST(AndataRitorno, AnExportedSetImportsIntoAnEmptyCompanyValueByValue)
 {
     TestFolder storico;
-    // Not DDT 20: its article 33 has no classification, which the import refuses (V1).
-    QList<int> documenti{1, 9, 16, 17, 31, 37, 38, 40};
+    // DDT 20 holds article 33, without classification, operational size or extension.
+    QList<int> documenti{1, 9, 16, 17, 20, 31, 37, 38, 40};
     TSpeedSetSpedizFile set;
     QStringList esportati;
     auto origine = std::make_unique<AmbienteSpediz>(Schema::CompanyDemo);

@@ -269,8 +269,11 @@ TEST_F(ImportTest, ChecksStopAtTheFirstOffendingRecord)
         {"A3", {q("INSERT INTO ANAMAG (ID, CODICE, ESTENSIONE) VALUES (8, 'ART1', '040')")}, nullptr,
          {q("Record 2: nel file CODICE - ESTENSIONE \"ART1\" - \"040\" presentano l'ID 7 mentre nella tabella "
             "presentano ID 8")}},
-        {"V1", {}, [](TInsieme &s) { s.righe[4][1].replace(";3;Giacca;", ";;Giacca;"); },
-         {q("Record 3: Valore Codice classif. 3 \"\" non valido")}},
+        // An empty code is "no classification at this level"; a code that is not a number stops.
+        {"V1", {}, [](TInsieme &s) { s.righe[4][1].replace(";3;Giacca;", ";tre;Giacca;"); },
+         {q("Record 3: Valore Codice classif. 3 \"tre\" non valido")}},
+        {"V4 senza codice taglia", {}, [](TInsieme &s) { s.righe[4][0].replace("DONNA;2;40;040", "DONNA;;40;040"); },
+         {q("Record 2: Valore NRiga Taglia op. \"\" non valido")}},
         {"V4", {}, [](TInsieme &s) { s.righe[4][0].replace("DONNA;2;40;040", "DONNA;due;40;040"); },
          {q("Record 2: Valore NRiga Taglia op. \"due\" non valido")}},
         // The header of each file must name the table's columns in the table's order.
