@@ -8,6 +8,7 @@
 #include "session/errore.h"
 #include "session/interazione.h"
 #include "session/sessioneddt.h"
+#include "session/tabellemodulo.h"
 #include "session/tabxform.h"
 
 #include <QMutex>
@@ -54,15 +55,6 @@ const struct {
 const char *const kIndice = "IDX_SPEDIZ_INVII_DDT";
 const char *const kSqlIndice = "CREATE INDEX IDX_SPEDIZ_INVII_DDT ON SPEDIZ_INVII_DDT (IDINVIO)";
 
-bool esiste(db::Database &database, const char *sql, const char *nome)
-{
-    db::Transaction t(database, db::TransactionKind::ReadCommittedReadOnly);
-    db::Statement s(t, QString::fromLatin1(sql));
-    s.bind("NOME", QString::fromLatin1(nome));
-    s.open();
-    return s.next() && s.integer(0).value_or(0) > 0;
-}
-
 void assicuraTabelle(db::Database &database)
 {
     static QMutex mutex;
@@ -70,21 +62,10 @@ void assicuraTabelle(db::Database &database)
     QMutexLocker lock(&mutex);
     if (pronti.contains(database.connectionString()))
         return;
-    const auto crea = [&](const char *nome, const char *sqlEsiste, const char *ddl) {
-        if (esiste(database, sqlEsiste, nome))
-            return;
-        try {
-            database.executeImmediate(QString::fromLatin1(ddl));
-        } catch (const db::Error &) {
-            // Another workstation made it at the same moment.
-            if (!esiste(database, sqlEsiste, nome))
-                throw;
-        }
-    };
     try {
         for (const auto &o : kOggetti)
-            crea(o.nome, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME=:NOME", o.sql);
-        crea(kIndice, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME=:NOME", kSqlIndice);
+            tabellemodulo::CreaSeManca(database, QString::fromLatin1(o.nome), QString::fromLatin1(o.sql));
+        tabellemodulo::CreaSeManca(database, QString::fromLatin1(kIndice), QString::fromLatin1(kSqlIndice), true);
     } catch (const db::Error &e) {
         throw ESpediz(QStringLiteral("Impossibile preparare la registrazione degli invii:\r") + e.Messaggio());
     }

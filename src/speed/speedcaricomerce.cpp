@@ -8,6 +8,7 @@
 #include "session/errore.h"
 #include "session/interazione.h"
 #include "session/parametrimodulo.h"
+#include "session/tabellemodulo.h"
 #include "session/tabxform.h"
 #include "speed/ddttestorapido.h"
 #include "speed/ftpspeedcaricomerce.h"
@@ -135,25 +136,13 @@ const QString kCreaTabellaBlocco = QStringLiteral(
     "  CONSTRAINT PK_SPEDIZDDTCAR_BLOCCO PRIMARY KEY (LINEA, CODICEFORNITORE, NDOCUMENTO, DATADOCUMENTO)\n"
     ")");
 
-bool esisteTabella(db::Database &database, const QString &tabella)
-{
-    db::Transaction t(database, db::TransactionKind::ReadCommittedReadOnly);
-    db::Statement s(t, QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME=:TABELLA"));
-    s.bind("TABELLA", tabella);
-    return s.next();
-}
-
 void creaTabellaBlocco(db::Database &database)
 {
-    if (esisteTabella(database, kTabellaBlocco))
-        return;
     try {
-        database.executeImmediate(kCreaTabellaBlocco);
+        tabellemodulo::CreaSeManca(database, kTabellaBlocco, kCreaTabellaBlocco);
     } catch (const db::Error &e) {
-        // Another workstation may have created it in the meantime.
-        if (!esisteTabella(database, kTabellaBlocco))
-            throw ESpediz(QStringLiteral("Fallita creazione della tabella ") + kTabellaBlocco + QStringLiteral(":")
-                          + kACapo + e.Messaggio());
+        throw ESpediz(QStringLiteral("Fallita creazione della tabella ") + kTabellaBlocco + QStringLiteral(":")
+                      + kACapo + e.Messaggio());
     }
 }
 
@@ -271,6 +260,14 @@ QString TSpeedCaricoMerce::DescrizioneDocumento() const
         .arg(NumeroDocumento, valuetext::FormattaData(DataDocumento), CodiceFornitore);
 }
 
+void TSpeedCaricoMerce::legaDocumento(db::Statement &s) const
+{
+    s.bind("LINEA", LineaDDTCarico());
+    s.bind("FORNITORE", CodiceFornitore);
+    s.bind("NUMERO", NumeroDocumento);
+    s.bind("DATA", db::Value(DataDocumento));
+}
+
 void TSpeedCaricoMerce::BloccaDocumento()
 {
     SbloccaDocumento();
@@ -283,10 +280,7 @@ void TSpeedCaricoMerce::BloccaDocumento()
         db::Statement s(m_blocco, QStringLiteral("INSERT INTO SPEDIZDDTCAR_BLOCCO(\n  LINEA,\n  CODICEFORNITORE,\n"
                                                  "  NDOCUMENTO,\n  DATADOCUMENTO\n)\nVALUES(\n  :LINEA,\n"
                                                  "  :FORNITORE,\n  :NUMERO,\n  :DATA\n)"));
-        s.bind("LINEA", LineaDDTCarico());
-        s.bind("FORNITORE", CodiceFornitore);
-        s.bind("NUMERO", NumeroDocumento);
-        s.bind("DATA", db::Value(DataDocumento));
+        legaDocumento(s);
         s.execute();
     } catch (const db::Error &e) {
         SbloccaDocumento();
@@ -319,10 +313,7 @@ std::optional<QString> TSpeedCaricoMerce::DocumentoGiaCaricato()
                     QStringLiteral("SELECT FIRST 1\n  SERDOC\nFROM\n  DDTCAR\nWHERE\n  LINEA=:LINEA\n  AND\n"
                                    "  CODICEFORNITORE=:FORNITORE\n  AND\n  NDOCUMENTO=:NUMERO\n  AND\n"
                                    "  DATADOCUMENTO=:DATA\nORDER BY\n  ID"));
-    s.bind("LINEA", LineaDDTCarico());
-    s.bind("FORNITORE", CodiceFornitore);
-    s.bind("NUMERO", NumeroDocumento);
-    s.bind("DATA", db::Value(DataDocumento));
+    legaDocumento(s);
     if (!s.next())
         return std::nullopt;
     return s.text(0);

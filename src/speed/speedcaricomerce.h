@@ -86,5 +86,8 @@ public:
     static std::optional<QString> RagioneSocialeFornitore(TTabXForm &sessione, const QString &codice);
 
 private:
+    // Binds :LINEA, :FORNITORE, :NUMERO and :DATA of the document being loaded.
+    void legaDocumento(db::Statement &s) const;
+
     db::Transaction m_blocco;  // holds the row of BloccaDocumento
 };

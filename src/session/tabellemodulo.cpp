@@ -1,0 +1,33 @@
+#include "session/tabellemodulo.h"
+
+#include "db/database.h"
+
+namespace tabellemodulo {
+
+namespace {
+
+bool esiste(db::Database &database, const QString &nome, bool indice)
+{
+    db::Transaction t(database, db::TransactionKind::ReadCommittedReadOnly);
+    db::Statement s(t, indice ? QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME=:NOME")
+                              : QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME=:NOME"));
+    s.bind("NOME", nome);
+    return s.next();
+}
+
+} // namespace
+
+void CreaSeManca(db::Database &database, const QString &nome, const QString &ddl, bool indice)
+{
+    if (esiste(database, nome, indice))
+        return;
+    try {
+        database.executeImmediate(ddl);
+    } catch (const db::Error &) {
+        // Another workstation made it in the meantime.
+        if (!esiste(database, nome, indice))
+            throw;
+    }
+}
+
+} // namespace tabellemodulo
