@@ -12,6 +12,7 @@
 #include "speed/lettoresetspediz.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <QHash>
 #include <QSet>
 #include <cmath>
@@ -240,6 +241,85 @@ private:
     int m_ultimo = 0;
 };
 
+// Why a text cannot be a value of a column: too long for a text column, not a number or out of
+// the range of a numeric one. Nothing when the column can take it (or the database must judge).
+std::optional<QString> valoreNonAccettato(QByteArray testo, const db::Column &col)
+{
+    const QString nome = db::decode(col.name.isEmpty() ? col.alias : col.name);
+    switch (col.type) {
+    case db::SqlType::Char:
+    case db::SqlType::VarChar:
+        if (col.length > 0 && testo.size() > qsizetype(col.length))
+            return QStringLiteral("Valore troppo lungo per la colonna %1: %2 caratteri, al massimo %3")
+                .arg(nome).arg(testo.size()).arg(col.length);
+        return std::nullopt;
+    case db::SqlType::SmallInt:
+    case db::SqlType::Integer:
+    case db::SqlType::BigInt:
+    case db::SqlType::Numeric:
+    case db::SqlType::Float:
+    case db::SqlType::Double: {
+        if (testo.isEmpty())
+            return std::nullopt;
+        if (col.type == db::SqlType::Numeric || col.type == db::SqlType::Float || col.type == db::SqlType::Double) {
+            const qsizetype virgola = testo.indexOf(',');
+            if (virgola >= 0)
+                testo[virgola] = '.';
+        }
+        bool ok = false;
+        const double valore = QByteArray(testo).trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(valore))
+            return QStringLiteral("Valore non numerico per la colonna %1: \"%2\"").arg(nome, t(testo));
+        if (col.type == db::SqlType::Float || col.type == db::SqlType::Double)
+            return std::nullopt;
+        const int byte = col.type == db::SqlType::SmallInt ? 2 : col.type == db::SqlType::Integer ? 4
+                         : col.type == db::SqlType::BigInt ? 8 : int(col.length);
+        const long double massimo = byte == 2 ? 32767.0L : byte == 4 ? 2147483647.0L : 9223372036854775807.0L;
+        const long double scalato = std::fabs(static_cast<long double>(valore)) * std::pow(10.0L, -col.scale);
+        if (scalato > massimo + 0.5L)
+            return QStringLiteral("Valore fuori dei limiti della colonna %1: %2").arg(nome, t(testo));
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// Firebird's own text said in Italian, when it is one of the failures a set can cause; the
+// database's text follows it in the memo.
+std::optional<QString> erroreInItaliano(const EErrore &e, const QString &tabella)
+{
+    const auto *errore = dynamic_cast<const db::Error *>(&e);
+    if (!errore)
+        return std::nullopt;
+    constexpr qint64 kDoppio = 335544349;          // isc_no_dup: duplicate value in a unique index
+    constexpr qint64 kAritmetica = 335544321;      // isc_arith_except: numeric overflow or string truncation
+    constexpr qint64 kFuoriLimiti = 335544779;     // isc_numeric_out_of_range
+    constexpr qint64 kTroncamento = 335544914;     // isc_string_truncation
+    constexpr qint64 kConversione = 335544334;     // isc_convert_error
+    if (errore->HaCodice(db::codici::ViolazioneChiave) || errore->HaCodice(kDoppio)) {
+        // "Problematic key value is ("ID" = 28)": the columns of the key with their values.
+        const QString testo = e.Messaggio();
+        const qsizetype inizio = testo.indexOf(QStringLiteral("Problematic key value is ("));
+        QString chiave;
+        if (inizio >= 0) {
+            const qsizetype da = inizio + 26;
+            const qsizetype a = testo.indexOf(u')', da);
+            chiave = testo.mid(da, a < 0 ? -1 : a - da);
+            chiave.remove(u'"');
+        }
+        return chiave.isEmpty() ? QStringLiteral("Chiave già presente nella tabella %1").arg(tabella)
+                                : QStringLiteral("Chiave già presente nella tabella %1: %2").arg(tabella, Citazione(chiave));
+    }
+    if (errore->HaCodice(kTroncamento))
+        return QStringLiteral("Valore troppo lungo per una colonna della tabella %1").arg(tabella);
+    if (errore->HaCodice(kFuoriLimiti) || errore->HaCodice(kAritmetica))
+        return QStringLiteral("Valore fuori dei limiti o troppo lungo per una colonna della tabella %1").arg(tabella);
+    if (errore->HaCodice(kConversione))
+        return QStringLiteral("Valore non convertibile per una colonna della tabella %1").arg(tabella);
+    return std::nullopt;
+}
+
 // A stop of the run whose lines are already in the memo: "Elaborazione interrotta" follows.
 struct TStop {};
 
@@ -271,9 +351,103 @@ struct TImportazioneDDT::TCorsa {
     TMemoria<qint64, std::pair<QByteArray, QByteArray>> articoli;
     TMemoria<std::pair<QByteArray, QByteArray>, QList<qint64>> identita;
 
+    // Where the righe file carries the line's article (0 when the table has no such column).
+    int campoArticolo = 0;
+    int campoEstensione = 0;
+
     TLettoreFileSpediz &operator[](TRuoloFileSet r) { return file[size_t(r)]; }
     int conteggio(TRuoloFileSet r) const { return record[size_t(r)]; }
+
+    // The current record of a file as a clerk finds it in the sending company: the file, the
+    // record's number and its key.
+    QString Identifica(TRuoloFileSet ruolo);
+    // Record n of a file, named the same way (the file's reader moves to it).
+    QString Identifica(TRuoloFileSet ruolo, int n);
+    // A document named by its ID: its line, number and date as the testate file or, failing
+    // that, the company holds them. Only for a stop: it reads the testate file again.
+    QString Documento(const QByteArray &id);
+    // Why the current record cannot be written into its table, when a field does not fit its
+    // column.
+    std::optional<QString> CampoNonAccettato(TRuoloFileSet ruolo);
 };
+
+QString TImportazioneDDT::TCorsa::Identifica(TRuoloFileSet ruolo)
+{
+    TLettoreFileSpediz &f = (*this)[ruolo];
+    QString chi;
+    switch (ruolo) {
+    case TRuoloFileSet::Testate:
+        chi = QStringLiteral("documento linea \"%1\" n° \"%2\" del %3").arg(t(f.Campo(2)), t(f.Campo(4)), t(f.Campo(3)));
+        break;
+    case TRuoloFileSet::Righe: {
+        const QByteArray doc = f.Campo(1);
+        const QByteArray articolo = campoArticolo ? f.Campo(campoArticolo) : QByteArray();
+        const QByteArray estensione = campoEstensione ? f.Campo(campoEstensione) : QByteArray();
+        chi = QStringLiteral("documento ID %1").arg(t(doc)) + Documento(doc) + QStringLiteral(", riga %1").arg(t(f.Campo(2)));
+        if (!articolo.isEmpty())
+            chi += QStringLiteral(", articolo \"%1\" estensione \"%2\"").arg(t(articolo), t(estensione));
+        break;
+    }
+    case TRuoloFileSet::DatiSpediz:
+        chi = QStringLiteral("documento ID %1").arg(t(f.Campo(3))) + Documento(f.Campo(3))
+              + QStringLiteral(", dati spediz. ID %1").arg(t(f.Campo(1)));
+        break;
+    case TRuoloFileSet::Clienti:
+        chi = QStringLiteral("cliente \"%1\"").arg(t(f.Campo(1)));
+        break;
+    case TRuoloFileSet::AnaMag:
+        chi = QStringLiteral("articolo \"%1\" estensione \"%2\" (ID %3)").arg(t(f.Campo(2)), t(f.Campo(3)), t(f.Campo(1)));
+        break;
+    }
+    return QStringLiteral("File %1, record %2: %3").arg(q(fileDi(ruolo).etichetta)).arg(f.NumeroRecord()).arg(chi);
+}
+
+QString TImportazioneDDT::TCorsa::Identifica(TRuoloFileSet ruolo, int n)
+{
+    (*this)[ruolo].VaiARecord(n);
+    return Identifica(ruolo);
+}
+
+QString TImportazioneDDT::TCorsa::Documento(const QByteArray &id)
+{
+    const auto valore = intero(id);
+    if (!valore)
+        return QString();
+    auto descrizione = [](const QByteArray &linea, const QByteArray &numero, const QByteArray &data) {
+        return QStringLiteral(" (linea \"%1\" n° \"%2\" del %3)").arg(t(linea), t(numero), t(data));
+    };
+    TLettoreFileSpediz &testate = (*this)[TRuoloFileSet::Testate];
+    testate.Riavvolgi();
+    while (testate.ProssimoRecord())
+        if (intero(testate.Campo(1)) == valore)
+            return descrizione(testate.Campo(2), testate.Campo(4), testate.Campo(3));
+    if (!transazione.isActive())
+        return QString();
+    try {
+        db::Statement s(transazione, QStringLiteral("SELECT LINEA, NDOCUMENTO, DATADOCUMENTO FROM DDT WHERE ID=:ID"));
+        s.bind(0, db::Value(std::int64_t(*valore)));
+        s.open();
+        if (s.next()) {
+            const db::Value data = s.value(2);
+            const QDate *giorno = std::get_if<QDate>(&data);
+            return descrizione(testo(s, 0), testo(s, 1),
+                               giorno ? giorno->toString(QStringLiteral("dd/MM/yyyy")).toLatin1() : QByteArray());
+        }
+    } catch (const EErrore &) {
+        // Only a name for a message: the stop says the rest.
+    }
+    return QString();
+}
+
+std::optional<QString> TImportazioneDDT::TCorsa::CampoNonAccettato(TRuoloFileSet ruolo)
+{
+    const std::vector<db::Column> &tabella = colonne[size_t(ruolo)];
+    const int n = mappate[size_t(ruolo)];
+    for (int i = 0; i < n && i < int(tabella.size()); ++i)
+        if (auto perche = valoreNonAccettato(valuetext::DecodificaValore((*this)[ruolo].Campo(i + 1)), tabella[size_t(i)]))
+            return perche;
+    return std::nullopt;
+}
 
 TImportazioneDDT::TImportazioneDDT(QObject *owner, TDataModuleSpediz *dataModule, TInterazioneUtente &utente,
                                    TAvanzamento &avanzamento, QWidget *finestra)
@@ -385,6 +559,29 @@ bool TImportazioneDDT::verifica(TCorsa &c)
             riga(r);
         throw TStop{};
     };
+    // A stop at the current record of a file: the record named first.
+    auto stopIn = [&](TRuoloFileSet ruolo, QStringList righe) {
+        righe.prepend(c.Identifica(ruolo));
+        stop(righe);
+    };
+    // A stop at a record that repeats record `altro` of the same file: both named.
+    auto stopDoppio = [&](TRuoloFileSet ruolo, QStringList righe, int altro) {
+        righe.prepend(c.Identifica(ruolo));
+        QString primo = c.Identifica(ruolo, altro);
+        primo[0] = primo[0].toLower();
+        righe << QStringLiteral("Già presente nel ") + primo;
+        stop(righe);
+    };
+    // A statement of a check that failed on the current record of a file.
+    auto verificaFallita = [&](TRuoloFileSet ruolo, const EErrore &e) {
+        QStringList righe = {c.Identifica(ruolo), rec(c[ruolo].NumeroRecord()) + QStringLiteral("Verifica fallita")};
+        if (auto perche = c.CampoNonAccettato(ruolo))
+            righe << *perche;
+        else if (auto detto = erroreInItaliano(e, q(fileDi(ruolo).tabella)))
+            righe << *detto;
+        righe << e.Messaggio();
+        stop(righe);
+    };
 
     // The columns of the five tables, and the header of each file against them: the fields of
     // a record go to the columns by position, so the names must agree position by position.
@@ -425,158 +622,310 @@ bool TImportazioneDDT::verifica(TCorsa &c)
         c.mappate[i] = std::min(mappate, colonneTabella);
     }
 
+    // Where a line names its article: the columns of the righe file are the table's.
+    for (int k = 0; k < c.mappate[size_t(TRuoloFileSet::Righe)]; ++k) {
+        const QByteArray &nome = c.colonne[size_t(TRuoloFileSet::Righe)][size_t(k)].name;
+        if (nome == "CODICEARTICOLO")
+            c.campoArticolo = k + 1;
+        else if (nome == "ESTENSIONECODICE")
+            c.campoEstensione = k + 1;
+    }
+
+    // Every record has as many fields as its file's header: a record cut short or carrying more
+    // fields would put its values in the wrong columns or lose them.
+    for (const TFileImport &f : kFile) {
+        const TLettoreFileSpediz::TRecordDifforme d = c[f.ruolo].PrimoRecordDifforme();
+        if (d.record != 0)
+            stop({c.Identifica(f.ruolo, d.record),
+                  rec(d.record) + QStringLiteral("il record ha %1 campi, l'intestazione del file ne ha %2")
+                                      .arg(d.campi).arg(c[f.ruolo].CampiIntestazione())});
+    }
+
+    // The keys the set itself holds, to refuse a set that repeats a document, a line or the
+    // shipping data of a document, as the company's own rows are refused.
+    QHash<qint64, int> idTestate;        // document ID -> its record
+    QHash<qint64, bool> inDitta;         // a document ID outside the set -> whether the company has it
+    QHash<std::pair<QByteArray, QByteArray>, int> articoliRighe;  // (code, extension) of the lines -> first record
+
+    // A line or shipping data belongs to a document of the set or of the company.
+    auto documentoNoto = [&](qint64 id, db::Statement &s1) {
+        if (idTestate.contains(id))
+            return true;
+        auto it = inDitta.constFind(id);
+        if (it == inDitta.cend()) {
+            s1.bind(0, db::Value(std::int64_t(id)));
+            it = inDitta.insert(id, conta(s1) > 0);
+        }
+        return it.value();
+    };
+
     // Pass 1: documents.
     {
         TLettoreFileSpediz &f = c[TRuoloFileSet::Testate];
         db::Statement s1(c.transazione, q(kSqlS1));
         db::Statement s2(c.transazione, q(kSqlS2));
+        QHash<QByteArray, int> documenti;  // line, date, number, customer, supplier -> record
         TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::Testate).verifica, c.conteggio(TRuoloFileSet::Testate));
         f.Riavvolgi();
-        while (f.ProssimoRecord()) {
-            passo.Avanza();
-            const int r = f.NumeroRecord();
-            const QByteArray id = f.Campo(1);
-            const auto valoreId = intero(id);
-            if (!valoreId)
-                stop({rec(r) + QStringLiteral("Valore ID \"%1\" non valido").arg(t(id))});
-            s1.bind(0, db::Value(std::int64_t(*valoreId)));
-            if (conta(s1) > 0)
-                stop({rec(r) + QStringLiteral("Valore ID %1 duplicato").arg(t(id))});
-            const QByteArray data = f.Campo(3);
-            const auto letta = valuetext::LeggiDataOra(data);
-            if (!letta || !letta->data.isValid() || letta->ora.isValid())
-                stop({rec(r) + QStringLiteral("Valore DATADOCUMENTO \"%1\" non valido").arg(t(data))});
-            s2.bind(QStringLiteral("LINEA"), db::Value(f.Campo(2)));
-            s2.bind(QStringLiteral("DATADOCUMENTO"), db::Value(letta->data));
-            s2.bind(QStringLiteral("NDOCUMENTO"), db::Value(f.Campo(4)));
-            s2.bind(QStringLiteral("CODICECLIENTE"), db::Value(f.Campo(5)));
-            s2.bind(QStringLiteral("CODICEFORNITORE"), db::Value(f.Campo(6)));
-            if (conta(s2) > 0)
-                stop({rec(r) + QStringLiteral("Documento duplicato"),
-                      QStringLiteral("Linea: \"%1\"").arg(t(f.Campo(2))),
-                      QStringLiteral("Data documento: %1").arg(t(data)),
-                      QStringLiteral("N° documento: \"%1\"").arg(t(f.Campo(4))),
-                      QStringLiteral("Codice cliente: \"%1\"").arg(t(f.Campo(5))),
-                      QStringLiteral("Codice fornitore: \"%1\"").arg(t(f.Campo(6)))});
+        try {
+            while (f.ProssimoRecord()) {
+                passo.Avanza();
+                const int r = f.NumeroRecord();
+                const QByteArray id = f.Campo(1);
+                const auto valoreId = intero(id);
+                if (!valoreId)
+                    stopIn(TRuoloFileSet::Testate, {rec(r) + QStringLiteral("Valore ID \"%1\" non valido").arg(t(id))});
+                const QString t2 = rec(r) + QStringLiteral("Valore ID %1 duplicato").arg(t(id));
+                s1.bind(0, db::Value(std::int64_t(*valoreId)));
+                if (conta(s1) > 0)
+                    stopIn(TRuoloFileSet::Testate, {t2});
+                if (const auto altro = idTestate.constFind(*valoreId); altro != idTestate.cend())
+                    stopDoppio(TRuoloFileSet::Testate, {t2}, altro.value());
+                idTestate.insert(*valoreId, r);
+                const QByteArray data = f.Campo(3);
+                const auto letta = valuetext::LeggiDataOra(data);
+                if (!letta || !letta->data.isValid() || letta->ora.isValid())
+                    stopIn(TRuoloFileSet::Testate, {rec(r) + QStringLiteral("Valore DATADOCUMENTO \"%1\" non valido").arg(t(data))});
+                const QStringList t4 = {rec(r) + QStringLiteral("Documento duplicato"),
+                                        QStringLiteral("Linea: \"%1\"").arg(t(f.Campo(2))),
+                                        QStringLiteral("Data documento: %1").arg(t(data)),
+                                        QStringLiteral("N° documento: \"%1\"").arg(t(f.Campo(4))),
+                                        QStringLiteral("Codice cliente: \"%1\"").arg(t(f.Campo(5))),
+                                        QStringLiteral("Codice fornitore: \"%1\"").arg(t(f.Campo(6)))};
+                s2.bind(QStringLiteral("LINEA"), db::Value(f.Campo(2)));
+                s2.bind(QStringLiteral("DATADOCUMENTO"), db::Value(letta->data));
+                s2.bind(QStringLiteral("NDOCUMENTO"), db::Value(f.Campo(4)));
+                s2.bind(QStringLiteral("CODICECLIENTE"), db::Value(f.Campo(5)));
+                s2.bind(QStringLiteral("CODICEFORNITORE"), db::Value(f.Campo(6)));
+                if (conta(s2) > 0)
+                    stopIn(TRuoloFileSet::Testate, t4);
+                // Compared as the database compares them: the date as a date, texts without the
+                // blanks at their end.
+                const QByteArray documento = chiave(f.Campo(2)) + ';' + QByteArray::number(letta->data.toJulianDay()) + ';'
+                                             + chiave(f.Campo(4)) + ';' + chiave(f.Campo(5)) + ';' + chiave(f.Campo(6));
+                if (const auto altro = documenti.constFind(documento); altro != documenti.cend())
+                    stopDoppio(TRuoloFileSet::Testate, t4, altro.value());
+                documenti.insert(documento, r);
+            }
+        } catch (const EErrore &e) {
+            verificaFallita(TRuoloFileSet::Testate, e);
         }
     }
 
     // Pass 2: document lines.
     {
         TLettoreFileSpediz &f = c[TRuoloFileSet::Righe];
+        db::Statement s1(c.transazione, q(kSqlS1));
         db::Statement s3(c.transazione, q(kSqlS3));
         std::optional<qint64> documento;
         QSet<qint64> righeEsistenti;
+        QHash<quint64, int> righeSet;  // document ID and line number -> record
         TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::Righe).verifica, c.conteggio(TRuoloFileSet::Righe));
         f.Riavvolgi();
-        while (f.ProssimoRecord()) {
-            passo.Avanza();
-            const int r = f.NumeroRecord();
-            const QByteArray doc = f.Campo(1);
-            const QByteArray nriga = f.Campo(2);
-            const auto valoreDoc = intero(doc);
-            if (!valoreDoc)
-                stop({rec(r) + QStringLiteral("Valore CODICEDOCUMENTO \"%1\" non valido").arg(t(doc))});
-            const auto valoreRiga = intero(nriga);
-            if (!valoreRiga)
-                stop({rec(r) + QStringLiteral("Valore NRIGA \"%1\" non valido").arg(t(nriga))});
-            if (documento != *valoreDoc) {
-                documento = *valoreDoc;
-                righeEsistenti.clear();
-                s3.bind(0, db::Value(std::int64_t(*documento)));
-                s3.open();
-                while (s3.next())
-                    righeEsistenti.insert(s3.integer(0).value_or(0));
-                s3.close();
+        try {
+            while (f.ProssimoRecord()) {
+                passo.Avanza();
+                const int r = f.NumeroRecord();
+                const QByteArray doc = f.Campo(1);
+                const QByteArray nriga = f.Campo(2);
+                const auto valoreDoc = intero(doc);
+                if (!valoreDoc)
+                    stopIn(TRuoloFileSet::Righe, {rec(r) + QStringLiteral("Valore CODICEDOCUMENTO \"%1\" non valido").arg(t(doc))});
+                const auto valoreRiga = intero(nriga);
+                if (!valoreRiga)
+                    stopIn(TRuoloFileSet::Righe, {rec(r) + QStringLiteral("Valore NRIGA \"%1\" non valido").arg(t(nriga))});
+                if (documento != *valoreDoc) {
+                    documento = *valoreDoc;
+                    righeEsistenti.clear();
+                    s3.bind(0, db::Value(std::int64_t(*documento)));
+                    s3.open();
+                    while (s3.next())
+                        righeEsistenti.insert(s3.integer(0).value_or(0));
+                    s3.close();
+                }
+                const QStringList r3 = {rec(r) + QStringLiteral("Riga documento duplicata"),
+                                        QStringLiteral("Codice documento: %1").arg(t(doc)),
+                                        QStringLiteral("N° Riga: %1").arg(t(nriga))};
+                if (righeEsistenti.contains(*valoreRiga))
+                    stopIn(TRuoloFileSet::Righe, r3);
+                const quint64 chiaveRiga = (quint64(quint32(*valoreDoc)) << 32) | quint32(*valoreRiga);
+                if (const auto altra = righeSet.constFind(chiaveRiga); altra != righeSet.cend())
+                    stopDoppio(TRuoloFileSet::Righe, r3, altra.value());
+                righeSet.insert(chiaveRiga, r);
+                if (!documentoNoto(*valoreDoc, s1))
+                    stopIn(TRuoloFileSet::Righe, {rec(r) + QStringLiteral("il documento ID %1 non è né nel file testate DDT né nella ditta").arg(t(doc))});
+                // The article must come with the set or be known to the company: looked up
+                // after pass 4, which reads the set's articles.
+                const QByteArray articolo = c.campoArticolo ? f.Campo(c.campoArticolo) : QByteArray();
+                if (!articolo.isEmpty())
+                    articoliRighe.insert({chiave(articolo), chiave(c.campoEstensione ? f.Campo(c.campoEstensione) : QByteArray())}, r);
             }
-            if (righeEsistenti.contains(*valoreRiga))
-                stop({rec(r) + QStringLiteral("Riga documento duplicata"),
-                      QStringLiteral("Codice documento: %1").arg(t(doc)),
-                      QStringLiteral("N° Riga: %1").arg(t(nriga))});
+        } catch (const EErrore &e) {
+            verificaFallita(TRuoloFileSet::Righe, e);
         }
     }
 
     // Pass 3: shipping data; a document takes shipping data only when it has none.
     {
         TLettoreFileSpediz &f = c[TRuoloFileSet::DatiSpediz];
+        db::Statement s1(c.transazione, q(kSqlS1));
         db::Statement s4(c.transazione, q(kSqlS4));
         db::Statement s5(c.transazione, q(kSqlS5));
+        QHash<qint64, int> idSet, documentiSet;  // ID, document ID -> record
         TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::DatiSpediz).verifica,
                      c.conteggio(TRuoloFileSet::DatiSpediz));
         f.Riavvolgi();
-        while (f.ProssimoRecord()) {
-            passo.Avanza();
-            const int r = f.NumeroRecord();
-            const QByteArray id = f.Campo(1);
-            const auto valoreId = intero(id);
-            if (!valoreId)
-                stop({rec(r) + QStringLiteral("Valore ID (Dati Spediz.) \"%1\" non valido").arg(t(id))});
-            s4.bind(0, db::Value(std::int64_t(*valoreId)));
-            if (conta(s4) > 0)
-                stop({rec(r) + QStringLiteral("Valore ID (Dati Spediz.) %1 duplicato").arg(t(id))});
-            const QByteArray idDoc = f.Campo(3);
-            const auto valoreDoc = intero(idDoc);
-            if (!valoreDoc)
-                stop({rec(r) + QStringLiteral("Valore ID_DOC (Dati Spediz.) \"%1\" non valido").arg(t(idDoc))});
-            s5.bind(0, db::Value(std::int64_t(*valoreDoc)));
-            if (conta(s5) > 0)
-                stop({rec(r) + QStringLiteral("Valore ID doc. (Dati Spediz.) %1 duplicato").arg(t(idDoc))});
+        try {
+            while (f.ProssimoRecord()) {
+                passo.Avanza();
+                const int r = f.NumeroRecord();
+                const QByteArray id = f.Campo(1);
+                const auto valoreId = intero(id);
+                if (!valoreId)
+                    stopIn(TRuoloFileSet::DatiSpediz, {rec(r) + QStringLiteral("Valore ID (Dati Spediz.) \"%1\" non valido").arg(t(id))});
+                const QString d2 = rec(r) + QStringLiteral("Valore ID (Dati Spediz.) %1 duplicato").arg(t(id));
+                s4.bind(0, db::Value(std::int64_t(*valoreId)));
+                if (conta(s4) > 0)
+                    stopIn(TRuoloFileSet::DatiSpediz, {d2});
+                if (const auto altro = idSet.constFind(*valoreId); altro != idSet.cend())
+                    stopDoppio(TRuoloFileSet::DatiSpediz, {d2}, altro.value());
+                idSet.insert(*valoreId, r);
+                const QByteArray idDoc = f.Campo(3);
+                const auto valoreDoc = intero(idDoc);
+                if (!valoreDoc)
+                    stopIn(TRuoloFileSet::DatiSpediz, {rec(r) + QStringLiteral("Valore ID_DOC (Dati Spediz.) \"%1\" non valido").arg(t(idDoc))});
+                const QString d4 = rec(r) + QStringLiteral("Valore ID doc. (Dati Spediz.) %1 duplicato").arg(t(idDoc));
+                s5.bind(0, db::Value(std::int64_t(*valoreDoc)));
+                if (conta(s5) > 0)
+                    stopIn(TRuoloFileSet::DatiSpediz, {d4});
+                if (const auto altro = documentiSet.constFind(*valoreDoc); altro != documentiSet.cend())
+                    stopDoppio(TRuoloFileSet::DatiSpediz, {d4}, altro.value());
+                documentiSet.insert(*valoreDoc, r);
+                if (!documentoNoto(*valoreDoc, s1))
+                    stopIn(TRuoloFileSet::DatiSpediz, {rec(r) + QStringLiteral("il documento ID %1 non è né nel file testate DDT né nella ditta").arg(t(idDoc))});
+            }
+        } catch (const EErrore &e) {
+            verificaFallita(TRuoloFileSet::DatiSpediz, e);
         }
     }
+    idTestate.clear();
+    inDitta.clear();
 
-    // Pass 4: the identity of the articles (ID against code and extension) on both sides.
+    // Pass 4: the identity of the articles (ID against code and extension) on both sides, and
+    // within the set.
     {
         TLettoreFileSpediz &f = c[TRuoloFileSet::AnaMag];
         db::Statement s6(c.transazione, q(kSqlS6));
         db::Statement s7(c.transazione, q(kSqlS7));
+        struct TVisto {
+            QByteArray codice, estensione;
+            qint64 id = 0;
+            int record = 0;
+        };
+        QHash<qint64, TVisto> perId;
+        QHash<std::pair<QByteArray, QByteArray>, TVisto> perCodice;
         TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::AnaMag).verifica, c.conteggio(TRuoloFileSet::AnaMag));
         f.Riavvolgi();
-        while (f.ProssimoRecord()) {
-            passo.Avanza();
-            const int r = f.NumeroRecord();
-            const QByteArray id = f.Campo(1);
-            const QByteArray codice = f.Campo(2);
-            const QByteArray estensione = f.Campo(3);
-            const auto valoreId = intero(id);
-            if (!valoreId)
-                stop({rec(r) + QStringLiteral("Valore ID Ana. Mag. \"%1\" non valido").arg(t(id))});
+        try {
+            while (f.ProssimoRecord()) {
+                passo.Avanza();
+                const int r = f.NumeroRecord();
+                const QByteArray id = f.Campo(1);
+                const QByteArray codice = f.Campo(2);
+                const QByteArray estensione = f.Campo(3);
+                const auto valoreId = intero(id);
+                if (!valoreId)
+                    stopIn(TRuoloFileSet::AnaMag, {rec(r) + QStringLiteral("Valore ID Ana. Mag. \"%1\" non valido").arg(t(id))});
 
-            const auto *articolo = c.articoli.Trova(*valoreId);
-            if (!articolo) {
-                s6.bind(0, db::Value(std::int64_t(*valoreId)));
-                s6.open();
-                std::optional<std::pair<QByteArray, QByteArray>> trovato;
-                if (s6.next())
-                    trovato = std::make_pair(testo(s6, 0), testo(s6, 1));
-                s6.close();
-                c.articoli.Metti(*valoreId, trovato);
-                articolo = c.articoli.Trova(*valoreId);
+                const auto *articolo = c.articoli.Trova(*valoreId);
+                if (!articolo) {
+                    s6.bind(0, db::Value(std::int64_t(*valoreId)));
+                    s6.open();
+                    std::optional<std::pair<QByteArray, QByteArray>> trovato;
+                    if (s6.next())
+                        trovato = std::make_pair(testo(s6, 0), testo(s6, 1));
+                    s6.close();
+                    c.articoli.Metti(*valoreId, trovato);
+                    articolo = c.articoli.Trova(*valoreId);
+                }
+                if (*articolo && ((*articolo)->first != codice || (*articolo)->second != estensione))
+                    stopIn(TRuoloFileSet::AnaMag,
+                           {rec(r) + QStringLiteral("nel file l'ID %1 presenta CODICE - ESTENSIONE \"%2\" - \"%3\" mentre "
+                                                    "nella tabella presenta CODICE - ESTENSIONE \"%4\" - \"%5\"")
+                                         .arg(t(id), t(codice), t(estensione), t((*articolo)->first),
+                                              t((*articolo)->second))});
+
+                const auto k = std::make_pair(codice, estensione);
+                const auto *ids = c.identita.Trova(k);
+                if (!ids) {
+                    s7.bind(0, db::Value(codice));
+                    s7.bind(1, db::Value(estensione));
+                    QList<qint64> trovati;
+                    s7.open();
+                    while (s7.next())
+                        trovati << s7.integer(0).value_or(0);
+                    s7.close();
+                    c.identita.Metti(k, trovati);
+                    ids = c.identita.Trova(k);
+                }
+                for (qint64 altro : **ids)
+                    if (altro != *valoreId)
+                        stopIn(TRuoloFileSet::AnaMag,
+                               {rec(r) + QStringLiteral("nel file CODICE - ESTENSIONE \"%1\" - \"%2\" presentano l'ID %3 "
+                                                        "mentre nella tabella presentano ID %4")
+                                             .arg(t(codice), t(estensione), t(id))
+                                             .arg(altro)});
+
+                // The set lists an article once per line: every listing must agree with the
+                // first one.
+                const auto identita = std::make_pair(chiave(codice), chiave(estensione));
+                if (const auto primo = perId.constFind(*valoreId); primo == perId.cend())
+                    perId.insert(*valoreId, {codice, estensione, *valoreId, r});
+                else if (primo->codice != codice || primo->estensione != estensione)
+                    stopDoppio(TRuoloFileSet::AnaMag,
+                               {rec(r) + QStringLiteral("nel file l'ID %1 presenta CODICE - ESTENSIONE \"%2\" - \"%3\" mentre "
+                                                        "nel record %4 presenta CODICE - ESTENSIONE \"%5\" - \"%6\"")
+                                             .arg(t(id), t(codice), t(estensione))
+                                             .arg(primo->record)
+                                             .arg(t(primo->codice), t(primo->estensione))},
+                               primo->record);
+                if (const auto primo = perCodice.constFind(identita); primo == perCodice.cend())
+                    perCodice.insert(identita, {codice, estensione, *valoreId, r});
+                else if (primo->id != *valoreId)
+                    stopDoppio(TRuoloFileSet::AnaMag,
+                               {rec(r) + QStringLiteral("nel file CODICE - ESTENSIONE \"%1\" - \"%2\" presentano l'ID %3 "
+                                                        "mentre nel record %4 presentano ID %5")
+                                             .arg(t(codice), t(estensione), t(id))
+                                             .arg(primo->record)
+                                             .arg(primo->id)},
+                               primo->record);
+                articoliRighe.remove(identita);
             }
-            if (*articolo && ((*articolo)->first != codice || (*articolo)->second != estensione))
-                stop({rec(r) + QStringLiteral("nel file l'ID %1 presenta CODICE - ESTENSIONE \"%2\" - \"%3\" mentre "
-                                              "nella tabella presenta CODICE - ESTENSIONE \"%4\" - \"%5\"")
-                                   .arg(t(id), t(codice), t(estensione), t((*articolo)->first),
-                                        t((*articolo)->second))});
+        } catch (const EErrore &e) {
+            verificaFallita(TRuoloFileSet::AnaMag, e);
+        }
 
-            const auto k = std::make_pair(codice, estensione);
-            const auto *ids = c.identita.Trova(k);
-            if (!ids) {
-                s7.bind(0, db::Value(codice));
-                s7.bind(1, db::Value(estensione));
-                QList<qint64> trovati;
+        // The articles of lines that the set does not carry must be the company's own.
+        QList<std::pair<int, std::pair<QByteArray, QByteArray>>> mancanti;
+        for (auto it = articoliRighe.cbegin(); it != articoliRighe.cend(); ++it)
+            mancanti.append({it.value(), it.key()});
+        articoliRighe.clear();
+        std::sort(mancanti.begin(), mancanti.end());
+        try {
+            for (const auto &[r, articolo] : mancanti) {
+                s7.bind(0, db::Value(articolo.first));
+                s7.bind(1, db::Value(articolo.second));
                 s7.open();
-                while (s7.next())
-                    trovati << s7.integer(0).value_or(0);
+                const bool trovato = s7.next();
                 s7.close();
-                c.identita.Metti(k, trovati);
-                ids = c.identita.Trova(k);
+                if (!trovato)
+                    stop({c.Identifica(TRuoloFileSet::Righe, r),
+                          rec(r) + QStringLiteral("l'articolo \"%1\" estensione \"%2\" non è né nel file ana. mag. né "
+                                                  "nell'anagrafica di magazzino")
+                                       .arg(t(articolo.first), t(articolo.second))});
             }
-            for (qint64 altro : **ids)
-                if (altro != *valoreId)
-                    stop({rec(r) + QStringLiteral("nel file CODICE - ESTENSIONE \"%1\" - \"%2\" presentano l'ID %3 "
-                                                  "mentre nella tabella presentano ID %4")
-                                       .arg(t(codice), t(estensione), t(id))
-                                       .arg(altro)});
+        } catch (const EErrore &e) {
+            verificaFallita(TRuoloFileSet::Righe, e);
         }
     }
 
@@ -591,87 +940,91 @@ bool TImportazioneDDT::verifica(TCorsa &c)
         db::Statement z(c.transazione, q(kSqlZ));
         TPasso passo(m_avanzamento, "Verifica variazioni classif. e taglie op.", c.conteggio(TRuoloFileSet::AnaMag));
         f.Riavvolgi();
-        while (f.ProssimoRecord()) {
-            passo.Avanza();
-            const int r = f.NumeroRecord();
-            if (c.A == 0)
-                continue;
-            for (int l = 1; l <= 4; ++l) {
-                const QByteArray codice = f.Campo(c.A + 2 * l - 1);
-                // Texts carry ";" and line breaks encoded like every text of the set: they are
-                // compared and written as the database holds them.
-                const QByteArray desc1 = valuetext::DecodificaValore(f.Campo(c.A + 2 * l));
-                const QByteArray descrizione = valuetext::DecodificaValore(f.Campo(9 + l));
-                // An article without a classification at this level: nothing to compare or write.
-                if (codice.isEmpty())
+        try {
+            while (f.ProssimoRecord()) {
+                passo.Avanza();
+                const int r = f.NumeroRecord();
+                if (c.A == 0)
                     continue;
-                const auto valore = intero(codice);
-                if (!valore)
-                    stop({rec(r) + QStringLiteral("Valore Codice classif. %1 \"%2\" non valido").arg(l).arg(t(codice))});
-                const auto riga_ = [&]() -> const std::optional<std::pair<QByteArray, QByteArray>> & {
-                    auto &memoria = c.classi[size_t(l - 1)];
-                    if (const auto *m = memoria.Trova(*valore))
-                        return *m;
-                    db::Statement &s = cl[size_t(l - 1)];
-                    s.bind(0, db::Value(std::int64_t(*valore)));
-                    s.open();
+                for (int l = 1; l <= 4; ++l) {
+                    const QByteArray codice = f.Campo(c.A + 2 * l - 1);
+                    // Texts carry ";" and line breaks encoded like every text of the set: they are
+                    // compared and written as the database holds them.
+                    const QByteArray desc1 = valuetext::DecodificaValore(f.Campo(c.A + 2 * l));
+                    const QByteArray descrizione = valuetext::DecodificaValore(f.Campo(9 + l));
+                    // An article without a classification at this level: nothing to compare or write.
+                    if (codice.isEmpty())
+                        continue;
+                    const auto valore = intero(codice);
+                    if (!valore)
+                        stopIn(TRuoloFileSet::AnaMag, {rec(r) + QStringLiteral("Valore Codice classif. %1 \"%2\" non valido").arg(l).arg(t(codice))});
+                    const auto riga_ = [&]() -> const std::optional<std::pair<QByteArray, QByteArray>> & {
+                        auto &memoria = c.classi[size_t(l - 1)];
+                        if (const auto *m = memoria.Trova(*valore))
+                            return *m;
+                        db::Statement &s = cl[size_t(l - 1)];
+                        s.bind(0, db::Value(std::int64_t(*valore)));
+                        s.open();
+                        std::optional<std::pair<QByteArray, QByteArray>> trovata;
+                        if (s.next())
+                            trovata = std::make_pair(testo(s, 0), testo(s, 1));
+                        s.close();
+                        memoria.Metti(*valore, trovata);
+                        return *memoria.Trova(*valore);
+                    }();
+                    if (!riga_)
+                        continue;
+                    if (riga_->first != descrizione) {
+                        variazioni = true;
+                        riga(rec(r) + QStringLiteral("rilevata variazione CLASSIFICAZIONE%1.CODICE %2, DESCRIZIONE da \"%3\" a \"%4\"")
+                                          .arg(l).arg(t(codice), t(riga_->first), t(descrizione)));
+                    }
+                    if (riga_->second != desc1) {
+                        variazioni = true;
+                        riga(rec(r) + QStringLiteral("rilevata variazione CLASSIFICAZIONE%1.CODICE %2, DESCRIZIONE1 da \"%3\" a \"%4\"")
+                                          .arg(l).arg(t(codice), t(riga_->second), t(desc1)));
+                    }
+                }
+                const QByteArray codice = valuetext::DecodificaValore(f.Campo(c.A + 9));
+                const QByteArray nriga = f.Campo(c.A + 10);
+                const QByteArray desc1 = valuetext::DecodificaValore(f.Campo(c.A + 11));
+                const QByteArray desc2 = valuetext::DecodificaValore(f.Campo(c.A + 12));
+                // An article without an operational size (always one without extension) carries
+                // neither a row number nor a size code.
+                if (nriga.isEmpty() && codice.isEmpty())
+                    continue;
+                if (!intero(nriga))
+                    stopIn(TRuoloFileSet::AnaMag, {rec(r) + QStringLiteral("Valore NRiga Taglia op. \"%1\" non valido").arg(t(nriga))});
+                if (codice.isEmpty() || desc2.isEmpty())
+                    continue;
+                const auto k = std::make_pair(chiave(codice), chiave(desc2));
+                const auto *taglia = c.taglie.Trova(k);
+                if (!taglia) {
+                    z.bind(0, db::Value(codice));
+                    z.bind(1, db::Value(desc2));
+                    z.open();
                     std::optional<std::pair<QByteArray, QByteArray>> trovata;
-                    if (s.next())
-                        trovata = std::make_pair(testo(s, 0), testo(s, 1));
-                    s.close();
-                    memoria.Metti(*valore, trovata);
-                    return *memoria.Trova(*valore);
-                }();
-                if (!riga_)
+                    if (z.next())
+                        trovata = std::make_pair(z.isNull(0) ? QByteArray() : QByteArray::number(*z.integer(0)), testo(z, 1));
+                    z.close();
+                    c.taglie.Metti(k, trovata);
+                    taglia = c.taglie.Trova(k);
+                }
+                if (!*taglia)
                     continue;
-                if (riga_->first != descrizione) {
+                if ((*taglia)->first != nriga) {
                     variazioni = true;
-                    riga(rec(r) + QStringLiteral("rilevata variazione CLASSIFICAZIONE%1.CODICE %2, DESCRIZIONE da \"%3\" a \"%4\"")
-                                      .arg(l).arg(t(codice), t(riga_->first), t(descrizione)));
+                    riga(rec(r) + QStringLiteral("rilevata variazione taglia operativa %1 (%2), NRIGA da \"%3\" a \"%4\"")
+                                      .arg(t(desc2), t(codice), t((*taglia)->first), t(nriga)));
                 }
-                if (riga_->second != desc1) {
+                if ((*taglia)->second != desc1) {
                     variazioni = true;
-                    riga(rec(r) + QStringLiteral("rilevata variazione CLASSIFICAZIONE%1.CODICE %2, DESCRIZIONE1 da \"%3\" a \"%4\"")
-                                      .arg(l).arg(t(codice), t(riga_->second), t(desc1)));
+                    riga(rec(r) + QStringLiteral("rilevata variazione taglia operativa %1 (%2), DESCRIZIONE1 da \"%3\" a \"%4\"")
+                                      .arg(t(desc2), t(codice), t((*taglia)->second), t(desc1)));
                 }
             }
-            const QByteArray codice = valuetext::DecodificaValore(f.Campo(c.A + 9));
-            const QByteArray nriga = f.Campo(c.A + 10);
-            const QByteArray desc1 = valuetext::DecodificaValore(f.Campo(c.A + 11));
-            const QByteArray desc2 = valuetext::DecodificaValore(f.Campo(c.A + 12));
-            // An article without an operational size (always one without extension) carries
-            // neither a row number nor a size code.
-            if (nriga.isEmpty() && codice.isEmpty())
-                continue;
-            if (!intero(nriga))
-                stop({rec(r) + QStringLiteral("Valore NRiga Taglia op. \"%1\" non valido").arg(t(nriga))});
-            if (codice.isEmpty() || desc2.isEmpty())
-                continue;
-            const auto k = std::make_pair(chiave(codice), chiave(desc2));
-            const auto *taglia = c.taglie.Trova(k);
-            if (!taglia) {
-                z.bind(0, db::Value(codice));
-                z.bind(1, db::Value(desc2));
-                z.open();
-                std::optional<std::pair<QByteArray, QByteArray>> trovata;
-                if (z.next())
-                    trovata = std::make_pair(z.isNull(0) ? QByteArray() : QByteArray::number(*z.integer(0)), testo(z, 1));
-                z.close();
-                c.taglie.Metti(k, trovata);
-                taglia = c.taglie.Trova(k);
-            }
-            if (!*taglia)
-                continue;
-            if ((*taglia)->first != nriga) {
-                variazioni = true;
-                riga(rec(r) + QStringLiteral("rilevata variazione taglia operativa %1 (%2), NRIGA da \"%3\" a \"%4\"")
-                                  .arg(t(desc2), t(codice), t((*taglia)->first), t(nriga)));
-            }
-            if ((*taglia)->second != desc1) {
-                variazioni = true;
-                riga(rec(r) + QStringLiteral("rilevata variazione taglia operativa %1 (%2), DESCRIZIONE1 da \"%3\" a \"%4\"")
-                                  .arg(t(desc2), t(codice), t((*taglia)->second), t(desc1)));
-            }
+        } catch (const EErrore &e) {
+            verificaFallita(TRuoloFileSet::AnaMag, e);
         }
     }
 
@@ -687,18 +1040,41 @@ bool TImportazioneDDT::verifica(TCorsa &c)
 
 void TImportazioneDDT::scrivi(TCorsa &c)
 {
-    // A failed statement: its line and the database's text in the memo, then the stop.
-    auto fallita = [&](int r, const QString &dettaglio, const EErrore &e) {
+    // A failed statement: the record named, its line, why in Italian when it is known, the
+    // database's text, then the stop.
+    auto fallita = [&](TRuoloFileSet ruolo, const QString &dettaglio, const EErrore &e, std::optional<QString> perche) {
         m_avanzamento.Nascondi();
-        riga(rec(r) + QStringLiteral("Acquisizione fallita") + dettaglio);
-        riga(e.Messaggio());
+        const int r = c[ruolo].NumeroRecord();
+        QStringList righe = {c.Identifica(ruolo), rec(r) + QStringLiteral("Acquisizione fallita") + dettaglio};
+        if (perche)
+            righe << *perche;
+        righe << e.Messaggio();
+        for (const QString &testo : righe)
+            riga(testo);
         throw TStop{};
     };
-    auto esegui = [&](db::Statement &s, int r, const QString &dettaglio) {
+    // Runs a statement of the current record of a file. `valori` are the values bound to a
+    // statement of another table than the file's (by parameter, with their columns' names), to
+    // tell which one did not fit; without them the record's fields are looked at.
+    auto esegui = [&](db::Statement &s, TRuoloFileSet ruolo, const QString &dettaglio, const char *tabella,
+                      const std::vector<std::pair<const char *, QByteArray>> &valori = {}) {
         try {
             s.execute();
         } catch (const EErrore &e) {
-            fallita(r, dettaglio, e);
+            std::optional<QString> perche;
+            if (valori.empty()) {
+                perche = c.CampoNonAccettato(ruolo);
+            } else {
+                const std::vector<db::Column> parametri = s.parameters();
+                for (size_t i = 0; !perche && i < valori.size() && i < parametri.size(); ++i) {
+                    db::Column colonna = parametri[i];
+                    colonna.name = valori[i].first;
+                    perche = valoreNonAccettato(valori[i].second, colonna);
+                }
+            }
+            if (!perche)
+                perche = erroreInItaliano(e, q(tabella));
+            fallita(ruolo, dettaglio, e, perche);
         }
     };
 
@@ -716,14 +1092,14 @@ void TImportazioneDDT::scrivi(TCorsa &c)
     };
     // Binds the record's fields to the columns; a value the column cannot take is the statement's
     // failure.
-    auto lega = [&](db::Statement &s, TRuoloFileSet ruolo, const TLettoreFileSpediz &f, int r) {
+    auto lega = [&](db::Statement &s, TRuoloFileSet ruolo, const TLettoreFileSpediz &f) {
         const std::vector<db::Column> &colonne = c.colonne[size_t(ruolo)];
         const int mappate = c.mappate[size_t(ruolo)];
         try {
             for (int i = 0; i < int(colonne.size()); ++i)
                 s.bind(i, i < mappate ? valuetext::ValorePerDatabase(f.Campo(i + 1), colonne[size_t(i)]) : db::Value{});
         } catch (const EErrore &e) {
-            fallita(r, QString(), e);
+            fallita(ruolo, QString(), e, std::nullopt);
         }
     };
     auto fase = [&](TRuoloFileSet ruolo, bool aggiorna, int &contatore) {
@@ -733,8 +1109,8 @@ void TImportazioneDDT::scrivi(TCorsa &c)
         f.Riavvolgi();
         while (f.ProssimoRecord()) {
             passo.Avanza();
-            lega(s, ruolo, f, f.NumeroRecord());
-            esegui(s, f.NumeroRecord(), QString());
+            lega(s, ruolo, f);
+            esegui(s, ruolo, QString(), fileDi(ruolo).tabella);
             ++contatore;
         }
     };
@@ -758,9 +1134,8 @@ void TImportazioneDDT::scrivi(TCorsa &c)
         f.Riavvolgi();
         while (f.ProssimoRecord()) {
             passo.Avanza();
-            const int r = f.NumeroRecord();
-            lega(ddt, TRuoloFileSet::Testate, f, r);
-            esegui(ddt, r, QString());
+            lega(ddt, TRuoloFileSet::Testate, f);
+            esegui(ddt, TRuoloFileSet::Testate, QString(), "DDT");
             ++m_contatori.Testate;
             if (c.D == 0)
                 continue;
@@ -788,13 +1163,18 @@ void TImportazioneDDT::scrivi(TCorsa &c)
                 const db::Value vecchia = nuovo ? db::Value{} : db::Value(**trovato);
                 scrivi[k].bind(0, db::Value(codice));
                 scrivi[k].bind(1, db::Value(descrizione));
-                esegui(scrivi[k], r, (nuovo ? QStringLiteral(" (ins. ") : QStringLiteral(" (agg. ")) + etichetta + u')');
+                esegui(scrivi[k], TRuoloFileSet::Testate,
+                       (nuovo ? QStringLiteral(" (ins. ") : QStringLiteral(" (agg. ")) + etichetta + u')',
+                       kCodici[k].tabella, {{"CODICE", codice}, {"DESCRIZIONE", descrizione}});
                 c.codici[k].Metti(kc, descrizione);
                 log.bind(QStringLiteral("NOME_TABELLA"), q(kCodici[k].tabella));
                 log.bind(QStringLiteral("CODICE"), db::Value(codice));
                 log.bind(QStringLiteral("DESCRIZIONE"), db::Value(descrizione));
                 log.bind(QStringLiteral("DESCRIZIONE_OLD"), vecchia);
-                esegui(log, r, (nuovo ? QStringLiteral(" (agg. log ins. ") : QStringLiteral(" (agg. log agg. ")) + etichetta + u')');
+                esegui(log, TRuoloFileSet::Testate,
+                       (nuovo ? QStringLiteral(" (agg. log ins. ") : QStringLiteral(" (agg. log agg. ")) + etichetta + u')',
+                       "LOG_AGG_TAB", {{"ORA", QByteArray()}, {"OPERATORE", QByteArray()}, {"NOME_TABELLA", QByteArray()},
+                                       {"CODICE", codice}, {"DESCRIZIONE", descrizione}});
                 ++(nuovo ? m_contatori.CodiciAcquisiti : m_contatori.CodiciAggiornati)[k];
             }
         }
@@ -819,9 +1199,8 @@ void TImportazioneDDT::scrivi(TCorsa &c)
         f.Riavvolgi();
         while (f.ProssimoRecord()) {
             passo.Avanza();
-            const int r = f.NumeroRecord();
-            lega(anamag, TRuoloFileSet::AnaMag, f, r);
-            esegui(anamag, r, QString());
+            lega(anamag, TRuoloFileSet::AnaMag, f);
+            esegui(anamag, TRuoloFileSet::AnaMag, QString(), "ANAMAG");
             ++m_contatori.AnaMag;
             if (c.A == 0)
                 continue;
@@ -853,7 +1232,10 @@ void TImportazioneDDT::scrivi(TCorsa &c)
                 k.bind(0, db::Value(std::int64_t(valore)));
                 k.bind(1, valoreONull(descrizione));
                 k.bind(2, valoreONull(desc1));
-                esegui(k, r, (nuova ? QStringLiteral(" (ins. class. %1)") : QStringLiteral(" (agg. class. %1)")).arg(l));
+                esegui(k, TRuoloFileSet::AnaMag,
+                       (nuova ? QStringLiteral(" (ins. class. %1)") : QStringLiteral(" (agg. class. %1)")).arg(l),
+                       l == 1 ? "CLASSIFICAZIONE1" : l == 2 ? "CLASSIFICAZIONE2" : l == 3 ? "CLASSIFICAZIONE3" : "CLASSIFICAZIONE4",
+                       {{"CODICE", codice}, {"DESCRIZIONE", descrizione}, {"DESCRIZIONE1", desc1}});
                 memoria.Metti(valore, std::make_pair(descrizione, desc1));
                 ++(nuova ? m_contatori.ClassAcquisiti : m_contatori.ClassAggiornati)[size_t(l - 1)];
             }
@@ -885,7 +1267,8 @@ void TImportazioneDDT::scrivi(TCorsa &c)
             y.bind(1, db::Value(std::int64_t(numero)));
             y.bind(2, valoreONull(desc1));
             y.bind(3, db::Value(desc2));
-            esegui(y, r, nuova ? QStringLiteral(" (ins. taglia op.)") : QStringLiteral(" (agg. taglia op.)"));
+            esegui(y, TRuoloFileSet::AnaMag, nuova ? QStringLiteral(" (ins. taglia op.)") : QStringLiteral(" (agg. taglia op.)"),
+                   "TAGLIEOPERATIVE", {{"CODICE", codice}, {"NRIGA", nriga}, {"DESCRIZIONE1", desc1}, {"DESCRIZIONE2", desc2}});
             c.taglie.Metti(kt, std::make_pair(QByteArray::number(numero), desc1));
             ++(nuova ? m_contatori.TaglieAcquisiti : m_contatori.TaglieAggiornati);
         }

@@ -4,6 +4,7 @@
 #include "session/errore.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -159,14 +160,47 @@ void TLettoreFileSpediz::Riavvolgi()
     m_ordinale = 0;
 }
 
+namespace {
+
+int campiDi(const QByteArray &riga)
+{
+    return int(std::min<qsizetype>(riga.count(';'), 1 << 30)) + 1;
+}
+
+} // namespace
+
+int TLettoreFileSpediz::CampiIntestazione() const
+{
+    return campiDi(m_intestazione);
+}
+
 int TLettoreFileSpediz::ContaRecord()
 {
     Riavvolgi();
+    m_difforme = {};
+    const int attesi = CampiIntestazione();
     int n = 0;
-    while (ProssimoRecord())
+    while (ProssimoRecord()) {
         ++n;
+        if (m_difforme.record == 0) {
+            const int campi = campiDi(m_riga);
+            if (campi != attesi)
+                m_difforme = {NumeroRecord(), campi};
+        }
+    }
     Riavvolgi();
     return n;
+}
+
+bool TLettoreFileSpediz::VaiARecord(int n)
+{
+    if (n < NumeroRecord() || m_riga.isEmpty())
+        Riavvolgi();
+    while (NumeroRecord() < n || m_riga.isEmpty()) {
+        if (!ProssimoRecord())
+            return false;
+    }
+    return NumeroRecord() == n;
 }
 
 TLettoreSetSpediz::TLettoreSetSpediz(const TSpeedSetSpedizFile &set)

@@ -45,8 +45,19 @@ public:
 
     // Back before the first record.
     void Riavvolgi();
-    // The number of records; the reader is then back before the first one.
+    // The number of records; the reader is then back before the first one. On the way it
+    // notes the first record whose number of fields differs from the header's.
     int ContaRecord();
+    // The header's number of fields, and the first record (its number and its fields) that
+    // ContaRecord found with another number; record 0 when every record agrees.
+    int CampiIntestazione() const;
+    struct TRecordDifforme {
+        int record = 0;
+        int campi = 0;
+    };
+    TRecordDifforme PrimoRecordDifforme() const { return m_difforme; }
+    // Moves to record n (a number NumeroRecord gave); false when there is none.
+    bool VaiARecord(int n);
 
 private:
     std::unique_ptr<QFile> m_file;
@@ -64,6 +75,7 @@ private:
     qint64 m_inizioBlocco = 0;    // the file position of the block's first byte
     bool m_fineFile = false;
     int m_ordinale = 0;
+    TRecordDifforme m_difforme;
 };
 
 // The five files of a set, opened in the set's order.

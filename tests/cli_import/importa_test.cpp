@@ -90,7 +90,8 @@ TEST_F(ImportaCliTest, ImportsASetNamedByItsFilesOrByFolderAndStamp)
     e = spediz({QStringLiteral("importa"), QStringLiteral("--set"), cartella.path(), QLatin1String(kTimbro),
                 QStringLiteral("--si")});
     EXPECT_EQ(e.codice, 1);
-    EXPECT_EQ(e.out.trimmed(), QStringLiteral("Record 2: Valore ID 101 duplicato"));
+    EXPECT_EQ(e.out.trimmed(), QStringLiteral("File testate DDT, record 2: documento linea \"L1\" n° \"\" del 10/12/2026\n"
+                                              "Record 2: Valore ID 101 duplicato"));
     EXPECT_TRUE(e.err.contains(QStringLiteral("Elaborazione interrotta")));
 
     e = spediz({QStringLiteral("importa"), QStringLiteral("--set"), cartella.path()});

@@ -225,72 +225,159 @@ TEST_F(ImportTest, ChecksStopAtTheFirstOffendingRecord)
         const char *nome;
         QStringList esistenti;                  // rows already in the company
         std::function<void(TInsieme &)> cambia;  // the set's change
-        QStringList righe;                      // the memo after the run
+        QString chi;                            // the record named first (none for a header)
+        QStringList righe;                      // the memo after it
     };
+    const QString doc101 = q("File testate DDT, record 2: documento linea \"L1\" n° \"N101\" del 10/12/2026");
+    const QString riga2 = q("File righe DDT, record 2: documento ID 101 (linea \"L1\" n° \"N101\" del 10/12/2026), "
+                            "riga 1, articolo \"ART1\" estensione \"040\"");
+    const QString riga3 = q("File righe DDT, record 3: documento ID 101 (linea \"L1\" n° \"N101\" del 10/12/2026), "
+                            "riga 2, articolo \"ART1\" estensione \"040\"");
+    const QString dati2 = q("File dati spediz., record 2: documento ID 101 (linea \"L1\" n° \"N101\" del 10/12/2026), "
+                            "dati spediz. ID 501");
+    const QString art2 = q("File ana. mag., record 2: articolo \"ART1\" estensione \"040\" (ID 7)");
+    const QString art3 = q("File ana. mag., record 3: articolo \"ART1\" estensione \"040\" (ID 7)");
     const QList<Caso> casi = {
         {"T1", {}, [](TInsieme &s) { s.righe[0][0].replace(0, 3, "1x1"); },
-         {q("Record 2: Valore ID \"1x1\" non valido")}},
+         doc101, {q("Record 2: Valore ID \"1x1\" non valido")}},
         // A value of some MB is quoted by its first 100 characters.
         {"T1 with a value of some MB", {}, [](TInsieme &s) { s.righe[0][0].replace(0, 3, "1x" + QByteArray(3 << 20, 'y')); },
-         {q("Record 2: Valore ID \"1x") + QString(98, u'y') + q("\u2026\" non valido")}},
+         doc101, {q("Record 2: Valore ID \"1x") + QString(98, u'y') + q("\u2026\" non valido")}},
         {"T2", {q("INSERT INTO DDT (ID, NDOCUMENTO) VALUES (101, 'ALTRO')")}, nullptr,
-         {q("Record 2: Valore ID 101 duplicato")}},
+         doc101, {q("Record 2: Valore ID 101 duplicato")}},
         {"T3 after an empty line", {}, [](TInsieme &s) {
              s.righe[0].prepend(QByteArray());
              s.righe[0][1].replace("10/12/2026", "31/02/2026");
          },
+         q("File testate DDT, record 2: documento linea \"L1\" n° \"N101\" del 31/02/2026"),
          {q("Record 2: Valore DATADOCUMENTO \"31/02/2026\" non valido")}},
         // The date is compared as a date, and an empty field matches a NULL column.
         {"T4", {q("INSERT INTO DDT (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
                   "VALUES (900, 'L1', '2026-12-10', 'N101', 'C1')")},
-         nullptr,
+         nullptr, doc101,
          {q("Record 2: Documento duplicato"), q("Linea: \"L1\""), q("Data documento: 10/12/2026"),
           q("N° documento: \"N101\""), q("Codice cliente: \"C1\""), q("Codice fornitore: \"\"")}},
         {"R1", {}, [](TInsieme &s) { s.righe[1][1].replace(0, 3, "abc"); },
+         q("File righe DDT, record 3: documento ID abc, riga 2, articolo \"ART1\" estensione \"040\""),
          {q("Record 3: Valore CODICEDOCUMENTO \"abc\" non valido")}},
         {"R2", {}, [](TInsieme &s) { s.righe[1][0].replace(";1;", ";;"); },
+         q("File righe DDT, record 2: documento ID 101 (linea \"L1\" n° \"N101\" del 10/12/2026), riga , "
+           "articolo \"ART1\" estensione \"040\""),
          {q("Record 2: Valore NRIGA \"\" non valido")}},
         {"R3 numbered after empty lines", {q("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA) VALUES (101, 2)")},
          [](TInsieme &s) { s.righe[1].insert(1, QByteArray()); s.righe[1].insert(1, QByteArray()); },
-         {q("Record 3: Riga documento duplicata"), q("Codice documento: 101"), q("N° Riga: 2")}},
+         riga3, {q("Record 3: Riga documento duplicata"), q("Codice documento: 101"), q("N° Riga: 2")}},
         {"D1", {}, [](TInsieme &s) { s.righe[2][0].replace(0, 3, "5.1"); },
+         q("File dati spediz., record 2: documento ID 101 (linea \"L1\" n° \"N101\" del 10/12/2026), dati spediz. ID 5.1"),
          {q("Record 2: Valore ID (Dati Spediz.) \"5.1\" non valido")}},
         {"D2", {q("INSERT INTO DATI_SPEDIZ (ID, ID_DOC) VALUES (501, 77)")}, nullptr,
-         {q("Record 2: Valore ID (Dati Spediz.) 501 duplicato")}},
+         dati2, {q("Record 2: Valore ID (Dati Spediz.) 501 duplicato")}},
         {"D3", {}, [](TInsieme &s) { s.righe[2][0].replace(";101;", ";x;"); },
+         q("File dati spediz., record 2: documento ID x, dati spediz. ID 501"),
          {q("Record 2: Valore ID_DOC (Dati Spediz.) \"x\" non valido")}},
         {"D4", {q("INSERT INTO DATI_SPEDIZ (ID, ID_DOC) VALUES (9, 101)")}, nullptr,
-         {q("Record 2: Valore ID doc. (Dati Spediz.) 101 duplicato")}},
+         dati2, {q("Record 2: Valore ID doc. (Dati Spediz.) 101 duplicato")}},
         {"A1", {}, [](TInsieme &s) { s.righe[4][1].replace(0, 1, ""); },
+         q("File ana. mag., record 3: articolo \"ART1\" estensione \"040\" (ID )"),
          {q("Record 3: Valore ID Ana. Mag. \"\" non valido")}},
         {"A2", {q("INSERT INTO ANAMAG (ID, CODICE, ESTENSIONE) VALUES (7, 'ART1', NULL)")}, nullptr,
-         {q("Record 2: nel file l'ID 7 presenta CODICE - ESTENSIONE \"ART1\" - \"040\" mentre nella tabella "
-            "presenta CODICE - ESTENSIONE \"ART1\" - \"\"")}},
+         art2, {q("Record 2: nel file l'ID 7 presenta CODICE - ESTENSIONE \"ART1\" - \"040\" mentre nella tabella "
+                  "presenta CODICE - ESTENSIONE \"ART1\" - \"\"")}},
         {"A3", {q("INSERT INTO ANAMAG (ID, CODICE, ESTENSIONE) VALUES (8, 'ART1', '040')")}, nullptr,
-         {q("Record 2: nel file CODICE - ESTENSIONE \"ART1\" - \"040\" presentano l'ID 7 mentre nella tabella "
-            "presentano ID 8")}},
+         art2, {q("Record 2: nel file CODICE - ESTENSIONE \"ART1\" - \"040\" presentano l'ID 7 mentre nella tabella "
+                  "presentano ID 8")}},
         // An empty code is "no classification at this level"; a code that is not a number stops.
         {"V1", {}, [](TInsieme &s) { s.righe[4][1].replace(";3;Giacca;", ";tre;Giacca;"); },
-         {q("Record 3: Valore Codice classif. 3 \"tre\" non valido")}},
+         art3, {q("Record 3: Valore Codice classif. 3 \"tre\" non valido")}},
         {"V4 senza codice taglia", {}, [](TInsieme &s) { s.righe[4][0].replace("DONNA;2;40;040", "DONNA;;40;040"); },
-         {q("Record 2: Valore NRiga Taglia op. \"\" non valido")}},
+         art2, {q("Record 2: Valore NRiga Taglia op. \"\" non valido")}},
         {"V4", {}, [](TInsieme &s) { s.righe[4][0].replace("DONNA;2;40;040", "DONNA;due;40;040"); },
-         {q("Record 2: Valore NRiga Taglia op. \"due\" non valido")}},
+         art2, {q("Record 2: Valore NRiga Taglia op. \"due\" non valido")}},
         // The header of each file must name the table's columns in the table's order.
         {"columns in another order", {}, [](TInsieme &s) {
              s.intestazione[1] = s.nomi[1].join(';');
              s.intestazione[1].replace("CODICEARTICOLO;ESTENSIONECODICE", "ESTENSIONECODICE;CODICEARTICOLO");
          },
-         {q("File righe DDT, colonna 3: nel file \"ESTENSIONECODICE\", nella tabella RIGHEDDT \"CODICEARTICOLO\"")}},
+         QString(), {q("File righe DDT, colonna 3: nel file \"ESTENSIONECODICE\", nella tabella RIGHEDDT \"CODICEARTICOLO\"")}},
         {"a column the table lacks", {}, [](TInsieme &s) { s.intestazione[3] = s.nomi[3].join(';') + ";SCONOSCIUTA"; },
-         {q("File clienti, colonna 29: nel file \"SCONOSCIUTA\", nella tabella CLIENTI nessuna colonna")}},
+         QString(), {q("File clienti, colonna 29: nel file \"SCONOSCIUTA\", nella tabella CLIENTI nessuna colonna")}},
         {"more than 255 columns", {}, [](TInsieme &s) {
              s.intestazione[2] = s.nomi[2].join(';');
              for (int i = s.nomi[2].size(); i < 256; ++i)
                  s.intestazione[2] += ";X" + QByteArray::number(i);
          },
-         {q("Il file dati spediz. ha 256 colonne: ne sono gestite al massimo 255")}},
+         QString(), {q("Il file dati spediz. ha 256 colonne: ne sono gestite al massimo 255")}},
+
+        // Records cut short or carrying more fields than their header.
+        {"a testate record cut short", {}, [](TInsieme &s) { s.righe[0][0].chop(s.righe[0][0].size() - s.righe[0][0].indexOf(";P1;")); },
+         doc101, {q("Record 2: il record ha %1 campi, l'intestazione del file ne ha %2").arg(
+                      QString::number(insieme.nomi[0].indexOf("TAB_INTEGR_PAGAMENT_COD")),
+                      QString::number(insieme.nomi[0].size()))}},
+        {"a righe record of 5 fields", {}, [](TInsieme &s) { s.righe[1][1] = "101;2;ART1;040;Giacca"; },
+         riga3, {q("Record 3: il record ha 5 campi, l'intestazione del file ne ha %1")
+                     .arg(insieme.nomi[1].size())}},
+        {"a clienti record with a field more", {}, [](TInsieme &s) { s.righe[3][0] += ";in più"; },
+         q("File clienti, record 2: cliente \"C1\""),
+         {q("Record 2: il record ha %1 campi, l'intestazione del file ne ha %2")
+              .arg(insieme.nomi[3].size() + 1)
+              .arg(insieme.nomi[3].size())}},
+
+        // The set against itself, by the rules it is held to against the company.
+        {"T2 within the set", {}, [](TInsieme &s) {
+             QByteArray altro = s.righe[0][0];
+             s.righe[0] << altro.replace(";N101;", ";N102;");
+         },
+         q("File testate DDT, record 3: documento linea \"L1\" n° \"N102\" del 10/12/2026"),
+         {q("Record 3: Valore ID 101 duplicato"), q("Già presente nel file testate DDT, record 2: documento linea \"L1\" "
+                                                    "n° \"N101\" del 10/12/2026")}},
+        // Texts are compared as the database compares them, without the blanks at their end.
+        {"T4 within the set, a number with a blank at its end", {}, [](TInsieme &s) {
+             QByteArray altro = s.righe[0][0];
+             s.righe[0] << altro.replace(0, 3, "102").replace(";N101;", ";N101 ;");
+         },
+         q("File testate DDT, record 3: documento linea \"L1\" n° \"N101 \" del 10/12/2026"),
+         {q("Record 3: Documento duplicato"), q("Linea: \"L1\""), q("Data documento: 10/12/2026"),
+          q("N° documento: \"N101 \""), q("Codice cliente: \"C1\""), q("Codice fornitore: \"\""),
+          q("Già presente nel file testate DDT, record 2: documento linea \"L1\" n° \"N101\" del 10/12/2026")}},
+        {"R3 within the set", {}, [](TInsieme &s) { s.righe[1][1].replace("101;2;", "101;1;"); },
+         q("File righe DDT, record 3: documento ID 101 (linea \"L1\" n° \"N101\" del 10/12/2026), riga 1, "
+           "articolo \"ART1\" estensione \"040\""),
+         {q("Record 3: Riga documento duplicata"), q("Codice documento: 101"), q("N° Riga: 1"),
+          q("Già presente nel ") + riga2.mid(0, 1).toLower() + riga2.mid(1)}},
+        {"D2 within the set", {}, [](TInsieme &s) { s.righe[2] << QByteArray(s.righe[2][0]).replace(";101;", ";102;"); },
+         q("File dati spediz., record 3: documento ID 102, dati spediz. ID 501"),
+         {q("Record 3: Valore ID (Dati Spediz.) 501 duplicato"), q("Già presente nel f") + dati2.mid(1)}},
+        {"D4 within the set", {}, [](TInsieme &s) { s.righe[2] << QByteArray(s.righe[2][0]).replace(0, 3, "502"); },
+         q("File dati spediz., record 3: documento ID 101 (linea \"L1\" n° \"N101\" del 10/12/2026), dati spediz. ID 502"),
+         {q("Record 3: Valore ID doc. (Dati Spediz.) 101 duplicato"), q("Già presente nel f") + dati2.mid(1)}},
+        {"A2 within the set", {}, [](TInsieme &s) { s.righe[4][1].replace(0, 11, "7;ART1;042;"); },
+         q("File ana. mag., record 3: articolo \"ART1\" estensione \"042\" (ID 7)"),
+         {q("Record 3: nel file l'ID 7 presenta CODICE - ESTENSIONE \"ART1\" - \"042\" mentre nel record 2 presenta "
+            "CODICE - ESTENSIONE \"ART1\" - \"040\""), q("Già presente nel f") + art2.mid(1)}},
+        {"A3 within the set", {}, [](TInsieme &s) { s.righe[4][1].replace(0, 2, "8;"); },
+         q("File ana. mag., record 3: articolo \"ART1\" estensione \"040\" (ID 8)"),
+         {q("Record 3: nel file CODICE - ESTENSIONE \"ART1\" - \"040\" presentano l'ID 8 mentre nel record 2 presentano "
+            "ID 7"), q("Già presente nel f") + art2.mid(1)}},
+
+        // Lines and shipping data of a document that is nowhere, a line whose article is nowhere.
+        {"a line of no document", {}, [](TInsieme &s) { s.righe[1][1].replace(0, 4, "999;"); },
+         q("File righe DDT, record 3: documento ID 999, riga 2, articolo \"ART1\" estensione \"040\""),
+         {q("Record 3: il documento ID 999 non è né nel file testate DDT né nella ditta")}},
+        {"shipping data of no document", {}, [](TInsieme &s) { s.righe[2][0].replace(";101;", ";999;"); },
+         q("File dati spediz., record 2: documento ID 999, dati spediz. ID 501"),
+         {q("Record 2: il documento ID 999 non è né nel file testate DDT né nella ditta")}},
+        {"a line whose article is nowhere", {q("INSERT INTO ANAMAG (ID, CODICE, ESTENSIONE) VALUES (70, 'ART2', '040')")},
+         [](TInsieme &s) {
+             s.righe[1][0].replace(";ART1;040;", ";ART2;040;");
+             s.righe[1][1].replace(";ART1;040;", ";ART3;040;");
+         },
+         q("File righe DDT, record 3: documento ID 101 (linea \"L1\" n° \"N101\" del 10/12/2026), riga 2, "
+           "articolo \"ART3\" estensione \"040\""),
+         {q("Record 3: l'articolo \"ART3\" estensione \"040\" non è né nel file ana. mag. né nell'anagrafica di magazzino")}},
     };
+    const QStringList tabelle = {q("DDT"), q("RIGHEDDT"), q("DATI_SPEDIZ"), q("CLIENTI"), q("ANAMAG"), q("PAGAMENT"),
+                                 q("PORTO"), q("CLASSIFICAZIONE1"), q("CLASSIFICAZIONE2"), q("CLASSIFICAZIONE3"),
+                                 q("CLASSIFICAZIONE4"), q("TAGLIEOPERATIVE"), q("LOG_AGG_TAB")};
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.nome);
         AmbienteSpediz nuovo(Schema::Company);
@@ -301,7 +388,13 @@ TEST_F(ImportTest, ChecksStopAtTheFirstOffendingRecord)
             c.cambia(s);
         for (const QString &sql : c.esistenti)
             nuovo.esegui(sql);
-        const int ddt = nuovo.colonna(q("SELECT COUNT(*) FROM DDT")).value(0).toInt();
+        auto contenuto = [&] {
+            QStringList righe;
+            for (const QString &tabella : tabelle)
+                righe << tabella + u':' + nuovo.colonna(q("SELECT COUNT(*) FROM %1").arg(tabella)).join(u',');
+            return righe;
+        };
+        const QStringList prima = contenuto();
 
         TInterazioneScriptata u;
         u.RispondiConferma(true);
@@ -310,11 +403,9 @@ TEST_F(ImportTest, ChecksStopAtTheFirstOffendingRecord)
         TImportazioneDDT importazione(nuovo.radice.get(), nuovo.dataModule.get(), u, av);
         importazione.RigaRiepilogo = [&](const QString &r) { righe << r; };
         EXPECT_EQ(importazione.Esegui(s.scrivi(cartellaCaso.path())), TEsito::Interrotta);
-        EXPECT_EQ(righe, c.righe);
+        EXPECT_EQ(righe, c.chi.isEmpty() ? c.righe : QStringList{c.chi} + c.righe);
         EXPECT_EQ(u.Testi(TipoInterazione::Errore), QStringList{q("Elaborazione interrotta")});
-        EXPECT_EQ(nuovo.colonna(q("SELECT COUNT(*) FROM DDT")).value(0).toInt(), ddt);
-        EXPECT_EQ(nuovo.colonna(q("SELECT COUNT(*) FROM ANAMAG")).value(0).toInt(),
-                  c.esistenti.join(u' ').count(q("ANAMAG")));
+        EXPECT_EQ(contenuto(), prima);
     }
 }
 
@@ -435,30 +526,60 @@ TEST_F(ImportTest, WritesDocumentsCodesLogAndSummary)
 
     // The same set again stops at its first document: nothing is imported twice.
     EXPECT_EQ(importa(insieme.scrivi(cartellaApostrofo)), TEsito::Interrotta);
-    EXPECT_EQ(memoSenzaAzzera(), QStringList{q("Record 2: Valore ID 101 duplicato")});
+    EXPECT_EQ(memoSenzaAzzera(), (QStringList{q("File testate DDT, record 2: documento linea \"L1\" n° \"N101\" del 10/12/2026"),
+                                              q("Record 2: Valore ID 101 duplicato")}));
 }
 
-// A statement that fails stops the run with its two lines and leaves nothing of it.
+// A statement that fails stops the run naming the record and, in Italian, the column that did
+// not take its value, with the database's own text after it; nothing of the run is left.
 TEST_F(ImportTest, AFailedStatementRollsBackTheWholeRun)
 {
     struct Caso {
         const char *nome;
+        QStringList esistenti;
         std::function<void(TInsieme &)> cambia;
-        QString riga;       // the first memo line
-        const char *testo;  // a part of the second
+        QStringList righe;  // the memo but its last line, the database's (or the layer's) text
+        const char *testo;  // a part of that last line
     };
+    const QString doc101 = q("File testate DDT, record 2: documento linea \"L1\" n° \"N101\" del 10/12/2026");
     const QList<Caso> casi = {
-        {"an article in phase 5",
+        {"a text too long for its column", {},
          [](TInsieme &s) { s.righe[4][1].replace(0, 13, "7;ART1;040;;;" + QByteArray(100, 'X')); },
-         q("Record 3: Acquisizione fallita"), "truncation"},
-        {"two documents with one ID", [](TInsieme &s) { s.righe[0] << s.righe[0][0]; },
-         q("Record 3: Acquisizione fallita"), "PK_DDT"},
-        {"a date column with a wrong value",
+         {q("File ana. mag., record 3: articolo \"ART1\" estensione \"040\" (ID 7)"), q("Record 3: Acquisizione fallita"),
+          q("Valore troppo lungo per la colonna DESCRIZIONE1: 100 caratteri, al massimo 80")},
+         "truncation"},
+        {"a text beyond what a statement takes", {},
+         [](TInsieme &s) { s.righe[3][0].replace(";Boutique", ";" + QByteArray(40000, 'B')); },
+         {q("File clienti, record 2: cliente \"C1\""), q("Record 2: Acquisizione fallita"),
+          q("Valore troppo lungo per la colonna RAGSOC: 40011 caratteri, al massimo 60")},
+         "troppo lungo"},
+        {"a number out of its column's range", {},
+         [](TInsieme &s) { s.aggiungi(TRuoloFileSet::Righe, {{"CODICEDOCUMENTO", "101"}, {"NRIGA", "3"}, {"CODIVA", "99999999999"}}); },
+         {q("File righe DDT, record 4: documento ID 101 (linea \"L1\" n° \"N101\" del 10/12/2026), riga 3"),
+          q("Record 4: Acquisizione fallita"), q("Valore fuori dei limiti della colonna CODIVA: 99999999999")},
+         "overflow"},
+        {"a text in a number column", {},
+         [](TInsieme &s) { s.aggiungi(TRuoloFileSet::Righe, {{"CODICEDOCUMENTO", "101"}, {"NRIGA", "3"}, {"SCONTO", "dieci"}}); },
+         {q("File righe DDT, record 4: documento ID 101 (linea \"L1\" n° \"N101\" del 10/12/2026), riga 3"),
+          q("Record 4: Acquisizione fallita"), q("Valore non numerico per la colonna SCONTO: \"dieci\"")},
+         "conversion"},
+        {"a key the company holds under another constraint",
+         {q("CREATE UNIQUE INDEX UQ_CLIENTI_RAGSOC ON CLIENTI (RAGSOC)"),
+          q("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('C9', 'Boutique l''Eleganza')")},
+         nullptr,
+         {q("File clienti, record 2: cliente \"C1\""), q("Record 2: Acquisizione fallita"),
+          q("Chiave già presente nella tabella CLIENTI: RAGSOC = 'Boutique l'Eleganza'")},
+         "UQ_CLIENTI_RAGSOC"},
+        {"a date column with a wrong value", {},
          [](TInsieme &s) { s.aggiungi(TRuoloFileSet::Righe, {{"CODICEDOCUMENTO", "101"}, {"NRIGA", "3"}, {"DATACONSEGNA", "32/12/2026"}}); },
-         q("Record 4: Acquisizione fallita"), "32/12/2026"},
-        {"a new code whose description is too long",
+         {q("File righe DDT, record 4: documento ID 101 (linea \"L1\" n° \"N101\" del 10/12/2026), riga 3"),
+          q("Record 4: Acquisizione fallita")},
+         "DATACONSEGNA: '32/12/2026'"},
+        {"a new code whose description is too long", {},
          [](TInsieme &s) { s.righe[0][0].replace(";P1;Rimessa diretta;", ";P1;" + QByteArray(70, 'R') + ";"); },
-         q("Record 2: Acquisizione fallita (ins. pagamento)"), "truncation"},
+         {doc101, q("Record 2: Acquisizione fallita (ins. pagamento)"),
+          q("Valore troppo lungo per la colonna DESCRIZIONE: 70 caratteri, al massimo 60")},
+         "truncation"},
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.nome);
@@ -466,7 +587,10 @@ TEST_F(ImportTest, AFailedStatementRollsBackTheWholeRun)
         TestFolder cartellaCaso;
         TInsieme s(nuovo.database());
         s.righe = insieme.righe;
-        c.cambia(s);
+        if (c.cambia)
+            c.cambia(s);
+        for (const QString &sql : c.esistenti)
+            nuovo.esegui(sql);
         TInterazioneScriptata u;
         u.RispondiConferma(true);
         AvanzamentoRegistrato av;
@@ -474,13 +598,14 @@ TEST_F(ImportTest, AFailedStatementRollsBackTheWholeRun)
         TImportazioneDDT importazione(nuovo.radice.get(), nuovo.dataModule.get(), u, av);
         importazione.RigaRiepilogo = [&](const QString &r) { righe << r; };
         EXPECT_EQ(importazione.Esegui(s.scrivi(cartellaCaso.path())), TEsito::Interrotta);
-        ASSERT_EQ(righe.size(), 2) << righe.join(u'\n').toStdString();
-        EXPECT_EQ(righe[0], c.riga);
-        EXPECT_TRUE(righe[1].contains(q(c.testo))) << righe[1].toStdString();
+        ASSERT_EQ(righe.size(), c.righe.size() + 1) << righe.join(u'\n').toStdString();
+        EXPECT_EQ(righe.mid(0, c.righe.size()), c.righe);
+        EXPECT_TRUE(righe.last().contains(q(c.testo))) << righe.last().toStdString();
         EXPECT_EQ(u.Testi(TipoInterazione::Errore), QStringList{q("Elaborazione interrotta")});
-        for (const char *tabella : {"DDT", "RIGHEDDT", "DATI_SPEDIZ", "CLIENTI", "ANAMAG", "PAGAMENT", "PORTO",
+        for (const char *tabella : {"DDT", "RIGHEDDT", "DATI_SPEDIZ", "ANAMAG", "PAGAMENT", "PORTO",
                                     "CLASSIFICAZIONE1", "LOG_AGG_TAB"})
             EXPECT_EQ(nuovo.colonna(q("SELECT COUNT(*) FROM %1").arg(q(tabella))).value(0), q("0")) << tabella;
+        EXPECT_EQ(nuovo.colonna(q("SELECT COUNT(*) FROM CLIENTI")).value(0), QString::number(c.esistenti.size() / 2));
     }
 }
 
@@ -498,12 +623,21 @@ TEST_F(ImportTest, FieldsBecomeColumnValues)
             campi << r.value(n);
         return campi.join(';');
     }();
-    insieme.righe[1][1] = "101;2;ART1";  // fewer fields than columns: the rest NULL
+    insieme.righe[1][1] = [&] {  // empty fields: NULL
+        QList<QByteArray> campi(insieme.nomi[1].size());
+        campi[0] = "101";
+        campi[1] = "2";
+        campi[2] = "ART1";
+        campi[3] = "040";
+        return campi.join(';');
+    }();
     insieme.righe[2][0].replace(";20261211162805;", ";;");
     insieme.aggiungi(TRuoloFileSet::DatiSpediz, {{"ID", "502"}, {"ID_DOC", "102"}, {"ORARITIRODA", "08:30:00"},
                                                  {"DATAORAREGISTRAZIONE", "11/12/2026 16:28:05"}, {"PESOTOTALE", "1,2,3"}});
+    insieme.aggiungi(TRuoloFileSet::Testate, testata("102"));
     ASSERT_EQ(importa(), TEsito::Interrotta);  // "1.2,3" is no number
-    EXPECT_EQ(memoSenzaAzzera().value(0), q("Record 3: Acquisizione fallita"));
+    EXPECT_EQ(memoSenzaAzzera().mid(1, 2), (QStringList{q("Record 3: Acquisizione fallita"),
+                                                        q("Valore non numerico per la colonna PESOTOTALE: \"1.2,3\"")}));
 
     insieme.righe[2].removeLast();
     insieme.aggiungi(TRuoloFileSet::DatiSpediz, {{"ID", "502"}, {"ID_DOC", "102"}, {"ORARITIRODA", "08:30:00"},
