@@ -14,7 +14,7 @@ namespace cli {
 
 const char *const UsoImporta =
     "spediz importa --testate F --righe F --dati-spediz F --clienti F --anamag F [--si]\n"
-    "               [--accetta-variazioni]\n"
+    "               [--accetta-variazioni] [--timbri-diversi]\n"
     "spediz importa --set CARTELLA TIMBRO [--si] [--accetta-variazioni]\n"
     "  Importa un set di file DDT (testate, righe, dati spediz., clienti, ana. mag.) nel\n"
     "  database della ditta come \"Acquisisci\" della finestra di import: conta i record e chiede\n"
@@ -24,7 +24,8 @@ const char *const UsoImporta =
     "  Con --set i cinque file sono quelli del timbro aaaa_mm_gg_hh_nn_ss nella CARTELLA.\n"
     "  Le variazioni si accettano con --accetta-variazioni; senza, da terminale si chiede la\n"
     "  password dell'utente come fa la finestra, altrimenti l'importazione si ferma senza\n"
-    "  scrivere nulla. Esito 3 quando il file testate non ha documenti.\n";
+    "  scrivere nulla. Cinque file con timbri diversi nel nome (di set diversi) si importano\n"
+    "  insieme solo con --timbri-diversi. Esito 3 quando il file testate non ha documenti.\n";
 
 namespace {
 
@@ -32,8 +33,21 @@ namespace {
 // own password typed at the terminal, as the confirmation window asks it.
 class TInterazioneImporta : public TInterazioneRiga {
 public:
-    TInterazioneImporta(bool confermaSi, bool accettaVariazioni)
-        : TInterazioneRiga(confermaSi), m_accetta(accettaVariazioni) {}
+    TInterazioneImporta(bool confermaSi, bool accettaVariazioni, bool timbriDiversi)
+        : TInterazioneRiga(confermaSi), m_accetta(accettaVariazioni), m_timbriDiversi(timbriDiversi) {}
+
+    // The one question of the import whose Yes is seldom wanted: files of different sets taken
+    // together. --si does not answer it.
+    bool Conferma(QWidget *parent, const QString &testo, TIconaDomanda icona) override
+    {
+        if (icona != TIconaDomanda::AvvisoNo)
+            return TInterazioneRiga::Conferma(parent, testo, icona);
+        QString domanda = testo;
+        domanda.replace(u'\r', u'\n');
+        std::fprintf(stderr, "%s %s\n", domanda.toLocal8Bit().constData(),
+                     m_timbriDiversi ? "Si (--timbri-diversi)" : "No (--timbri-diversi per importarli insieme)");
+        return m_timbriDiversi;
+    }
 
     bool ConfermaPassword(QWidget *parent, const QString &avviso, std::function<QString()> leggiPassword) override
     {
@@ -69,6 +83,7 @@ public:
 
 private:
     bool m_accetta;
+    bool m_timbriDiversi;
 };
 
 // "--set CARTELLA TIMBRO" takes two values: taken out before the other options are read.
@@ -100,7 +115,9 @@ int Importa(const QStringList &argomentiRiga)
                 {"dati-spediz", TRuoloFileSet::DatiSpediz},
                 {"clienti", TRuoloFileSet::Clienti},
                 {"anamag", TRuoloFileSet::AnaMag}};
-    QList<TArgomenti::TOpzione> opzioni{{QStringLiteral("si"), false}, {QStringLiteral("accetta-variazioni"), false}};
+    QList<TArgomenti::TOpzione> opzioni{{QStringLiteral("si"), false},
+                                        {QStringLiteral("accetta-variazioni"), false},
+                                        {QStringLiteral("timbri-diversi"), false}};
     for (const auto &f : file)
         opzioni << TArgomenti::TOpzione{QLatin1String(f.opzione)};
     const TArgomenti letti = TArgomenti::Leggi(argomenti, opzioni);
@@ -118,7 +135,8 @@ int Importa(const QStringList &argomentiRiga)
                 set.SetFile(f.ruolo, QDir().absoluteFilePath(letti.Valore(QLatin1String(f.opzione))));
     }
 
-    TInterazioneImporta utente(letti.Ha(QStringLiteral("si")), letti.Ha(QStringLiteral("accetta-variazioni")));
+    TInterazioneImporta utente(letti.Ha(QStringLiteral("si")), letti.Ha(QStringLiteral("accetta-variazioni")),
+                               letti.Ha(QStringLiteral("timbri-diversi")));
     TInterazioneTemporanea usa(utente);
     TAvanzamentoConsole avanzamento;
     TSessioneCli sessione(letti);

@@ -479,6 +479,26 @@ TImportazioneDDT::TEsito TImportazioneDDT::Esegui(const TSpeedSetSpedizFile &set
             return TEsito::Rifiutata;
         }
     }
+    // Five files picked one by one may come from different sends: their names carry the
+    // stamp of their set, and a mix goes on only when the user says so.
+    QSet<QString> timbri;
+    QStringList elenco;
+    for (const TFileImport &f : kFile) {
+        const QString nome = QFileInfo(set.File(f.ruolo)).fileName();
+        const QString prefisso = PrefissoFileSet(f.ruolo);
+        QString timbro;
+        if (nome.startsWith(prefisso, Qt::CaseInsensitive) && nome.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
+            timbro = nome.mid(prefisso.size(), nome.size() - prefisso.size() - 4);
+            timbri.insert(timbro);
+        }
+        elenco << QStringLiteral("%1: %2").arg(q(f.etichetta), timbro.isEmpty() ? QStringLiteral("nessun timbro nel nome") : timbro);
+    }
+    if (timbri.size() > 1
+        && !m_utente.Conferma(m_finestra,
+                              QStringLiteral("I cinque file non sono dello stesso set (timbri diversi):\r") + elenco.join(u'\r')
+                                  + QStringLiteral("\r\rAcquisire comunque questi file insieme?"),
+                              TIconaDomanda::AvvisoNo))
+        return TEsito::Rifiutata;
     GetTabXForm()->RileggiParametri();
 
     auto corsa = std::make_unique<TCorsa>();

@@ -75,9 +75,22 @@ TEST_F(ImportaCliTest, ImportsASetNamedByItsFilesOrByFolderAndStamp)
     EXPECT_EQ(e.codice, 1);
     EXPECT_TRUE(e.err.trimmed().endsWith(QStringLiteral(": Specificare il file righe DDT"))) << e.err.toStdString();
 
-    e = spediz({QStringLiteral("importa"), QStringLiteral("--testate"), set.FileTestate, QStringLiteral("--righe"),
-                set.FileRighe, QStringLiteral("--dati-spediz"), set.FileDatiSpediz, QStringLiteral("--clienti"),
-                set.FileClienti, QStringLiteral("--anamag"), set.FileAnaMag, QStringLiteral("--si")});
+    // Files of two sets go together only when the command line says so: --si is not enough.
+    const TSpeedSetSpedizFile altro = insieme->scrivi(cartella.path(), QStringLiteral("2026_12_01_09_00_00"));
+    const QStringList cinque = {QStringLiteral("importa"), QStringLiteral("--testate"), set.FileTestate,
+                                QStringLiteral("--righe"), altro.FileRighe, QStringLiteral("--dati-spediz"),
+                                set.FileDatiSpediz, QStringLiteral("--clienti"), set.FileClienti,
+                                QStringLiteral("--anamag"), set.FileAnaMag, QStringLiteral("--si")};
+    e = spediz(cinque);
+    EXPECT_EQ(e.codice, 1);
+    EXPECT_TRUE(e.err.contains(QStringLiteral("I cinque file non sono dello stesso set (timbri diversi):\n"
+                                              "testate DDT: 2026_11_30_08_00_00\nrighe DDT: 2026_12_01_09_00_00\n")))
+        << e.err.toStdString();
+    EXPECT_TRUE(e.err.contains(QStringLiteral("No (--timbri-diversi per importarli insieme)")));
+    EXPECT_FALSE(e.err.contains(QStringLiteral("Trovati")));
+    EXPECT_EQ(documenti(), 0);
+
+    e = spediz(cinque + QStringList{QStringLiteral("--timbri-diversi")});
     EXPECT_EQ(e.codice, 0) << e.err.toStdString();
     const QStringList righe = e.out.split(u'\n', Qt::SkipEmptyParts);
     EXPECT_EQ(righe.value(0), QStringLiteral("Acqusizione completata"));

@@ -609,6 +609,37 @@ TEST_F(ImportTest, AFailedStatementRollsBackTheWholeRun)
     }
 }
 
+// Files of two sets (their names differ in the stamp) go together only when the user says so,
+// asked before anything is opened; files not named as a set's are not asked about.
+TEST_F(ImportTest, FilesOfDifferentSetsAreImportedTogetherOnlyWhenTheUserSaysSo)
+{
+    TSpeedSetSpedizFile set = insieme.scrivi(cartella.path());
+    set.FileRighe = insieme.scrivi(cartella.path(), q("2026_12_12_09_00_00")).FileRighe;
+    EXPECT_EQ(importa(set, false), TEsito::Rifiutata);
+    ASSERT_EQ(utente.Voci().size(), 1);
+    EXPECT_EQ(utente.Voci()[0].tipo, TipoInterazione::ConfermaAvviso);
+    EXPECT_EQ(utente.Voci()[0].testo,
+              q("I cinque file non sono dello stesso set (timbri diversi):\r"
+                "testate DDT: 2026_12_11_16_28_05\rrighe DDT: 2026_12_12_09_00_00\rdati spediz.: 2026_12_11_16_28_05\r"
+                "clienti: 2026_12_11_16_28_05\rana. mag.: 2026_12_11_16_28_05\r\rAcquisire comunque questi file insieme?"));
+    EXPECT_EQ(righeIn("DDT"), 0);
+
+    utente.Azzera();
+    utente.RispondiConferma(true);
+    utente.RispondiConferma(true);
+    TImportazioneDDT importazione(a.radice.get(), a.dataModule.get(), utente, avanzamento);
+    EXPECT_EQ(importazione.Esegui(set), TEsito::Completata);
+    EXPECT_EQ(righeIn("DDT"), 1);
+
+    // Renamed files carry no stamp: nothing to compare.
+    TSpeedSetSpedizFile rinominato = insieme.scrivi(cartella.path(), q("2026_12_13_09_00_00"));
+    const QString righe = cartella.file(q("righe.csv"));
+    ASSERT_TRUE(QFile::rename(rinominato.FileRighe, righe));
+    rinominato.FileRighe = righe;
+    EXPECT_EQ(importa(rinominato), TEsito::Interrotta);  // the document is in the company now
+    EXPECT_EQ(utente.Testi(TipoInterazione::ConfermaAvviso), QStringList());
+}
+
 // How a field becomes a column's value, and the positions D and A taken from the headers.
 TEST_F(ImportTest, FieldsBecomeColumnValues)
 {

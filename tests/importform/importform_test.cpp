@@ -144,6 +144,39 @@ TEST_F(ImportFormTest, APlainFileImportWindowImportsTheFiveFilesOfItsBoxes)
     EXPECT_TRUE(form->ButtonAcquisisci->isEnabled());
 }
 
+// Choosing the testate file fills the boxes of the files of its set that stand beside it; five
+// files of different sets are imported together only after a question whose default is No.
+TEST_F(ImportFormTest, TheTestateFileBringsItsSetAndAMixAsksFirst)
+{
+    apri();
+    db::Database database;
+    database.open(inst.companyDb());
+    TInsieme s(database);
+    s.aggiungi(TRuoloFileSet::Testate, {{"ID", "101"}, {"DATADOCUMENTO", "10/12/2026"}});
+    const TSpeedSetSpedizFile primo = s.scrivi(cartella.path(), q("2026_12_01_08_00_00"));
+    const TSpeedSetSpedizFile secondo = s.scrivi(cartella.path(), q("2026_12_02_08_00_00"));
+    ASSERT_TRUE(QFile::remove(secondo.FileClienti));
+
+    utente.RispondiPercorso(secondo.FileTestate);
+    form->ButtonFileTestate->setFocus();
+    QTest::keyClick(form->ButtonFileTestate, Qt::Key_Space);
+    EXPECT_EQ(caselle(), (QStringList{secondo.FileTestate, secondo.FileRighe, secondo.FileDatiSpediz, QString(),
+                                      secondo.FileAnaMag}));
+
+    form->EditFileClienti->setFocus();
+    QTest::keyClicks(form->EditFileClienti, primo.FileClienti);
+    utente.Azzera();
+    utente.RispondiConferma(false);
+    QTest::keyClick(form->EditFileClienti, Qt::Key_Return);
+    ASSERT_EQ(utente.Voci().size(), 1);
+    EXPECT_EQ(utente.Voci()[0].tipo, TipoInterazione::ConfermaAvviso);
+    EXPECT_TRUE(utente.Voci()[0].testo.startsWith(q("I cinque file non sono dello stesso set (timbri diversi):\r"
+                                                     "testate DDT: 2026_12_02_08_00_00\r")))
+        << utente.Voci()[0].testo.toStdString();
+    EXPECT_TRUE(utente.Voci()[0].testo.contains(q("clienti: 2026_12_01_08_00_00")));
+    EXPECT_EQ(inst.queryCompany(q("SELECT COUNT(*) FROM DDT")), q("0"));
+}
+
 TEST_F(ImportFormTest, CountsTheWaitingSetsAndProposesTheOldest)
 {
     conFtp();

@@ -9,6 +9,7 @@
 #include "ui/dialogs/infoelaborazioneform.h"
 #include "ui/settings/campiimpostazioni.h"
 
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -175,8 +176,21 @@ void TSpedizDDTImportForm::Inizializzazione()
 
 void TSpedizDDTImportForm::scegliFile(QLineEdit *edit, const QString &titolo)
 {
-    if (const auto percorso = InterazioneUtente().ApriFile(this, titolo))
-        edit->setText(*percorso);
+    const auto percorso = InterazioneUtente().ApriFile(this, titolo);
+    if (!percorso)
+        return;
+    edit->setText(*percorso);
+    if (edit != EditFileTestate)
+        return;
+    // The other four files of the same set, when they stand beside it.
+    const TSpeedSetSpedizFile set = TSpeedSetSpedizFile::DaFileTestate(*percorso);
+    const std::pair<TRuoloFileSet, QLineEdit *> altri[] = {{TRuoloFileSet::Righe, EditFileRighe},
+                                                           {TRuoloFileSet::DatiSpediz, EditFileDatiSpediz},
+                                                           {TRuoloFileSet::Clienti, EditFileClienti},
+                                                           {TRuoloFileSet::AnaMag, EditFileAnaMag}};
+    for (const auto &[ruolo, campo] : altri)
+        if (!set.File(ruolo).isEmpty() && QFileInfo(set.File(ruolo)).isFile())
+            campo->setText(set.File(ruolo));
 }
 
 void TSpedizDDTImportForm::ButtonAcquisisciClick()
