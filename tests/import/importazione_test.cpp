@@ -575,6 +575,12 @@ TEST_F(ImportTest, AFailedStatementRollsBackTheWholeRun)
          {q("File righe DDT, record 4: documento ID 101 (linea \"L1\" n° \"N101\" del 10/12/2026), riga 3"),
           q("Record 4: Acquisizione fallita")},
          "DATACONSEGNA: '32/12/2026'"},
+        // A key beyond what a statement takes fails in the checks, named the same way.
+        {"a document line beyond what a statement takes", {},
+         [](TInsieme &s) { s.righe[0][0].replace(";L1;", ";" + QByteArray(40000, 'L') + ";"); },
+         {q("File testate DDT, record 2: documento linea \"") + QString(100, u'L') + q("\u2026\" n° \"N101\" del 10/12/2026"),
+          q("Record 2: Verifica fallita"), q("Valore troppo lungo per la colonna LINEA: 40000 caratteri, al massimo 10")},
+         "troppo lungo"},
         {"a new code whose description is too long", {},
          [](TInsieme &s) { s.righe[0][0].replace(";P1;Rimessa diretta;", ";P1;" + QByteArray(70, 'R') + ";"); },
          {doc101, q("Record 2: Acquisizione fallita (ins. pagamento)"),
