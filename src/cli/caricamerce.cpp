@@ -25,19 +25,12 @@ const char *const UsoCaricaMerce =
     "  --solo-storico il suo file va negli storici senza caricarlo (un carico interrotto dopo\n"
     "  la registrazione). Un carico dello stesso documento in corso su un'altra postazione\n"
     "  ferma questo senza scrivere nulla.\n"
-    "  Esito 1 quando il carico e' rifiutato, fallisce, non si completa la storicizzazione o\n"
-    "  il documento risulta gia' caricato senza una delle due opzioni.\n";
+    "  Esito 1 quando il carico e' rifiutato, fallisce o non si completa la storicizzazione;\n"
+    "  4 senza --si, o quando il documento risulta gia' caricato senza una delle due opzioni.\n";
 
-int CaricaMerce(const QStringList &argomenti)
+int CaricaMerce(const TArgomenti &letti)
 {
-    QStringList opzioni = argomenti;
-    if (opzioni.isEmpty() || opzioni.first().startsWith(QStringLiteral("--")))
-        throw TErroreUso{QStringLiteral("indicare il file di carico (FILE)")};
-    const QString nomeFile = opzioni.takeFirst();
-    const TArgomenti letti = TArgomenti::Leggi(opzioni, {{QStringLiteral("fornitore"), true},
-                                                         {QStringLiteral("si"), false},
-                                                         {QStringLiteral("anche-se-caricato"), false},
-                                                         {QStringLiteral("solo-storico"), false}});
+    const QString nomeFile = letti.Posizionale(0);
     if (!letti.Ha(QStringLiteral("fornitore")))
         throw TErroreUso{QStringLiteral("indicare il fornitore (--fornitore CODICE)")};
     const QString codiceFornitore = letti.Valore(QStringLiteral("fornitore"));
@@ -81,7 +74,10 @@ int CaricaMerce(const QStringList &argomenti)
         }
         StampaRiga(QStringLiteral("Fornitore da assegnare al documento: ") + codiceFornitore + QStringLiteral(" - ")
                    + TSpeedCaricoMerce::RagioneSocialeFornitore(sessione.Sessione(), codiceFornitore).value_or(QString()));
-        if (!letti.Ha(QStringLiteral("si"))) {
+        // Without --si the load is asked at a terminal; otherwise the command stops here.
+        if (!letti.Ha(QStringLiteral("si"))
+            && !(IngressoDaTerminale() && utente.Conferma(nullptr, QStringLiteral("Caricare il documento?"),
+                                                          TIconaDomanda::Domanda))) {
             // What the load with --si would then ask is said now, with the analysis.
             carico.CodiceFornitore = codiceFornitore;
             if (const auto serdoc = carico.DocumentoGiaCaricato())
@@ -105,13 +101,14 @@ int CaricaMerce(const QStringList &argomenti)
     case TCaricamentoMerce::TEsito::Annullato:
         if (soloAnalisi) {
             StampaErrore(QStringLiteral("spediz carica-merce: nessun documento scritto (--si per caricare)"));
-            return EsitoOk;
+            return EsitoNonConfermato;
         }
-        if (!fornitoreRifiutato)
-            StampaErrore(QStringLiteral("spediz carica-merce: documento gia' caricato, non caricato di nuovo "
-                                        "(--anche-se-caricato per caricarlo lo stesso, --solo-storico per spostare "
-                                        "il file negli storici senza caricarlo)"));
-        return EsitoErrore;
+        if (fornitoreRifiutato)
+            return EsitoErrore;
+        StampaErrore(QStringLiteral("spediz carica-merce: documento gia' caricato, non caricato di nuovo "
+                                    "(--anche-se-caricato per caricarlo lo stesso, --solo-storico per spostare "
+                                    "il file negli storici senza caricarlo)"));
+        return EsitoNonConfermato;
     case TCaricamentoMerce::TEsito::NessunFile:
     case TCaricamentoMerce::TEsito::Rifiutato:
     case TCaricamentoMerce::TEsito::Fallito:

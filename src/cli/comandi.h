@@ -1,17 +1,30 @@
 #pragma once
-// The commands of `spediz`. Each takes the arguments after its name and returns its exit status
-// (cli::TEsito); a command is added with one function here and one row in main.cpp.
+// The commands of `spediz`. Each takes its command line as read against its syntax and returns
+// its exit status (cli::TEsito); a command is added with one function here and one row, with its
+// syntax, in main.cpp.
+#include "cli/argomenti.h"
 #include <QStringList>
 
 namespace cli {
 
-int EsportaSpeed(const QStringList &argomenti);
+struct TComando {
+    const char *nome;
+    int (*esegui)(const TArgomenti &argomenti);
+    const char *const *uso;
+    TSintassi sintassi;
+};
+// Every command, in the order of the help (tabella.cpp).
+const QList<TComando> &Comandi();
+// The command of that name; nullptr when there is none.
+const TComando *Comando(const QString &nome);
+
+int EsportaSpeed(const TArgomenti &argomenti);
 extern const char *const UsoEsportaSpeed;
 
-int EsportaArticoli(const QStringList &argomenti);
+int EsportaArticoli(const TArgomenti &argomenti);
 extern const char *const UsoEsportaArticoli;
 
-int Importa(const QStringList &argomenti);
+int Importa(const TArgomenti &argomenti);
 extern const char *const UsoImporta;
 
 } // namespace cli

@@ -1,29 +1,31 @@
 #pragma once
 // The commands of `spediz` that talk to the SpeedLogistik FTP account and mail server, and to
 // DHL's FTP server.
+#include "cli/argomenti.h"
 #include "session/interazione.h"
 
 #include <QStringList>
 
 namespace cli {
 
-int InviaSpeed(const QStringList &argomenti);
+int InviaSpeed(const TArgomenti &argomenti);
 extern const char *const UsoInviaSpeed;
 
-int InviaDHL(const QStringList &argomenti);
+int InviaDHL(const TArgomenti &argomenti);
 extern const char *const UsoInviaDHL;
 
-int ElencaCarichi(const QStringList &argomenti);
+int ElencaCarichi(const TArgomenti &argomenti);
 extern const char *const UsoElencaCarichi;
 
-int CaricaMerce(const QStringList &argomenti);
+int CaricaMerce(const TArgomenti &argomenti);
 extern const char *const UsoCaricaMerce;
 
-int ProponiSet(const QStringList &argomenti);
+int ProponiSet(const TArgomenti &argomenti);
 extern const char *const UsoProponiSet;
 
-// The terminal's messages, with the confirmation of a send answered Yes when the command line
-// says so (--si) and No otherwise: an unattended run never waits for a user.
+// The terminal's messages, with the questions answered Yes when the command line says so (--si);
+// without it a question is asked when standard input is a terminal (Sì/No, default No), and is
+// answered No otherwise: an unattended run never waits for a user.
 class TInterazioneRiga : public TInterazioneConsole {
 public:
     explicit TInterazioneRiga(bool confermaSi) : m_confermaSi(confermaSi) {}

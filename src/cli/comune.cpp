@@ -46,44 +46,6 @@ void IntercettaInterruzioni()
     }).detach();
 }
 
-TArgomenti TArgomenti::Leggi(const QStringList &argomenti, const QList<TOpzione> &opzioniComando)
-{
-    QList<TOpzione> opzioni = opzioniComando;
-    opzioni << TOpzione{QStringLiteral("archivio")} << TOpzione{QStringLiteral("utente")};
-
-    TArgomenti letti;
-    for (qsizetype i = 0; i < argomenti.size(); ++i) {
-        const QString &a = argomenti[i];
-        if (!a.startsWith(QStringLiteral("--"))) {
-            throw TErroreUso{QStringLiteral("argomento inatteso: %1").arg(a)};
-        }
-        QString nome = a.mid(2);
-        std::optional<QString> valore;
-        if (const qsizetype uguale = nome.indexOf(u'='); uguale >= 0) {
-            valore = nome.mid(uguale + 1);
-            nome.truncate(uguale);
-        }
-        const auto trovata = std::find_if(opzioni.cbegin(), opzioni.cend(),
-                                          [&](const TOpzione &o) { return o.nome == nome; });
-        if (trovata == opzioni.cend()) {
-            throw TErroreUso{QStringLiteral("opzione sconosciuta: --%1").arg(nome)};
-        }
-        if (letti.m_valori.contains(nome)) {
-            throw TErroreUso{QStringLiteral("opzione ripetuta: --%1").arg(nome)};
-        }
-        if (trovata->valore && !valore) {
-            if (i + 1 >= argomenti.size()) {
-                throw TErroreUso{QStringLiteral("manca il valore di --%1").arg(nome)};
-            }
-            valore = argomenti[++i];
-        } else if (!trovata->valore && valore) {
-            throw TErroreUso{QStringLiteral("--%1 non prende valori").arg(nome)};
-        }
-        letti.m_valori.insert(nome, valore.value_or(QString()));
-    }
-    return letti;
-}
-
 TSessioneCli::TSessioneCli(const TArgomenti &argomenti)
 {
     if (!argomenti.Ha(QStringLiteral("utente")))
@@ -310,27 +272,61 @@ std::optional<QString> LeggiPassword(const QString &richiesta)
     return QString::fromStdString(riga);
 }
 
+std::optional<QString> LeggiRisposta(const QString &domanda)
+{
+    std::cerr << domanda.toLocal8Bit().constData() << std::flush;
+    std::string riga;
+    if (!leggiRiga(riga))
+        return std::nullopt;
+    if (!riga.empty() && riga.back() == '\r')
+        riga.pop_back();
+    return QString::fromLocal8Bit(riga.data(), qsizetype(riga.size()));
+}
+
 QString UsoOpzioniComuni()
 {
     return QStringLiteral(
         "  --utente N          numero dell'utente (obbligatorio)\n"
         "  --archivio PATH     database della ditta da usare al posto di quello dell'utente;\n"
         "                      senza, la cartella del programma (o SPEDIZ_CARTELLA_HOST)\n"
-        "                      tiene user/user.fdb, che indica l'archivio dell'utente\n");
+        "                      tiene user/user.fdb, che indica l'archivio dell'utente\n"
+        "  --                  ogni parola che segue e' un argomento, anche se comincia con --\n"
+        "Le opzioni vanno in qualsiasi ordine, anche dopo gli argomenti, come --nome valore o\n"
+        "--nome=valore. Da terminale, senza --si, le domande si rispondono con Si o No\n"
+        "(predefinito No); senza terminale la risposta e' No.\n");
 }
 
-QList<TArgomenti::TOpzione> OpzioniFiltro()
+QList<TOpzione> OpzioniFiltro()
 {
-    return {{QStringLiteral("dal")}, {QStringLiteral("al")}, {QStringLiteral("linea")}, {QStringLiteral("status")}};
+    return {{"dal"}, {"al"}, {"linea"}, {"status"}};
+}
+
+QString UsoEsiti()
+{
+    return QStringLiteral(
+        "Esito (uguale per ogni comando):\n"
+        "  0    fatto\n"
+        "  1    non riuscito o rifiutato (il messaggio e' sullo standard error)\n"
+        "  2    riga di comando errata (opzione, valore, data)\n"
+        "  3    niente da fare (nessun DDT, nessun set in attesa, nessun documento nel file)\n"
+        "  4    non confermato (una domanda ha avuto risposta No: senza --si, o dall'utente)\n"
+        "  130  interrotto con SIGINT (Ctrl+C) o SIGTERM\n");
 }
 
 namespace {
 
+// "gg/mm/aaaa", or "gg/mm/aa" with the year of the date fields: below 50 in this century.
 QDate leggiData(const QString &testo, const QString &messaggio)
 {
-    const auto letta = valuetext::LeggiDataOra(testo.toLatin1());
+    QString completo = testo.trimmed();
+    const QStringList parti = completo.split(u'/');
+    if (parti.size() == 3 && parti[2].size() == 2 && parti[2].at(0).isDigit() && parti[2].at(1).isDigit()) {
+        const int anno = parti[2].toInt();
+        completo = parti[0] + u'/' + parti[1] + u'/' + QString::number(anno >= 50 ? 1900 + anno : 2000 + anno);
+    }
+    const auto letta = valuetext::LeggiDataOra(completo.toLatin1());
     if (!letta || !letta->data.isValid() || letta->ora.isValid())
-        throw ESpediz(messaggio);
+        throw TErroreUso{QStringLiteral("%1: %2").arg(messaggio, testo)};
     return letta->data;
 }
 
@@ -350,7 +346,7 @@ TFiltroRiga LeggiFiltroRiga(const TArgomenti &argomenti)
     if (argomenti.Ha(QStringLiteral("al")))
         filtro.al = leggiData(argomenti.Valore(QStringLiteral("al")), QStringLiteral("Data fine non valida"));
     if (filtro.dal.isValid() && filtro.al.isValid() && filtro.al < filtro.dal)
-        throw ESpediz(QStringLiteral("Periodo non valido"));
+        throw TErroreUso{QStringLiteral("Periodo non valido")};
     filtro.linea = argomenti.Valore(QStringLiteral("linea"));
     return filtro;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What every command of `spediz` shares: its options, the session opened the way the module
 // opens it, progress on the terminal and the printing of errors.
+#include "cli/argomenti.h"
 #include "session/avanzamento.h"
 
 #include <QDate>
@@ -18,44 +19,22 @@ class TTabXForm;
 
 namespace cli {
 
-// Exit status of a command.
+// Exit status of a command: one meaning each, for every command.
 enum TEsito {
     EsitoOk = 0,
-    EsitoErrore = 1,         // the operation failed or was refused; the message is on stderr
-    EsitoUso = 2,            // wrong command line
-    EsitoNienteDaFare = 3,   // the query found no document
-    EsitoInterrotto = 130,   // stopped by SIGINT or SIGTERM (128 + SIGINT, as shells report it)
+    EsitoErrore = 1,          // the operation failed or was refused; the message is on stderr
+    EsitoUso = 2,             // wrong command line (an option, a value, a date)
+    EsitoNienteDaFare = 3,    // nothing to do: no document, no set waiting
+    EsitoNonConfermato = 4,   // a question was answered No (without --si, or by the user)
+    EsitoInterrotto = 130,    // stopped by SIGINT or SIGTERM (128 + SIGINT, as shells report it)
 };
+// The table of the exit statuses, as the help prints it.
+QString UsoEsiti();
 
 // From here on SIGINT and SIGTERM ask the running command to stop at its next safe point
 // (EInterruzione); a second one ends the program at once. Called first thing, before any other
 // thread exists: the Firebird client would otherwise take both signals with handlers of its own.
 void IntercettaInterruzioni();
-
-// The options of a command line: "--name value" or "--name=value"; flags take no value.
-class TArgomenti {
-public:
-    struct TOpzione {
-        QString nome;       // without the leading "--"
-        bool valore = true;  // false for a flag
-    };
-
-    // Reads the arguments after the command name against the command's options and the common
-    // ones (--archivio, --utente). Raises TErroreUso when an option is unknown, lacks its value
-    // or is repeated, or when a bare word is given.
-    static TArgomenti Leggi(const QStringList &argomenti, const QList<TOpzione> &opzioni);
-
-    bool Ha(const QString &nome) const { return m_valori.contains(nome); }
-    QString Valore(const QString &nome) const { return m_valori.value(nome); }
-
-private:
-    QHash<QString, QString> m_valori;
-};
-
-// A syntax error of the command line (exit status EsitoUso).
-struct TErroreUso {
-    QString messaggio;
-};
 
 // The session of one command: the user database of the host folder and the user's company
 // database, as a window of the module opens them; or a company database named on the command
@@ -110,9 +89,10 @@ struct TFiltroRiga {
     QString linea;
     int status = 1;  // "Solo blank"
 };
-QList<TArgomenti::TOpzione> OpzioniFiltro();
-// Reads the filter options as the desk reads its controls. A --status outside 0..6 raises
-// TErroreUso; a date or a period the desk refuses raises ESpediz with the desk's message.
+QList<TOpzione> OpzioniFiltro();
+// Reads the filter options as the desk reads its controls. A --status outside 0..6, a date or a
+// period the desk refuses raise TErroreUso, the last two with the desk's message. A year of two
+// digits is read as the date fields read it: below 50 in this century, from 50 in the last.
 TFiltroRiga LeggiFiltroRiga(const TArgomenti &argomenti);
 // The desk's "&Interroga": the filter of either carrier takes the period, line and status
 // choice and fills its session, under the progress caption.
@@ -154,6 +134,10 @@ bool IngressoDaTerminale();
 // A password typed at the terminal without echo after `richiesta` (shown on standard error), or
 // one line of standard input when it is not a terminal; nothing at the end of the input.
 std::optional<QString> LeggiPassword(const QString &richiesta);
+
+// A line typed at the terminal after `domanda` (shown on standard error, the typing echoed);
+// nothing at the end of the input.
+std::optional<QString> LeggiRisposta(const QString &domanda);
 
 // Help text of the common options, for the usage lines of the commands.
 QString UsoOpzioniComuni();

@@ -13,9 +13,8 @@ const char *const UsoElencaCarichi =
     "  Si collega al server FTP di SpeedLogistik (SPEDIZ_FTP_*) e stampa i file di carico merce\n"
     "  in attesa nella cartella comunicazioni_carichi_merce, uno per riga.\n";
 
-int ElencaCarichi(const QStringList &argomenti)
+int ElencaCarichi(const TArgomenti &letti)
 {
-    const TArgomenti letti = TArgomenti::Leggi(argomenti, {});
     TInterazioneRiga utente(false);
     TInterazioneTemporanea usa(utente);
     TAvanzamentoConsole avanzamento;

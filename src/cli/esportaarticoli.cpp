@@ -15,6 +15,7 @@ namespace cli {
 const char *const UsoEsportaArticoli =
     "spediz esporta-articoli (--ordine LINEA GG/MM/AAAA NUMERO | --magazzino) [--tipo-prezzo CODICE]\n"
     "                        [--nome NOME] [--si] FILE\n"
+    "  (--ordine si scrive anche --linea LINEA --data GG/MM/AAAA --numero NUMERO)\n"
     "  L'export dei dati articolo per SpeedLogistik come \"Esporta\" della sua finestra: i pezzi\n"
     "  seriali dell'ordine fornitore indicato (linea di tipo ORDF, data, numero) o di tutto il\n"
     "  registro seriali, una riga per pezzo in ordine di seriale, con il valore dichiarato del\n"
@@ -37,25 +38,16 @@ private:
 
 } // namespace
 
-int EsportaArticoli(const QStringList &argomenti)
+int EsportaArticoli(const TArgomenti &letti)
 {
-    // "--ordine" takes three values and FILE is the last word: both are taken out before the
-    // common reading of the options.
-    QStringList resto = argomenti;
+    const QString file = QFileInfo(letti.Posizionale(0)).absoluteFilePath();
+    // The order: its line, date and number, all three (or --ordine with the three).
     QStringList ordine;
-    const qsizetype posOrdine = resto.indexOf(QStringLiteral("--ordine"));
-    if (posOrdine >= 0) {
-        if (resto.size() < posOrdine + 4)
-            throw TErroreUso{QStringLiteral("--ordine vuole LINEA GG/MM/AAAA NUMERO")};
-        ordine = resto.mid(posOrdine + 1, 3);
-        resto.remove(posOrdine, 4);
-    }
-    if (resto.isEmpty() || resto.last().startsWith(QStringLiteral("--")))
-        throw TErroreUso{QStringLiteral("manca FILE")};
-    const QString file = QFileInfo(resto.takeLast()).absoluteFilePath();
-    const TArgomenti letti = TArgomenti::Leggi(
-        resto, {{QStringLiteral("magazzino"), false}, {QStringLiteral("tipo-prezzo")}, {QStringLiteral("nome")},
-                {QStringLiteral("si"), false}});
+    for (const char *parte : {"linea", "data", "numero"})
+        if (letti.Ha(QLatin1String(parte)))
+            ordine << letti.Valore(QLatin1String(parte));
+    if (!ordine.isEmpty() && ordine.size() < 3)
+        throw TErroreUso{QStringLiteral("l'ordine vuole --linea, --data e --numero (o --ordine LINEA GG/MM/AAAA NUMERO)")};
     const bool magazzino = letti.Ha(QStringLiteral("magazzino"));
     if (magazzino == !ordine.isEmpty())
         throw TErroreUso{QStringLiteral("indicare --ordine LINEA GG/MM/AAAA NUMERO oppure --magazzino")};
@@ -103,7 +95,7 @@ int EsportaArticoli(const QStringList &argomenti)
         return EsitoOk;
     case TExpDatiCarSpeed::TEsito::NonConfermata:
         StampaErrore(QStringLiteral("spediz esporta-articoli: export non confermato (--si per confermare)"));
-        return EsitoErrore;
+        return EsitoNonConfermato;
     case TExpDatiCarSpeed::TEsito::Rifiutata:
     case TExpDatiCarSpeed::TEsito::Annullata:
     case TExpDatiCarSpeed::TEsito::Fallita:

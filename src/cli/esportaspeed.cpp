@@ -18,14 +18,12 @@ const char *const UsoEsportaSpeed =
     "  file in SPEDIZ_DIR_STO_FILE/aaaa/mm e stampa i cinque percorsi. Come la scrivania non\n"
     "  esporta con gli status 0, 5 e 6. Esito 3 quando nessun DDT corrisponde.\n";
 
-int EsportaSpeed(const QStringList &argomenti)
+int EsportaSpeed(const TArgomenti &letti)
 {
-    const TArgomenti letti = TArgomenti::Leggi(argomenti, OpzioniFiltro());
+    const TFiltroRiga scelta = LeggiFiltroRiga(letti);
     TInterazioneRiga utente(false);
     TInterazioneTemporanea usa(utente);
     TAvanzamentoConsole avanzamento;
-
-    const TFiltroRiga scelta = LeggiFiltroRiga(letti);
     // Refused before the query: an export stamps the documents it writes.
     if (!TSpedizioneSpeed::StatusSpedibile(scelta.status, utente))
         return EsitoErrore;

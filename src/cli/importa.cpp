@@ -16,6 +16,7 @@ const char *const UsoImporta =
     "spediz importa --testate F --righe F --dati-spediz F --clienti F --anamag F [--si]\n"
     "               [--accetta-variazioni] [--timbri-diversi]\n"
     "spediz importa --set CARTELLA TIMBRO [--si] [--accetta-variazioni]\n"
+    "  (--set si scrive anche --cartella CARTELLA --timbro TIMBRO)\n"
     "  Importa un set di file DDT (testate, righe, dati spediz., clienti, ana. mag.) nel\n"
     "  database della ditta come \"Acquisisci\" della finestra di import: conta i record e chiede\n"
     "  conferma (--si risponde Si; senza, la risposta e' No e non si importa nulla), verifica\n"
@@ -25,7 +26,8 @@ const char *const UsoImporta =
     "  Le variazioni si accettano con --accetta-variazioni; senza, da terminale si chiede la\n"
     "  password dell'utente come fa la finestra, altrimenti l'importazione si ferma senza\n"
     "  scrivere nulla. Cinque file con timbri diversi nel nome (di set diversi) si importano\n"
-    "  insieme solo con --timbri-diversi. Esito 3 quando il file testate non ha documenti.\n";
+    "  insieme solo con --timbri-diversi. Esito 3 quando il file testate non ha documenti,\n"
+    "  4 quando una domanda resta senza conferma.\n";
 
 namespace {
 
@@ -86,27 +88,17 @@ private:
     bool m_timbriDiversi;
 };
 
-// "--set CARTELLA TIMBRO" takes two values: taken out before the other options are read.
-std::optional<TSpeedSetSpedizFile> estraiSet(QStringList &argomenti)
-{
-    const qsizetype i = argomenti.indexOf(QStringLiteral("--set"));
-    if (i < 0)
-        return std::nullopt;
-    if (i + 2 >= argomenti.size() || argomenti[i + 1].startsWith(QStringLiteral("--"))
-        || argomenti[i + 2].startsWith(QStringLiteral("--")))
-        throw TErroreUso{QStringLiteral("--set vuole la cartella e il timbro del set")};
-    const TSpeedSetSpedizFile set =
-        TSpeedSetSpedizFile::DaTimbro(QDir(argomenti[i + 1]).absolutePath(), argomenti[i + 2]);
-    argomenti.remove(i, 3);
-    return set;
-}
-
 } // namespace
 
-int Importa(const QStringList &argomentiRiga)
+int Importa(const TArgomenti &letti)
 {
-    QStringList argomenti = argomentiRiga;
-    const std::optional<TSpeedSetSpedizFile> daTimbro = estraiSet(argomenti);
+    // The set named by its folder and stamp (--set CARTELLA TIMBRO, or the two options).
+    std::optional<TSpeedSetSpedizFile> daTimbro;
+    if (letti.Ha(QStringLiteral("cartella")) != letti.Ha(QStringLiteral("timbro")))
+        throw TErroreUso{QStringLiteral("--cartella e --timbro vanno insieme (o --set CARTELLA TIMBRO)")};
+    if (letti.Ha(QStringLiteral("cartella")))
+        daTimbro = TSpeedSetSpedizFile::DaTimbro(QDir(letti.Valore(QStringLiteral("cartella"))).absolutePath(),
+                                                 letti.Valore(QStringLiteral("timbro")));
     const struct {
         const char *opzione;
         TRuoloFileSet ruolo;
@@ -115,13 +107,6 @@ int Importa(const QStringList &argomentiRiga)
                 {"dati-spediz", TRuoloFileSet::DatiSpediz},
                 {"clienti", TRuoloFileSet::Clienti},
                 {"anamag", TRuoloFileSet::AnaMag}};
-    QList<TArgomenti::TOpzione> opzioni{{QStringLiteral("si"), false},
-                                        {QStringLiteral("accetta-variazioni"), false},
-                                        {QStringLiteral("timbri-diversi"), false}};
-    for (const auto &f : file)
-        opzioni << TArgomenti::TOpzione{QLatin1String(f.opzione)};
-    const TArgomenti letti = TArgomenti::Leggi(argomenti, opzioni);
-
     TSpeedSetSpedizFile set;
     if (daTimbro) {
         for (const auto &f : file)
@@ -155,10 +140,12 @@ int Importa(const QStringList &argomentiRiga)
         return EsitoNienteDaFare;
     case TImportazioneDDT::TEsito::NonConfermata:
         StampaErrore(QStringLiteral("spediz importa: importazione non confermata (--si per confermare)"));
-        return EsitoErrore;
+        return EsitoNonConfermato;
     case TImportazioneDDT::TEsito::VariazioniNonConfermate:
         StampaErrore(QStringLiteral("spediz importa: variazioni non confermate (--accetta-variazioni per accettarle)"));
-        return EsitoErrore;
+        return EsitoNonConfermato;
+    case TImportazioneDDT::TEsito::TimbriDiversi:
+        return EsitoNonConfermato;
     case TImportazioneDDT::TEsito::Rifiutata:
     case TImportazioneDDT::TEsito::Interrotta:
     case TImportazioneDDT::TEsito::Fallita:

@@ -20,10 +20,28 @@ void TInterazioneRiga::Informazione(QWidget *parent, const QString &testo)
     TInterazioneConsole::Informazione(parent, TestoTerminale(testo));
 }
 
+namespace {
+
+// A Yes/No question at the terminal: Yes only for "s", "si" or "sì" (any case); an empty line,
+// any other answer or the end of the input is No.
+bool chiediSiNo(const QString &domanda)
+{
+    const std::optional<QString> risposta = LeggiRisposta(TestoTerminale(domanda) + QStringLiteral(" (Sì/No) [No]: "));
+    if (!risposta)
+        return false;
+    const QString r = risposta->trimmed().toLower();
+    return r == QStringLiteral("s") || r == QStringLiteral("si") || r == QStringLiteral("sì");
+}
+
+} // namespace
+
 bool TInterazioneRiga::Conferma(QWidget *parent, const QString &testo, TIconaDomanda icona)
 {
-    if (!m_confermaSi)
+    if (!m_confermaSi) {
+        if (IngressoDaTerminale())
+            return chiediSiNo(testo);
         return TInterazioneConsole::Conferma(parent, TestoTerminale(testo), icona);
+    }
     std::fprintf(stderr, "%s Si (--si)\n", TestoTerminale(testo).toLocal8Bit().constData());
     std::fflush(stderr);
     return true;
@@ -33,6 +51,27 @@ int TInterazioneRiga::Scelta(QWidget *parent, const QString &testo, const QStrin
                              TIconaDomanda icona)
 {
     const qsizetype indice = risposte.indexOf(RispostaScelta);
+    if ((RispostaScelta.isEmpty() || indice < 0) && IngressoDaTerminale()) {
+        // The answers numbered; an empty line takes the default one, the end of the input the
+        // last one (the one a closed box gives).
+        std::fprintf(stderr, "%s\n", TestoTerminale(testo).toLocal8Bit().constData());
+        for (qsizetype i = 0; i < risposte.size(); ++i)
+            std::fprintf(stderr, "  %lld) %s\n", static_cast<long long>(i + 1),
+                         TestoTerminale(risposte[i]).remove(u'&').toLocal8Bit().constData());
+        for (int tentativo = 0; tentativo < 3; ++tentativo) {
+            const std::optional<QString> risposta =
+                LeggiRisposta(QStringLiteral("Risposta (1-%1) [%2]: ").arg(risposte.size()).arg(predefinita + 1));
+            if (!risposta)
+                break;
+            if (risposta->trimmed().isEmpty())
+                return predefinita;
+            bool ok = false;
+            const int n = risposta->trimmed().toInt(&ok);
+            if (ok && n >= 1 && n <= risposte.size())
+                return n - 1;
+        }
+        return int(risposte.size()) - 1;
+    }
     if (RispostaScelta.isEmpty() || indice < 0)
         return TInterazioneConsole::Scelta(parent, TestoTerminale(testo), risposte, predefinita, icona);
     std::fprintf(stderr, "%s %s (%s)\n", TestoTerminale(testo).toLocal8Bit().constData(),
@@ -47,6 +86,10 @@ bool TInterazioneRiga::Riepilogo(QWidget *parent, const QString &titolo, const Q
     QStringList righe;
     for (const QString &riga : righeRiepilogo)
         righe << TestoTerminale(riga);
+    if (domanda && !m_confermaSi && IngressoDaTerminale()) {
+        TInterazioneConsole::Riepilogo(parent, TestoTerminale(titolo), righe, false);
+        return chiediSiNo(QStringLiteral("Continuare?"));
+    }
     if (!domanda || !m_confermaSi)
         return TInterazioneConsole::Riepilogo(parent, TestoTerminale(titolo), righe, domanda);
     TInterazioneConsole::Riepilogo(parent, TestoTerminale(titolo), righe, false);

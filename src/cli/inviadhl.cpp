@@ -21,23 +21,16 @@ const char *const UsoInviaDHL =
     "  conferma finale vogliono --si (senza, la risposta e' No e non si invia nulla).\n"
     "  Prima di inviare verifica sul server gli invii rimasti in sospeso (processo terminato,\n"
     "  risposta persa): un file in wla/work segna i suoi DDT, il resto viene rimosso.\n"
-    "  Esito 3 quando nessun DDT corrisponde; 130 quando e' interrotto con SIGINT o SIGTERM.\n";
+    "  Esito 3 quando nessun DDT corrisponde, 4 senza conferma; 130 quando e' interrotto con\n"
+    "  SIGINT o SIGTERM.\n";
 
-int InviaDHL(const QStringList &argomenti)
+int InviaDHL(const TArgomenti &letti)
 {
-    const TArgomenti letti =
-        TArgomenti::Leggi(argomenti, OpzioniFiltro() << TArgomenti::TOpzione{QStringLiteral("si"), false});
+    const TFiltroRiga scelta = LeggiFiltroRiga(letti);
     TInterazioneRiga utente(letti.Ha(QStringLiteral("si")));
     TInterazioneTemporanea usa(utente);
     TAvanzamentoConsole avanzamento;
 
-    TFiltroRiga scelta;
-    try {
-        scelta = LeggiFiltroRiga(letti);
-    } catch (const ESpediz &e) {
-        utente.Avviso(nullptr, e.Messaggio());
-        return EsitoErrore;
-    }
     TSessioneCli sessione(letti);
     if (!sessione.Connessa())
         return EsitoErrore;  // the module's message is on stderr already
@@ -56,7 +49,7 @@ int InviaDHL(const QStringList &argomenti)
         return EsitoNienteDaFare;
     case TSpedizioneDHL::TEsito::NonConfermata:
         StampaErrore(QStringLiteral("spediz invia-dhl: spedizione non confermata (--si per confermare)"));
-        return EsitoErrore;
+        return EsitoNonConfermato;
     case TSpedizioneDHL::TEsito::Bloccata:
         StampaErrore(QStringLiteral("spediz invia-dhl: segnalazioni bloccanti, nessun file inviato"));
         return EsitoErrore;

@@ -21,26 +21,17 @@ const char *const UsoInviaSpeed =
     "  dell'export si da' con --si (senza, la risposta e' No e non si invia nulla).\n"
     "  Prima di inviare verifica sul server gli invii rimasti in sospeso (processo terminato,\n"
     "  risposta persa): un set consegnato segna i suoi DDT, uno incompleto viene rimosso.\n"
-    "  Esito 3 quando nessun DDT corrisponde; 130 quando e' interrotto con SIGINT (Ctrl+C) o\n"
-    "  SIGTERM: il comando si ferma al primo punto sicuro, tiene quanto gia' confermato e\n"
-    "  annulla il resto; un secondo segnale lo termina subito.\n";
+    "  Esito 3 quando nessun DDT corrisponde, 4 senza conferma; 130 quando e' interrotto con\n"
+    "  SIGINT (Ctrl+C) o SIGTERM: il comando si ferma al primo punto sicuro, tiene quanto gia'\n"
+    "  confermato e annulla il resto; un secondo segnale lo termina subito.\n";
 
-int InviaSpeed(const QStringList &argomenti)
+int InviaSpeed(const TArgomenti &letti)
 {
-    const TArgomenti letti =
-        TArgomenti::Leggi(argomenti, OpzioniFiltro() << TArgomenti::TOpzione{QStringLiteral("si"), false});
+    const TFiltroRiga scelta = LeggiFiltroRiga(letti);
     TInterazioneRiga utente(letti.Ha(QStringLiteral("si")));
     TInterazioneTemporanea usa(utente);
     TAvanzamentoConsole avanzamento;
 
-    TFiltroRiga scelta;
-    try {
-        scelta = LeggiFiltroRiga(letti);
-    } catch (const ESpediz &e) {
-        // The desk's reading of its filter controls, with its warnings.
-        utente.Avviso(nullptr, e.Messaggio());
-        return EsitoErrore;
-    }
     TSessioneCli sessione(letti);
     if (!sessione.Connessa())
         return EsitoErrore;  // the module's message is on stderr already
@@ -68,7 +59,7 @@ int InviaSpeed(const QStringList &argomenti)
         return EsitoNienteDaFare;
     case TSpedizioneSpeed::TEsito::NonConfermata:
         StampaErrore(QStringLiteral("spediz invia-speed: spedizione non confermata (--si per confermare)"));
-        return EsitoErrore;
+        return EsitoNonConfermato;
     case TSpedizioneSpeed::TEsito::Rifiutata:
     case TSpedizioneSpeed::TEsito::Fallita:
         break;

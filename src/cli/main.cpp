@@ -13,34 +13,17 @@
 
 namespace {
 
-struct TComando {
-    const char *nome;
-    int (*esegui)(const QStringList &argomenti);
-    const char *const *uso;
-};
-
-// One row per command.
-const TComando kComandi[] = {
-    {"esporta-speed", cli::EsportaSpeed, &cli::UsoEsportaSpeed},
-    {"invia-speed", cli::InviaSpeed, &cli::UsoInviaSpeed},
-    {"invia-dhl", cli::InviaDHL, &cli::UsoInviaDHL},
-    {"elenca-carichi", cli::ElencaCarichi, &cli::UsoElencaCarichi},
-    {"esporta-articoli", cli::EsportaArticoli, &cli::UsoEsportaArticoli},
-    {"carica-merce", cli::CaricaMerce, &cli::UsoCaricaMerce},
-    {"importa", cli::Importa, &cli::UsoImporta},
-    {"proponi-set", cli::ProponiSet, &cli::UsoProponiSet},
-    {"parametri", cli::Parametri, &cli::UsoParametri},
-};
-
 void stampaUso(FILE *uscita)
 {
     std::fputs("uso: spediz COMANDO [opzioni]\n\n", uscita);
-    for (const TComando &c : kComandi) {
+    for (const cli::TComando &c : cli::Comandi()) {
         std::fputs(*c.uso, uscita);
         std::fputs("\n", uscita);
     }
     std::fputs("Opzioni comuni:\n", uscita);
     std::fputs(cli::UsoOpzioniComuni().toLocal8Bit().constData(), uscita);
+    std::fputs("\n", uscita);
+    std::fputs(cli::UsoEsiti().toLocal8Bit().constData(), uscita);
 }
 
 bool chiedeAiuto(const QStringList &argomenti)
@@ -55,16 +38,18 @@ bool chiedeAiuto(const QStringList &argomenti)
 }
 
 // Runs a command; an error that reaches this point is printed once, here, for every command.
-int esegui(const TComando &comando, const QStringList &argomenti)
+int esegui(const cli::TComando &comando, const QStringList &argomenti)
 {
     if (chiedeAiuto(argomenti)) {
         std::fputs(*comando.uso, stdout);
         std::fputs("\nOpzioni comuni:\n", stdout);
         std::fputs(cli::UsoOpzioniComuni().toLocal8Bit().constData(), stdout);
+        std::fputs("\n", stdout);
+        std::fputs(cli::UsoEsiti().toLocal8Bit().constData(), stdout);
         return cli::EsitoOk;
     }
     try {
-        return comando.esegui(argomenti);
+        return comando.esegui(cli::TArgomenti::Leggi(argomenti, comando.sintassi));
     } catch (const cli::TErroreUso &e) {
         cli::StampaErrore(QStringLiteral("spediz %1: %2").arg(QLatin1String(comando.nome), e.messaggio));
         return cli::EsitoUso;
@@ -97,9 +82,8 @@ int main(int argc, char **argv)
         stampaUso(stdout);
         return cli::EsitoOk;
     }
-    for (const TComando &c : kComandi)
-        if (nome == QLatin1String(c.nome))
-            return esegui(c, argomenti);
+    if (const cli::TComando *c = cli::Comando(nome))
+        return esegui(*c, argomenti);
     cli::StampaErrore(QStringLiteral("spediz: comando sconosciuto: %1").arg(nome));
     stampaUso(stderr);
     return cli::EsitoUso;

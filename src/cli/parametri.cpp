@@ -38,34 +38,7 @@ namespace {
 
 using parametri::TipoValore;
 
-// The command line split into the options and the bare words (NOME and VALORE).
-struct TRigaComando {
-    QStringList opzioni;
-    QStringList parole;
-};
-
 const QString kNuovaChiave = QStringLiteral("nuova-chiave");
-
-TRigaComando dividi(const QStringList &argomenti)
-{
-    TRigaComando r;
-    bool soloParole = false;
-    for (qsizetype i = 0; i < argomenti.size(); ++i) {
-        const QString &a = argomenti[i];
-        if (soloParole || !a.startsWith(QStringLiteral("--"))) {
-            r.parole << a;
-        } else if (a == QStringLiteral("--")) {
-            soloParole = true;
-        } else {
-            r.opzioni << a;
-            // Every option of this command but --nuova-chiave takes a value.
-            if (!a.contains(u'=') && a.mid(2) != kNuovaChiave && i + 1 < argomenti.size())
-                r.opzioni << argomenti[++i];
-        }
-    }
-    return r;
-}
-
 // A password never comes as an argument, which every user of the machine can read.
 QString leggiPassword(const QString &nome)
 {
@@ -160,10 +133,11 @@ int imposta(TTabXForm &sessione, const parametri::TParametroModulo &p, const QSt
 
 } // namespace
 
-int Parametri(const QStringList &argomenti)
+int Parametri(const TArgomenti &letti)
 {
-    const TRigaComando riga = dividi(argomenti);
-    const TArgomenti letti = TArgomenti::Leggi(riga.opzioni, {{kNuovaChiave, false}});
+    const struct {
+        QStringList parole;
+    } riga{letti.Posizionali()};
     const bool ricomincia = letti.Ha(kNuovaChiave);
     if (ricomincia && !riga.parole.isEmpty())
         throw TErroreUso{QStringLiteral("--nuova-chiave non va con NOME e VALORE")};

@@ -14,9 +14,8 @@ const char *const UsoProponiSet =
     "  stampa i cinque percorsi, da dare poi a spediz importa. Esito 3 quando non ci sono set\n"
     "  in attesa.\n";
 
-int ProponiSet(const QStringList &argomenti)
+int ProponiSet(const TArgomenti &letti)
 {
-    const TArgomenti letti = TArgomenti::Leggi(argomenti, {});
     TInterazioneRiga utente(false);
     TInterazioneTemporanea usa(utente);
     TAvanzamentoConsole avanzamento;

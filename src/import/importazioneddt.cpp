@@ -498,7 +498,7 @@ TImportazioneDDT::TEsito TImportazioneDDT::Esegui(const TSpeedSetSpedizFile &set
                               QStringLiteral("I cinque file non sono dello stesso set (timbri diversi):\r") + elenco.join(u'\r')
                                   + QStringLiteral("\r\rAcquisire comunque questi file insieme?"),
                               TIconaDomanda::AvvisoNo))
-        return TEsito::Rifiutata;
+        return TEsito::TimbriDiversi;
     GetTabXForm()->RileggiParametri();
 
     auto corsa = std::make_unique<TCorsa>();

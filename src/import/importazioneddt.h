@@ -50,6 +50,7 @@ public:
         NonConfermata,            // the user answered No to the run's question
         Interrotta,               // a check or a write stopped the run ("Elaborazione interrotta")
         VariazioniNonConfermate,  // the changes to classifications or sizes were not confirmed
+        TimbriDiversi,            // files of different sets, not to be imported together
         Fallita,                  // a database error outside the statements of the rows (e.g. the commit)
     };
 

@@ -178,9 +178,9 @@ TEST_F(CliTest, FailuresPrintTheMessageAndExitNonZero)
          "Manca l'impostazione del trasportatore"},
         {{"esporta-speed", "--utente", "1"}, "SPEDIZ_DIR_STO_FILE", 1,
          "Configurazione incompleta:\nDirectory storico file su disco mancante"},
-        {{"esporta-speed", "--utente", "1", "--dal", "31/02/2026"}, nullptr, 1, "Data inizio non valida"},
-        {{"esporta-speed", "--utente", "1", "--al", "domani"}, nullptr, 1, "Data fine non valida"},
-        {{"esporta-speed", "--utente", "1", "--dal", "10/12/2026", "--al", "09/12/2026"}, nullptr, 1,
+        {{"esporta-speed", "--utente", "1", "--dal", "31/02/2026"}, nullptr, 2, "Data inizio non valida: 31/02/2026"},
+        {{"esporta-speed", "--utente", "1", "--al", "domani"}, nullptr, 2, "Data fine non valida: domani"},
+        {{"esporta-speed", "--utente", "1", "--dal", "10/12/2026", "--al", "09/12/26"}, nullptr, 2,
          "Periodo non valido"},
         {{"esporta-speed", "--utente", "1", "--status", "6"}, nullptr, 1,
          "Spedizione non consentita con il filtro Status:\n- Tutto\n- Accettato\n- Etichettato"},
@@ -293,7 +293,7 @@ TEST_F(CliTest, EsportaArticoliWritesTheFileOfTheWindowsExport)
 
     // Without a price type the export asks, and the answer is No without --si.
     const Esito senzaPrezzo = spediz({"esporta-articoli", "--utente", "1", "--magazzino", uscita.file("tutto")});
-    EXPECT_EQ(senzaPrezzo.codice, 1);
+    EXPECT_EQ(senzaPrezzo.codice, 4);
     EXPECT_TRUE(senzaPrezzo.errori.contains(QStringLiteral("Non è stato impostato il tipo prezzo")))
         << senzaPrezzo.errori.toStdString();
     EXPECT_FALSE(QFile::exists(uscita.file("tutto.csv")));

@@ -107,7 +107,8 @@ TEST_F(CaricaMerceCliTest, OptionsAnalysisSupplierAndExitCodes)
         {"help", {q("--help")}, 0, {q("spediz carica-merce FILE --fornitore CODICE")}},
         {"no file", {q("--fornitore"), q("F01")}, 2, {q("spediz carica-merce: indicare il file di carico (FILE)")}},
         {"no supplier", {q("carico.csv")}, 2, {q("spediz carica-merce: indicare il fornitore (--fornitore CODICE)")}},
-        {"analysis only", {q("carico.csv"), q("--fornitore"), q("F01")}, 0,
+        // The file anywhere among the options, and the value of an option after "=".
+        {"analysis only", {q("--fornitore=F01"), q("carico.csv")}, 4,
          {q("Data documento: 31/12/2026"), q("N° documento: B-778"), q("Totale righe: 2"),
           q("Fornitore indicato dalla logistica: LANIFICIO SRL"),
           q("Fornitore da assegnare al documento: F01 - Lanificio di prova"),
@@ -142,7 +143,7 @@ TEST_F(CaricaMerceCliTest, ControlCharactersOfTheFileDoNotReachTheTerminal)
             "CAR;31/12/2026;B\x1b[5m\x07-1;1;LANIFICIO\x1b[2J\x9d" "1m SRL;;;;;;;;;;ABCDEFGHIJKL-S01;X\r\n");
     f.close();
     const Esito e = spediz({q("carica-merce"), q("esc.csv"), q("--fornitore"), q("F01")});
-    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_EQ(e.codice, 4) << e.err.toStdString();
     EXPECT_TRUE(e.out.contains(q("N° documento: B?[5m?-1"))) << e.out.toStdString();
     EXPECT_TRUE(e.out.contains(q("Fornitore indicato dalla logistica: LANIFICIO?[2J?1m SRL"))) << e.out.toStdString();
     for (const QString &testo : {e.out, e.err})
@@ -163,14 +164,14 @@ TEST_F(CaricaMerceCliTest, LoadsWithSiAndLoadsTheSameReceiptAgainOnlyWhenToldTo)
     metti();
     // The analysis alone says so too, and writes nothing.
     e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01")});
-    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_EQ(e.codice, 4) << e.err.toStdString();
     EXPECT_TRUE(e.out.contains(q("Documento gia' caricato: CAR00001 (con --si si carica di nuovo solo con "
                                  "--anche-se-caricato; --solo-storico sposta il file negli storici senza caricarlo)")))
         << e.out.toStdString();
     EXPECT_EQ(documenti(), q("1"));
 
     e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si")});
-    EXPECT_EQ(e.codice, 1);
+    EXPECT_EQ(e.codice, 4);
     EXPECT_TRUE(e.err.contains(q("risulta già caricato (CAR00001)"))) << e.err.toStdString();
     EXPECT_TRUE(e.err.contains(q("--anche-se-caricato")));
     EXPECT_EQ(documenti(), q("1"));
@@ -194,8 +195,9 @@ TEST_F(CaricaMerceCliTest, LoadsWithSiAndLoadsTheSameReceiptAgainOnlyWhenToldTo)
 
 
 // Two loads of one receipt started together on two workstations: the document is booked once.
-// The load that comes second either finds the first one still at work or, once it has
-// committed, finds its document; it says which and writes nothing.
+// The load that comes second finds the first one still at work, or its document once it has
+// committed, or (on a busy machine, when the first has already moved the file into the
+// histories) no file left to download; it says which and writes nothing.
 TEST_F(CaricaMerceCliTest, TwoLoadsOfOneReceiptAtOnceBookItOnce)
 {
     constexpr int kPezzi = 3000;  // a load long enough for the two to overlap
@@ -226,9 +228,14 @@ TEST_F(CaricaMerceCliTest, TwoLoadsOfOneReceiptAtOnceBookItOnce)
     for (const Esito &e : esiti) {
         if (e.codice == 0)
             continue;
-        EXPECT_EQ(e.codice, 1);
-        EXPECT_TRUE(e.err.contains(q("è in caricamento su un'altra postazione")) || e.err.contains(q("risulta già caricato")))
-            << e.err.toStdString();
+        // Refused while the other loads it (1), or found loaded and not loaded again (4).
+        if (e.err.contains(q("risulta già caricato")))
+            EXPECT_EQ(e.codice, 4);
+        else
+            EXPECT_TRUE(e.codice == 1
+                        && (e.err.contains(q("è in caricamento su un'altra postazione"))
+                            || e.err.contains(q("Errore durante lo scaricamento del file \"grande.csv\""))))
+                << e.codice << "\n" << e.err.toStdString();
         EXPECT_FALSE(e.err.contains(q("Storicizzazione fallita"))) << e.err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(remoto() + q("/grande.csv")));

@@ -65,7 +65,7 @@ TEST_F(ImportaCliTest, ImportsASetNamedByItsFilesOrByFolderAndStamp)
     const TSpeedSetSpedizFile set = insieme->scrivi(cartella.path(), QLatin1String(kTimbro));
 
     Esito e = spediz({QStringLiteral("importa"), QStringLiteral("--set"), cartella.path(), QLatin1String(kTimbro)});
-    EXPECT_EQ(e.codice, 1) << e.err.toStdString();
+    EXPECT_EQ(e.codice, 4) << e.err.toStdString();
     EXPECT_TRUE(e.err.contains(QStringLiteral("Trovati\n1 record testate\n1 record righe\n0 record dati spediz."))) << e.err.toStdString();
     EXPECT_TRUE(e.err.contains(QStringLiteral("spediz importa: importazione non confermata (--si per confermare)")));
     EXPECT_EQ(documenti(), 0);
@@ -82,7 +82,7 @@ TEST_F(ImportaCliTest, ImportsASetNamedByItsFilesOrByFolderAndStamp)
                                 set.FileDatiSpediz, QStringLiteral("--clienti"), set.FileClienti,
                                 QStringLiteral("--anamag"), set.FileAnaMag, QStringLiteral("--si")};
     e = spediz(cinque);
-    EXPECT_EQ(e.codice, 1);
+    EXPECT_EQ(e.codice, 4);
     EXPECT_TRUE(e.err.contains(QStringLiteral("I cinque file non sono dello stesso set (timbri diversi):\n"
                                               "testate DDT: 2026_11_30_08_00_00\nrighe DDT: 2026_12_01_09_00_00\n")))
         << e.err.toStdString();
@@ -109,7 +109,37 @@ TEST_F(ImportaCliTest, ImportsASetNamedByItsFilesOrByFolderAndStamp)
 
     e = spediz({QStringLiteral("importa"), QStringLiteral("--set"), cartella.path()});
     EXPECT_EQ(e.codice, 2);
-    EXPECT_TRUE(e.err.contains(QStringLiteral("--set vuole la cartella e il timbro del set")));
+    EXPECT_TRUE(e.err.contains(QStringLiteral("--set vuole CARTELLA TIMBRO (oppure --cartella CARTELLA --timbro TIMBRO)")))
+        << e.err.toStdString();
+}
+
+// On a terminal without --si the question is asked (Sì/No, default No); without a terminal the
+// answer stays No (the other tests). The terminal is a pseudo-terminal that `script` opens.
+TEST_F(ImportaCliTest, OnATerminalTheQuestionIsAsked)
+{
+    insieme->scrivi(cartella.path(), QLatin1String(kTimbro));
+    auto suTerminale = [&](const QByteArray &risposte) {
+        const QString comando = QStringLiteral("'%1' importa --set '%2' %3 --utente %4")
+                                    .arg(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"), cartella.path(),
+                                         QLatin1String(kTimbro))
+                                    .arg(TestInstallation::kUtente);
+        QProcess p;
+        p.start(QStringLiteral("script"), {QStringLiteral("-qec"), comando, QStringLiteral("/dev/null")});
+        EXPECT_TRUE(p.waitForStarted());
+        p.write(risposte);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return Esito{p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()), QString()};
+    };
+    Esito e = suTerminale("\n");
+    EXPECT_EQ(e.codice, 4) << e.out.toStdString();
+    EXPECT_TRUE(e.out.contains(QStringLiteral("Effettuare l'acquisizione?"))) << e.out.toStdString();
+    EXPECT_TRUE(e.out.contains(QStringLiteral("(Sì/No) [No]:"))) << e.out.toStdString();
+    EXPECT_EQ(documenti(), 0);
+
+    e = suTerminale("sì\n");
+    EXPECT_EQ(e.codice, 0) << e.out.toStdString();
+    EXPECT_TRUE(e.out.contains(QStringLiteral("Acqusizione completata"))) << e.out.toStdString();
+    EXPECT_EQ(documenti(), 1);
 }
 
 TEST_F(ImportaCliTest, VariationsStopUnlessAccepted)
@@ -122,7 +152,7 @@ TEST_F(ImportaCliTest, VariationsStopUnlessAccepted)
         QStringLiteral("Record 2: rilevata variazione CLASSIFICAZIONE1.CODICE 1, DESCRIZIONE da \"VECCHIA\" a \"BD\"");
 
     Esito e = spediz(importa);
-    EXPECT_EQ(e.codice, 1);
+    EXPECT_EQ(e.codice, 4);
     EXPECT_EQ(e.out.trimmed(), variazione);
     EXPECT_TRUE(e.err.contains(QStringLiteral("variazioni non confermate (--accetta-variazioni per accettarle)")));
     EXPECT_EQ(documenti(), 0);

@@ -110,7 +110,7 @@ TEST(InvioDHLCli, SummaryConfirmationAndExitCodes)
         QStringList messaggi;  // on standard error, in this order
         bool inviato;
     } casi[] = {
-        {"senza --si", [](InvioDHLCli &i) { i.documento(1, "ECX", true); }, {}, 1,
+        {"senza --si", [](InvioDHLCli &i) { i.documento(1, "ECX", true); }, {}, 4,
          {q("Domanda senza risposta (No): Avviare la verifica di 1 DDT per la spedizione?"),
           q("spediz invia-dhl: spedizione non confermata (--si per confermare)")},
          false},

@@ -178,7 +178,7 @@ TEST_F(InvioCliTest, ConfirmationConnectionAndExitCodes)
         int codice;
         QStringList messaggi;
     } casi[] = {
-        {"no --si", [] {}, {}, 1,
+        {"no --si", [] {}, {}, 4,
          {QStringLiteral("Domanda senza risposta (No): Avviare l'export di %1 DDT?").arg(daInviare),
           QStringLiteral("spedizione non confermata (--si per confermare)")}},
         {"no document", [] {}, {QStringLiteral("--linea"), QStringLiteral("NESSUNA"), QStringLiteral("--si")}, 3,
@@ -186,7 +186,7 @@ TEST_F(InvioCliTest, ConfirmationConnectionAndExitCodes)
         {"FTP server down", [&] { ftp.stop(); }, {QStringLiteral("--si")}, 1,
          {QStringLiteral("Errore: Impossibile stabilire la connsessione FTP:\n"),
           QStringLiteral("Attenzione: E' attiva l'opzione di caricamento FTP dei file ma il collegamento FTP non è attivo")}},
-        {"bad date", [] {}, {QStringLiteral("--dal"), QStringLiteral("31/02/2026"), QStringLiteral("--si")}, 1,
+        {"bad date", [] {}, {QStringLiteral("--dal"), QStringLiteral("31/02/2026"), QStringLiteral("--si")}, 2,
          {QStringLiteral("Data inizio non valida")}},
         {"unknown option", [] {}, {QStringLiteral("--vettore"), QStringLiteral("2")}, 2,
          {QStringLiteral("spediz invia-speed: opzione sconosciuta: --vettore")}},

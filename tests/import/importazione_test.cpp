@@ -621,7 +621,7 @@ TEST_F(ImportTest, FilesOfDifferentSetsAreImportedTogetherOnlyWhenTheUserSaysSo)
 {
     TSpeedSetSpedizFile set = insieme.scrivi(cartella.path());
     set.FileRighe = insieme.scrivi(cartella.path(), q("2026_12_12_09_00_00")).FileRighe;
-    EXPECT_EQ(importa(set, false), TEsito::Rifiutata);
+    EXPECT_EQ(importa(set, false), TEsito::TimbriDiversi);
     ASSERT_EQ(utente.Voci().size(), 1);
     EXPECT_EQ(utente.Voci()[0].tipo, TipoInterazione::ConfermaAvviso);
     EXPECT_EQ(utente.Voci()[0].testo,
