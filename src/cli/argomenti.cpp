@@ -7,7 +7,7 @@ namespace cli {
 
 QList<TOpzione> OpzioniComuni()
 {
-    return {{"archivio"}, {"utente"}};
+    return {{"archivio"}, {"utente"}, {"traccia", false}};
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "base/errore.h"
 #include "base/interruzione.h"
 #include "base/piattaforma.h"
+#include "base/traccia.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -49,7 +50,10 @@ int esegui(const cli::TComando &comando, const QStringList &argomenti)
         return cli::EsitoOk;
     }
     try {
-        return comando.esegui(cli::TArgomenti::Leggi(argomenti, comando.sintassi));
+        const cli::TArgomenti letti = cli::TArgomenti::Leggi(argomenti, comando.sintassi);
+        if (letti.Ha(QStringLiteral("traccia")))
+            traccia::Attiva();
+        return comando.esegui(letti);
     } catch (const cli::TErroreUso &e) {
         cli::StampaErrore(QStringLiteral("spediz %1: %2").arg(QLatin1String(comando.nome), e.messaggio));
         return cli::EsitoUso;

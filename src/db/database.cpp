@@ -1,4 +1,6 @@
 #include "db/database.h"
+
+#include "base/traccia.h"
 #include "db/firebird.h"
 #include "db/textcodec.h"
 
@@ -72,6 +74,7 @@ Database::~Database()
 void Database::open(const QString &connectionString, const Credentials &credentials)
 {
     close();
+    qCDebug(tracciaDb).noquote() << QStringLiteral("collegamento a %1").arg(connectionString);
     guarded([&] {
         Status status;
         const QByteArray dpb = dpbFor(credentials, false);
@@ -162,6 +165,7 @@ void Transaction::start(Database &database, TransactionKind kind)
     if (!database.isConnected())
         throw Error(QStringLiteral("Database non connesso"));
     m_database = &database;
+    qCDebug(tracciaDb) << "inizio transazione";
     guarded([&] {
         Status status;
         const QByteArray tpb = tpbFor(kind);
@@ -181,6 +185,7 @@ void Transaction::commit()
 {
     if (!m_transaction)
         throw Error(QStringLiteral("Transazione non attiva"));
+    qCDebug(tracciaDb) << "commit";
     guarded([&] {
         Status status;
         m_transaction->commit(status.get());
@@ -202,6 +207,7 @@ void Transaction::rollback()
 {
     if (!m_transaction)
         return;
+    qCDebug(tracciaDb) << "rollback";
     guarded([&] {
         Status status;
         m_transaction->rollback(status.get());
@@ -280,6 +286,8 @@ ParsedSql parseNamedParameters(const QString &sql)
 Statement::Statement(Transaction &transaction, const QString &sql)
     : m_transaction(&transaction)
 {
+    // The statement's text only: its values are bound, and never traced.
+    qCDebug(tracciaDb).noquote() << QStringLiteral("preparazione: %1").arg(sql.simplified());
     const ParsedSql parsed = parseNamedParameters(sql);
     m_paramNames = parsed.names;
     m_params.resize(m_paramNames.size());

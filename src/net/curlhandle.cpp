@@ -2,7 +2,7 @@
 
 #include "base/interruzione.h"
 #include "base/memoria.h"
-
+#include "base/traccia.h"
 #include <algorithm>
 #include <cctype>
 #include <mutex>
@@ -90,6 +90,61 @@ void CurlHandle::reset(const QByteArray &url, const QByteArray &protocol, const 
     curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, long(timeouts.stall.count()));
     // Idle control connections survive a desk left open; a dead one is replaced on next use.
     curl_easy_setopt(m_curl, CURLOPT_TCP_KEEPALIVE, 1L);
+
+    m_smtp = protocol.startsWith("smtp");
+    m_inAuth = false;
+    if ((m_smtp ? tracciaSmtp() : tracciaFtp()).isDebugEnabled()) {
+        curl_easy_setopt(m_curl, CURLOPT_DEBUGFUNCTION, &CurlHandle::onDebug);
+        curl_easy_setopt(m_curl, CURLOPT_DEBUGDATA, this);
+        curl_easy_setopt(m_curl, CURLOPT_VERBOSE, 1L);
+    }
+}
+
+// The commands and replies, and libcurl's own notes; never the data (files, the mail's body).
+int CurlHandle::onDebug(CURL *, curl_infotype type, char *data, size_t size, void *self)
+{
+    if (type != CURLINFO_TEXT && type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT)
+        return 0;
+    auto *handle = static_cast<CurlHandle *>(self);
+    for (QByteArray line : QByteArray(data, qsizetype(size)).split('\n')) {
+        while (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            handle->traccia(type, line);
+    }
+    return 0;
+}
+
+void CurlHandle::traccia(curl_infotype type, QByteArray line)
+{
+    const char *verso = "* ";
+    if (type == CURLINFO_HEADER_OUT) {
+        verso = "> ";
+        const QByteArray comando = line.left(5).toUpper();
+        if (m_inAuth) {
+            line = "****";  // the answer to a challenge of the AUTH exchange
+        } else if (comando == "PASS ") {
+            line = "PASS ****";
+        } else if (comando == "AUTH ") {
+            // The mechanism stays; an initial response would carry user and password.
+            const qsizetype spazio = line.indexOf(' ', 5);
+            if (spazio >= 0)
+                line = line.left(spazio) + " ****";
+            m_inAuth = !line.mid(5).toUpper().startsWith("TLS") && !line.mid(5).toUpper().startsWith("SSL");
+        }
+    } else if (type == CURLINFO_HEADER_IN) {
+        verso = "< ";
+        // A challenge (334) goes on with the exchange; any other reply ends it.
+        if (m_inAuth && isReplyCode(line) && !line.startsWith("334"))
+            m_inAuth = false;
+    }
+    QString testo = withoutPassword(QString::fromUtf8(line), m_password);
+    if (m_password.size() >= 4)
+        testo.replace(QString::fromLatin1(m_password.toBase64()), QStringLiteral("****"));
+    if (m_smtp)
+        qCDebug(tracciaSmtp).noquote() << verso + testo;
+    else
+        qCDebug(tracciaFtp).noquote() << verso + testo;
 }
 
 void CurlHandle::dropConnections()

@@ -43,6 +43,9 @@ public:
 
 private:
     static size_t onHeader(char *data, size_t size, size_t count, void *self);
+    static int onDebug(CURL *curl, curl_infotype type, char *data, size_t size, void *self);
+    // One line of the dialogue into the trace, with what would show a password blanked.
+    void traccia(curl_infotype type, QByteArray line);
     void closeQuietly();
     void freeLists();
 
@@ -52,6 +55,8 @@ private:
     QByteArray m_user, m_password;
     QByteArray m_partialReply; // the lines of a multi-line reply read so far
     QString m_errorReply;
+    bool m_smtp = false;     // which trace the dialogue goes to
+    bool m_inAuth = false;   // between an AUTH command and its final reply
     std::chrono::seconds m_closingLimit = Timeouts().closing;
 };
 

@@ -135,8 +135,17 @@ private:
 TEST_F(InvioCliTest, SendExportsUploadsMailsAndMarksTheDocumentsInviato)
 {
     const int giaInviati = contaDDT(QStringLiteral("INVIATO"));
-    const Esito e = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
+    // With the trace of the servers' dialogue and of the database's steps.
+    const Esito e = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si"), QStringLiteral("--traccia")});
     ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    for (const char *passo : {"> USER ", "> PASS ****", "< 230", "> STOR ", "> RNTO ", "> MAIL FROM:", "> AUTH ",
+                              "< 235", "preparazione: SELECT", "commit"})
+        EXPECT_TRUE(e.err.contains(QLatin1String(passo))) << passo << "\n" << e.err.toStdString();
+    for (const QString &password : {ftp.password(), smtp.password()}) {
+        const QByteArray utf8 = password.toUtf8();
+        for (const QByteArray &forma : {utf8, utf8.toBase64(), ("\0" + smtp.user().toUtf8() + '\0' + utf8).toBase64()})
+            EXPECT_FALSE(e.err.contains(QString::fromLatin1(forma))) << forma.constData();
+    }
     EXPECT_TRUE(e.err.contains(QStringLiteral("Avviare l'export di %1 DDT? Si").arg(daInviare))) << e.err.toStdString();
     EXPECT_TRUE(e.err.contains(QStringLiteral("Spedizione effettuata")));
 
