@@ -23,6 +23,9 @@ extern const char *const UsoCaricaMerce;
 int ProponiSet(const TArgomenti &argomenti);
 extern const char *const UsoProponiSet;
 
+int ElencaSet(const TArgomenti &argomenti);
+extern const char *const UsoElencaSet;
+
 // The terminal's messages, with the questions answered Yes when the command line says so (--si);
 // without it a question is asked when standard input is a terminal (Sì/No, default No), and is
 // answered No otherwise: an unattended run never waits for a user.

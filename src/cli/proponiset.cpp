@@ -34,4 +34,26 @@ int ProponiSet(const TArgomenti &letti)
     return EsitoOk;
 }
 
+const char *const UsoElencaSet =
+    "spediz elenca-set\n"
+    "  Si collega al server FTP di SpeedLogistik (SPEDIZ_FTP_*) e stampa il timbro\n"
+    "  (aaaa_mm_gg_hh_nn_ss) di ogni set di file DDT in attesa, dal piu' vecchio, senza\n"
+    "  scaricarli ne' spostarli. Esito 3 quando non ci sono set in attesa.\n";
+
+int ElencaSet(const TArgomenti &letti)
+{
+    TInterazioneRiga utente(false);
+    TInterazioneTemporanea usa(utente);
+    TAvanzamentoConsole avanzamento;
+    TSessioneCli sessione(letti);
+    if (!sessione.Connessa())
+        return EsitoErrore;
+    auto *segnalazioni = new TSegnalazioni(sessione.Proprietario(), sessione.DataModule(), utente, avanzamento);
+    if (!segnalazioni->ConnettiOSegnala())
+        return EsitoErrore;
+    for (const QString &timbro : segnalazioni->Timbri)
+        StampaRiga(timbro);
+    return segnalazioni->Timbri.isEmpty() ? EsitoNienteDaFare : EsitoOk;
+}
+
 } // namespace cli

@@ -32,6 +32,7 @@ const QList<TComando> kComandi = {
        {"accetta-variazioni", false}, {"timbri-diversi", false}},
       {{"set", {QStringLiteral("cartella"), QStringLiteral("timbro")}, "CARTELLA TIMBRO"}},
       {}}},
+    {"elenca-set", ElencaSet, &UsoElencaSet, {}},
     {"proponi-set", ProponiSet, &UsoProponiSet, {}},
     {"parametri", Parametri, &UsoParametri, {{{"nuova-chiave", false}}, {}, {{"NOME", nullptr}, {"VALORE", nullptr}}}},
 };

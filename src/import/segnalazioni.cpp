@@ -86,6 +86,7 @@ void TSegnalazioni::CercaSet()
 {
     PrimoSet.clear();
     NumeroSet = 0;
+    Timbri.clear();
     // However the search ends, the count shown is the one found (0 after a failure).
     struct TFine {
         TSegnalazioni &s;
@@ -112,6 +113,7 @@ void TSegnalazioni::CercaSet()
     NumeroSet = int(timbri.size());
     if (NumeroSet > 0)
         PrimoSet = timbri.first();
+    Timbri = timbri;
 }
 
 void TSegnalazioni::VerificaDirectoryStorico()

@@ -32,6 +32,7 @@ public:
     TParametriSpediz *Parametri;        // owned: SPEDIZ_DIR_STO_FILE
     QString PrimoSet;                   // stamp of the oldest waiting set of the last search
     int NumeroSet = 0;                  // waiting sets found by the last search
+    QStringList Timbri;                 // their stamps, the oldest first
 
     // Shows NumeroSet (the window's count label); called at the end of every search.
     std::function<void(int)> AggiornaPresenti;

@@ -163,7 +163,7 @@ TEST_F(ImportaCliTest, VariationsStopUnlessAccepted)
     EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT DESCRIZIONE FROM CLASSIFICAZIONE1")), QStringLiteral("BD"));
 }
 
-TEST_F(ImportaCliTest, ProponiSetFetchesTheOldestWaitingSet)
+TEST_F(ImportaCliTest, ElencaSetListsAndProponiSetFetchesTheOldestWaitingSet)
 {
     const QByteArray chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
     qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartella.file(QStringLiteral("spediz.key"))));
@@ -184,7 +184,13 @@ TEST_F(ImportaCliTest, ProponiSetFetchesTheOldestWaitingSet)
     parametro("SPEDIZ_FTP_USER", ftp.user());
     parametro("SPEDIZ_FTP_PASSWORD", segreti::cifra(ftp.password()));
 
-    Esito e = spediz({QStringLiteral("proponi-set")});
+    // The list moves nothing: both sets, the oldest first, stay on the server.
+    Esito e = spediz({QStringLiteral("elenca-set")});
+    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_EQ(e.out, QStringLiteral("%1\n2026_12_01_08_00_00\n").arg(QLatin1String(kTimbro)));
+    EXPECT_EQ(QDir(remoto).entryList({QStringLiteral("SPEDIZ_DDT_*")}, QDir::Files).size(), 10);
+
+    e = spediz({QStringLiteral("proponi-set")});
     EXPECT_EQ(e.codice, 0) << e.err.toStdString();
     const QString mese = QDir(storico).filePath(QDate::currentDate().toString(QStringLiteral("yyyy/MM")));
     const auto atteso = TSpeedSetSpedizFile::DaTimbro(mese, QLatin1String(kTimbro)).Files();
@@ -199,6 +205,7 @@ TEST_F(ImportaCliTest, ProponiSetFetchesTheOldestWaitingSet)
     EXPECT_EQ(e.codice, 0);
     e = spediz({QStringLiteral("proponi-set")});
     EXPECT_EQ(e.codice, 3);
+    EXPECT_EQ(spediz({QStringLiteral("elenca-set")}).codice, 3);
     EXPECT_TRUE(e.err.trimmed().endsWith(QStringLiteral(": Nessun gruppo di files da acquisire"))) << e.err.toStdString();
     qputenv("SPEDIZ_CHIAVE", chiavePrecedente);
 }
