@@ -7,6 +7,8 @@
 
 #include "db/database.h"
 #include "session/datamodulespediz.h"
+#include "session/sessioneddt.h"
+#include "speed/spedizionespeed.h"
 #include "session/tabxform.h"
 
 #include <QFileInfo>
@@ -352,6 +354,29 @@ TFiltroRiga LeggiFiltroRiga(const TArgomenti &argomenti)
         throw TErroreUso{QStringLiteral("Periodo non valido")};
     filtro.linea = argomenti.Valore(QStringLiteral("linea"));
     return filtro;
+}
+
+int StampaElenco(TFiltroSpediz &filtro, const TValoriStatus &valori, const TFiltroRiga &scelta,
+                 TInterazioneUtente &utente)
+{
+    if (!TSpedizioneSpeed::StatusSpedibile(scelta.status, utente))
+        return EsitoErrore;
+    if (filtro.Trasportatore.isEmpty())
+        throw ESpediz(QStringLiteral("Manca l'impostazione del trasportatore"));
+    filtro.DataInizio = scelta.dal;
+    filtro.DataFine = scelta.al;
+    filtro.Linea = scelta.linea;
+    const QList<sessioneddt::TDocumentoElencato> documenti = sessioneddt::Elenca(filtro, valori, scelta.status);
+    if (documenti.isEmpty()) {
+        StampaErrore(QStringLiteral("Nessun DDT individuato dall'interrogazione"));
+        return EsitoNienteDaFare;
+    }
+    StampaRiga(QStringLiteral("ID\tLINEA\tNUMERO\tDATA\tCLIENTE"));
+    for (const sessioneddt::TDocumentoElencato &d : documenti)
+        StampaRiga(QStringLiteral("%1\t%2\t%3\t%4\t%5")
+                       .arg(d.id)
+                       .arg(d.linea, d.numero, valuetext::FormattaData(d.data), d.cliente));
+    return EsitoOk;
 }
 
 TChiusuraSessione::~TChiusuraSessione()

@@ -14,7 +14,9 @@
 #include <optional>
 
 class TDataModuleSpediz;
+class TInterazioneUtente;
 class TFiltroSpediz;
+struct TValoriStatus;
 class TTabXForm;
 
 namespace cli {
@@ -106,6 +108,13 @@ template <class Filtro> void Interroga(Filtro &filtro, const TFiltroRiga &scelta
     filtro.Interroga();
     avanzamento.Nascondi();
 }
+
+// The dry run of a send (--elenco): the documents the desk's query would take for the send,
+// one a line (ID, line, number, date, customer, separated by tabs, after a header line), read
+// without writing, claiming or connecting. A status choice the send refuses is refused here
+// too (1); no document is 3.
+int StampaElenco(TFiltroSpediz &filtro, const TValoriStatus &valori, const TFiltroRiga &scelta,
+                 TInterazioneUtente &utente);
 
 // Empties a filter's session however a command ends, as the desk does when it closes.
 class TChiusuraSessione {

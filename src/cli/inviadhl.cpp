@@ -7,11 +7,13 @@
 #include "dhl/inviaspedizdhl.h"
 #include "dhl/spedizionedhl.h"
 #include "session/errore.h"
+#include "session/sessioneddt.h"
 
 namespace cli {
 
 const char *const UsoInviaDHL =
     "spediz invia-dhl [--dal gg/mm/aaaa] [--al gg/mm/aaaa] [--linea L] [--status 0..6] [--si]\n"
+    "                 [--elenco]\n"
     "  La spedizione a DHL come \"Spedisci\" della scrivania DHL: seleziona i DDT del trasportatore\n"
     "  DHL_TRASPORTATORE, controlla la configurazione, scrive e verifica il file DHL e ne stampa\n"
     "  le segnalazioni bloccanti o gli avvisi; poi, salvo DHL_FTP_DISABILITAINVIO = 1, carica il\n"
@@ -21,6 +23,8 @@ const char *const UsoInviaDHL =
     "  conferma finale vogliono --si (senza, la risposta e' No e non si invia nulla).\n"
     "  Prima di inviare verifica sul server gli invii rimasti in sospeso (processo terminato,\n"
     "  risposta persa): un file in wla/work segna i suoi DDT, il resto viene rimosso.\n"
+    "  Con --elenco stampa soltanto i DDT che la spedizione prenderebbe (ID, linea, numero,\n"
+    "  data, cliente), senza scrivere, prenotare ne' collegarsi.\n"
     "  Esito 3 quando nessun DDT corrisponde, 4 senza conferma; 130 quando e' interrotto con\n"
     "  SIGINT o SIGTERM.\n";
 
@@ -35,8 +39,9 @@ int InviaDHL(const TArgomenti &letti)
     if (!sessione.Connessa())
         return EsitoErrore;  // the module's message is on stderr already
     QObject *proprietario = sessione.Proprietario();
-
     auto *filtro = new TFiltroSpedizDDTDHL(proprietario, sessione.DataModule());
+    if (letti.Ha(QStringLiteral("elenco")))
+        return StampaElenco(*filtro, ValoriStatusDHL, scelta, utente);
     TChiusuraSessione chiusura(*filtro);
     Interroga(*filtro, scelta, avanzamento);
 

@@ -4,6 +4,7 @@
 #include "cli/comandiftp.h"
 #include "cli/comune.h"
 #include "session/errore.h"
+#include "session/sessioneddt.h"
 #include "speed/collegamentoftpspeed.h"
 #include "speed/filtrospedizspeed.h"
 #include "speed/ftpspeed.h"
@@ -14,11 +15,14 @@ namespace cli {
 
 const char *const UsoInviaSpeed =
     "spediz invia-speed [--dal gg/mm/aaaa] [--al gg/mm/aaaa] [--linea L] [--status 0..6] [--si]\n"
+    "                   [--elenco]\n"
     "  La spedizione a SpeedLogistik come \"Spedisci\" della scrivania: seleziona i DDT come\n"
     "  esporta-speed, controlla la configurazione e, con SPEDIZ_UTILIZZO_FTP = 1, si collega al\n"
     "  server FTP e al server di posta; poi esporta il set di file, lo carica sul server FTP,\n"
     "  manda la mail con i cinque file allegati e segna i DDT \"INVIATO\". La conferma\n"
     "  dell'export si da' con --si (senza, la risposta e' No e non si invia nulla).\n"
+    "  Con --elenco stampa soltanto i DDT che la spedizione prenderebbe (ID, linea, numero,\n"
+    "  data, cliente), senza scrivere, prenotare ne' collegarsi.\n"
     "  Prima di inviare verifica sul server gli invii rimasti in sospeso (processo terminato,\n"
     "  risposta persa): un set consegnato segna i suoi DDT, uno incompleto viene rimosso.\n"
     "  Esito 3 quando nessun DDT corrisponde, 4 senza conferma; 130 quando e' interrotto con\n"
@@ -36,8 +40,9 @@ int InviaSpeed(const TArgomenti &letti)
     if (!sessione.Connessa())
         return EsitoErrore;  // the module's message is on stderr already
     QObject *proprietario = sessione.Proprietario();
-
     auto *filtro = new TFiltroSpedizDDTSpeed(proprietario, sessione.DataModule());
+    if (letti.Ha(QStringLiteral("elenco")))
+        return StampaElenco(*filtro, ValoriStatusSpeed, scelta, utente);
     TChiusuraSessione chiusura(*filtro);
     Interroga(*filtro, scelta, avanzamento);
 

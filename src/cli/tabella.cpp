@@ -16,8 +16,8 @@ QList<TOpzione> conFiltro(QList<TOpzione> opzioni)
 // One row per command: its function, its help and its syntax.
 const QList<TComando> kComandi = {
     {"esporta-speed", EsportaSpeed, &UsoEsportaSpeed, {conFiltro({}), {}, {}}},
-    {"invia-speed", InviaSpeed, &UsoInviaSpeed, {conFiltro({{"si", false}}), {}, {}}},
-    {"invia-dhl", InviaDHL, &UsoInviaDHL, {conFiltro({{"si", false}}), {}, {}}},
+    {"invia-speed", InviaSpeed, &UsoInviaSpeed, {conFiltro({{"si", false}, {"elenco", false}}), {}, {}}},
+    {"invia-dhl", InviaDHL, &UsoInviaDHL, {conFiltro({{"si", false}, {"elenco", false}}), {}, {}}},
     {"elenca-carichi", ElencaCarichi, &UsoElencaCarichi, {}},
     {"esporta-articoli", EsportaArticoli, &UsoEsportaArticoli,
      {{{"magazzino", false}, {"tipo-prezzo"}, {"nome"}, {"si", false}, {"linea"}, {"data"}, {"numero"}},

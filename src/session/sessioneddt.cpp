@@ -62,43 +62,80 @@ QString CondizioneStatus(int filtroStatus)
     }
 }
 
-int Popola(TFiltroSpediz &filtro, const TValoriStatus &valori, int filtroStatus)
+namespace {
+
+// The documents of the filter: the condition on DDT, after "FROM DDT".
+QString condizioni(const TFiltroSpediz &filtro, int filtroStatus)
 {
     const QString condizione = CondizioneStatus(filtroStatus);
-    try {
-        if (condizione.isEmpty())
-            throw db::Error(QStringLiteral("Filtro status non valido: %1").arg(filtroStatus));
-        QString sql = QStringLiteral("INSERT INTO SPEDIZDDT_SESSIONE(SESSIONE, IDDDT)\n"
-                                     "SELECT CAST(:SESSIONE AS VARCHAR(17)), ID\n"
-                                     "FROM DDT\n"
-                                     "WHERE VETTORE=:VETTORE\n");
-        if (filtro.DataInizio.isValid())
-            sql += QStringLiteral("AND DATADOCUMENTO>=:DATAINIZIO\n");
-        if (filtro.DataFine.isValid())
-            sql += QStringLiteral("AND DATADOCUMENTO<=:DATAFINE\n");
-        if (!filtro.Linea.isEmpty())
-            sql += QStringLiteral("AND LINEA=:LINEA\n");
-        sql += QStringLiteral("AND ") + condizione;
+    if (condizione.isEmpty())
+        throw db::Error(QStringLiteral("Filtro status non valido: %1").arg(filtroStatus));
+    QString sql = QStringLiteral("WHERE VETTORE=:VETTORE\n");
+    if (filtro.DataInizio.isValid())
+        sql += QStringLiteral("AND DATADOCUMENTO>=:DATAINIZIO\n");
+    if (filtro.DataFine.isValid())
+        sql += QStringLiteral("AND DATADOCUMENTO<=:DATAFINE\n");
+    if (!filtro.Linea.isEmpty())
+        sql += QStringLiteral("AND LINEA=:LINEA\n");
+    return sql + QStringLiteral("AND ") + condizione;
+}
 
+void legaCondizioni(db::Statement &s, const TFiltroSpediz &filtro, const TValoriStatus &valori, int filtroStatus)
+{
+    s.bind("VETTORE", filtro.Trasportatore);
+    if (filtro.DataInizio.isValid())
+        s.bind("DATAINIZIO", db::Value(filtro.DataInizio));
+    if (filtro.DataFine.isValid())
+        s.bind("DATAFINE", db::Value(filtro.DataFine));
+    if (!filtro.Linea.isEmpty())
+        s.bind("LINEA", filtro.Linea);
+    if (filtroStatus == 2)
+        s.bind("STATUS", valori.Testo(StatusRespinto));
+    else if (filtroStatus >= 3)
+        s.bind("STATUS", valori.Testo(filtroStatus));
+}
+
+} // namespace
+
+int Popola(TFiltroSpediz &filtro, const TValoriStatus &valori, int filtroStatus)
+{
+    try {
+        const QString sql = QStringLiteral("INSERT INTO SPEDIZDDT_SESSIONE(SESSIONE, IDDDT)\n"
+                                           "SELECT CAST(:SESSIONE AS VARCHAR(17)), ID\n"
+                                           "FROM DDT\n")
+                            + condizioni(filtro, filtroStatus);
         db::Transaction t(databaseDi(filtro));
         db::Statement s(t, sql);
         s.bind("SESSIONE", filtro.TimbroSessione());
-        s.bind("VETTORE", filtro.Trasportatore);
-        if (filtro.DataInizio.isValid())
-            s.bind("DATAINIZIO", db::Value(filtro.DataInizio));
-        if (filtro.DataFine.isValid())
-            s.bind("DATAFINE", db::Value(filtro.DataFine));
-        if (!filtro.Linea.isEmpty())
-            s.bind("LINEA", filtro.Linea);
-        if (filtroStatus == 2)
-            s.bind("STATUS", valori.Testo(StatusRespinto));
-        else if (filtroStatus >= 3)
-            s.bind("STATUS", valori.Testo(filtroStatus));
+        legaCondizioni(s, filtro, valori, filtroStatus);
         const std::uint64_t inseriti = s.execute();
         t.commit();
         return int(inseriti);
     } catch (const db::Error &e) {
         throw ESpediz(QStringLiteral("Errore durante il popolamento della sessione corrente:\r") + e.Messaggio());
+    }
+}
+
+QList<TDocumentoElencato> Elenca(const TFiltroSpediz &filtro, const TValoriStatus &valori, int filtroStatus)
+{
+    try {
+        const QString sql = QStringLiteral("SELECT ID, LINEA, NDOCUMENTO, DATADOCUMENTO, CODICECLIENTE\n"
+                                           "FROM DDT\n")
+                            + condizioni(filtro, filtroStatus) + QStringLiteral("\nORDER BY ID");
+        db::Transaction t;
+        t.start(databaseDi(filtro), db::TransactionKind::ReadCommittedReadOnly);
+        db::Statement s(t, sql);
+        legaCondizioni(s, filtro, valori, filtroStatus);
+        QList<TDocumentoElencato> documenti;
+        s.open();
+        while (s.next()) {
+            const db::Value data = s.value(3);
+            const QDate *giorno = std::get_if<QDate>(&data);
+            documenti.append({s.integer(0).value_or(0), s.text(1), s.text(2), giorno ? *giorno : QDate(), s.text(4)});
+        }
+        return documenti;
+    } catch (const db::Error &e) {
+        throw ESpediz(QStringLiteral("Errore durante la lettura dei DDT:\r") + e.Messaggio());
     }
 }
 

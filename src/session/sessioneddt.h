@@ -3,7 +3,9 @@
 // SPEDIZDDT_SESSIONE from DDT under the filter's stamp, emptying it (with the clean-up of
 // sessions older than ten days) and writing the shipping status of its documents. The two
 // carriers differ only in their status texts.
+#include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 class TFiltroSpediz;
@@ -44,6 +46,18 @@ QString CondizioneStatus(int filtroStatus);
 // session, in a transaction of its own, and returns how many; NumeroDDT is not touched.
 // Raises "Errore durante il popolamento della sessione corrente:" + CR + the database's text.
 int Popola(TFiltroSpediz &filtro, const TValoriStatus &valori, int filtroStatus);
+
+// A document as a list of the documents a query would take shows it.
+struct TDocumentoElencato {
+    qint64 id = 0;
+    QString linea;
+    QString numero;
+    QDate data;
+    QString cliente;
+};
+// The documents that Popola would copy into the session, in ID order, read without writing
+// anything (no session rows, no claim). Raises ESpediz as Popola does.
+QList<TDocumentoElencato> Elenca(const TFiltroSpediz &filtro, const TValoriStatus &valori, int filtroStatus);
 
 // The stamp below which a session counts as stale: ten days (240 hours of the wall clock)
 // before the given session stamp.

@@ -134,6 +134,13 @@ TEST(InvioDHLCli, SummaryConfirmationAndExitCodes)
           q("  Impossibile procedere con la spedizione\n"), q("spediz invia-dhl: segnalazioni bloccanti, nessun file inviato")},
          false},
         {"nessun DDT", [](InvioDHLCli &) {}, {q("--si")}, 3, {q("Nessun DDT individuato dall'interrogazione")}, false},
+        // The dry run lists the two documents on standard output and sends nothing.
+        {"elenco",
+         [](InvioDHLCli &i) {
+             i.documento(1, "ECX", true);
+             i.documento(2, "NO", true);
+         },
+         {q("--elenco")}, 0, {}, false},
     };
     for (const auto &c : casi) {
         SCOPED_TRACE(c.caso);
@@ -156,7 +163,10 @@ TEST(InvioDHLCli, SummaryConfirmationAndExitCodes)
         } else {
             EXPECT_TRUE(i.work().isEmpty());
             EXPECT_EQ(i.inviati(), q("0"));
-            EXPECT_TRUE(e.out.isEmpty()) << e.out.toStdString();
+            if (c.argomenti.contains(q("--elenco")))
+                EXPECT_EQ(e.out.count(u'\n'), 3) << e.out.toStdString();
+            else
+                EXPECT_TRUE(e.out.isEmpty()) << e.out.toStdString();
         }
     }
 }

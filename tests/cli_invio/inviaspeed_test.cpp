@@ -217,6 +217,35 @@ TEST_F(InvioCliTest, ConfirmationConnectionAndExitCodes)
 // A stop from outside (a scheduler's SIGTERM, Ctrl+C) while the upload waits on a silent server:
 // the command ends with its own code and message, the documents stay as they were and the
 // server holds nothing of the send.
+// The dry run: the documents the send would take, read without writing, claiming or connecting
+// (both servers are down), with the send's refusals and exit statuses.
+TEST_F(InvioCliTest, ElencoListsWhatTheSendWouldTakeAndTouchesNothing)
+{
+    ftp.stop();
+    smtp.stop();
+    const QString sessioni = inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM SPEDIZDDT_SESSIONE"));
+    Esito e = spediz({QStringLiteral("invia-speed"), QStringLiteral("--elenco")});
+    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    const QStringList righe = e.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(righe.size(), 1 + daInviare) << e.out.toStdString();
+    EXPECT_EQ(righe[0], QStringLiteral("ID\tLINEA\tNUMERO\tDATA\tCLIENTE"));
+    const QString primo = inst.queryCompany(
+        QStringLiteral("SELECT FIRST 1 ID || ASCII_CHAR(9) || LINEA || ASCII_CHAR(9) || NDOCUMENTO FROM DDT "
+                       "WHERE VETTORE=1 AND STATUS_SPEDIZ IS NULL ORDER BY ID"));
+    EXPECT_TRUE(righe[1].startsWith(primo + u'\t')) << righe[1].toStdString();
+    EXPECT_EQ(contaDDT(QString()), daInviare);
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM SPEDIZDDT_SESSIONE")), sessioni);
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH 'SPEDIZ_INVII'")),
+              QStringLiteral("0"));
+    EXPECT_TRUE(esportati().isEmpty());
+
+    e = spediz({QStringLiteral("invia-speed"), QStringLiteral("--elenco"), QStringLiteral("--linea"), QStringLiteral("NESSUNA")});
+    EXPECT_EQ(e.codice, 3);
+    e = spediz({QStringLiteral("invia-speed"), QStringLiteral("--elenco"), QStringLiteral("--status"), QStringLiteral("0")});
+    EXPECT_EQ(e.codice, 1);
+    EXPECT_TRUE(e.err.contains(QStringLiteral("Spedizione non consentita con il filtro Status"))) << e.err.toStdString();
+}
+
 TEST_F(InvioCliTest, SignalStopsTheSendAndKeepsTheDocuments)
 {
     for (const int segnale : {SIGTERM, SIGINT}) {
