@@ -5,6 +5,8 @@
 #include "cli/comune.h"
 #include "import/segnalazioni.h"
 
+#include <functional>
+
 namespace cli {
 
 const char *const UsoProponiSet =
@@ -14,7 +16,11 @@ const char *const UsoProponiSet =
     "  stampa i cinque percorsi, da dare poi a spediz importa. Esito 3 quando non ci sono set\n"
     "  in attesa.\n";
 
-int ProponiSet(const TArgomenti &letti)
+namespace {
+
+// The exchange account connected and searched, as "Verifica presenza files" does, for `fa`;
+// the exit status of a failed connection otherwise.
+int conSetInAttesa(const TArgomenti &letti, const std::function<int(TSegnalazioni &)> &fa)
 {
     TInterazioneRiga utente(false);
     TInterazioneTemporanea usa(utente);
@@ -22,16 +28,24 @@ int ProponiSet(const TArgomenti &letti)
     TSessioneCli sessione(letti);
     if (!sessione.Connessa())
         return EsitoErrore;
-
     auto *segnalazioni = new TSegnalazioni(sessione.Proprietario(), sessione.DataModule(), utente, avanzamento);
     if (!segnalazioni->ConnettiOSegnala())
         return EsitoErrore;
-    const std::optional<TSpeedSetSpedizFile> set = segnalazioni->Proponi();
-    if (!set)
-        return segnalazioni->NumeroSet == 0 ? EsitoNienteDaFare : EsitoErrore;
-    for (const QString &percorso : set->Files())
-        StampaRiga(percorso);
-    return EsitoOk;
+    return fa(*segnalazioni);
+}
+
+} // namespace
+
+int ProponiSet(const TArgomenti &letti)
+{
+    return conSetInAttesa(letti, [](TSegnalazioni &segnalazioni) {
+        const std::optional<TSpeedSetSpedizFile> set = segnalazioni.Proponi();
+        if (!set)
+            return segnalazioni.NumeroSet == 0 ? EsitoNienteDaFare : EsitoErrore;
+        for (const QString &percorso : set->Files())
+            StampaRiga(percorso);
+        return EsitoOk;
+    });
 }
 
 const char *const UsoElencaSet =
@@ -42,18 +56,11 @@ const char *const UsoElencaSet =
 
 int ElencaSet(const TArgomenti &letti)
 {
-    TInterazioneRiga utente(false);
-    TInterazioneTemporanea usa(utente);
-    TAvanzamentoConsole avanzamento;
-    TSessioneCli sessione(letti);
-    if (!sessione.Connessa())
-        return EsitoErrore;
-    auto *segnalazioni = new TSegnalazioni(sessione.Proprietario(), sessione.DataModule(), utente, avanzamento);
-    if (!segnalazioni->ConnettiOSegnala())
-        return EsitoErrore;
-    for (const QString &timbro : segnalazioni->Timbri)
-        StampaRiga(timbro);
-    return segnalazioni->Timbri.isEmpty() ? EsitoNienteDaFare : EsitoOk;
+    return conSetInAttesa(letti, [](TSegnalazioni &segnalazioni) {
+        for (const QString &timbro : segnalazioni.Timbri)
+            StampaRiga(timbro);
+        return segnalazioni.Timbri.isEmpty() ? EsitoNienteDaFare : EsitoOk;
+    });
 }
 
 } // namespace cli

@@ -667,6 +667,18 @@ bool TImportazioneDDT::verifica(TCorsa &c)
     QHash<qint64, bool> inDitta;         // a document ID outside the set -> whether the company has it
     QHash<std::pair<QByteArray, QByteArray>, int> articoliRighe;  // (code, extension) of the lines -> first record
 
+    // A key that must be new: not in the company (`esistenti` counts it) nor earlier in the set
+    // (`visti`, the key's first record); `messaggio` says it at the current record of the file.
+    auto nuova = [&](TRuoloFileSet ruolo, db::Statement &esistenti, qint64 valore, QHash<qint64, int> &visti,
+                     const QStringList &messaggio) {
+        esistenti.bind(0, db::Value(std::int64_t(valore)));
+        if (conta(esistenti) > 0)
+            stopIn(ruolo, messaggio);
+        if (const auto altro = visti.constFind(valore); altro != visti.cend())
+            stopDoppio(ruolo, messaggio, altro.value());
+        visti.insert(valore, c[ruolo].NumeroRecord());
+    };
+
     // A line or shipping data belongs to a document of the set or of the company.
     auto documentoNoto = [&](qint64 id, db::Statement &s1) {
         if (idTestate.contains(id))
@@ -695,13 +707,8 @@ bool TImportazioneDDT::verifica(TCorsa &c)
                 const auto valoreId = intero(id);
                 if (!valoreId)
                     stopIn(TRuoloFileSet::Testate, {rec(r) + QStringLiteral("Valore ID \"%1\" non valido").arg(t(id))});
-                const QString t2 = rec(r) + QStringLiteral("Valore ID %1 duplicato").arg(t(id));
-                s1.bind(0, db::Value(std::int64_t(*valoreId)));
-                if (conta(s1) > 0)
-                    stopIn(TRuoloFileSet::Testate, {t2});
-                if (const auto altro = idTestate.constFind(*valoreId); altro != idTestate.cend())
-                    stopDoppio(TRuoloFileSet::Testate, {t2}, altro.value());
-                idTestate.insert(*valoreId, r);
+                nuova(TRuoloFileSet::Testate, s1, *valoreId, idTestate,
+                      {rec(r) + QStringLiteral("Valore ID %1 duplicato").arg(t(id))});
                 const QByteArray data = f.Campo(3);
                 const auto letta = valuetext::LeggiDataOra(data);
                 if (!letta || !letta->data.isValid() || letta->ora.isValid())
@@ -803,24 +810,14 @@ bool TImportazioneDDT::verifica(TCorsa &c)
                 const auto valoreId = intero(id);
                 if (!valoreId)
                     stopIn(TRuoloFileSet::DatiSpediz, {rec(r) + QStringLiteral("Valore ID (Dati Spediz.) \"%1\" non valido").arg(t(id))});
-                const QString d2 = rec(r) + QStringLiteral("Valore ID (Dati Spediz.) %1 duplicato").arg(t(id));
-                s4.bind(0, db::Value(std::int64_t(*valoreId)));
-                if (conta(s4) > 0)
-                    stopIn(TRuoloFileSet::DatiSpediz, {d2});
-                if (const auto altro = idSet.constFind(*valoreId); altro != idSet.cend())
-                    stopDoppio(TRuoloFileSet::DatiSpediz, {d2}, altro.value());
-                idSet.insert(*valoreId, r);
+                nuova(TRuoloFileSet::DatiSpediz, s4, *valoreId, idSet,
+                      {rec(r) + QStringLiteral("Valore ID (Dati Spediz.) %1 duplicato").arg(t(id))});
                 const QByteArray idDoc = f.Campo(3);
                 const auto valoreDoc = intero(idDoc);
                 if (!valoreDoc)
                     stopIn(TRuoloFileSet::DatiSpediz, {rec(r) + QStringLiteral("Valore ID_DOC (Dati Spediz.) \"%1\" non valido").arg(t(idDoc))});
-                const QString d4 = rec(r) + QStringLiteral("Valore ID doc. (Dati Spediz.) %1 duplicato").arg(t(idDoc));
-                s5.bind(0, db::Value(std::int64_t(*valoreDoc)));
-                if (conta(s5) > 0)
-                    stopIn(TRuoloFileSet::DatiSpediz, {d4});
-                if (const auto altro = documentiSet.constFind(*valoreDoc); altro != documentiSet.cend())
-                    stopDoppio(TRuoloFileSet::DatiSpediz, {d4}, altro.value());
-                documentiSet.insert(*valoreDoc, r);
+                nuova(TRuoloFileSet::DatiSpediz, s5, *valoreDoc, documentiSet,
+                      {rec(r) + QStringLiteral("Valore ID doc. (Dati Spediz.) %1 duplicato").arg(t(idDoc))});
                 if (!documentoNoto(*valoreDoc, s1))
                     stopIn(TRuoloFileSet::DatiSpediz, {rec(r) + QStringLiteral("il documento ID %1 non è né nel file testate DDT né nella ditta").arg(t(idDoc))});
             }
