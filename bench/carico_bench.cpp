@@ -31,8 +31,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
-#include <sys/resource.h>
 
 namespace {
 
@@ -161,9 +161,7 @@ public:
 private:
     static double cpu()
     {
-        rusage uso{};
-        getrusage(RUSAGE_SELF, &uso);
-        return double(uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) + double(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
+        return double(std::clock()) / CLOCKS_PER_SEC;
     }
     QElapsedTimer m_timer;
     double m_cpu;

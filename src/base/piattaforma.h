@@ -1,6 +1,11 @@
 #pragma once
-// What the module asks of the operating system beyond Qt: every call that is not standard C++
-// or Qt lives behind this header, one source per system.
+// What the module asks of the operating system beyond standard C++ and Qt: every such call lives
+// behind this header, one source per system, which the build picks (piattaforma_posix.cpp for
+// Linux and the other Unix systems, piattaforma_windows.cpp for Windows). The header and both
+// sources use neither Qt nor any other header of the module, so that the Windows side compiles
+// on its own with the Windows cross compiler of the tests.
+#include <filesystem>
+#include <memory>
 
 namespace piattaforma {
 
@@ -10,5 +15,52 @@ namespace piattaforma {
 // Called before a password is read or opened; it cannot be undone, and it never fails the
 // caller (a system that refuses one of the two keeps the other).
 void ProteggiMemoria() noexcept;
+
+// From here on a stop asked from outside the process calls `richiedi`, and one that comes when
+// `richiesta` already answers yes ends the process at once with exit status `esitoSeconda`, no
+// safe point awaited. The stops are SIGINT and SIGTERM on POSIX; Ctrl+C, Ctrl+Break and the
+// closing of the console window on Windows (where the system ends the process a few seconds
+// after a close: the stop has that long to reach its safe point).
+// On POSIX the two signals are blocked here and taken by one thread of the layer: called before
+// any other thread exists, every thread inherits the mask, so none of them is cut short in the
+// middle of a call into a library, and the libraries' own handlers never see them.
+void IntercettaInterruzioni(void (*richiedi)() noexcept, bool (*richiesta)() noexcept, int esitoSeconda);
+
+enum class TFlusso { Ingresso, Errore };
+// Whether standard input or standard error is a terminal (a console window on Windows), not a
+// pipe or a file.
+bool Terminale(TFlusso flusso) noexcept;
+
+// One byte of standard input, read straight from the descriptor so that no stream keeps a copy
+// in its buffer: 1 when read, 0 at the end of the input, -1 when the read failed.
+int LeggiByte(char &c) noexcept;
+
+// While one lives, what is typed at the terminal of standard input is not echoed; the terminal's
+// settings come back as they were after. Typed-ahead input is discarded at both switches. On
+// anything but a terminal it does nothing.
+class TEcoSpento {
+public:
+    TEcoSpento();
+    ~TEcoSpento();
+    TEcoSpento(const TEcoSpento &) = delete;
+    TEcoSpento &operator=(const TEcoSpento &) = delete;
+
+private:
+    struct TStato;
+    std::unique_ptr<TStato> m_prima;  // null when the echo was not switched
+};
+
+// Gives a file just made with a restricted mode (a temporary file) the mode any new file of the
+// process gets: on POSIX 0666 less the process's umask; on Windows nothing is done, the file
+// already has the access its folder passes on. False when the mode could not be set.
+bool ModoDiNuovoFile(const std::filesystem::path &file) noexcept;
+
+// Makes a folder that is its owner's alone: on POSIX mode 0700 from the start, whatever the
+// umask; on Windows it takes the access its folder passes on, the user's own (the user's profile
+// folders are his alone). False when it was not made, also when it already exists.
+bool CreaCartellaPrivata(const std::filesystem::path &cartella) noexcept;
+
+// Makes what was written to an open file (its descriptor, QFile::handle()) reach the disk.
+bool ScriviSulDisco(int descrittore) noexcept;
 
 } // namespace piattaforma

@@ -1,9 +1,16 @@
 // The POSIX side of the platform layer (Linux and the other Unix systems).
 #include "base/piattaforma.h"
 
-#ifndef _WIN32
-
+#include <cerrno>
+#include <csignal>
+#include <fstream>
+#include <pthread.h>
+#include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
@@ -19,6 +26,105 @@ void ProteggiMemoria() noexcept
 #endif
 }
 
-} // namespace piattaforma
+void IntercettaInterruzioni(void (*richiedi)() noexcept, bool (*richiesta)() noexcept, int esitoSeconda)
+{
+    sigset_t segnali;
+    sigemptyset(&segnali);
+    sigaddset(&segnali, SIGINT);
+    sigaddset(&segnali, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &segnali, nullptr);
+    std::thread([segnali, richiedi, richiesta, esitoSeconda] {
+        for (;;) {
+            int segnale = 0;
+            if (sigwait(&segnali, &segnale) != 0)
+                continue;
+            if (richiesta())
+                ::_exit(esitoSeconda); // the second request: no safe point is awaited
+            richiedi();
+        }
+    }).detach();
+}
 
-#endif
+bool Terminale(TFlusso flusso) noexcept
+{
+    return ::isatty(flusso == TFlusso::Ingresso ? STDIN_FILENO : STDERR_FILENO) == 1;
+}
+
+int LeggiByte(char &c) noexcept
+{
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n < 0 ? -1 : int(n);
+    }
+}
+
+struct TEcoSpento::TStato {
+    termios impostazioni{};
+};
+
+TEcoSpento::TEcoSpento()
+{
+    auto prima = std::make_unique<TStato>();
+    if (::tcgetattr(STDIN_FILENO, &prima->impostazioni) != 0)
+        return;
+    termios senzaEco = prima->impostazioni;
+    senzaEco.c_lflag &= ~tcflag_t(ECHO);
+    if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &senzaEco) == 0)
+        m_prima = std::move(prima);
+}
+
+TEcoSpento::~TEcoSpento()
+{
+    if (m_prima)
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_prima->impostazioni);
+}
+
+namespace {
+
+// The mode the process's umask gives a new file. Read from /proc where there is one, since
+// setting the umask to read it would change it for every thread for a moment.
+mode_t modoNuovoFile()
+{
+    std::ifstream stato("/proc/self/status");
+    for (std::string riga; std::getline(stato, riga);) {
+        if (riga.rfind("Umask:", 0) != 0)
+            continue;
+        try {
+            std::size_t letti = 0;
+            const unsigned long maschera = std::stoul(riga.substr(6), &letti, 8);
+            if (letti > 0)
+                return mode_t(0666 & ~maschera);
+        } catch (const std::exception &) {
+        }
+        break;
+    }
+    const mode_t maschera = ::umask(022);
+    ::umask(maschera);
+    return mode_t(0666 & ~maschera);
+}
+
+} // namespace
+
+bool ModoDiNuovoFile(const std::filesystem::path &file) noexcept
+{
+    return ::chmod(file.c_str(), modoNuovoFile()) == 0;
+}
+
+bool CreaCartellaPrivata(const std::filesystem::path &cartella) noexcept
+{
+    // Made closed to others from the start (the umask can only take more away), then set to
+    // exactly 0700 in case the umask took the owner's bits too.
+    if (::mkdir(cartella.c_str(), 0700) != 0)
+        return false;
+    ::chmod(cartella.c_str(), 0700);
+    return true;
+}
+
+bool ScriviSulDisco(int descrittore) noexcept
+{
+    return ::fsync(descrittore) == 0;
+}
+
+} // namespace piattaforma

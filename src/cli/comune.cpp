@@ -1,6 +1,7 @@
 #include "cli/comune.h"
 #include "base/interruzione.h"
 #include "base/memoria.h"
+#include "base/piattaforma.h"
 #include "session/componentspediz.h"
 #include "session/errore.h"
 #include "db/valuetext.h"
@@ -13,39 +14,18 @@
 
 #include <QFileInfo>
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <pthread.h>
 #include <iostream>
 #include <string>
-#include <termios.h>
-#include <thread>
-#include <unistd.h>
 
 namespace cli {
 
 void IntercettaInterruzioni()
 {
-    // Blocked here, before the Firebird client starts its threads, the two signals stay blocked
-    // in every thread, which inherit the mask: none of them is cut short in the middle of a
-    // call into the database engine, and the engine's own handlers never see them. One thread
-    // of ours takes them instead.
-    sigset_t segnali;
-    sigemptyset(&segnali);
-    sigaddset(&segnali, SIGINT);
-    sigaddset(&segnali, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &segnali, nullptr);
-    std::thread([segnali] {
-        for (;;) {
-            int segnale = 0;
-            if (sigwait(&segnali, &segnale) != 0)
-                continue;
-            if (interruzione::Richiesta())
-                ::_exit(EsitoInterrotto); // the second request: no safe point is awaited
-            interruzione::Richiedi();
-        }
-    }).detach();
+    // Here, before the Firebird client starts its threads: on POSIX the two signals stay blocked
+    // in every thread, which inherit the mask, so none of them is cut short in the middle of a
+    // call into the database engine, and the engine's own handlers never see them.
+    piattaforma::IntercettaInterruzioni(interruzione::Richiedi, interruzione::Richiesta, EsitoInterrotto);
 }
 
 TSessioneCli::TSessioneCli(const TArgomenti &argomenti)
@@ -105,7 +85,7 @@ bool TSessioneCli::Connessa() const
 }
 
 TAvanzamentoConsole::TAvanzamentoConsole()
-    : m_attivo(::isatty(STDERR_FILENO) == 1)
+    : m_attivo(piattaforma::Terminale(piattaforma::TFlusso::Errore))
 {
 }
 
@@ -189,33 +169,19 @@ namespace {
 // Turns the terminal's echo off for its lifetime.
 class TSenzaEco {
 public:
-    TSenzaEco()
-    {
-        m_attivo = ::tcgetattr(STDIN_FILENO, &m_prima) == 0;
-        if (!m_attivo)
-            return;
-        termios senzaEco = m_prima;
-        senzaEco.c_lflag &= ~tcflag_t(ECHO);
-        m_attivo = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &senzaEco) == 0;
-    }
-    ~TSenzaEco()
-    {
-        if (m_attivo)
-            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_prima);
-    }
+    TSenzaEco() = default;
     TSenzaEco(const TSenzaEco &) = delete;
     TSenzaEco &operator=(const TSenzaEco &) = delete;
 
 private:
-    termios m_prima{};
-    bool m_attivo = false;
+    piattaforma::TEcoSpento m_eco;
 };
 
 } // namespace
 
 bool IngressoDaTerminale()
 {
-    return ::isatty(STDIN_FILENO) == 1;
+    return piattaforma::Terminale(piattaforma::TFlusso::Ingresso);
 }
 
 namespace {
@@ -229,9 +195,7 @@ bool leggiRiga(std::string &riga)
     bool qualcosa = false;
     for (;;) {
         char c;
-        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const int n = piattaforma::LeggiByte(c);
         if (n <= 0)
             return qualcosa;
         qualcosa = true;

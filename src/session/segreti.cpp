@@ -1,6 +1,7 @@
 #include "session/segreti.h"
 
 #include "base/memoria.h"
+#include "base/piattaforma.h"
 #include "session/parametrimodulo.h"
 #include "session/tabxform.h"
 
@@ -14,10 +15,6 @@
 #include <sodium.h>
 
 #include <cstring>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace segreti {
 
@@ -86,10 +83,10 @@ public:
     bool apri() { return open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
 };
 
-// Makes the folders missing on the way to `cartella`, each one its owner's alone (0700) whatever
-// the umask: nobody else may list them or put a key file of his own where this one goes. A
-// folder that already exists keeps its mode; one that cannot be made leaves the key file's
-// creation to fail with its message.
+// Makes the folders missing on the way to `cartella`, each one its owner's alone (on POSIX 0700
+// whatever the umask): nobody else may list them or put a key file of his own where this one
+// goes. A folder that already exists keeps its mode; one that cannot be made leaves the key
+// file's creation to fail with its message.
 void creaCartelle(const QString &cartella)
 {
     QStringList mancanti;
@@ -100,13 +97,8 @@ void creaCartelle(const QString &cartella)
             break;
         c = sopra;
     }
-    const QFile::Permissions soloProprietario = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     for (const QString &nuova : std::as_const(mancanti)) {
-        // Made closed to others from the start (the umask can only take more away), then set to
-        // exactly 0700 in case the umask took the owner's bits too.
-        if (QDir().mkdir(nuova, soloProprietario))
-            QFile::setPermissions(nuova, soloProprietario);
-        else if (!QFileInfo(nuova).isDir())
+        if (!piattaforma::CreaCartellaPrivata(QFileInfo(nuova).filesystemFilePath()) && !QFileInfo(nuova).isDir())
             return;
     }
 }
@@ -131,9 +123,7 @@ void creaChiave(const QString &percorso, Chiave &chiave)
     randombytes_buf(chiave.byte, byteChiave);
     bool scritta = temporaneo.write(reinterpret_cast<const char *>(chiave.byte), qint64(byteChiave))
         == qint64(byteChiave);
-#ifdef Q_OS_UNIX
-    scritta = scritta && ::fsync(temporaneo.handle()) == 0;
-#endif
+    scritta = scritta && piattaforma::ScriviSulDisco(temporaneo.handle());
     if (!scritta)
         throw fallita();
     if (temporaneo.rename(percorso)) {

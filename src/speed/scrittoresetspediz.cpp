@@ -1,5 +1,6 @@
 #include "speed/scrittoresetspediz.h"
 
+#include "base/piattaforma.h"
 #include "db/database.h"
 #include "db/valuetext.h"
 #include "session/errore.h"
@@ -8,10 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 namespace {
 
@@ -23,39 +20,13 @@ size_t indice(TRuoloFileSet ruolo)
 // How many later seconds a set may move to before the folder is judged unusable.
 constexpr int kSecondiMassimi = 24 * 3600;
 
-#ifdef Q_OS_UNIX
-// The mode the process's umask gives a new file. Read from /proc where there is one, since
-// setting the umask to read it would change it for every thread for a moment.
-mode_t modoNuovoFile()
-{
-    QFile stato(QStringLiteral("/proc/self/status"));
-    if (stato.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &riga : stato.readAll().split('\n')) {
-            if (!riga.startsWith("Umask:"))
-                continue;
-            bool ok = false;
-            const uint maschera = riga.mid(6).trimmed().toUInt(&ok, 8);
-            if (ok)
-                return mode_t(0666 & ~maschera);
-        }
-    }
-    const mode_t maschera = ::umask(022);
-    ::umask(maschera);
-    return mode_t(0666 & ~maschera);
-}
-#endif
-
 // A temporary file is made readable by its owner only: before it takes its name in the shared
 // storage folder it gets the mode of any file the process makes.
 void modoDiUnNuovoFile(const QString &percorso)
 {
-#ifdef Q_OS_UNIX
-    if (::chmod(QFile::encodeName(percorso).constData(), modoNuovoFile()) != 0)
+    if (!piattaforma::ModoDiNuovoFile(QFileInfo(percorso).filesystemFilePath()))
         throw ESpediz(QStringLiteral("Impossibile impostare i permessi del file \"%1\"")
                           .arg(QDir::toNativeSeparators(percorso)));
-#else
-    Q_UNUSED(percorso);
-#endif
 }
 
 } // namespace

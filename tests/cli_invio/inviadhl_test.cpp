@@ -3,6 +3,7 @@
 // codes, the path printed). Where each step of the send stops is tested with the send itself.
 #include "session/segreti.h"
 #include "support/installazione.h"
+#include "support/piattaforma_prove.h"
 #include "support/servers.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 
 using testsupport::FtpTestServer;
@@ -181,13 +181,13 @@ TEST(InvioDHLCli, AKillOrAStopDuringTheHandOverNeverHandsDhlTheFileTwice)
     const struct {
         const char *caso;
         QString risposta;
-        int segnale;
+        testsupport::TSegnale segnale;
         int codice;  // of the first send, when it ends by itself
         int codiceSeconda;
     } casi[] = {
-        {"kill -9, file in wla/work", q("RNTO:wla/work"), SIGKILL, -1, 1},
-        {"SIGTERM, file in wla/work", q("RNTO:wla/work"), SIGTERM, 130, 3},
-        {"kill -9, file in wla/build", q("RNFR:wla/build"), SIGKILL, -1, 0},
+        {"kill -9, file in wla/work", q("RNTO:wla/work"), testsupport::SegnaleUccisione, -1, 1},
+        {"SIGTERM, file in wla/work", q("RNTO:wla/work"), testsupport::SegnaleTermine, 130, 3},
+        {"kill -9, file in wla/build", q("RNFR:wla/build"), testsupport::SegnaleUccisione, -1, 0},
     };
     for (const auto &c : casi) {
         SCOPED_TRACE(c.caso);
@@ -200,7 +200,7 @@ TEST(InvioDHLCli, AKillOrAStopDuringTheHandOverNeverHandsDhlTheFileTwice)
                 {q("invia-dhl"), q("--si"), q("--utente"), QString::number(TestInstallation::kUtente)});
         ASSERT_TRUE(QTest::qWaitFor([&] { return i.ftp.log().contains(q("(reply dropped)")); }, 120000))
             << p.readAllStandardError().toStdString();
-        ::kill(pid_t(p.processId()), c.segnale);
+        testsupport::InviaSegnale(p.processId(), c.segnale);
         ASSERT_TRUE(p.waitForFinished(120000)) << "spediz did not end";
         const QString err = QString::fromLocal8Bit(p.readAllStandardError());
         if (c.codice >= 0)

@@ -4,6 +4,7 @@
 #include "session/segreti.h"
 #include "speed_ftp/posta.h"
 #include "support/installazione.h"
+#include "support/piattaforma_prove.h"
 #include "support/servers.h"
 
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 
 using testsupport::FtpTestServer;
@@ -248,7 +248,7 @@ TEST_F(InvioCliTest, ElencoListsWhatTheSendWouldTakeAndTouchesNothing)
 
 TEST_F(InvioCliTest, SignalStopsTheSendAndKeepsTheDocuments)
 {
-    for (const int segnale : {SIGTERM, SIGINT}) {
+    for (const testsupport::TSegnale segnale : {testsupport::SegnaleTermine, testsupport::SegnaleInterruzione}) {
         SCOPED_TRACE(segnale);
         configura();
         ftp.setStalled({QStringLiteral("STOR")});
@@ -259,7 +259,7 @@ TEST_F(InvioCliTest, SignalStopsTheSendAndKeepsTheDocuments)
                  QString::number(TestInstallation::kUtente)});
         ASSERT_TRUE(QTest::qWaitFor([&] { return ftp.log().mid(righeLog).contains(QStringLiteral("stalled")); }, 120000))
             << p.readAllStandardError().toStdString();
-        ::kill(pid_t(p.processId()), segnale);
+        testsupport::InviaSegnale(p.processId(), segnale);
         ASSERT_TRUE(p.waitForFinished(120000)) << "spediz did not end";
         const QString err = QString::fromLocal8Bit(p.readAllStandardError());
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -282,14 +282,14 @@ TEST_F(InvioCliTest, AKillOrAStopDuringTheRenamesNeverDoublesOrBreaksTheSet)
     const struct {
         const char *caso;
         QString risposta;  // the rename whose reply the server keeps
-        int segnale;
+        testsupport::TSegnale segnale;
         int codice;        // of the first send, when it ends by itself
         int codiceSeconda; // of the second send
     } casi[] = {
-        {"kill -9, testate renamed", QStringLiteral("RNTO:SPEDIZ_DDT_TEST"), SIGKILL, -1, 3},
-        {"kill -9, clienti renamed", QStringLiteral("RNTO:SPEDIZ_DDT_CLIENTI"), SIGKILL, -1, 0},
-        {"SIGTERM, testate renamed", QStringLiteral("RNTO:SPEDIZ_DDT_TEST"), SIGTERM, 130, 3},
-        {"SIGINT, ana. mag. renamed", QStringLiteral("RNTO:SPEDIZ_DDT_ANAMAG"), SIGINT, 130, 0},
+        {"kill -9, testate renamed", QStringLiteral("RNTO:SPEDIZ_DDT_TEST"), testsupport::SegnaleUccisione, -1, 3},
+        {"kill -9, clienti renamed", QStringLiteral("RNTO:SPEDIZ_DDT_CLIENTI"), testsupport::SegnaleUccisione, -1, 0},
+        {"SIGTERM, testate renamed", QStringLiteral("RNTO:SPEDIZ_DDT_TEST"), testsupport::SegnaleTermine, 130, 3},
+        {"SIGINT, ana. mag. renamed", QStringLiteral("RNTO:SPEDIZ_DDT_ANAMAG"), testsupport::SegnaleInterruzione, 130, 0},
     };
     for (const auto &c : casi) {
         SCOPED_TRACE(c.caso);
@@ -306,7 +306,7 @@ TEST_F(InvioCliTest, AKillOrAStopDuringTheRenamesNeverDoublesOrBreaksTheSet)
         ASSERT_TRUE(QTest::qWaitFor([&] { return ftp.log().mid(inizioLog).contains(QStringLiteral("(reply dropped)")); },
                                     120000))
             << p.readAllStandardError().toStdString();
-        ::kill(pid_t(p.processId()), c.segnale);
+        testsupport::InviaSegnale(p.processId(), c.segnale);
         ASSERT_TRUE(p.waitForFinished(120000)) << "spediz did not end";
         const QString err = QString::fromLocal8Bit(p.readAllStandardError());
         if (c.codice >= 0) {

@@ -4,13 +4,13 @@
 #include "session/segreti.h"
 #include "session/parametrimodulo.h"
 #include "support/installazione.h"
+#include "support/piattaforma_prove.h"
 
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <sys/stat.h>
 
 using testsupport::TestInstallation;
 
@@ -305,10 +305,7 @@ TEST_F(CliParametriTest, WithoutTheCompanysKeyFileAPasswordIsRefusedUntilStartin
 TEST_F(CliParametriTest, FoldersMadeOnTheWayToTheKeyFileAreTheOwnersAloneWhateverTheUmask)
 {
     TestInstallation inst;
-    const auto modo = [](const QString &percorso) {
-        struct stat info {};
-        return ::stat(QFile::encodeName(percorso).constData(), &info) == 0 ? unsigned(info.st_mode & 07777) : 0u;
-    };
+    const auto modo = testsupport::ModoFile;
     const struct {
         const char *cartella;
         QStringList argomenti;
@@ -318,7 +315,7 @@ TEST_F(CliParametriTest, FoldersMadeOnTheWayToTheKeyFileAreTheOwnersAloneWhateve
         {"prima-password", {"SPEDIZ_FTP_PASSWORD", "-"}, "ftp-pw\n"},  // the company's first sealed password
     };
     // The folder above, which was there, keeps its own mode.
-    ASSERT_EQ(::chmod(QFile::encodeName(chiavi.path()).constData(), 0750), 0);
+    ASSERT_TRUE(testsupport::ImpostaModoFile(chiavi.path(), 0750));
     for (const auto &c : casi) {
         SCOPED_TRACE(c.cartella);
         const QString prima = chiavi.file(QLatin1String(c.cartella));

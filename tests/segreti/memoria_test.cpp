@@ -7,51 +7,16 @@
 #include "session/segreti.h"
 #include "support/installazione.h"
 #include "support/memoriaprotetta.h"
+#include "support/piattaforma_prove.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 using testsupport::TestInstallation;
 
 namespace {
-
-// A pseudo-terminal whose other side becomes the standard input of a program: `spediz` asks for
-// a password only on a terminal, and prints its prompt once the echo is off.
-class Terminale {
-public:
-    Terminale()
-    {
-        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (m_master >= 0 && ::grantpt(m_master) == 0 && ::unlockpt(m_master) == 0)
-            m_slave = ::open(::ptsname(m_master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    }
-    ~Terminale()
-    {
-        if (m_slave >= 0)
-            ::close(m_slave);
-        if (m_master >= 0)
-            ::close(m_master);
-    }
-    Terminale(const Terminale &) = delete;
-    Terminale &operator=(const Terminale &) = delete;
-
-    bool aperto() const { return m_slave >= 0; }
-    int slave() const { return m_slave; }
-    bool scrivi(const QByteArray &testo) const
-    {
-        return ::write(m_master, testo.constData(), size_t(testo.size())) == testo.size();
-    }
-
-private:
-    int m_master = -1;
-    int m_slave = -1;
-};
 
 class MemoriaProtettaTest : public ::testing::Test {
 protected:
@@ -79,18 +44,19 @@ private:
 TEST_F(MemoriaProtettaTest, SpedizAtItsPasswordPromptLeavesNoImageOfItsMemory)
 {
     TestInstallation inst;
-    Terminale terminale;
-    ASSERT_TRUE(terminale.aperto());
+    // `spediz` asks for a password only on a terminal, and prints its prompt once the echo is off.
+    testsupport::TTerminale terminale;
+    ASSERT_TRUE(terminale.Aperto());
     const QString richiesta = QStringLiteral("Password per SPEDIZ_FTP_PASSWORD: ");
 
     QProcess spediz;
     spediz.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     testsupport::PreparaPerDump(spediz);
     const std::function<void()> prepara = spediz.childProcessModifier();
-    const int ingresso = terminale.slave();
+    const int ingresso = terminale.Lato();
     spediz.setChildProcessModifier([prepara, ingresso] {
         prepara();
-        ::dup2(ingresso, STDIN_FILENO);
+        testsupport::IngressoDaDescrittore(ingresso);
     });
     spediz.setReadChannel(QProcess::StandardError);
     spediz.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"),
@@ -103,7 +69,7 @@ TEST_F(MemoriaProtettaTest, SpedizAtItsPasswordPromptLeavesNoImageOfItsMemory)
 
     testsupport::VerificaMemoriaProtetta(spediz.processId());
 
-    ASSERT_TRUE(terminale.scrivi("pw-al-terminale\n"));
+    ASSERT_TRUE(terminale.Scrivi("pw-al-terminale\n"));
     ASSERT_TRUE(spediz.waitForFinished(60000));
     EXPECT_EQ(spediz.exitCode(), 0) << (errori + QString::fromLocal8Bit(spediz.readAllStandardError())).toStdString();
     EXPECT_EQ(segreti::decifra(inst.parametro(QStringLiteral("SPEDIZ_FTP_PASSWORD")).value_or(QString())),

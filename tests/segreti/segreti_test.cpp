@@ -6,6 +6,7 @@
 #include "session/datamodulespediz.h"
 #include "session/tabxform.h"
 #include "support/installazione.h"
+#include "support/piattaforma_prove.h"
 #include "support/testdb.h"
 
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sys/stat.h>
 
 using namespace segreti;
 
@@ -36,8 +36,7 @@ void scrivi(const QString &percorso, const QByteArray &dati)
 
 unsigned modo(const QString &percorso)
 {
-    struct stat info {};
-    return ::stat(QFile::encodeName(percorso).constData(), &info) == 0 ? unsigned(info.st_mode & 0777) : 0u;
+    return testsupport::ModoFile(percorso) & 0777u;
 }
 
 class SegretiTest : public ::testing::Test {

@@ -5,15 +5,12 @@
 #include "speed/lettoresetspediz.h"
 #include "speed/scrittoresetspediz.h"
 #include "speed/speedsetspedizfile.h"
+#include "support/piattaforma_prove.h"
 #include "support/testdb.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 using testsupport::TestFolder;
 
@@ -206,25 +203,22 @@ TEST(SetSpediz, AWriterDroppedBeforeTheEndLeavesNothing)
 TEST(SetSpediz, SetFilesTakeTheModeOfANewFile)
 {
     const struct {
-        mode_t umask;
-        mode_t modo;
+        unsigned umask;
+        unsigned modo;
     } casi[] = {{022, 0644}, {027, 0640}, {002, 0664}, {077, 0600}};
-    const mode_t precedente = ::umask(022);
+    const unsigned precedente = testsupport::ImpostaMaschera(022);
     for (const auto &c : casi) {
         SCOPED_TRACE(c.umask);
-        ::umask(c.umask);
+        testsupport::ImpostaMaschera(c.umask);
         TestFolder cartella;
         TScrittoreSetSpediz scrittore(cartella.path());
         for (TRuoloFileSet ruolo : RuoliFileSet)
             scrittore.ScriviIntestazione(ruolo, {colonna("A")});
         const TSpeedSetSpedizFile set = scrittore.Consolida(QDateTime(QDate(2026, 12, 11), QTime(16, 28, 5)));
-        for (const QString &percorso : set.Files()) {
-            struct stat info {};
-            ASSERT_EQ(::stat(QFile::encodeName(percorso).constData(), &info), 0);
-            EXPECT_EQ(info.st_mode & 0777, c.modo) << percorso.toStdString();
-        }
+        for (const QString &percorso : set.Files())
+            EXPECT_EQ(testsupport::ModoFile(percorso) & 0777u, c.modo) << percorso.toStdString();
     }
-    ::umask(precedente);
+    testsupport::ImpostaMaschera(precedente);
 }
 #endif
 

@@ -1,19 +1,14 @@
 #include "support/memoriaprotetta.h"
+#include "support/piattaforma_prove.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
-
-#include <grp.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace testsupport {
 
 namespace {
-
-constexpr gid_t kGruppoNessuno = 65534;
 
 QString leggi(const QString &percorso)
 {
@@ -25,21 +20,7 @@ QString leggi(const QString &percorso)
 
 void PreparaPerDump(QProcess &processo)
 {
-    processo.setChildProcessModifier([] {
-        // Between fork and exec: plain system calls only.
-        const bool root = ::geteuid() == 0;
-        rlimit core{};
-        ::getrlimit(RLIMIT_CORE, &core);
-        if (root)
-            core.rlim_max = RLIM_INFINITY;
-        core.rlim_cur = core.rlim_max;
-        ::setrlimit(RLIMIT_CORE, &core);
-        if (root) {
-            ::setgroups(0, nullptr);
-            if (::setgid(kGruppoNessuno) != 0)
-                ::_exit(127);
-        }
-    });
+    processo.setChildProcessModifier(PreparaFiglioPerDump);
 }
 
 void VerificaMemoriaProtetta(qint64 pid)
@@ -66,10 +47,10 @@ void VerificaMemoriaProtetta(qint64 pid)
 
     // The entries that give the process's memory away (the folder itself keeps its owner).
     for (const QString &voce : {cartella + QStringLiteral("/mem"), cartella + QStringLiteral("/environ")}) {
-        struct stat info {};
-        ASSERT_EQ(::stat(QFile::encodeName(voce).constData(), &info), 0) << voce.toStdString();
-        EXPECT_EQ(info.st_uid, 0u) << voce.toStdString() << " belongs to the process's user: it is dumpable";
-        EXPECT_EQ(info.st_gid, 0u) << voce.toStdString() << " belongs to the process's group: it is dumpable";
+        const QFileInfo info(voce);
+        ASSERT_TRUE(info.exists()) << voce.toStdString();
+        EXPECT_EQ(info.ownerId(), 0u) << voce.toStdString() << " belongs to the process's user: it is dumpable";
+        EXPECT_EQ(info.groupId(), 0u) << voce.toStdString() << " belongs to the process's group: it is dumpable";
     }
 }
 
