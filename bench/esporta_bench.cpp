@@ -22,7 +22,7 @@
 #include "session/tabxform.h"
 #include "speed/filtrospedizspeed.h"
 #include "speed/inviaspedizspeed.h"
-#include "speed/speedsetspedizfile.h"
+#include "scambioddt/setspediz.h"
 #include "support/testdb.h"
 #include "supporto/banco.h"
 

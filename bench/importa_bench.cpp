@@ -17,6 +17,7 @@
 // The program prints figures only; it asserts nothing.
 #include "db/database.h"
 #include "db/valuetext.h"
+#include "scambioddt/campisetspediz.h"
 #include "import/importazioneddt.h"
 #include "session/avanzamento.h"
 #include "session/datamodulespediz.h"
@@ -24,7 +25,7 @@
 #include "session/tabxform.h"
 #include "speed/filtrospedizspeed.h"
 #include "speed/inviaspedizspeed.h"
-#include "speed/lettoresetspediz.h"
+#include "scambioddt/lettoresetspediz.h"
 #include "support/testdb.h"
 #include "supporto/banco.h"
 
@@ -93,7 +94,7 @@ struct AvanzamentoTempi : TAvanzamento {
     void Nascondi() override {}
 };
 
-double importa(const QString &cartella, const TSpeedSetSpedizFile &set)
+double importa(const QString &cartella, const TSetSpediz &set)
 {
     Sessione s(cartella);
     TInterazioneScriptata utente;
@@ -118,7 +119,7 @@ struct TRighe {
     std::vector<std::vector<db::Value>> valori;
 };
 
-double baseline(const QString &cartella, const TSpeedSetSpedizFile &set)
+double baseline(const QString &cartella, const TSetSpediz &set)
 {
     Sessione s(cartella);
     db::Database &database = s.tabx->IBDatabase1;
@@ -224,7 +225,7 @@ double baseline(const QString &cartella, const TSpeedSetSpedizFile &set)
 
 int figlio(const QString &compito, const QString &cartella, const QString &testate)
 {
-    const TSpeedSetSpedizFile set = TSpeedSetSpedizFile::DaFileTestate(testate);
+    const TSetSpediz set = TSetSpediz::DaFileTestate(testate);
     if (compito == QStringLiteral("--importa")) {
         std::printf("%.6f\n", importa(cartella, set));
     } else if (compito == QStringLiteral("--baseline")) {

@@ -78,7 +78,7 @@ int main(int argc, char **argv)
     QDir().mkpath(remoto);
 
     testsupport::TestFolder locale;
-    const TSpeedSetSpedizFile set = TSpeedSetSpedizFile::DaTimbro(locale.path(), QStringLiteral("2026_11_03_10_40_55"));
+    const TSetSpediz set = TSetSpediz::DaTimbro(locale.path(), QStringLiteral("2026_11_03_10_40_55"));
     QStringList nomi;
     for (size_t i = 0; i < 5; ++i) {
         if (!scriviFile(set.Files()[i], kDimensioni[i])) {

@@ -93,11 +93,11 @@ private:
 int Importa(const TArgomenti &letti)
 {
     // The set named by its folder and stamp (--set CARTELLA TIMBRO, or the two options).
-    std::optional<TSpeedSetSpedizFile> daTimbro;
+    std::optional<TSetSpediz> daTimbro;
     if (letti.Ha(QStringLiteral("cartella")) != letti.Ha(QStringLiteral("timbro")))
         throw TErroreUso{QStringLiteral("--cartella e --timbro vanno insieme (o --set CARTELLA TIMBRO)")};
     if (letti.Ha(QStringLiteral("cartella")))
-        daTimbro = TSpeedSetSpedizFile::DaTimbro(QDir(letti.Valore(QStringLiteral("cartella"))).absolutePath(),
+        daTimbro = TSetSpediz::DaTimbro(QDir(letti.Valore(QStringLiteral("cartella"))).absolutePath(),
                                                  letti.Valore(QStringLiteral("timbro")));
     const struct {
         const char *opzione;
@@ -107,7 +107,7 @@ int Importa(const TArgomenti &letti)
                 {"dati-spediz", TRuoloFileSet::DatiSpediz},
                 {"clienti", TRuoloFileSet::Clienti},
                 {"anamag", TRuoloFileSet::AnaMag}};
-    TSpeedSetSpedizFile set;
+    TSetSpediz set;
     if (daTimbro) {
         for (const auto &f : file)
             if (letti.Ha(QLatin1String(f.opzione)))

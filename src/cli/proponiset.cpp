@@ -39,7 +39,7 @@ int conSetInAttesa(const TArgomenti &letti, const std::function<int(TSegnalazion
 int ProponiSet(const TArgomenti &letti)
 {
     return conSetInAttesa(letti, [](TSegnalazioni &segnalazioni) {
-        const std::optional<TSpeedSetSpedizFile> set = segnalazioni.Proponi();
+        const std::optional<TSetSpediz> set = segnalazioni.Proponi();
         if (!set)
             return segnalazioni.NumeroSet == 0 ? EsitoNienteDaFare : EsitoErrore;
         for (const QString &percorso : set->Files())

@@ -1,7 +1,9 @@
 #pragma once
-// Value texts of the semicolon files and the module's fixed formats.
+// Value texts of database values and the module's fixed formats, for the files, the grids and
+// the messages alike; the fields of the DDT exchange file set (escaping, the split of a line, the
+// set's stamp) are in scambioddt/campisetspediz.h.
 //
-// The exchange files carry database values as 8-bit text: numbers with "," before the
+// The files carry database values as 8-bit text: numbers with "," before the
 // decimals, dates "dd/MM/yyyy", times "hh:nn:ss" (nn = minutes), texts and blobs byte for byte.
 // Everything here works on bytes (QByteArray) and never converts the code page.
 #include "base/errore.h"
@@ -18,9 +20,9 @@
 
 namespace valuetext {
 
-// ---- Writing: database value -> field of an exchange file -------------------------------
+// ---- Writing: database value -> text ----------------------------------------------------
 
-// The text of one value as the exchange files hold it (not yet escaped):
+// The text of one value as the files hold it (not yet escaped):
 //   NULL -> empty; integers -> decimal digits with "-";
 //   NUMERIC/DECIMAL with 1..4 decimals -> exact, "," separator, no trailing zeros ("12,5", "3");
 //   more decimals, FLOAT, DOUBLE -> general form with 15 significant digits (GeneraleDouble);
@@ -38,20 +40,7 @@ QByteArray TestoValore(const db::Value &v, const db::Column &c);
 // give "NAN", "INF", "-INF".
 QByteArray GeneraleDouble(double x);
 
-// Escaping of a value text, equal to four replace-all passes in this order:
-// CR LF -> "||||", LF -> "||||", CR -> "||||", ";" -> "^^^^".
-// Texts that already hold "||||" or "^^^^" are left as they are.
-QByteArray CodificaValoreCSV(const QByteArray &testo);
-
-// The reverse: every "||||" -> CR LF, then every "^^^^" -> ";".
-QByteArray DecodificaValore(const QByteArray &testo);
-
-// Field n (1..255) of a delimited line: the text between the (n-1)-th and the n-th separator;
-// the last field runs to the end of the line; a field beyond the last one, or n outside
-// 1..255, is empty. No quoting, no trimming.
-QByteArray EstraiCampo(const QByteArray &riga, int n, char separatore = ';');
-
-// ---- Reading: field of an exchange file -> value to bind --------------------------------
+// ---- Reading: text -> value to bind -----------------------------------------------------
 
 // A text that cannot become a value of its DATE, TIME or TIMESTAMP column.
 // what() is the UTF-8 form of Messaggio().
@@ -61,21 +50,15 @@ public:
     using EErrore::EErrore;
 };
 
-// The parameter value for a field written into a column of a target table:
-//   1. DecodificaValore;
-//   2. NUMERIC, DECIMAL, FLOAT, DOUBLE: the first "," becomes "." (only the first);
-//   3. empty -> NULL;
-//   4. DATE -> QDate, TIME -> QTime, TIMESTAMP -> QDateTime (see LeggiDataOra); BLOB and every
-//      other column -> the bytes, which the database converts to the column's type.
-// A DATE column also takes "date time" (the time is dropped), a TIME column "date time" (the
-// date is dropped), a TIMESTAMP column a date alone (midnight). Anything else in a date or
-// time column throws ValoreNonValido("Valore non valido per la colonna X: 'text'").
-// A QDateTime carries the fields as written, in UTC so that no daylight-saving rule can move
-// or invalidate them; read it back with date() and time().
-db::Value ValorePerDatabase(const QByteArray &campo, const db::Column &c);
-
-// The same for a key of a lookup, which is used as it stands in the line: no DecodificaValore
-// (decode first when a key needs it), and an empty key is an empty text, never NULL.
+// The parameter value for a key of a lookup, used as it stands: NUMERIC, DECIMAL, FLOAT, DOUBLE
+// take the first "," as "." (only the first); DATE -> QDate, TIME -> QTime, TIMESTAMP ->
+// QDateTime (see LeggiDataOra); BLOB and every other column -> the bytes, which the database
+// converts to the column's type; an empty key is an empty text, never NULL. A DATE column also
+// takes "date time" (the time is dropped), a TIME column "date time" (the date is dropped), a
+// TIMESTAMP column a date alone (midnight). Anything else in a date or time column throws
+// ValoreNonValido("Valore non valido per la colonna X: 'text'"). A QDateTime carries the fields
+// as written, in UTC so that no daylight-saving rule can move or invalidate them.
+// The fields of the exchange file set read the same way (scambioddt/campisetspediz.h).
 db::Value ChiavePerDatabase(const QByteArray &campo, const db::Column &c);
 
 // A date and/or a time read with the module's formats: "d/M/yyyy", "h:n", "h:n:s" or
@@ -106,7 +89,5 @@ QString FormattaDataSql(const QDate &d);
 QString TimbroSessione(const QDateTime &t);
 // "yyyymmddhhnnss": 14 digits, the export identifier.
 QString TimbroExport(const QDateTime &t);
-// "yyyy_mm_dd_hh_nn_ss": the stamp of an exchange file set.
-QString TimbroSet(const QDateTime &t);
 
 } // namespace valuetext

@@ -4,12 +4,13 @@
 #include "db/database.h"
 #include "db/textcodec.h"
 #include "db/valuetext.h"
+#include "scambioddt/campisetspediz.h"
 #include "session/avanzamento.h"
 #include "session/errore.h"
 #include "session/interazione.h"
 #include "session/passwordutente.h"
 #include "session/tabxform.h"
-#include "speed/lettoresetspediz.h"
+#include "scambioddt/lettoresetspediz.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -331,7 +332,7 @@ struct TStop {};
 // ending: the statements released, the transaction rolled back when still active, the files
 // closed.
 struct TImportazioneDDT::TCorsa {
-    TSpeedSetSpedizFile set;
+    TSetSpediz set;
     std::array<TLettoreFileSpediz, 5> file;
     std::array<int, 5> record{};  // Nt, Nr, Ns, Nc, Na
     int D = 0;                    // DDT columns of a testate record, before the code columns
@@ -461,7 +462,7 @@ void TImportazioneDDT::riga(const QString &testo)
         RigaRiepilogo(testo);
 }
 
-TImportazioneDDT::TEsito TImportazioneDDT::Esegui(const TSpeedSetSpedizFile &set)
+TImportazioneDDT::TEsito TImportazioneDDT::Esegui(const TSetSpediz &set)
 {
     m_contatori = {};
     if (AzzeraRiepilogo)

@@ -12,7 +12,7 @@
 // compared with the table's column names first, so a set from a database whose tables list
 // their columns in another order stops instead of writing values into the wrong columns.
 #include "session/componentspediz.h"
-#include "speed/speedsetspedizfile.h"
+#include "scambioddt/setspediz.h"
 
 #include <QString>
 #include <QTime>
@@ -65,7 +65,7 @@ public:
     std::function<QTime()> Orologio;
 
     // Imports the set whose five full paths are given (the window's five edit boxes).
-    TEsito Esegui(const TSpeedSetSpedizFile &set);
+    TEsito Esegui(const TSetSpediz &set);
 
     const TContatoriImport &Contatori() const { return m_contatori; }
 

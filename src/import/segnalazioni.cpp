@@ -121,13 +121,13 @@ void TSegnalazioni::VerificaDirectoryStorico()
     VerificaDirectoryStoricoSuDisco(DirectoryStorico());
 }
 
-TSpeedSetSpedizFile TSegnalazioni::ProponiSet()
+TSetSpediz TSegnalazioni::ProponiSet()
 {
     const QDate oggi = Oggi ? Oggi() : QDate::currentDate();
     const QString cartella = QDir(DirectoryStorico()).filePath(oggi.toString(QStringLiteral("yyyy/MM"))) + u'/';
     if (!QDir().mkpath(cartella))
         throw ESpediz(QStringLiteral("Fallita creazione directory \"%1\"").arg(QDir::toNativeSeparators(cartella)));
-    TSpeedSetSpedizFile set;
+    TSetSpediz set;
     FTPSpedizDDT->ScaricaSet(PrimoSet, cartella, set);
     // Once in the history the set no longer waits, whether it is then imported or not.
     FTPSpedizDDT->StoricizzaSet(set);
@@ -180,7 +180,7 @@ void TSegnalazioni::VerificaPresenza()
     }
 }
 
-std::optional<TSpeedSetSpedizFile> TSegnalazioni::Proponi()
+std::optional<TSetSpediz> TSegnalazioni::Proponi()
 {
     if (!connettiSeChiuso())
         return std::nullopt;
@@ -199,7 +199,7 @@ std::optional<TSpeedSetSpedizFile> TSegnalazioni::Proponi()
     }
     m_avanzamento.SetMessaggio(QStringLiteral("Download files"));
     m_avanzamento.Mostra();
-    TSpeedSetSpedizFile set;
+    TSetSpediz set;
     try {
         set = ProponiSet();
     } catch (const EErrore &e) {

@@ -5,7 +5,7 @@
 // the storage folder's year and month and moved into the server's history. The window's buttons
 // and `spediz proponi-set` run the same sequences, which show their own messages.
 #include "session/componentspediz.h"
-#include "speed/speedsetspedizfile.h"
+#include "scambioddt/setspediz.h"
 
 #include <QDate>
 #include <QString>
@@ -51,7 +51,7 @@ public:
     void VerificaDirectoryStorico();
     // Downloads the set PrimoSet into the storage folder's yyyy/mm and moves it into the
     // server's history; returns the five local paths. Raises on failure.
-    TSpeedSetSpedizFile ProponiSet();
+    TSetSpediz ProponiSet();
 
     // The window's sequences, with their messages.
     // Opening: connects and searches; false, after the warning, when that failed.
@@ -62,7 +62,7 @@ public:
     void VerificaPresenza();
     // "Proponi acquisizione": the five paths of the proposed set, or nothing (its message was
     // shown, or the user did not want to connect).
-    std::optional<TSpeedSetSpedizFile> Proponi();
+    std::optional<TSetSpediz> Proponi();
 
 private:
     void leggiParametri();

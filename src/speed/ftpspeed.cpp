@@ -290,7 +290,7 @@ void TFTPSpeedSpedizDDT::CaricaFileSpedizione(const TInviaSpedizSpeed &invio)
     CaricaSet(invio.SetFile());
 }
 
-QList<inviiincorso::TFileServer> TFTPSpeedSpedizDDT::NomiServer(const TSpeedSetSpedizFile &set)
+QList<inviiincorso::TFileServer> TFTPSpeedSpedizDDT::NomiServer(const TSetSpediz &set)
 {
     const std::array<QString, 5> files = set.Files();
     QList<inviiincorso::TFileServer> nomi;
@@ -311,7 +311,7 @@ QList<inviiincorso::TFileServer> TFTPSpeedSpedizDDT::NomiServer(const TSpeedSetS
     return nomi;
 }
 
-void TFTPSpeedSpedizDDT::Carica(const TSpeedSetSpedizFile &set, const QList<inviiincorso::TFileServer> &nomi,
+void TFTPSpeedSpedizDDT::Carica(const TSetSpediz &set, const QList<inviiincorso::TFileServer> &nomi,
                                const std::function<void()> &primaDellaConsegna)
 {
     net::FtpClient &client = m_ftp->ClientFTP();
@@ -330,7 +330,7 @@ void TFTPSpeedSpedizDDT::Carica(const TSpeedSetSpedizFile &set, const QList<invi
     }
 }
 
-void TFTPSpeedSpedizDDT::CaricaSet(const TSpeedSetSpedizFile &set)
+void TFTPSpeedSpedizDDT::CaricaSet(const TSetSpediz &set)
 {
     // The partner takes a set by its testate file, so a set must never be half-visible: every
     // file is stored under a temporary name first, then each is renamed to its own name, the
@@ -371,7 +371,7 @@ void TFTPSpeedSpedizDDT::ElencoSet(QStringList &elenco)
     }
 }
 
-void TFTPSpeedSpedizDDT::ScaricaSet(const QString &timbro, const QString &directory, TSpeedSetSpedizFile &set)
+void TFTPSpeedSpedizDDT::ScaricaSet(const QString &timbro, const QString &directory, TSetSpediz &set)
 {
     set = {};
     QStringList errori;
@@ -393,7 +393,7 @@ QString TFTPSpeedSpedizDDT::ScaricaFile(const QString &nome, const QString &dire
     return ftpspeed::ScaricaFile(m_ftp->ClientFTP(), Cartella, nome, directory, kACapo);
 }
 
-void TFTPSpeedSpedizDDT::StoricizzaSet(const TSpeedSetSpedizFile &set)
+void TFTPSpeedSpedizDDT::StoricizzaSet(const TSetSpediz &set)
 {
     QStringList errori;
     for (const QString &percorso : set.Files()) {

@@ -8,7 +8,7 @@
 // SPEDIZ_FTP_SUBDIR), written with "/". Every failure is raised as ESpediz.
 #include "session/componentspediz.h"
 #include "session/inviiincorso.h"
-#include "speed/speedsetspedizfile.h"
+#include "scambioddt/setspediz.h"
 
 #include <QDateTime>
 #include <QString>
@@ -72,16 +72,16 @@ public:
     // rename) the set is delivered and nothing is raised; otherwise what the upload put on the
     // server is removed and the server's reply is raised with a line saying whether the
     // removal worked.
-    void CaricaSet(const TSpeedSetSpedizFile &set);
+    void CaricaSet(const TSetSpediz &set);
 
     // The names of the set's files on the server, in the order of their renames: temporary
     // names "yyyymmddhhnnsszzz" from the clock, one millisecond apart, and the final names; the
     // testate file, which delivers the set, last.
-    QList<inviiincorso::TFileServer> NomiServer(const TSpeedSetSpedizFile &set);
+    QList<inviiincorso::TFileServer> NomiServer(const TSetSpediz &set);
     // Stores the five files in the set's order under their temporary names, then renames them in
     // the order given, calling `primaDellaConsegna` right before the last rename. The first failure
     // stops and is raised with the server's reply; nothing is removed.
-    void Carica(const TSpeedSetSpedizFile &set, const QList<inviiincorso::TFileServer> &nomi,
+    void Carica(const TSetSpediz &set, const QList<inviiincorso::TFileServer> &nomi,
                 const std::function<void()> &primaDellaConsegna);
 
     // The stamps of the sets waiting on the server, in the server's order. A server that says
@@ -91,13 +91,13 @@ public:
     // Downloads the five files of one set into `directory`; `set` receives the local path of
     // each file that arrived. Failures are collected and raised together as
     // "Download fallito:" + one "- message" line each; the files that arrived stay.
-    void ScaricaSet(const QString &timbro, const QString &directory, TSpeedSetSpedizFile &set);
+    void ScaricaSet(const QString &timbro, const QString &directory, TSetSpediz &set);
     // Downloads one file of the folder into `directory` and returns its local path.
     QString ScaricaFile(const QString &nome, const QString &directory);
 
     // Moves the five files (by their names; empty paths skipped) into the history, going on
     // after a failure; the failures are raised together at the end.
-    void StoricizzaSet(const TSpeedSetSpedizFile &set);
+    void StoricizzaSet(const TSetSpediz &set);
     // Moves one file into storico/yyyy/mm of the current month, making year and month.
     void StoricizzaFile(const QString &nome);
 

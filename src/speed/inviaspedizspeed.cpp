@@ -8,7 +8,7 @@
 #include "session/errore.h"
 #include "session/tabxform.h"
 #include "speed/filtrospedizspeed.h"
-#include "speed/scrittoresetspediz.h"
+#include "scambioddt/scrittoresetspediz.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -119,7 +119,7 @@ TInviaSpedizSpeed::TInviaSpedizSpeed(QObject *owner, TDataModuleSpediz *dataModu
     Parametri->SettaValore(kNomeDepositante, sessione->ValoreTabX(kNomeDepositante));
 }
 
-TSpeedSetSpedizFile TInviaSpedizSpeed::SetFile() const
+TSetSpediz TInviaSpedizSpeed::SetFile() const
 {
     return {FileTestate, FileRighe, FileDatiSpediz, FileClienti, FileAnaMag};
 }
@@ -254,7 +254,7 @@ void TInviaSpedizSpeed::Esporta(const TFiltroSpedizDDTSpeed &filtro, TAvanzament
 
         query = {};
         transazione.commit();
-        const TSpeedSetSpedizFile set = scrittore.Consolida(istanteSet);
+        const TSetSpediz set = scrittore.Consolida(istanteSet);
         FileTestate = QDir::toNativeSeparators(set.FileTestate);
         FileRighe = QDir::toNativeSeparators(set.FileRighe);
         FileDatiSpediz = QDir::toNativeSeparators(set.FileDatiSpediz);

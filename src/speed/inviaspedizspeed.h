@@ -3,7 +3,7 @@
 // with the export's identifier, date, depositor and customer order references, then writes the
 // exchange file set of the session into SPEDIZ_DIR_STO_FILE/yyyy/mm.
 #include "session/componentspediz.h"
-#include "speed/speedsetspedizfile.h"
+#include "scambioddt/setspediz.h"
 
 #include <QDateTime>
 #include <functional>
@@ -25,7 +25,7 @@ public:
     QString FileDatiSpediz;
     QString FileClienti;
     QString FileAnaMag;
-    TSpeedSetSpedizFile SetFile() const;
+    TSetSpediz SetFile() const;
 
     // The storage folder of the snapshot (empty when not set).
     QString DirectoryStorico() const;

@@ -128,7 +128,7 @@ void TSpeedMailSpedizDDT::AllegaFileSpedizione(const TInviaSpedizSpeed &invio)
     AllegaSet(invio.SetFile());
 }
 
-void TSpeedMailSpedizDDT::AllegaSet(const TSpeedSetSpedizFile &set)
+void TSpeedMailSpedizDDT::AllegaSet(const TSetSpediz &set)
 {
     for (const QString &percorso : set.Files())
         AllegaFile(percorso);

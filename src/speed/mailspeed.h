@@ -4,7 +4,7 @@
 // shipping settings (page "Mail"), read when the object is created; SPEDIZ_MAIL_INVIOSPEDIZ_CA
 // names a certificate file of the company's own authority, trusted besides the system's.
 #include "session/componentspediz.h"
-#include "speed/speedsetspedizfile.h"
+#include "scambioddt/setspediz.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,7 +40,7 @@ public:
 
     // The five files of the sender's last export, as attachments.
     void AllegaFileSpedizione(const TInviaSpedizSpeed &invio);
-    void AllegaSet(const TSpeedSetSpedizFile &set);  // in set order
+    void AllegaSet(const TSetSpediz &set);  // in set order
     void AllegaFile(const QString &percorso);         // named after the file
 
     // Sends the message, logging in with LOGIN when the server offers it.

@@ -176,7 +176,7 @@ TSpedizioneSpeed::TEsito TSpedizioneSpeed::Esegui(TFiltroSpedizDDTSpeed &filtro)
         if (conFtp) {
             m_avanzamento.SetMessaggio(QStringLiteral("Caricamento FTP"));
             try {
-                const TSpeedSetSpedizFile &set = m_invio->SetFile();
+                const TSetSpediz &set = m_invio->SetFile();
                 const QList<inviiincorso::TFileServer> nomi = caricamento->NomiServer(set);
                 invio.RegistraFile(TimbroDaNomeTestate(set.FileTestate), nomi);
                 caricamento->Carica(set, nomi, [&] { invio.InConsegna(); });

@@ -4,6 +4,7 @@
 #include "db/database.h"
 #include "db/textcodec.h"
 #include "db/valuetext.h"
+#include "scambioddt/campisetspediz.h"
 #include "session/avanzamento.h"
 #include "session/errore.h"
 #include "session/interazione.h"

@@ -62,7 +62,7 @@ protected:
 
 TEST_F(ImportaCliTest, ImportsASetNamedByItsFilesOrByFolderAndStamp)
 {
-    const TSpeedSetSpedizFile set = insieme->scrivi(cartella.path(), QLatin1String(kTimbro));
+    const TSetSpediz set = insieme->scrivi(cartella.path(), QLatin1String(kTimbro));
 
     Esito e = spediz({QStringLiteral("importa"), QStringLiteral("--set"), cartella.path(), QLatin1String(kTimbro)});
     EXPECT_EQ(e.codice, 4) << e.err.toStdString();
@@ -76,7 +76,7 @@ TEST_F(ImportaCliTest, ImportsASetNamedByItsFilesOrByFolderAndStamp)
     EXPECT_TRUE(e.err.trimmed().endsWith(QStringLiteral(": Specificare il file righe DDT"))) << e.err.toStdString();
 
     // Files of two sets go together only when the command line says so: --si is not enough.
-    const TSpeedSetSpedizFile altro = insieme->scrivi(cartella.path(), QStringLiteral("2026_12_01_09_00_00"));
+    const TSetSpediz altro = insieme->scrivi(cartella.path(), QStringLiteral("2026_12_01_09_00_00"));
     const QStringList cinque = {QStringLiteral("importa"), QStringLiteral("--testate"), set.FileTestate,
                                 QStringLiteral("--righe"), altro.FileRighe, QStringLiteral("--dati-spediz"),
                                 set.FileDatiSpediz, QStringLiteral("--clienti"), set.FileClienti,
@@ -193,7 +193,7 @@ TEST_F(ImportaCliTest, ElencaSetListsAndProponiSetFetchesTheOldestWaitingSet)
     e = spediz({QStringLiteral("proponi-set")});
     EXPECT_EQ(e.codice, 0) << e.err.toStdString();
     const QString mese = QDir(storico).filePath(QDate::currentDate().toString(QStringLiteral("yyyy/MM")));
-    const auto atteso = TSpeedSetSpedizFile::DaTimbro(mese, QLatin1String(kTimbro)).Files();
+    const auto atteso = TSetSpediz::DaTimbro(mese, QLatin1String(kTimbro)).Files();
     EXPECT_EQ(e.out.split(u'\n', Qt::SkipEmptyParts), QStringList(atteso.begin(), atteso.end()));
     for (const QString &f : atteso)
         EXPECT_TRUE(QFile::exists(f)) << f.toStdString();

@@ -1,4 +1,5 @@
 #include "db/valuetext.h"
+#include "scambioddt/campisetspediz.h"
 
 #include <gtest/gtest.h>
 

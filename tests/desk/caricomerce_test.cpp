@@ -398,7 +398,7 @@ TEST_F(DeskCaricoTest, OpeningTheConnectionSettlesASendLeftInProgress)
         inviiincorso::TInvioRegistrato invio(altra.IBDatabase1, ValoriStatusSpeed);
         invio.Prenota(*filtro, filtro->FiltroStatus, filtro->NumeroDDT);
         TFTPSpeedSpedizDDT caricamento(&radice, new TFTPSpeed(&radice, &dm), &dm);
-        const auto nomi = caricamento.NomiServer(TSpeedSetSpedizFile::DaTimbro({}, q("2026_12_13_10_00_00")));
+        const auto nomi = caricamento.NomiServer(TSetSpediz::DaTimbro({}, q("2026_12_13_10_00_00")));
         invio.RegistraFile(q("2026_12_13_10_00_00"), nomi);
         invio.InConsegna();
         for (const auto &nome : nomi) {

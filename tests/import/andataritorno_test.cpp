@@ -47,7 +47,7 @@ TEST(AndataRitorno, AnExportedSetImportsIntoAnEmptyCompanyValueByValue)
     TestFolder storico;
     // DDT 20 holds article 33, without classification, operational size or extension.
     QList<int> documenti{1, 9, 16, 17, 20, 31, 37, 38, 40};
-    TSpeedSetSpedizFile set;
+    TSetSpediz set;
     QStringList esportati;
     auto origine = std::make_unique<AmbienteSpediz>(Schema::CompanyDemo);
     {

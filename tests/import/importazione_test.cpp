@@ -103,7 +103,7 @@ protected:
     {
         return importa(insieme.scrivi(cartella.path()), si, password);
     }
-    TEsito importa(const TSpeedSetSpedizFile &set, bool si = true, std::optional<bool> password = std::nullopt)
+    TEsito importa(const TSetSpediz &set, bool si = true, std::optional<bool> password = std::nullopt)
     {
         memo.clear();
         utente.Azzera();
@@ -157,7 +157,7 @@ protected:
 
 TEST_F(ImportTest, PathsAreCheckedInTheSetsOrderBeforeAnythingIsOpened)
 {
-    const TSpeedSetSpedizFile completo = insieme.scrivi(cartella.path());
+    const TSetSpediz completo = insieme.scrivi(cartella.path());
     const QString manca = cartella.file(q("manca.csv"));
     struct Caso {
         int file;            // the box changed
@@ -174,7 +174,7 @@ TEST_F(ImportTest, PathsAreCheckedInTheSetsOrderBeforeAnythingIsOpened)
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.avviso);
-        TSpeedSetSpedizFile set = completo;
+        TSetSpediz set = completo;
         set.SetFile(RuoliFileSet[size_t(c.file)], *c.valore ? manca : QString());
         if (c.altro >= 0)
             set.SetFile(RuoliFileSet[size_t(c.altro)], QString());
@@ -210,7 +210,7 @@ TEST_F(ImportTest, CountsSkipEmptyLinesAndTheQuestionGivesThem)
 
 TEST_F(ImportTest, AFolderInPlaceOfAFileIsNotFound)
 {
-    const TSpeedSetSpedizFile set = insieme.scrivi(cartella.path());
+    const TSetSpediz set = insieme.scrivi(cartella.path());
     QFile::remove(set.FileClienti);
     ASSERT_TRUE(QDir().mkdir(set.FileClienti));  // a folder, not a file: found, but no file there
     EXPECT_EQ(importa(set), TEsito::Rifiutata);
@@ -619,7 +619,7 @@ TEST_F(ImportTest, AFailedStatementRollsBackTheWholeRun)
 // asked before anything is opened; files not named as a set's are not asked about.
 TEST_F(ImportTest, FilesOfDifferentSetsAreImportedTogetherOnlyWhenTheUserSaysSo)
 {
-    TSpeedSetSpedizFile set = insieme.scrivi(cartella.path());
+    TSetSpediz set = insieme.scrivi(cartella.path());
     set.FileRighe = insieme.scrivi(cartella.path(), q("2026_12_12_09_00_00")).FileRighe;
     EXPECT_EQ(importa(set, false), TEsito::TimbriDiversi);
     ASSERT_EQ(utente.Voci().size(), 1);
@@ -638,7 +638,7 @@ TEST_F(ImportTest, FilesOfDifferentSetsAreImportedTogetherOnlyWhenTheUserSaysSo)
     EXPECT_EQ(righeIn("DDT"), 1);
 
     // Renamed files carry no stamp: nothing to compare.
-    TSpeedSetSpedizFile rinominato = insieme.scrivi(cartella.path(), q("2026_12_13_09_00_00"));
+    TSetSpediz rinominato = insieme.scrivi(cartella.path(), q("2026_12_13_09_00_00"));
     const QString righe = cartella.file(q("righe.csv"));
     ASSERT_TRUE(QFile::rename(rinominato.FileRighe, righe));
     rinominato.FileRighe = righe;

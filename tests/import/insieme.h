@@ -4,7 +4,7 @@
 // files), each record is given by column name, and the five files are written as the sender
 // writes them (CR LF after every line).
 #include "db/database.h"
-#include "speed/speedsetspedizfile.h"
+#include "scambioddt/setspediz.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -60,9 +60,9 @@ public:
     }
 
     // Writes the five files into a folder; an empty intestazione[i] takes the names.
-    TSpeedSetSpedizFile scrivi(const QString &cartella, const QString &timbro = QStringLiteral("2026_12_11_16_28_05"))
+    TSetSpediz scrivi(const QString &cartella, const QString &timbro = QStringLiteral("2026_12_11_16_28_05"))
     {
-        const TSpeedSetSpedizFile set = TSpeedSetSpedizFile::DaTimbro(cartella, timbro);
+        const TSetSpediz set = TSetSpediz::DaTimbro(cartella, timbro);
         for (TRuoloFileSet ruolo : RuoliFileSet) {
             const size_t i = size_t(ruolo);
             QFile f(set.File(ruolo));

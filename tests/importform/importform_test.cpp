@@ -125,7 +125,7 @@ TEST_F(ImportFormTest, APlainFileImportWindowImportsTheFiveFilesOfItsBoxes)
     database.open(inst.companyDb());
     TInsieme s(database);
     s.aggiungi(TRuoloFileSet::Testate, {{"ID", "101"}, {"DATADOCUMENTO", "10/12/2026"}});
-    const TSpeedSetSpedizFile set = s.scrivi(cartella.path());
+    const TSetSpediz set = s.scrivi(cartella.path());
     QList<QLineEdit *> edit{form->EditFileTestate, form->EditFileRighe, form->EditFileDatiSpediz,
                             form->EditFileClienti, form->EditFileAnaMag};
     for (int i = 0; i < 5; ++i) {
@@ -153,8 +153,8 @@ TEST_F(ImportFormTest, TheTestateFileBringsItsSetAndAMixAsksFirst)
     database.open(inst.companyDb());
     TInsieme s(database);
     s.aggiungi(TRuoloFileSet::Testate, {{"ID", "101"}, {"DATADOCUMENTO", "10/12/2026"}});
-    const TSpeedSetSpedizFile primo = s.scrivi(cartella.path(), q("2026_12_01_08_00_00"));
-    const TSpeedSetSpedizFile secondo = s.scrivi(cartella.path(), q("2026_12_02_08_00_00"));
+    const TSetSpediz primo = s.scrivi(cartella.path(), q("2026_12_01_08_00_00"));
+    const TSetSpediz secondo = s.scrivi(cartella.path(), q("2026_12_02_08_00_00"));
     ASSERT_TRUE(QFile::remove(secondo.FileClienti));
 
     utente.RispondiPercorso(secondo.FileTestate);
@@ -196,7 +196,7 @@ TEST_F(ImportFormTest, CountsTheWaitingSetsAndProposesTheOldest)
     form->Segnalazioni->Oggi = [] { return QDate(2027, 1, 15); };
     form->EditFileTestate->setText(q("vecchio"));
     form->Segnalazioni_ButtonProponiAcq->click();
-    const auto atteso = TSpeedSetSpedizFile::DaTimbro(QDir(storico()).filePath(q("2027/01")) + u'/',
+    const auto atteso = TSetSpediz::DaTimbro(QDir(storico()).filePath(q("2027/01")) + u'/',
                                                       q("2026_11_30_08_00_00")).Files();
     EXPECT_EQ(caselle(), QStringList(atteso.begin(), atteso.end()));
     for (const QString &f : atteso)

@@ -1,12 +1,13 @@
 // The export of a send on the demo company: the stamps of the shipping data, the five files in
 // the dated folder, their rows and values, the progress shown, and what a failure leaves.
 #include "db/valuetext.h"
+#include "scambioddt/campisetspediz.h"
 #include "session/avanzamento.h"
 #include "session/errore.h"
 #include "speed/ambiente.h"
 #include "speed/filtrospedizspeed.h"
 #include "speed/inviaspedizspeed.h"
-#include "speed/lettoresetspediz.h"
+#include "scambioddt/lettoresetspediz.h"
 
 #include <QDir>
 #include <QFile>
@@ -163,7 +164,7 @@ TEST_F(EsportaTest, StampsTheShippingDataAndWritesTheSet)
     // The set in the month's folder, created for it.
     const QString cartella = cartellaDelMese();
     EXPECT_EQ(m->FileTestate, QDir(cartella).filePath(QStringLiteral("SPEDIZ_DDT_TEST_2027_01_05_10_00_00.csv")));
-    EXPECT_EQ(m->SetFile(), TSpeedSetSpedizFile::DaFileTestate(m->FileTestate));
+    EXPECT_EQ(m->SetFile(), TSetSpediz::DaFileTestate(m->FileTestate));
     EXPECT_EQ(QDir(cartella).entryList(QDir::Files | QDir::Hidden).size(), 5);
 
     QList<QByteArray> intestazione;

@@ -1,10 +1,11 @@
 // The exchange file set on disk: names, the bytes the writer puts down, the reader, and the
 // placing of a set that never replaces another one.
 #include "db/valuetext.h"
+#include "scambioddt/campisetspediz.h"
 #include "session/errore.h"
-#include "speed/lettoresetspediz.h"
-#include "speed/scrittoresetspediz.h"
-#include "speed/speedsetspedizfile.h"
+#include "scambioddt/lettoresetspediz.h"
+#include "scambioddt/scrittoresetspediz.h"
+#include "scambioddt/setspediz.h"
 #include "support/piattaforma_prove.h"
 #include "support/testdb.h"
 
@@ -39,7 +40,7 @@ db::Column colonna(const char *nome)
 
 TEST(SetSpediz, NamesFollowTheStamp)
 {
-    const TSpeedSetSpedizFile set = TSpeedSetSpedizFile::DaTimbro(QStringLiteral("/sto/2026/12"),
+    const TSetSpediz set = TSetSpediz::DaTimbro(QStringLiteral("/sto/2026/12"),
                                                                   QStringLiteral("2026_12_11_16_28_05"));
     EXPECT_EQ(set.Files(), (std::array<QString, 5>{
                                "/sto/2026/12/SPEDIZ_DDT_TEST_2026_12_11_16_28_05.csv",
@@ -47,8 +48,8 @@ TEST(SetSpediz, NamesFollowTheStamp)
                                "/sto/2026/12/SPEDIZ_DDT_DATISPEDIZ_2026_12_11_16_28_05.csv",
                                "/sto/2026/12/SPEDIZ_DDT_CLIENTI_2026_12_11_16_28_05.csv",
                                "/sto/2026/12/SPEDIZ_DDT_ANAMAG_2026_12_11_16_28_05.csv"}));
-    EXPECT_EQ(TSpeedSetSpedizFile::DaFileTestate(set.FileTestate), set);
-    EXPECT_EQ(TSpeedSetSpedizFile::DaFileTestate(QStringLiteral("SPEDIZ_DDT_TEST_X.csv")).FileAnaMag,
+    EXPECT_EQ(TSetSpediz::DaFileTestate(set.FileTestate), set);
+    EXPECT_EQ(TSetSpediz::DaFileTestate(QStringLiteral("SPEDIZ_DDT_TEST_X.csv")).FileAnaMag,
               QStringLiteral("SPEDIZ_DDT_ANAMAG_X.csv"));
 
     const struct {
@@ -92,7 +93,7 @@ TEST(SetSpediz, WrittenBytesAndReadBack)
         attesa += c.scritto + (valori.size() < std::size(casi) ? ";" : "\r\n");
     }
 
-    TSpeedSetSpedizFile set;
+    TSetSpediz set;
     {
         TScrittoreSetSpediz scrittore(cartella.path());
         std::vector<db::Column> colonne;
@@ -165,8 +166,8 @@ TEST(SetSpediz, ASetNeverReplacesAnother)
         return scrittore.Consolida(istante);
     };
 
-    const TSpeedSetSpedizFile primo = scriviSet("primo");
-    const TSpeedSetSpedizFile secondo = scriviSet("secondo");
+    const TSetSpediz primo = scriviSet("primo");
+    const TSetSpediz secondo = scriviSet("secondo");
     EXPECT_EQ(TimbroDaNomeTestate(primo.FileTestate), QStringLiteral("2026_12_11_16_28_05"));
     EXPECT_EQ(TimbroDaNomeTestate(secondo.FileTestate), QStringLiteral("2026_12_11_16_28_06"));
     for (TRuoloFileSet ruolo : RuoliFileSet) {
@@ -214,7 +215,7 @@ TEST(SetSpediz, SetFilesTakeTheModeOfANewFile)
         TScrittoreSetSpediz scrittore(cartella.path());
         for (TRuoloFileSet ruolo : RuoliFileSet)
             scrittore.ScriviIntestazione(ruolo, {colonna("A")});
-        const TSpeedSetSpedizFile set = scrittore.Consolida(QDateTime(QDate(2026, 12, 11), QTime(16, 28, 5)));
+        const TSetSpediz set = scrittore.Consolida(QDateTime(QDate(2026, 12, 11), QTime(16, 28, 5)));
         for (const QString &percorso : set.Files())
             EXPECT_EQ(testsupport::ModoFile(percorso) & 0777u, c.modo) << percorso.toStdString();
     }

@@ -105,9 +105,9 @@ protected:
         return ftp;
     }
 
-    TSpeedSetSpedizFile setLocale(const QString &timbro = kTimbro)
+    TSetSpediz setLocale(const QString &timbro = kTimbro)
     {
-        const TSpeedSetSpedizFile set = TSpeedSetSpedizFile::DaTimbro(locale.file(QStringLiteral("export")), timbro);
+        const TSetSpediz set = TSetSpediz::DaTimbro(locale.file(QStringLiteral("export")), timbro);
         int n = 0;
         for (const QString &percorso : set.Files())
             scrivi(percorso, contenuto(++n));
@@ -214,7 +214,7 @@ TEST_F(FtpSpeedTest, UploadedSetLandsUnderItsFinalNamesOneFileAfterTheOther)
         std::unique_ptr<TFTPSpeed> ftp(connetti());
         EXPECT_EQ(ftp->ClientFTP().passive(), modo.passiva);
         TFTPSpeedSpedizDDT caricamento(nullptr, ftp.get(), dataModule.get());
-        const TSpeedSetSpedizFile set = setLocale();
+        const TSetSpediz set = setLocale();
         caricamento.CaricaSet(set);
 
         QStringList attesi;
@@ -285,7 +285,7 @@ TEST_F(FtpSpeedTest, ABrokenUploadLeavesNothingOfTheSetOnTheServer)
         const QString cartella = remoto(QStringLiteral("ddt_ordini_spedizione"));
         QDir(cartella).removeRecursively();
         QDir().mkpath(cartella + QStringLiteral("/storico"));
-        const TSpeedSetSpedizFile set = setLocale();
+        const TSetSpediz set = setLocale();
         if (c.senzaRighe)
             QFile::remove(set.FileRighe);
         server.setRefused(c.rifiutati);
@@ -377,9 +377,9 @@ TEST_F(FtpSpeedTest, NamesWithDotsInsideAreListedFetchedAndMoved)
     setRemoto(timbro);
     ddt.ElencoSet(elenco);
     EXPECT_EQ(elenco, QStringList{timbro});
-    TSpeedSetSpedizFile set;
+    TSetSpediz set;
     ddt.ScaricaSet(timbro, cartella, set);
-    EXPECT_EQ(set, TSpeedSetSpedizFile::DaTimbro(cartella, timbro));
+    EXPECT_EQ(set, TSetSpediz::DaTimbro(cartella, timbro));
     ddt.StoricizzaSet(set);
     EXPECT_EQ(elencoCartella(remoto(QStringLiteral("ddt_ordini_spedizione/storico/2031/03"))).size(), 5);
 
@@ -399,7 +399,7 @@ TEST_F(FtpSpeedTest, SetWithAMissingFileDownloadsTheOthersAndFailsWithOneLine)
     // An older copy of a file is replaced.
     scrivi(cartella + u'/' + NomeFileSet(TRuoloFileSet::Righe, kTimbro), "vecchio");
 
-    TSpeedSetSpedizFile set;
+    TSetSpediz set;
     const QString messaggio = MessaggioErrore([&] { ddt.ScaricaSet(kTimbro, cartella, set); });
     const QString anaMag = NomeFileSet(TRuoloFileSet::AnaMag, kTimbro);
     EXPECT_TRUE(messaggio.startsWith(QStringLiteral("Download fallito:\n- Errore durante lo scaricamento del file \"%1\" in \"%2\":\n550 ")
@@ -423,7 +423,7 @@ TEST_F(FtpSpeedTest, SetWithAMissingFileDownloadsTheOthersAndFailsWithOneLine)
     // The whole set: no error, the five paths.
     scrivi(remoto(QStringLiteral("ddt_ordini_spedizione/") + anaMag), contenuto(5));
     ddt.ScaricaSet(kTimbro, cartella + u'/', set);
-    EXPECT_EQ(set, TSpeedSetSpedizFile::DaTimbro(cartella, kTimbro));
+    EXPECT_EQ(set, TSetSpediz::DaTimbro(cartella, kTimbro));
 }
 
 TEST_F(FtpSpeedTest, ReceiptDownloadRefusesUnsafeNamesAndNeedsTheConnection)
@@ -460,7 +460,7 @@ TEST_F(FtpSpeedTest, HistoryMovesMakeYearAndMonthAndReturnToTheStart)
 
     // A set by its local paths; an empty path is skipped.
     setRemoto(kTimbro);
-    TSpeedSetSpedizFile set = TSpeedSetSpedizFile::DaTimbro(QStringLiteral("/tmp/altrove"), kTimbro);
+    TSetSpediz set = TSetSpediz::DaTimbro(QStringLiteral("/tmp/altrove"), kTimbro);
     set.FileClienti.clear();
     ddt.StoricizzaSet(set);
     const QString mese = remoto(QStringLiteral("ddt_ordini_spedizione/storico/2031/02"));
@@ -490,7 +490,7 @@ TEST_F(FtpSpeedTest, HistoryMovesMakeYearAndMonthAndReturnToTheStart)
     // Without "storico" every file of the set fails, and the others are still tried.
     QDir(remoto(QStringLiteral("ddt_ordini_spedizione/storico"))).removeRecursively();
     setRemoto(kTimbro);
-    const QString messaggio = MessaggioErrore([&] { ddt.StoricizzaSet(TSpeedSetSpedizFile::DaTimbro(QString(), kTimbro)); });
+    const QString messaggio = MessaggioErrore([&] { ddt.StoricizzaSet(TSetSpediz::DaTimbro(QString(), kTimbro)); });
     EXPECT_TRUE(messaggio.startsWith(QStringLiteral("Errore durante la storicizzazione dei seguenti files:\n- File \"%1\": \n550 ")
                                          .arg(NomeFileSet(TRuoloFileSet::Testate, kTimbro))))
         << messaggio.toStdString();
@@ -506,7 +506,7 @@ TEST_F(FtpSpeedTest, SubDirectoryIsEnteredAfterLoginOrTheConnectionIsClosed)
     TFTPSpeed *ftp = connetti();
     EXPECT_EQ(ftp->ClientFTP().currentDir(), QStringLiteral("speed/conto"));
     TFTPSpeedSpedizDDT ddt(nullptr, ftp, dataModule.get());
-    const TSpeedSetSpedizFile set = setLocale();
+    const TSetSpediz set = setLocale();
     ddt.CaricaSet(set);
     EXPECT_EQ(leggi(remoto(QStringLiteral("speed/conto/ddt_ordini_spedizione/") + QFileInfo(set.FileTestate).fileName())),
               contenuto(1));
@@ -534,7 +534,7 @@ TEST_F(FtpSpeedTest, SubDirectorySettingIsAPathBelowTheLoginFolder)
         {"a/b", QStringLiteral("a/b")},   {"/a//b/", QStringLiteral("a/b")}, {"./a/./b", QStringLiteral("a/b")},
         {"/", QString()},
     };
-    const TSpeedSetSpedizFile set = setLocale();
+    const TSetSpediz set = setLocale();
     for (const auto &c : accettate) {
         SCOPED_TRACE(c.testo);
         parametro("SPEDIZ_FTP_SUBDIR", QLatin1String(c.testo));

@@ -68,9 +68,9 @@ protected:
         parametro("SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO", QStringLiteral("Nuovo set DDT"));
     }
 
-    TSpeedSetSpedizFile setLocale()
+    TSetSpediz setLocale()
     {
-        const TSpeedSetSpedizFile set = TSpeedSetSpedizFile::DaTimbro(locale.path(), kTimbro);
+        const TSetSpediz set = TSetSpediz::DaTimbro(locale.path(), kTimbro);
         int n = 0;
         for (const QString &percorso : set.Files()) {
             QFile f(percorso);
@@ -142,7 +142,7 @@ TEST_F(MailSpeedTest, MailArrivesWithTheFiveFilesAndBothRecipientSeparators)
 {
     SmtpTestServer smtp;
     ASSERT_TRUE(smtp.start());
-    const TSpeedSetSpedizFile set = setLocale();
+    const TSetSpediz set = setLocale();
     int inviati = 0;
     for (const char *separatore : {";", ","}) {
         SCOPED_TRACE(separatore);

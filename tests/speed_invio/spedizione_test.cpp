@@ -343,7 +343,7 @@ TEST(SpedizioneSpeed, ASendLeftInProgressIsSettledFromWhatTheServerShows)
         ASSERT_FALSE(i.documenti.isEmpty());
         TFTPSpeedSpedizDDT caricamento(nullptr, i.connessione, i.a.dataModule.get());
         const QString timbro = q("2026_12_13_10_00_00");
-        const QList<inviiincorso::TFileServer> nomi = caricamento.NomiServer(TSpeedSetSpedizFile::DaTimbro({}, timbro));
+        const QList<inviiincorso::TFileServer> nomi = caricamento.NomiServer(TSetSpediz::DaTimbro({}, timbro));
         auto proprietario = std::make_unique<inviiincorso::TInvioRegistrato>(i.a.database(), ValoriStatusSpeed);
         proprietario->Prenota(*i.filtro, i.filtro->FiltroStatus, i.filtro->NumeroDDT);
         if (c.passi >= 1)

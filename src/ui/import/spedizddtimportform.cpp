@@ -183,7 +183,7 @@ void TSpedizDDTImportForm::scegliFile(QLineEdit *edit, const QString &titolo)
     if (edit != EditFileTestate)
         return;
     // The other four files of the same set, when they stand beside it.
-    const TSpeedSetSpedizFile set = TSpeedSetSpedizFile::DaFileTestate(*percorso);
+    const TSetSpediz set = TSetSpediz::DaFileTestate(*percorso);
     const std::pair<TRuoloFileSet, QLineEdit *> altri[] = {{TRuoloFileSet::Righe, EditFileRighe},
                                                            {TRuoloFileSet::DatiSpediz, EditFileDatiSpediz},
                                                            {TRuoloFileSet::Clienti, EditFileClienti},
@@ -195,7 +195,7 @@ void TSpedizDDTImportForm::scegliFile(QLineEdit *edit, const QString &titolo)
 
 void TSpedizDDTImportForm::ButtonAcquisisciClick()
 {
-    TSpeedSetSpedizFile set;
+    TSetSpediz set;
     set.FileTestate = EditFileTestate->text();
     set.FileRighe = EditFileRighe->text();
     set.FileDatiSpediz = EditFileDatiSpediz->text();

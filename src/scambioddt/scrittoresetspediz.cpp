@@ -1,8 +1,9 @@
-#include "speed/scrittoresetspediz.h"
+#include "scambioddt/scrittoresetspediz.h"
 
 #include "base/piattaforma.h"
 #include "db/database.h"
 #include "db/valuetext.h"
+#include "scambioddt/campisetspediz.h"
 #include "session/errore.h"
 
 #include <QDir>
@@ -103,7 +104,7 @@ void TScrittoreSetSpediz::ScriviValori(TRuoloFileSet ruolo, const std::vector<QB
     scrivi(ruolo, m_riga);
 }
 
-TSpeedSetSpedizFile TScrittoreSetSpediz::Consolida(const QDateTime &timbro)
+TSetSpediz TScrittoreSetSpediz::Consolida(const QDateTime &timbro)
 {
     for (auto &f : m_file) {
         if (!f->flush())
@@ -120,7 +121,7 @@ TSpeedSetSpedizFile TScrittoreSetSpediz::Consolida(const QDateTime &timbro)
                                               TRuoloFileSet::Testate};
     QDateTime istante = timbro;
     for (int tentativo = 0; tentativo < kSecondiMassimi; ++tentativo, istante = istante.addSecs(1)) {
-        const TSpeedSetSpedizFile set = TSpeedSetSpedizFile::DaTimbro(m_cartella, valuetext::TimbroSet(istante));
+        const TSetSpediz set = TSetSpediz::DaTimbro(m_cartella, valuetext::TimbroSet(istante));
         bool occupato = false;
         for (TRuoloFileSet ruolo : RuoliFileSet)
             occupato = occupato || QFileInfo::exists(set.File(ruolo));

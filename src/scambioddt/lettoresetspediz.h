@@ -2,7 +2,7 @@
 // Reading an exchange file set as it was written: line 1 is the header, every later non-empty
 // line is a record; a line ends at CR LF; fields are split on ";" only (EstraiCampo) and
 // decoded with DecodificaValore. The import reads its files through these classes.
-#include "speed/speedsetspedizfile.h"
+#include "scambioddt/setspediz.h"
 
 #include <QByteArray>
 #include <QList>
@@ -82,7 +82,7 @@ private:
 class TLettoreSetSpediz {
 public:
     // Raises ESpediz for the first file that cannot be opened.
-    explicit TLettoreSetSpediz(const TSpeedSetSpedizFile &set);
+    explicit TLettoreSetSpediz(const TSetSpediz &set);
 
     TLettoreFileSpediz &File(TRuoloFileSet ruolo) { return *m_file[size_t(ruolo)]; }
 

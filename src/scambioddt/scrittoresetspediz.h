@@ -9,7 +9,7 @@
 // already exists, the set takes the stamp of the next second. A writer dropped before
 // Consolida removes its temporary files, so a failed export leaves nothing behind.
 #include "db/value.h"
-#include "speed/speedsetspedizfile.h"
+#include "scambioddt/setspediz.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -40,7 +40,7 @@ public:
 
     // Closes the five files and gives them the names of the set of stamp `timbro` (or of the
     // first later second whose names are all free); returns their paths.
-    TSpeedSetSpedizFile Consolida(const QDateTime &timbro);
+    TSetSpediz Consolida(const QDateTime &timbro);
 
 private:
     QTemporaryFile &file(TRuoloFileSet ruolo);

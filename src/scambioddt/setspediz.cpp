@@ -1,9 +1,9 @@
-#include "speed/speedsetspedizfile.h"
+#include "scambioddt/setspediz.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-QString TSpeedSetSpedizFile::File(TRuoloFileSet ruolo) const
+QString TSetSpediz::File(TRuoloFileSet ruolo) const
 {
     switch (ruolo) {
     case TRuoloFileSet::Testate:
@@ -20,7 +20,7 @@ QString TSpeedSetSpedizFile::File(TRuoloFileSet ruolo) const
     return QString();
 }
 
-void TSpeedSetSpedizFile::SetFile(TRuoloFileSet ruolo, const QString &percorso)
+void TSetSpediz::SetFile(TRuoloFileSet ruolo, const QString &percorso)
 {
     switch (ruolo) {
     case TRuoloFileSet::Testate:
@@ -41,14 +41,14 @@ void TSpeedSetSpedizFile::SetFile(TRuoloFileSet ruolo, const QString &percorso)
     }
 }
 
-std::array<QString, 5> TSpeedSetSpedizFile::Files() const
+std::array<QString, 5> TSetSpediz::Files() const
 {
     return {FileTestate, FileRighe, FileDatiSpediz, FileClienti, FileAnaMag};
 }
 
-TSpeedSetSpedizFile TSpeedSetSpedizFile::DaTimbro(const QString &cartella, const QString &timbro)
+TSetSpediz TSetSpediz::DaTimbro(const QString &cartella, const QString &timbro)
 {
-    TSpeedSetSpedizFile set;
+    TSetSpediz set;
     for (TRuoloFileSet ruolo : RuoliFileSet) {
         const QString nome = NomeFileSet(ruolo, timbro);
         set.SetFile(ruolo, cartella.isEmpty() ? nome : QDir(cartella).filePath(nome));
@@ -56,7 +56,7 @@ TSpeedSetSpedizFile TSpeedSetSpedizFile::DaTimbro(const QString &cartella, const
     return set;
 }
 
-TSpeedSetSpedizFile TSpeedSetSpedizFile::DaFileTestate(const QString &percorsoTestate)
+TSetSpediz TSetSpediz::DaFileTestate(const QString &percorsoTestate)
 {
     const QFileInfo info(percorsoTestate);
     const QString timbro = TimbroDaNomeTestate(info.fileName());

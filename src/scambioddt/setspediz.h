@@ -20,7 +20,7 @@ inline constexpr std::array<TRuoloFileSet, 5> RuoliFileSet{TRuoloFileSet::Testat
                                                            TRuoloFileSet::AnaMag};
 
 // The five paths of one set (full local paths, or bare names), in the set's order.
-struct TSpeedSetSpedizFile {
+struct TSetSpediz {
     QString FileTestate;
     QString FileRighe;
     QString FileDatiSpediz;
@@ -32,12 +32,12 @@ struct TSpeedSetSpedizFile {
     std::array<QString, 5> Files() const;  // in the set's order
 
     // The set of stamp S in a folder (empty folder: bare names).
-    static TSpeedSetSpedizFile DaTimbro(const QString &cartella, const QString &timbro);
+    static TSetSpediz DaTimbro(const QString &cartella, const QString &timbro);
     // The set named by its testate file: the other four next to it with the same stamp.
     // Empty when the name is not a testate name.
-    static TSpeedSetSpedizFile DaFileTestate(const QString &percorsoTestate);
+    static TSetSpediz DaFileTestate(const QString &percorsoTestate);
 
-    bool operator==(const TSpeedSetSpedizFile &) const = default;
+    bool operator==(const TSetSpediz &) const = default;
 };
 
 // "SPEDIZ_DDT_TEST_", "SPEDIZ_DDT_RIGH_", "SPEDIZ_DDT_DATISPEDIZ_", "SPEDIZ_DDT_CLIENTI_",

@@ -1,6 +1,6 @@
-#include "speed/lettoresetspediz.h"
+#include "scambioddt/lettoresetspediz.h"
 
-#include "db/valuetext.h"
+#include "scambioddt/campisetspediz.h"
 #include "session/errore.h"
 
 #include <QFile>
@@ -203,7 +203,7 @@ bool TLettoreFileSpediz::VaiARecord(int n)
     return NumeroRecord() == n;
 }
 
-TLettoreSetSpediz::TLettoreSetSpediz(const TSpeedSetSpedizFile &set)
+TLettoreSetSpediz::TLettoreSetSpediz(const TSetSpediz &set)
 {
     for (TRuoloFileSet ruolo : RuoliFileSet) {
         auto lettore = std::make_unique<TLettoreFileSpediz>();

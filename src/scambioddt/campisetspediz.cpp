@@ -1,0 +1,92 @@
+#include "scambioddt/campisetspediz.h"
+
+namespace valuetext {
+
+namespace {
+
+QString twoDigits(int v)
+{
+    return QString::number(v).rightJustified(2, u'0');
+}
+
+QString fourDigits(int v)
+{
+    return QString::number(v).rightJustified(4, u'0');
+}
+
+} // namespace
+
+QByteArray CodificaValoreCSV(const QByteArray &testo)
+{
+    // One scan does what the four passes do: their replacements bring in no CR, LF or ";".
+    const char *p = testo.constData();
+    const qsizetype n = testo.size();
+    qsizetype i = 0;
+    while (i < n && p[i] != '\r' && p[i] != '\n' && p[i] != ';')
+        ++i;
+    if (i == n)
+        return testo;
+    QByteArray out;
+    out.reserve(n + 16);
+    out.append(p, i);
+    for (; i < n; ++i) {
+        const char ch = p[i];
+        if (ch == '\r') {
+            out.append("||||");
+            if (i + 1 < n && p[i + 1] == '\n')
+                ++i;
+        } else if (ch == '\n') {
+            out.append("||||");
+        } else if (ch == ';') {
+            out.append("^^^^");
+        } else {
+            out.append(ch);
+        }
+    }
+    return out;
+}
+
+QByteArray DecodificaValore(const QByteArray &testo)
+{
+    if (!testo.contains("||||") && !testo.contains("^^^^"))
+        return testo;
+    QByteArray out = testo;
+    out.replace("||||", "\r\n");
+    out.replace("^^^^", ";");
+    return out;
+}
+
+QByteArray EstraiCampo(const QByteArray &riga, int n, char separatore)
+{
+    if (n < 1 || n > 255)
+        return QByteArray();
+    qsizetype start = 0;
+    for (int i = 1; i < n; ++i) {
+        const qsizetype sep = riga.indexOf(separatore, start);
+        if (sep < 0)
+            return QByteArray();
+        start = sep + 1;
+    }
+    const qsizetype end = riga.indexOf(separatore, start);
+    return riga.mid(start, end < 0 ? -1 : end - start);
+}
+
+db::Value ValorePerDatabase(const QByteArray &campo, const db::Column &c)
+{
+    // Decoded, a field reads as a key does, except that an empty one is NULL.
+    const QByteArray testo = DecodificaValore(campo);
+    if (testo.isEmpty())
+        return std::monostate{};
+    return ChiavePerDatabase(testo, c);
+}
+
+QString TimbroSet(const QDateTime &t)
+{
+    const QDate d = t.date();
+    const QTime h = t.time();
+    const QChar u = u'_';
+    return fourDigits(d.year()) + u + twoDigits(d.month()) + u + twoDigits(d.day()) + u + twoDigits(h.hour()) + u
+        + twoDigits(h.minute()) + u + twoDigits(h.second());
+}
+
+} // namespace valuetext
