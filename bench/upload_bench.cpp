@@ -7,7 +7,7 @@
 #include "session/datamodulespediz.h"
 #include "session/errore.h"
 #include "session/tabxform.h"
-#include "speed/ftpspeed.h"
+#include "scambioddt/ftpsetspediz.h"
 #include "support/installazione.h"
 #include "support/servers.h"
 

@@ -7,7 +7,7 @@
 #include "db/valuetext.h"
 #include "speed/caricamentomerce.h"
 #include "speed/collegamentoftpspeed.h"
-#include "speed/ftpspeed.h"
+#include "scambioddt/ftpsetspediz.h"
 #include "speed/ftpspeedcaricomerce.h"
 #include "speed/speedcaricomerce.h"
 

@@ -3,7 +3,7 @@
 #include "cli/comandiftp.h"
 #include "cli/comune.h"
 #include "speed/collegamentoftpspeed.h"
-#include "speed/ftpspeed.h"
+#include "scambioddt/ftpsetspediz.h"
 #include "speed/ftpspeedcaricomerce.h"
 
 namespace cli {

@@ -7,7 +7,7 @@
 #include "session/sessioneddt.h"
 #include "speed/collegamentoftpspeed.h"
 #include "speed/filtrospedizspeed.h"
-#include "speed/ftpspeed.h"
+#include "scambioddt/ftpsetspediz.h"
 #include "speed/inviaspedizspeed.h"
 #include "speed/spedizionespeed.h"
 

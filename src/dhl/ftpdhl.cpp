@@ -3,78 +3,23 @@
 #include "net/ftpclient.h"
 #include "session/errore.h"
 #include "session/parametrimodulo.h"
-#include "session/segreti.h"
-#include "session/tabxform.h"
-#include "speed/ftpspeed.h"
 
 #include <QFileInfo>
-
-namespace {
-
-const QString kServer = parametri::DHL_FTP_SERVER;
-const QString kUser = parametri::DHL_FTP_USER;
-const QString kPassword = parametri::DHL_FTP_PASSWORD;
-const QString kSubDir = parametri::DHL_FTP_SUBDIR;
-const QString kPassivo = parametri::DHL_FTP_PASSIVO;
-
-} // namespace
 
 const QString TFTPDHL::CartellaBuild = QStringLiteral("wla/build");
 const QString TFTPDHL::CartellaWork = QStringLiteral("wla/work");
 
 TFTPDHL::TFTPDHL(QObject *owner, TDataModuleSpediz *dataModule)
-    : TComponentSpediz(owner, dataModule),
-      Parametri(new TParametriSpediz(this, dataModule)),
-      m_client(std::make_unique<net::FtpClient>())
+    : TAccountFTP(owner, dataModule,
+                  {parametri::DHL_FTP_SERVER, parametri::DHL_FTP_USER, parametri::DHL_FTP_PASSWORD,
+                   parametri::DHL_FTP_SUBDIR, parametri::DHL_FTP_PASSIVO})
 {
-    TTabXForm *sessione = GetTabXForm();
-    for (const QString &nome : {kServer, kUser, kSubDir, kPassivo})
-        Parametri->SettaValore(nome, sessione->ValoreTabX(nome));
-    // A password that cannot be opened (key file missing or another one) is told by
-    // VerificaConfigurazione, so that creating the object never fails.
-    try {
-        Parametri->SettaValore(kPassword, ValoreParametroChiaro(*sessione, kPassword));
-    } catch (const ESpediz &e) {
-        m_erroreParametri = e.Messaggio();
-    }
-    m_client->setPassive(Parametri->Valore(kPassivo) == QStringLiteral("1"));
-}
-
-TFTPDHL::~TFTPDHL()
-{
-    Disconnetti();
-}
-
-ftpspeed::TAccessoFTP TFTPDHL::accesso() const
-{
-    return {Parametri->Valore(kServer), Parametri->Valore(kUser), Parametri->Valore(kPassword),
-            Parametri->Valore(kSubDir), m_erroreParametri};
-}
-
-void TFTPDHL::VerificaConfigurazione() const
-{
-    ftpspeed::VerificaAccesso(accesso());
-}
-
-void TFTPDHL::Connetti()
-{
-    ftpspeed::Collega(*m_client, accesso());
-}
-
-void TFTPDHL::Disconnetti()
-{
-    m_client->disconnect();
-}
-
-bool TFTPDHL::Connesso() const
-{
-    return m_client->connected();
 }
 
 QList<inviiincorso::TFileServer> TFTPDHL::NomiServer(const QString &percorso)
 {
     const QString nome = QFileInfo(percorso).fileName();
-    if (!ftpspeed::NomeSicuro(nome))
+    if (!accountftp::NomeSicuro(nome))
         throw ESpediz(QStringLiteral("Nome file non valido: \"%1\"").arg(nome));
     return {inviiincorso::TFileServer{CartellaBuild + u'/' + nome, CartellaWork + u'/' + nome}};
 }
@@ -83,11 +28,11 @@ void TFTPDHL::Carica(const QString &percorso, const std::function<void()> &prima
 {
     const inviiincorso::TFileServer file = NomiServer(percorso).constFirst();
     try {
-        m_client->upload(percorso, file.temporaneo);
+        ClientFTP().upload(percorso, file.temporaneo);
         // The rename comes last: until it succeeds DHL sees nothing of the file.
         if (primaDellaConsegna)
             primaDellaConsegna();
-        m_client->rename(file.temporaneo, file.definitivo);
+        ClientFTP().rename(file.temporaneo, file.definitivo);
     } catch (const net::Error &e) {
         throw ESpediz(e.Messaggio());
     }
@@ -101,9 +46,9 @@ void TFTPDHL::CaricaFileDHL(const QString &percorso)
         Carica(percorso, [&] { consegnaAvviata = true; });
     } catch (const ESpediz &) {
         try {
-            if (consegnaAvviata && inviiincorso::Consegnato(*m_client, nomi, false))
+            if (consegnaAvviata && inviiincorso::Consegnato(ClientFTP(), nomi, false))
                 return;
-            inviiincorso::Rimuovi(*m_client, nomi);
+            inviiincorso::Rimuovi(ClientFTP(), nomi);
         } catch (const ESpediz &) {
             // A broken transfer may have left nothing at all, or the server is gone.
         }

@@ -5,7 +5,7 @@
 #include "session/interazione.h"
 #include "session/parametrimodulo.h"
 #include "session/tabxform.h"
-#include "speed/ftpspeed.h"
+#include "scambioddt/ftpsetspediz.h"
 
 #include <QDir>
 #include <algorithm>

@@ -353,4 +353,9 @@ void FtpClient::remove(const QString &remotePath)
     command("DELE " + commandPath(resolve(remotePath)));
 }
 
+bool isNoFilesReply(const Error &error)
+{
+    return error.replyText().toUpper().contains(QStringLiteral("NO FILES FOUND"));
+}
+
 } // namespace net

@@ -103,4 +103,8 @@ private:
     QStringList m_dirs;
 };
 
+// True for the error reply with which some servers answer the listing of an empty folder, or
+// the entering of a folder that holds nothing: its text holds "NO FILES FOUND" in any case.
+bool isNoFilesReply(const Error &error);
+
 } // namespace net

@@ -195,7 +195,7 @@ QSet<QString> nomiIn(net::FtpClient &client, const QString &cartella)
             nomi = client.nameList();
         } catch (const net::Error &e) {
             // Some servers answer an empty folder with an error that says so.
-            if (!e.replyText().toUpper().contains(QStringLiteral("NO FILES FOUND")))
+            if (!net::isNoFilesReply(e))
                 throw;
         }
         for (; entrate > 0; --entrate)

@@ -5,7 +5,7 @@
 #include "session/interazione.h"
 #include "session/inviiincorso.h"
 #include "session/sessioneddt.h"
-#include "speed/ftpspeed.h"
+#include "scambioddt/ftpsetspediz.h"
 #include "speed/ftpspeedcaricomerce.h"
 #include "session/tabxform.h"
 

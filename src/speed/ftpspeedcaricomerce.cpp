@@ -1,6 +1,7 @@
 #include "speed/ftpspeedcaricomerce.h"
 
-#include "speed/ftpspeed.h"
+#include "scambioddt/ftpsetspediz.h"
+#include "session/accountftp.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ TFTPSpeedCaricoMerce::TFTPSpeedCaricoMerce(QObject *owner, TFTPSpeed *ftp, TData
 void TFTPSpeedCaricoMerce::ElencoFile(QStringList &lista)
 {
     lista.clear();
-    for (const QString &nome : ftpspeed::ElencoNomi(FTPSpeed->ClientFTP(), Cartella, QStringLiteral("*.csv"), kACapo))
+    for (const QString &nome : accountftp::ElencoNomi(FTPSpeed->ClientFTP(), Cartella, QStringLiteral("*.csv"), kACapo))
         // A server that ignores the mask lists other files too.
         if (nome.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
             lista << nome;
@@ -29,10 +30,10 @@ void TFTPSpeedCaricoMerce::ElencoFile(QStringList &lista)
 
 QString TFTPSpeedCaricoMerce::ScaricaFile(const QString &nome, const QString &directory)
 {
-    return ftpspeed::ScaricaFile(FTPSpeed->ClientFTP(), Cartella, nome, directory, kACapo);
+    return accountftp::ScaricaFile(FTPSpeed->ClientFTP(), Cartella, nome, directory, kACapo);
 }
 
 void TFTPSpeedCaricoMerce::SpostaInStorico(const QString &nome)
 {
-    ftpspeed::SpostaInStorico(FTPSpeed->ClientFTP(), Cartella, nome, Orologio().date());
+    accountftp::SpostaInStorico(FTPSpeed->ClientFTP(), Cartella, nome, Orologio().date());
 }

@@ -10,7 +10,7 @@
 #include "session/sessioneddt.h"
 #include "session/tabxform.h"
 #include "speed/filtrospedizspeed.h"
-#include "speed/ftpspeed.h"
+#include "scambioddt/ftpsetspediz.h"
 #include "speed/inviaspedizspeed.h"
 #include "speed/mailspeed.h"
 

@@ -11,7 +11,7 @@
 #include "session/segreti.h"
 #include "session/tabxform.h"
 #include "speed/filtrospedizspeed.h"
-#include "speed/ftpspeed.h"
+#include "scambioddt/ftpsetspediz.h"
 #include "speed/speedcaricomerce.h"
 #include "speed_carico/magazzino.h"
 #include "support/installazione.h"

@@ -11,7 +11,7 @@
 #include "session/tabxform.h"
 #include "speed/caricamentomerce.h"
 #include "speed/collegamentoftpspeed.h"
-#include "speed/ftpspeed.h"
+#include "scambioddt/ftpsetspediz.h"
 #include "speed/ftpspeedcaricomerce.h"
 #include "speed/speedcaricomerce.h"
 #include "speed_carico/magazzino.h"

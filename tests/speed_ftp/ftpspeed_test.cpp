@@ -6,7 +6,7 @@
 #include "session/interazione.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
-#include "speed/ftpspeed.h"
+#include "scambioddt/ftpsetspediz.h"
 #include "speed/ftpspeedcaricomerce.h"
 #include "support/attese.h"
 #include "support/installazione.h"
@@ -385,8 +385,8 @@ TEST_F(FtpSpeedTest, NamesWithDotsInsideAreListedFetchedAndMoved)
 
     // Only what names no file, or another folder, stays out.
     for (const char *nome : {".", "..", "a\\b.csv"})
-        EXPECT_FALSE(ftpspeed::NomeSicuro(QLatin1String(nome))) << nome;
-    EXPECT_FALSE(ftpspeed::NomeSicuro(QStringLiteral("a") + QChar(0x7f) + QStringLiteral(".csv")));
+        EXPECT_FALSE(accountftp::NomeSicuro(QLatin1String(nome))) << nome;
+    EXPECT_FALSE(accountftp::NomeSicuro(QStringLiteral("a") + QChar(0x7f) + QStringLiteral(".csv")));
 }
 
 TEST_F(FtpSpeedTest, SetWithAMissingFileDownloadsTheOthersAndFailsWithOneLine)
@@ -598,7 +598,7 @@ TEST(IndirizzoServerTest, HostAndOptionalPort)
         {"ftp.example:abc", "ftp.example:abc", 21},  // left whole: the client names it as invalid
     };
     for (const auto &c : casi) {
-        const ftpspeed::TIndirizzoServer a = ftpspeed::LeggiIndirizzo(QLatin1String(c.testo));
+        const accountftp::TIndirizzoServer a = accountftp::LeggiIndirizzo(QLatin1String(c.testo));
         EXPECT_EQ(a.host, QLatin1String(c.host)) << c.testo;
         EXPECT_EQ(a.porta, c.porta) << c.testo;
     }

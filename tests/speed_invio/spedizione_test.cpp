@@ -11,7 +11,7 @@
 #include "session/tabxform.h"
 #include "speed/collegamentoftpspeed.h"
 #include "speed/filtrospedizspeed.h"
-#include "speed/ftpspeed.h"
+#include "scambioddt/ftpsetspediz.h"
 #include "speed/ftpspeedcaricomerce.h"
 #include "speed/inviaspedizspeed.h"
 #include "speed/spedizionespeed.h"

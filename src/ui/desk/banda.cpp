@@ -8,7 +8,7 @@
 #include "session/interazione.h"
 #include "session/tabxform.h"
 #include "speed/collegamentoftpspeed.h"
-#include "speed/ftpspeed.h"
+#include "scambioddt/ftpsetspediz.h"
 #include "speed/ftpspeedcaricomerce.h"
 
 #include <QCheckBox>

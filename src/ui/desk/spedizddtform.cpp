@@ -18,7 +18,7 @@
 #include "speed/filtrospedizspeed.h"
 #include "speed/speedcaricomerce.h"
 #include "ui/desk/caricaddtconfform.h"
-#include "speed/ftpspeed.h"
+#include "scambioddt/ftpsetspediz.h"
 #include "speed/inviaspedizspeed.h"
 #include "speed/spedizionespeed.h"
 

@@ -1,0 +1,247 @@
+#include "session/accountftp.h"
+
+#include "net/ftpclient.h"
+#include "session/errore.h"
+#include "session/segreti.h"
+#include "session/tabxform.h"
+
+#include <QDir>
+
+namespace accountftp {
+
+namespace {
+
+bool haCaratteriDiControllo(const QString &testo)
+{
+    for (const QChar c : testo)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool NomeSicuro(const QString &nome)
+{
+    // "..x.csv" and "a..b.csv" are ordinary names: only a whole ".." leaves the folder.
+    return !nome.isEmpty() && nome != u"." && nome != u".." && !nome.contains(u'/') && !nome.contains(u'\\')
+           && !haCaratteriDiControllo(nome);
+}
+
+QString PercorsoSottocartella(const QString &testo)
+{
+    QStringList cartelle;
+    for (const QString &cartella : testo.split(u'/', Qt::SkipEmptyParts)) {
+        if (cartella == u".." || haCaratteriDiControllo(cartella))
+            throw ESpediz(QStringLiteral("Sottocartella FTP non valida: \"%1\"").arg(testo));
+        if (cartella != u".")
+            cartelle << cartella;
+    }
+    return cartelle.join(u'/');
+}
+
+QStringList ElencoNomi(net::FtpClient &client, const QString &cartella, const QString &maschera,
+                       const QString &separatore)
+{
+    QStringList nomiServer;
+    try {
+        client.changeDir(cartella);
+        try {
+            nomiServer = client.nameList(maschera);
+        } catch (const net::Error &) {
+            client.changeDirUp();
+            throw;
+        }
+        client.changeDirUp();
+    } catch (const net::Error &e) {
+        if (net::isNoFilesReply(e))
+            return {};
+        throw ESpediz(QStringLiteral("Lettura elenco files fallita:") + separatore + e.Messaggio());
+    }
+    QStringList nomi;
+    for (const QString &nome : nomiServer)
+        if (NomeSicuro(nome))
+            nomi << nome;
+    return nomi;
+}
+
+QString ScaricaFile(net::FtpClient &client, const QString &cartella, const QString &nome,
+                    const QString &directory, const QString &separatore)
+{
+    const auto errore = [&](const QString &messaggio) {
+        return ESpediz(QStringLiteral("Errore durante lo scaricamento del file \"%1\" in \"%2\":").arg(nome, directory)
+                       + separatore + messaggio);
+    };
+    // The name comes from the server: it must not lead the local copy out of the folder.
+    if (!NomeSicuro(nome))
+        throw errore(QStringLiteral("Nome file non valido"));
+    QString percorso = directory;
+    if (!percorso.endsWith(u'/') && !percorso.endsWith(QDir::separator()))
+        percorso += u'/';
+    percorso += nome;
+    try {
+        client.download(cartella + u'/' + nome, percorso);
+    } catch (const net::Error &e) {
+        throw errore(e.Messaggio());
+    }
+    return percorso;
+}
+
+void SpostaInStorico(net::FtpClient &client, const QString &cartella, const QString &nome,
+                     const QDate &giorno)
+{
+    if (!NomeSicuro(nome))
+        throw ESpediz(QStringLiteral("Nome file non valido: \"%1\"").arg(nome));
+    const QString anno = giorno.toString(QStringLiteral("yyyy"));
+    const QString mese = giorno.toString(QStringLiteral("MM"));
+
+    // Walks down to make sure storico/yyyy/mm exists, then back up as many times as it went in.
+    int entrate = 0;
+    const auto entraOCrea = [&](const QString &nomeCartella) {
+        try {
+            client.changeDir(nomeCartella);
+        } catch (const net::Error &) {
+            client.makeDir(nomeCartella);
+            client.changeDir(nomeCartella);
+        }
+        ++entrate;
+    };
+    try {
+        client.changeDir(cartella);
+        ++entrate;
+        client.changeDir(QStringLiteral("storico"));
+        ++entrate;
+        entraOCrea(anno);
+        entraOCrea(mese);
+        for (; entrate > 0; --entrate)
+            client.changeDirUp();
+        client.rename(cartella + u'/' + nome,
+                      cartella + QStringLiteral("/storico/") + anno + u'/' + mese + u'/' + nome);
+    } catch (const net::Error &e) {
+        try {
+            for (; entrate > 0; --entrate)
+                client.changeDirUp();
+        } catch (const net::Error &) {
+        }
+        throw ESpediz(e.Messaggio());
+    }
+}
+
+TIndirizzoServer LeggiIndirizzo(const QString &testo)
+{
+    const QString t = testo.trimmed();
+    TIndirizzoServer indirizzo{t, 21};
+    qsizetype duePunti = -1;
+    if (t.startsWith(u'[')) {
+        // "[v6]" or "[v6]:port"
+        const qsizetype chiusa = t.indexOf(u']');
+        if (chiusa > 0 && chiusa + 1 < t.size() && t[chiusa + 1] == u':')
+            duePunti = chiusa + 1;
+        else if (chiusa > 0 && chiusa + 1 == t.size())
+            indirizzo.host = t.mid(1, chiusa - 1);
+    } else if (t.count(u':') == 1) {
+        duePunti = t.indexOf(u':');  // more than one: a bare IPv6 address
+    }
+    if (duePunti > 0) {
+        bool ok = false;
+        const int porta = t.mid(duePunti + 1).toInt(&ok);
+        if (ok && porta >= 1 && porta <= 65535) {
+            QString host = t.left(duePunti);
+            if (host.startsWith(u'[') && host.endsWith(u']'))
+                host = host.mid(1, host.size() - 2);
+            indirizzo = {host, porta};
+        }
+    }
+    return indirizzo;
+}
+
+void VerificaAccesso(const TAccessoFTP &accesso)
+{
+    if (accesso.user.isEmpty())
+        throw ESpediz(QStringLiteral("Username mancante"));
+    if (!accesso.erroreParametri.isEmpty())
+        throw ESpediz(accesso.erroreParametri);
+    if (accesso.password.isEmpty())
+        throw ESpediz(QStringLiteral("Password mancante"));
+    if (accesso.server.isEmpty())
+        throw ESpediz(QStringLiteral("Server mancante"));
+}
+
+void Collega(net::FtpClient &client, const TAccessoFTP &accesso)
+{
+    // A setting that could lead out of the account is refused before anything is sent.
+    const QString subDir = PercorsoSottocartella(accesso.subDir);
+    const TIndirizzoServer server = LeggiIndirizzo(accesso.server);
+    try {
+        client.connect(server.host, server.porta, accesso.user, accesso.password);
+    } catch (const net::Error &e) {
+        throw ESpediz(e.Messaggio());
+    }
+    if (subDir.isEmpty())
+        return;
+    try {
+        client.changeDir(subDir);
+    } catch (const net::Error &e) {
+        client.disconnect();
+        throw ESpediz(e.Messaggio());
+    }
+}
+
+} // namespace accountftp
+
+TAccountFTP::TAccountFTP(QObject *owner, TDataModuleSpediz *dataModule, const TParametriAccountFTP &nomi)
+    : TComponentSpediz(owner, dataModule),
+      Parametri(new TParametriSpediz(this, dataModule)),
+      m_nomi(nomi),
+      m_client(std::make_unique<net::FtpClient>())
+{
+    LeggiParametri();
+}
+
+TAccountFTP::~TAccountFTP()
+{
+    Disconnetti();
+}
+
+void TAccountFTP::LeggiParametri()
+{
+    TTabXForm *sessione = GetTabXForm();
+    m_erroreParametri.clear();
+    for (const QString &nome : {m_nomi.server, m_nomi.user, m_nomi.subDir, m_nomi.passivo})
+        Parametri->SettaValore(nome, ValoreParametroChiaro(*sessione, nome));
+    // A password that cannot be opened (key file missing or another one) is told by
+    // VerificaConfigurazione, so that creating the object never fails.
+    try {
+        Parametri->SettaValore(m_nomi.password, ValoreParametroChiaro(*sessione, m_nomi.password));
+    } catch (const ESpediz &e) {
+        m_erroreParametri = e.Messaggio();
+    }
+    // Active data connections unless the company asks for passive ones (sites behind NAT).
+    m_client->setPassive(Parametri->Valore(m_nomi.passivo) == QStringLiteral("1"));
+}
+
+bool TAccountFTP::Connesso() const
+{
+    return m_client->connected();
+}
+
+accountftp::TAccessoFTP TAccountFTP::accesso() const
+{
+    return {Parametri->Valore(m_nomi.server), Parametri->Valore(m_nomi.user), Parametri->Valore(m_nomi.password),
+            Parametri->Valore(m_nomi.subDir), m_erroreParametri};
+}
+
+void TAccountFTP::VerificaConfigurazione() const
+{
+    accountftp::VerificaAccesso(accesso());
+}
+
+void TAccountFTP::Connetti()
+{
+    accountftp::Collega(*m_client, accesso());
+}
+
+void TAccountFTP::Disconnetti()
+{
+    m_client->disconnect();
+}

@@ -1,0 +1,118 @@
+#pragma once
+// An FTP account of the module as its parameters name it: TAccountFTP owns the connection of a
+// window or a sequence, on the server, user, password, sub-folder and passive-mode parameters of
+// one carrier, and the steps any folder of an account shares (listing, download, history, the
+// check of a name the server gave).
+//
+// Remote paths are relative to where the connection stands after Connetti (the login folder or
+// the sub-folder parameter), written with "/". Every failure is raised as ESpediz.
+#include "session/componentspediz.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace net {
+class FtpClient;
+}
+
+namespace accountftp {
+
+// True for a name that the server listed and that can safely name a local file or a rename
+// target: not empty, not "." or "..", no path separator, no control character.
+bool NomeSicuro(const QString &nome);
+
+// The sub-folder setting as a path below the login folder: folders joined by "/", without
+// leading, trailing, doubled "/" or "." elements; empty for none. Raises ESpediz
+// "Sottocartella FTP non valida: "<testo>"" for a ".." element or a control character.
+QString PercorsoSottocartella(const QString &testo);
+
+// NLST of `maschera` inside `cartella`, leaving the client where it was. A reply holding
+// "NO FILES FOUND" (any case) to the change of folder or to the listing gives an empty list;
+// any other failure raises "Lettura elenco files fallita:" + separatore + message. Unsafe names
+// are left out.
+QStringList ElencoNomi(net::FtpClient &client, const QString &cartella, const QString &maschera,
+                       const QString &separatore);
+
+// Retrieves cartella/nome into directory/nome (replaced only when complete) and returns the
+// local path; on failure raises "Errore durante lo scaricamento del file "nome" in
+// "directory":" + separatore + message.
+QString ScaricaFile(net::FtpClient &client, const QString &cartella, const QString &nome,
+                    const QString &directory, const QString &separatore);
+
+// Moves cartella/nome into cartella/storico/yyyy/mm (of `giorno`), making year and month when
+// missing; "storico" must exist. The client is back where it started before anything is raised.
+void SpostaInStorico(net::FtpClient &client, const QString &cartella, const QString &nome,
+                     const QDate &giorno);
+
+// "host" or "host:port" of a server parameter; the port is 21 when not given.
+struct TIndirizzoServer {
+    QString host;
+    int porta = 21;
+};
+TIndirizzoServer LeggiIndirizzo(const QString &testo);
+
+// An FTP account as the settings name it: server ("host" or "host:port"), user, password, and the
+// sub-folder entered after login (empty: the login folder).
+struct TAccessoFTP {
+    QString server;
+    QString user;
+    QString password;
+    QString subDir;
+    QString erroreParametri;  // why the stored password could not be opened; empty when it could
+};
+
+// "Username mancante", the reason the password could not be opened, "Password mancante",
+// "Server mancante": the first that applies.
+void VerificaAccesso(const TAccessoFTP &accesso);
+
+// Connects and logs in, then enters the sub-folder when set (a path, see PercorsoSottocartella,
+// refused before connecting); if that folder cannot be entered the connection is closed. Every
+// failure is raised as ESpediz with the server's reply.
+void Collega(net::FtpClient &client, const TAccessoFTP &accesso);
+
+} // namespace accountftp
+
+// The names of the parameters of one account, e.g. SPEDIZ_FTP_SERVER, SPEDIZ_FTP_USER,
+// SPEDIZ_FTP_PASSWORD, SPEDIZ_FTP_SUBDIR, SPEDIZ_FTP_PASSIVO.
+struct TParametriAccountFTP {
+    QString server;    // "host" or "host:port"
+    QString user;
+    QString password;  // stored sealed, opened when read
+    QString subDir;
+    QString passivo;   // "1": passive data connections
+};
+
+class TAccountFTP : public TComponentSpediz {
+    Q_OBJECT
+public:
+    // Takes a snapshot of the account's parameters (the password opened) and sets the client up;
+    // does not connect.
+    TAccountFTP(QObject *owner, TDataModuleSpediz *dataModule, const TParametriAccountFTP &nomi);
+    ~TAccountFTP() override;  // disconnects
+
+    TParametriSpediz *Parametri;  // owned
+
+    bool Connesso() const;
+    net::FtpClient &ClientFTP() const { return *m_client; }
+
+    // Takes the snapshot of the parameters again (a connection step may do it each time it
+    // connects, so that a window open for hours uses the settings saved since).
+    void LeggiParametri();
+
+    // "Username mancante", "Password mancante", "Server mancante": the first missing one.
+    void VerificaConfigurazione() const;
+    // Connects and logs in, then enters the sub-folder (a path, see PercorsoSottocartella) when
+    // set; if that folder cannot be entered the connection is closed and the server's reply
+    // raised. A setting with ".." is refused before connecting.
+    void Connetti();
+    void Disconnetti();
+
+private:
+    accountftp::TAccessoFTP accesso() const;
+
+    TParametriAccountFTP m_nomi;
+    std::unique_ptr<net::FtpClient> m_client;
+    QString m_erroreParametri;  // why the stored password could not be opened
+};
