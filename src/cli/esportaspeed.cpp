@@ -4,6 +4,7 @@
 #include "cli/comandi.h"
 #include "cli/comandiftp.h"
 #include "cli/comune.h"
+#include "session/sessioneddt.h"
 #include "speed/filtrospedizspeed.h"
 #include "speed/inviaspedizspeed.h"
 #include "speed/spedizionespeed.h"
@@ -25,7 +26,7 @@ int EsportaSpeed(const TArgomenti &letti)
     TInterazioneTemporanea usa(utente);
     TAvanzamentoConsole avanzamento;
     // Refused before the query: an export stamps the documents it writes.
-    if (!TSpedizioneSpeed::StatusSpedibile(scelta.status, utente))
+    if (!sessioneddt::StatusSpedibile(scelta.status, utente))
         return EsitoErrore;
     TSessioneCli sessione(letti);
     if (!sessione.Connessa())

@@ -3,10 +3,10 @@
 #include "db/valuetext.h"
 #include "dhl/documentispedizdhl.h"
 #include "dhl/filespedizdhl.h"
-#include "dhl/filtrospedizdhl.h"
 #include "dhl/ftpdhl.h"
 #include "session/avanzamento.h"
 #include "session/errore.h"
+#include "session/filtrospedizddt.h"
 #include "session/parametrimodulo.h"
 #include "session/tabxform.h"
 
@@ -97,7 +97,7 @@ void TInviaSpedizDHL::VerificaConfigurazione() const
             throw ESpediz(QString::fromUtf8(o.messaggio));
 }
 
-QString TInviaSpedizDHL::nomeFile(const TFiltroSpedizDHL &filtro) const
+QString TInviaSpedizDHL::nomeFile(const TFiltroSpedizDDT &filtro) const
 {
     const auto nome = [](const QString &timbro) { return timbro + QStringLiteral(".csv"); };
     const auto usato = [this](const QString &n) {
@@ -116,7 +116,7 @@ QString TInviaSpedizDHL::nomeFile(const TFiltroSpedizDHL &filtro) const
     return n;
 }
 
-void TInviaSpedizDHL::Verifica(TFiltroSpedizDHL &filtro, TAvanzamento &avanzamento)
+void TInviaSpedizDHL::Verifica(TFiltroSpedizDDT &filtro, TAvanzamento &avanzamento)
 {
     Errori.clear();
     Avvisi.clear();

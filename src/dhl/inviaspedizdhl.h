@@ -11,7 +11,7 @@
 
 class TAvanzamento;
 class TFTPDHL;
-class TFiltroSpedizDHL;
+class TFiltroSpedizDDT;
 
 // The file is on DHL's server, but its copy into Inviati or its removal from Esportazione
 // failed: the shipments are handed over all the same.
@@ -49,7 +49,7 @@ public:
     // Avvisi; moves the bar from 0 to 100 over the documents. When a file of that name was
     // already sent (it is in Inviati) the file takes a new stamp of the current time, unused in
     // both folders, so that a sent file is never overwritten nor replaced on DHL's server.
-    void Verifica(TFiltroSpedizDHL &filtro, TAvanzamento &avanzamento);
+    void Verifica(TFiltroSpedizDDT &filtro, TAvanzamento &avanzamento);
 
     // Uploads FileSpedizione, copies it into Inviati (replacing) and deletes it from
     // Esportazione; FileSpedizione then names the copy. A failure after the upload raises
@@ -66,5 +66,5 @@ public:
     std::function<QDateTime()> Orologio;
 
 private:
-    QString nomeFile(const TFiltroSpedizDHL &filtro) const;
+    QString nomeFile(const TFiltroSpedizDDT &filtro) const;
 };

@@ -3,18 +3,17 @@
 #include "base/interruzione.h"
 #include "db/database.h"
 #include "db/valuetext.h"
-#include "dhl/filtrospedizdhl.h"
 #include "dhl/ftpdhl.h"
 #include "dhl/inviaspedizdhl.h"
 #include "session/avanzamento.h"
 #include "session/errore.h"
+#include "session/filtrospedizddt.h"
 #include "net/ftpclient.h"
 #include "session/interazione.h"
 #include "session/inviiincorso.h"
 #include "session/parametrimodulo.h"
 #include "session/sessioneddt.h"
 #include "session/tabxform.h"
-#include "speed/spedizionespeed.h"
 
 #include <QFileInfo>
 #include <memory>
@@ -30,20 +29,17 @@ QStringList riepilogo(const QString &titolo, const QStringList &righe, const QSt
 
 TSpedizioneDHL::TSpedizioneDHL(QObject *owner, TDataModuleSpediz *dataModule, TInterazioneUtente &utente,
                                TAvanzamento &avanzamento, QWidget *finestra)
-    : TComponentSpediz(owner, dataModule),
-      m_utente(utente),
-      m_avanzamento(avanzamento),
-      m_finestra(finestra)
+    : TSpedizioneCorriere(owner, dataModule, utente, avanzamento, finestra)
 {
 }
 
-TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDHL &filtro)
+TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDDT &filtro)
 {
     if (filtro.NumeroDDT == 0) {
         m_utente.Avviso(m_finestra, QStringLiteral("Nessun DDT individuato dall'interrogazione"));
         return TEsito::NessunDDT;
     }
-    if (!TSpedizioneSpeed::StatusSpedibile(filtro.FiltroStatus, m_utente, m_finestra))
+    if (!sessioneddt::StatusSpedibile(filtro.FiltroStatus, m_utente, m_finestra))
         return TEsito::Rifiutata;
 
     // Every step of the send uses the parameters as committed when it starts.
@@ -85,9 +81,7 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDHL &filtro)
     try {
         invio->Verifica(filtro, m_avanzamento);
     } catch (const EErrore &e) {
-        m_avanzamento.Nascondi();
-        m_utente.Errore(m_finestra, e.Messaggio());
-        return TEsito::Fallita;
+        return Fallita<TEsito>(e.Messaggio());
     }
     m_avanzamento.Nascondi();
 
@@ -118,9 +112,7 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDHL &filtro)
         try {
             ftp->Connetti();
         } catch (const EErrore &e) {
-            m_avanzamento.Nascondi();
-            m_utente.Errore(m_finestra, QStringLiteral("Impossibile stabilire la connessione:\n") + e.Messaggio());
-            return TEsito::Fallita;
+            return Fallita<TEsito>(QStringLiteral("Impossibile stabilire la connessione:\n") + e.Messaggio());
         }
     }
     // A send left in progress by a process that is gone is settled first, from what DHL's server
@@ -161,10 +153,8 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDHL &filtro)
                 // DHL has it (a lost reply); anything else of it is removed.
                 const inviiincorso::TDopoGuasto dopo = registrato.VerificaDopoGuasto(riconnetti);
                 if (!dopo.consegnato) {
-                    m_avanzamento.Nascondi();
-                    m_utente.Errore(m_finestra, QStringLiteral("Impossibile inviare il file:\n") + e.Messaggio()
-                                                    + QStringLiteral("\n") + dopo.riga);
-                    return TEsito::Fallita;
+                    return Fallita<TEsito>(QStringLiteral("Impossibile inviare il file:\n") + e.Messaggio()
+                                           + QStringLiteral("\n") + dopo.riga);
                 }
                 segnati = true;
             }
@@ -184,10 +174,8 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDHL &filtro)
             try {
                 registrato.SegnaInviato();
             } catch (const EErrore &e) {
-                m_avanzamento.Nascondi();
-                m_utente.Errore(m_finestra, QStringLiteral("Aggiornamento status DDT fallito:\n") + e.Messaggio()
-                                                + QStringLiteral("\nAttenzione: il file risulta comunque inviato"));
-                return TEsito::Fallita;
+                return Fallita<TEsito>(QStringLiteral("Aggiornamento status DDT fallito:\n") + e.Messaggio()
+                                       + QStringLiteral("\nAttenzione: il file risulta comunque inviato"));
             }
         }
     } catch (const EInterruzione &) {

@@ -6,18 +6,18 @@
 // documents (a second send of them at the same time stops), the upload and archive, and the
 // status "INVIATO_A_DHL". Every question and message goes through the interaction interface and
 // every caption through the progress interface, so the desk and the command line only wire it.
-#include "session/componentspediz.h"
+#include "session/spedizionecorriere.h"
 
 #include <functional>
 
 class QWidget;
 class TAvanzamento;
-class TFiltroSpedizDHL;
+class TFiltroSpedizDDT;
 class TInterazioneUtente;
 class TFTPDHL;
 class TInviaSpedizDHL;
 
-class TSpedizioneDHL : public TComponentSpediz {
+class TSpedizioneDHL : public TSpedizioneCorriere {
     Q_OBJECT
 public:
     enum class TEsito {
@@ -42,10 +42,5 @@ public:
     std::function<void(TFTPDHL &)> PreparaFTP;
 
     // Sends the documents of the filter's session.
-    TEsito Esegui(TFiltroSpedizDHL &filtro);
-
-private:
-    TInterazioneUtente &m_utente;
-    TAvanzamento &m_avanzamento;
-    QWidget *m_finestra;
+    TEsito Esegui(TFiltroSpedizDDT &filtro);
 };

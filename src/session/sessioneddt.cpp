@@ -5,6 +5,7 @@
 #include "db/valuetext.h"
 #include "session/componentspediz.h"
 #include "session/errore.h"
+#include "session/interazione.h"
 #include "session/tabxform.h"
 
 const TValoriStatus ValoriStatusSpeed{"INVIATO", "RESPINTO", "ACCETTATO", "ETICHETTATO", "SPEED"};
@@ -27,6 +28,16 @@ QString TValoriStatus::Testo(int tipo) const
 }
 
 namespace sessioneddt {
+
+bool StatusSpedibile(int filtroStatus, TInterazioneUtente &utente, QWidget *finestra)
+{
+    if (filtroStatus == 0 || filtroStatus == 5 || filtroStatus == 6) {
+        utente.Avviso(finestra, QStringLiteral("Spedizione non consentita con il filtro Status:\n"
+                                               "- Tutto\n- Accettato\n- Etichettato"));
+        return false;
+    }
+    return true;
+}
 
 namespace {
 

@@ -36,7 +36,14 @@ struct TValoriStatus {
 extern const TValoriStatus ValoriStatusSpeed;  // "INVIATO", "RESPINTO", "ACCETTATO", "ETICHETTATO"
 extern const TValoriStatus ValoriStatusDHL;    // "INVIATO_A_DHL", "RESPINTO_DA_DHL", ...
 
+class QWidget;
+class TInterazioneUtente;
+
 namespace sessioneddt {
+
+// False, after the desk's warning, for the status choices nothing is sent with (0 Tutto,
+// 5 Accettato, 6 Etichettato): the rule of both carriers' sends.
+bool StatusSpedibile(int filtroStatus, TInterazioneUtente &utente, QWidget *finestra = nullptr);
 
 // The condition of a status-filter choice 0..6, in parentheses, with the parameter :STATUS
 // where the choice names a status; empty for a choice outside 0..6.

@@ -48,22 +48,9 @@ net::FtpClient &riconnetti(TFTPSpeedSpedizDDT &caricamento)
 
 TSpedizioneSpeed::TSpedizioneSpeed(QObject *owner, TDataModuleSpediz *dataModule, TInterazioneUtente &utente,
                                    TAvanzamento &avanzamento, QWidget *finestra)
-    : TComponentSpediz(owner, dataModule),
-      m_invio(nullptr),
-      m_utente(utente),
-      m_avanzamento(avanzamento),
-      m_finestra(finestra)
+    : TSpedizioneCorriere(owner, dataModule, utente, avanzamento, finestra),
+      m_invio(nullptr)
 {
-}
-
-bool TSpedizioneSpeed::StatusSpedibile(int filtroStatus, TInterazioneUtente &utente, QWidget *finestra)
-{
-    if (filtroStatus == 0 || filtroStatus == 5 || filtroStatus == 6) {
-        utente.Avviso(finestra, QStringLiteral("Spedizione non consentita con il filtro Status:\n"
-                                               "- Tutto\n- Accettato\n- Etichettato"));
-        return false;
-    }
-    return true;
 }
 
 std::optional<TSpedizioneSpeed::TEsito> TSpedizioneSpeed::Controlla(const TFiltroSpedizDDTSpeed &filtro)
@@ -72,7 +59,7 @@ std::optional<TSpedizioneSpeed::TEsito> TSpedizioneSpeed::Controlla(const TFiltr
         m_utente.Avviso(m_finestra, QStringLiteral("Nessun DDT individuato dall'interrogazione"));
         return TEsito::NessunDDT;
     }
-    if (!StatusSpedibile(filtro.FiltroStatus, m_utente, m_finestra))
+    if (!sessioneddt::StatusSpedibile(filtro.FiltroStatus, m_utente, m_finestra))
         return TEsito::Rifiutata;
     // Every step of the send uses the parameters as committed when it starts.
     GetTabXForm()->RileggiParametri();
@@ -94,8 +81,7 @@ bool TSpedizioneSpeed::Esporta(const TFiltroSpedizDDTSpeed &filtro)
     try {
         m_invio->Esporta(filtro, m_avanzamento);
     } catch (const EErrore &e) {
-        m_avanzamento.Nascondi();
-        m_utente.Errore(m_finestra, QStringLiteral("Export file fallito:\n") + e.Messaggio());
+        MostraErrore(QStringLiteral("Export file fallito:\n") + e.Messaggio());
         return false;
     }
     return true;
@@ -186,10 +172,8 @@ TSpedizioneSpeed::TEsito TSpedizioneSpeed::Esegui(TFiltroSpedizDDTSpeed &filtro)
                 const inviiincorso::TDopoGuasto dopo =
                     invio.VerificaDopoGuasto([&]() -> net::FtpClient & { return riconnetti(*caricamento); });
                 if (!dopo.consegnato) {
-                    m_avanzamento.Nascondi();
-                    m_utente.Errore(m_finestra, QStringLiteral("Caricamento FTP fallito:\n") + e.Messaggio()
-                                                    + QStringLiteral("\n") + dopo.riga);
-                    return TEsito::Fallita;
+                    return Fallita<TEsito>(QStringLiteral("Caricamento FTP fallito:\n") + e.Messaggio()
+                                           + QStringLiteral("\n") + dopo.riga);
                 }
                 segnati = true;
             }
@@ -203,10 +187,8 @@ TSpedizioneSpeed::TEsito TSpedizioneSpeed::Esegui(TFiltroSpedizDDTSpeed &filtro)
             try {
                 invio.SegnaInviato();
             } catch (const EErrore &e) {
-                m_avanzamento.Nascondi();
-                m_utente.Errore(m_finestra, QStringLiteral("Aggiornamento status DDT fallito:\n") + e.Messaggio()
-                                                + QStringLiteral("\nIl file risulta comunque esportato"));
-                return TEsito::Fallita;
+                return Fallita<TEsito>(QStringLiteral("Aggiornamento status DDT fallito:\n") + e.Messaggio()
+                                       + QStringLiteral("\nIl file risulta comunque esportato"));
             }
         }
     } catch (const EInterruzione &) {

@@ -7,7 +7,7 @@
 // mail is only a warning: the set is on the server and the documents are marked). Every question and message
 // goes through the interaction interface and every caption through the progress interface, so
 // the desk and the command line only wire it.
-#include "session/componentspediz.h"
+#include "session/spedizionecorriere.h"
 
 #include <functional>
 #include <optional>
@@ -19,7 +19,7 @@ class TFiltroSpedizDDTSpeed;
 class TInterazioneUtente;
 class TInviaSpedizSpeed;
 
-class TSpedizioneSpeed : public TComponentSpediz {
+class TSpedizioneSpeed : public TSpedizioneCorriere {
     Q_OBJECT
 public:
     // How a send ended.
@@ -54,13 +54,6 @@ public:
     bool Esporta(const TFiltroSpedizDDTSpeed &filtro);
     const TInviaSpedizSpeed &Invio() const { return *m_invio; }
 
-    // False, after the desk's warning, for the status choices nothing is sent with (0 Tutto,
-    // 5 Accettato, 6 Etichettato).
-    static bool StatusSpedibile(int filtroStatus, TInterazioneUtente &utente, QWidget *finestra = nullptr);
-
 private:
     TInviaSpedizSpeed *m_invio;  // owned by this object; made by Controlla
-    TInterazioneUtente &m_utente;
-    TAvanzamento &m_avanzamento;
-    QWidget *m_finestra;
 };

@@ -1,0 +1,19 @@
+#include "session/spedizionecorriere.h"
+
+#include "session/avanzamento.h"
+#include "session/interazione.h"
+
+TSpedizioneCorriere::TSpedizioneCorriere(QObject *owner, TDataModuleSpediz *dataModule, TInterazioneUtente &utente,
+                                         TAvanzamento &avanzamento, QWidget *finestra)
+    : TComponentSpediz(owner, dataModule),
+      m_utente(utente),
+      m_avanzamento(avanzamento),
+      m_finestra(finestra)
+{
+}
+
+void TSpedizioneCorriere::MostraErrore(const QString &messaggio)
+{
+    m_avanzamento.Nascondi();
+    m_utente.Errore(m_finestra, messaggio);
+}
