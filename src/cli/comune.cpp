@@ -9,7 +9,6 @@
 #include "db/database.h"
 #include "session/datamodulespediz.h"
 #include "session/sessioneddt.h"
-#include "speed/spedizionespeed.h"
 #include "session/tabxform.h"
 
 #include <QFileInfo>
@@ -323,7 +322,7 @@ TFiltroRiga LeggiFiltroRiga(const TArgomenti &argomenti)
 int StampaElenco(TFiltroSpediz &filtro, const TValoriStatus &valori, const TFiltroRiga &scelta,
                  TInterazioneUtente &utente)
 {
-    if (!TSpedizioneSpeed::StatusSpedibile(scelta.status, utente))
+    if (!sessioneddt::StatusSpedibile(scelta.status, utente))
         return EsitoErrore;
     if (filtro.Trasportatore.isEmpty())
         throw ESpediz(QStringLiteral("Manca l'impostazione del trasportatore"));
