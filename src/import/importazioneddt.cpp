@@ -209,11 +209,59 @@ public:
             m_voci.clear();
         m_voci.insert(k, std::move(v));
     }
-
+    // What the memory holds for k, read with `leggi` (a lookup in the database) when it holds
+    // nothing yet.
+    template <typename F>
+    const std::optional<V> &Cerca(const K &k, F &&leggi)
+    {
+        if (const std::optional<V> *v = Trova(k))
+            return *v;
+        Metti(k, leggi());
+        return *Trova(k);
+    }
 private:
     static constexpr qsizetype kMassimo = 20000;
     QHash<K, std::optional<V>> m_voci;
 };
+
+// The first row of a lookup, as `leggi` takes it from the statement; nothing when there is none.
+template <typename F>
+auto primaRiga(db::Statement &s, F &&leggi) -> std::optional<decltype(leggi(s))>
+{
+    s.open();
+    std::optional<decltype(leggi(s))> riga;
+    if (s.next())
+        riga = leggi(s);
+    s.close();
+    return riga;
+}
+
+// The classification and size columns of an ana. mag. record, as the checks and the writing
+// take them: codes and the size's row number as they stand, texts decoded (they carry ";" and
+// line breaks encoded like every text of the set, and are compared and written as the database
+// holds them).
+struct TRecordArticolo {
+    struct TLivello {
+        QByteArray codice;       // CLASSL_CODICE
+        QByteArray desc1;        // CLASSL_DESC1
+        QByteArray descrizione;  // the article's CLASSIFICAZIONEL
+    };
+    std::array<TLivello, 4> livelli;
+    QByteArray codiceTaglia, nrigaTaglia, desc1Taglia, desc2Taglia;  // TAGLIA_OP_*
+};
+
+TRecordArticolo recordArticolo(const TLettoreFileSpediz &f, int A)
+{
+    TRecordArticolo a;
+    for (int l = 1; l <= 4; ++l)
+        a.livelli[size_t(l - 1)] = {f.Campo(A + 2 * l - 1), valuetext::DecodificaValore(f.Campo(A + 2 * l)),
+                                    valuetext::DecodificaValore(f.Campo(9 + l))};
+    a.codiceTaglia = valuetext::DecodificaValore(f.Campo(A + 9));
+    a.nrigaTaglia = f.Campo(A + 10);
+    a.desc1Taglia = valuetext::DecodificaValore(f.Campo(A + 11));
+    a.desc2Taglia = valuetext::DecodificaValore(f.Campo(A + 12));
+    return a;
+}
 
 // The progress of one pass over a file: the caption, the bar from 0, then the bar at each
 // record against the file's count (moved only when the whole percentage changes).
@@ -352,6 +400,14 @@ struct TImportazioneDDT::TCorsa {
     TMemoria<qint64, std::pair<QByteArray, QByteArray>> articoli;
     TMemoria<std::pair<QByteArray, QByteArray>, QList<qint64>> identita;
 
+    // The keys the set itself holds, to refuse a set that repeats a document, a line or the
+    // shipping data of a document as the company's own rows are refused: document ID -> its
+    // record; a document ID outside the set -> whether the company has it; (code, extension) of
+    // the lines' articles -> the first line, until the set's articles are read.
+    QHash<qint64, int> idTestate;
+    QHash<qint64, bool> inDitta;
+    QHash<std::pair<QByteArray, QByteArray>, int> articoliRighe;
+
     // Where the righe file carries the line's article (0 when the table has no such column).
     int campoArticolo = 0;
     int campoEstensione = 0;
@@ -370,6 +426,28 @@ struct TImportazioneDDT::TCorsa {
     // Why the current record cannot be written into its table, when a field does not fit its
     // column.
     std::optional<QString> CampoNonAccettato(TRuoloFileSet ruolo);
+
+    // The classification row of a level, (DESCRIZIONE, DESCRIZIONE1), through the memory; `s`
+    // is that level's lookup.
+    const std::optional<std::pair<QByteArray, QByteArray>> &Classificazione(int livello, qint64 codice, db::Statement &s)
+    {
+        return classi[size_t(livello - 1)].Cerca(codice, [&] {
+            s.bind(0, db::Value(std::int64_t(codice)));
+            return primaRiga(s, [](db::Statement &r) { return std::make_pair(testo(r, 0), testo(r, 1)); });
+        });
+    }
+    // The size row of a code and an extension, (NRIGA as text, DESCRIZIONE1), through the memory.
+    const std::optional<std::pair<QByteArray, QByteArray>> &Taglia(const QByteArray &codice, const QByteArray &desc2,
+                                                                  db::Statement &z)
+    {
+        return taglie.Cerca(std::make_pair(chiave(codice), chiave(desc2)), [&] {
+            z.bind(0, db::Value(codice));
+            z.bind(1, db::Value(desc2));
+            return primaRiga(z, [](db::Statement &r) {
+                return std::make_pair(r.isNull(0) ? QByteArray() : QByteArray::number(*r.integer(0)), testo(r, 1));
+            });
+        });
+    }
 };
 
 QString TImportazioneDDT::TCorsa::Identifica(TRuoloFileSet ruolo)
@@ -569,41 +647,94 @@ TImportazioneDDT::TEsito TImportazioneDDT::Esegui(const TSetSpediz &set)
 
 // ---- Checks --------------------------------------------------------------------------------
 
+// The lines of a stop into the memo; "Elaborazione interrotta" follows.
+void TImportazioneDDT::stop(const QStringList &righe)
+{
+    m_avanzamento.Nascondi();
+    for (const QString &r : righe)
+        riga(r);
+    throw TStop{};
+}
+
+// A stop at the current record of a file: the record named first.
+void TImportazioneDDT::stopIn(TCorsa &c, TRuoloFileSet ruolo, QStringList righe)
+{
+    righe.prepend(c.Identifica(ruolo));
+    stop(righe);
+}
+
+// A stop at a record that repeats record `altro` of the same file: both named.
+void TImportazioneDDT::stopDoppio(TCorsa &c, TRuoloFileSet ruolo, QStringList righe, int altro)
+{
+    righe.prepend(c.Identifica(ruolo));
+    QString primo = c.Identifica(ruolo, altro);
+    primo[0] = primo[0].toLower();
+    righe << QStringLiteral("Già presente nel ") + primo;
+    stop(righe);
+}
+
+// A statement of a check that failed on the current record of a file.
+void TImportazioneDDT::verificaFallita(TCorsa &c, TRuoloFileSet ruolo, const EErrore &e)
+{
+    QStringList righe = {c.Identifica(ruolo), rec(c[ruolo].NumeroRecord()) + QStringLiteral("Verifica fallita")};
+    if (auto perche = c.CampoNonAccettato(ruolo))
+        righe << *perche;
+    else if (auto detto = erroreInItaliano(e, q(fileDi(ruolo).tabella)))
+        righe << *detto;
+    righe << e.Messaggio();
+    stop(righe);
+}
+
+// A key that must be new: not in the company (`esistenti` counts it) nor earlier in the set
+// (`visti`, the key's first record); `messaggio` says it at the current record of the file.
+void TImportazioneDDT::nuova(TCorsa &c, TRuoloFileSet ruolo, db::Statement &esistenti, qint64 valore,
+                             QHash<qint64, int> &visti, const QStringList &messaggio)
+{
+    esistenti.bind(0, db::Value(std::int64_t(valore)));
+    if (conta(esistenti) > 0)
+        stopIn(c, ruolo, messaggio);
+    if (const auto altro = visti.constFind(valore); altro != visti.cend())
+        stopDoppio(c, ruolo, messaggio, altro.value());
+    visti.insert(valore, c[ruolo].NumeroRecord());
+}
+
+// A line or shipping data belongs to a document of the set or of the company.
+bool TImportazioneDDT::documentoNoto(TCorsa &c, qint64 id, db::Statement &s1)
+{
+    if (c.idTestate.contains(id))
+        return true;
+    auto it = c.inDitta.constFind(id);
+    if (it == c.inDitta.cend()) {
+        s1.bind(0, db::Value(std::int64_t(id)));
+        it = c.inDitta.insert(id, conta(s1) > 0);
+    }
+    return it.value();
+}
+
 bool TImportazioneDDT::verifica(TCorsa &c)
 {
     c.transazione.start(GetTabXForm()->IBDatabase1);
     m_avanzamento.Mostra();
+    verificaColonne(c);
+    verificaTestate(c);
+    verificaRighe(c);
+    verificaDatiSpediz(c);
+    c.idTestate.clear();
+    c.inDitta.clear();
+    verificaAnaMag(c);
+    const bool variazioni = verificaVariazioni(c);
+    m_avanzamento.Nascondi();
+    if (variazioni
+        && !m_utente.ConfermaPassword(m_finestra, q(kAvvisoVariazioni), [this] { return PasswordUtente(*GetTabXForm()); }))
+        return false;
+    m_avanzamento.Mostra();
+    return true;
+}
 
-    auto stop = [&](const QStringList &righe) {
-        m_avanzamento.Nascondi();
-        for (const QString &r : righe)
-            riga(r);
-        throw TStop{};
-    };
-    // A stop at the current record of a file: the record named first.
-    auto stopIn = [&](TRuoloFileSet ruolo, QStringList righe) {
-        righe.prepend(c.Identifica(ruolo));
-        stop(righe);
-    };
-    // A stop at a record that repeats record `altro` of the same file: both named.
-    auto stopDoppio = [&](TRuoloFileSet ruolo, QStringList righe, int altro) {
-        righe.prepend(c.Identifica(ruolo));
-        QString primo = c.Identifica(ruolo, altro);
-        primo[0] = primo[0].toLower();
-        righe << QStringLiteral("Già presente nel ") + primo;
-        stop(righe);
-    };
-    // A statement of a check that failed on the current record of a file.
-    auto verificaFallita = [&](TRuoloFileSet ruolo, const EErrore &e) {
-        QStringList righe = {c.Identifica(ruolo), rec(c[ruolo].NumeroRecord()) + QStringLiteral("Verifica fallita")};
-        if (auto perche = c.CampoNonAccettato(ruolo))
-            righe << *perche;
-        else if (auto detto = erroreInItaliano(e, q(fileDi(ruolo).tabella)))
-            righe << *detto;
-        righe << e.Messaggio();
-        stop(righe);
-    };
-
+// The columns of the five tables and the headers of the files against them; every record with
+// its header's number of fields.
+void TImportazioneDDT::verificaColonne(TCorsa &c)
+{
     // The columns of the five tables, and the header of each file against them: the fields of
     // a record go to the columns by position, so the names must agree position by position.
     for (const TFileImport &f : kFile) {
@@ -661,637 +792,556 @@ bool TImportazioneDDT::verifica(TCorsa &c)
                   rec(d.record) + QStringLiteral("il record ha %1 campi, l'intestazione del file ne ha %2")
                                       .arg(d.campi).arg(c[f.ruolo].CampiIntestazione())});
     }
+}
 
-    // The keys the set itself holds, to refuse a set that repeats a document, a line or the
-    // shipping data of a document, as the company's own rows are refused.
-    QHash<qint64, int> idTestate;        // document ID -> its record
-    QHash<qint64, bool> inDitta;         // a document ID outside the set -> whether the company has it
-    QHash<std::pair<QByteArray, QByteArray>, int> articoliRighe;  // (code, extension) of the lines -> first record
+// Pass 1: documents.
+void TImportazioneDDT::verificaTestate(TCorsa &c)
+{
+    TLettoreFileSpediz &f = c[TRuoloFileSet::Testate];
+    db::Statement s1(c.transazione, q(kSqlS1));
+    db::Statement s2(c.transazione, q(kSqlS2));
+    QHash<QByteArray, int> documenti;  // line, date, number, customer, supplier -> record
+    TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::Testate).verifica, c.conteggio(TRuoloFileSet::Testate));
+    f.Riavvolgi();
+    try {
+        while (f.ProssimoRecord()) {
+            passo.Avanza();
+            const int r = f.NumeroRecord();
+            const QByteArray id = f.Campo(1);
+            const auto valoreId = intero(id);
+            if (!valoreId)
+                stopIn(c, TRuoloFileSet::Testate, {rec(r) + QStringLiteral("Valore ID \"%1\" non valido").arg(t(id))});
+            nuova(c, TRuoloFileSet::Testate, s1, *valoreId, c.idTestate,
+                  {rec(r) + QStringLiteral("Valore ID %1 duplicato").arg(t(id))});
+            const QByteArray data = f.Campo(3);
+            const auto letta = valuetext::LeggiDataOra(data);
+            if (!letta || !letta->data.isValid() || letta->ora.isValid())
+                stopIn(c, TRuoloFileSet::Testate, {rec(r) + QStringLiteral("Valore DATADOCUMENTO \"%1\" non valido").arg(t(data))});
+            const QStringList t4 = {rec(r) + QStringLiteral("Documento duplicato"),
+                                    QStringLiteral("Linea: \"%1\"").arg(t(f.Campo(2))),
+                                    QStringLiteral("Data documento: %1").arg(t(data)),
+                                    QStringLiteral("N° documento: \"%1\"").arg(t(f.Campo(4))),
+                                    QStringLiteral("Codice cliente: \"%1\"").arg(t(f.Campo(5))),
+                                    QStringLiteral("Codice fornitore: \"%1\"").arg(t(f.Campo(6)))};
+            s2.bind(QStringLiteral("LINEA"), db::Value(f.Campo(2)));
+            s2.bind(QStringLiteral("DATADOCUMENTO"), db::Value(letta->data));
+            s2.bind(QStringLiteral("NDOCUMENTO"), db::Value(f.Campo(4)));
+            s2.bind(QStringLiteral("CODICECLIENTE"), db::Value(f.Campo(5)));
+            s2.bind(QStringLiteral("CODICEFORNITORE"), db::Value(f.Campo(6)));
+            if (conta(s2) > 0)
+                stopIn(c, TRuoloFileSet::Testate, t4);
+            // Compared as the database compares them: the date as a date, texts without the
+            // blanks at their end.
+            const QByteArray documento = chiave(f.Campo(2)) + ';' + QByteArray::number(letta->data.toJulianDay()) + ';'
+                                         + chiave(f.Campo(4)) + ';' + chiave(f.Campo(5)) + ';' + chiave(f.Campo(6));
+            if (const auto altro = documenti.constFind(documento); altro != documenti.cend())
+                stopDoppio(c, TRuoloFileSet::Testate, t4, altro.value());
+            documenti.insert(documento, r);
+        }
+    } catch (const EErrore &e) {
+        verificaFallita(c, TRuoloFileSet::Testate, e);
+    }
+}
 
-    // A key that must be new: not in the company (`esistenti` counts it) nor earlier in the set
-    // (`visti`, the key's first record); `messaggio` says it at the current record of the file.
-    auto nuova = [&](TRuoloFileSet ruolo, db::Statement &esistenti, qint64 valore, QHash<qint64, int> &visti,
-                     const QStringList &messaggio) {
-        esistenti.bind(0, db::Value(std::int64_t(valore)));
-        if (conta(esistenti) > 0)
-            stopIn(ruolo, messaggio);
-        if (const auto altro = visti.constFind(valore); altro != visti.cend())
-            stopDoppio(ruolo, messaggio, altro.value());
-        visti.insert(valore, c[ruolo].NumeroRecord());
+// Pass 2: document lines.
+void TImportazioneDDT::verificaRighe(TCorsa &c)
+{
+    TLettoreFileSpediz &f = c[TRuoloFileSet::Righe];
+    db::Statement s1(c.transazione, q(kSqlS1));
+    db::Statement s3(c.transazione, q(kSqlS3));
+    std::optional<qint64> documento;
+    QSet<qint64> righeEsistenti;
+    QHash<quint64, int> righeSet;  // document ID and line number -> record
+    TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::Righe).verifica, c.conteggio(TRuoloFileSet::Righe));
+    f.Riavvolgi();
+    try {
+        while (f.ProssimoRecord()) {
+            passo.Avanza();
+            const int r = f.NumeroRecord();
+            const QByteArray doc = f.Campo(1);
+            const QByteArray nriga = f.Campo(2);
+            const auto valoreDoc = intero(doc);
+            if (!valoreDoc)
+                stopIn(c, TRuoloFileSet::Righe, {rec(r) + QStringLiteral("Valore CODICEDOCUMENTO \"%1\" non valido").arg(t(doc))});
+            const auto valoreRiga = intero(nriga);
+            if (!valoreRiga)
+                stopIn(c, TRuoloFileSet::Righe, {rec(r) + QStringLiteral("Valore NRIGA \"%1\" non valido").arg(t(nriga))});
+            if (documento != *valoreDoc) {
+                documento = *valoreDoc;
+                righeEsistenti.clear();
+                s3.bind(0, db::Value(std::int64_t(*documento)));
+                s3.open();
+                while (s3.next())
+                    righeEsistenti.insert(s3.integer(0).value_or(0));
+                s3.close();
+            }
+            const QStringList r3 = {rec(r) + QStringLiteral("Riga documento duplicata"),
+                                    QStringLiteral("Codice documento: %1").arg(t(doc)),
+                                    QStringLiteral("N° Riga: %1").arg(t(nriga))};
+            if (righeEsistenti.contains(*valoreRiga))
+                stopIn(c, TRuoloFileSet::Righe, r3);
+            const quint64 chiaveRiga = (quint64(quint32(*valoreDoc)) << 32) | quint32(*valoreRiga);
+            if (const auto altra = righeSet.constFind(chiaveRiga); altra != righeSet.cend())
+                stopDoppio(c, TRuoloFileSet::Righe, r3, altra.value());
+            righeSet.insert(chiaveRiga, r);
+            if (!documentoNoto(c, *valoreDoc, s1))
+                stopIn(c, TRuoloFileSet::Righe, {rec(r) + QStringLiteral("il documento ID %1 non è né nel file testate DDT né nella ditta").arg(t(doc))});
+            // The article must come with the set or be known to the company: looked up
+            // after pass 4, which reads the set's articles.
+            const QByteArray articolo = c.campoArticolo ? f.Campo(c.campoArticolo) : QByteArray();
+            if (!articolo.isEmpty())
+                c.articoliRighe.insert({chiave(articolo), chiave(c.campoEstensione ? f.Campo(c.campoEstensione) : QByteArray())}, r);
+        }
+    } catch (const EErrore &e) {
+        verificaFallita(c, TRuoloFileSet::Righe, e);
+    }
+}
+
+// Pass 3: shipping data; a document takes shipping data only when it has none.
+void TImportazioneDDT::verificaDatiSpediz(TCorsa &c)
+{
+    TLettoreFileSpediz &f = c[TRuoloFileSet::DatiSpediz];
+    db::Statement s1(c.transazione, q(kSqlS1));
+    db::Statement s4(c.transazione, q(kSqlS4));
+    db::Statement s5(c.transazione, q(kSqlS5));
+    QHash<qint64, int> idSet, documentiSet;  // ID, document ID -> record
+    TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::DatiSpediz).verifica,
+                 c.conteggio(TRuoloFileSet::DatiSpediz));
+    f.Riavvolgi();
+    try {
+        while (f.ProssimoRecord()) {
+            passo.Avanza();
+            const int r = f.NumeroRecord();
+            const QByteArray id = f.Campo(1);
+            const auto valoreId = intero(id);
+            if (!valoreId)
+                stopIn(c, TRuoloFileSet::DatiSpediz, {rec(r) + QStringLiteral("Valore ID (Dati Spediz.) \"%1\" non valido").arg(t(id))});
+            nuova(c, TRuoloFileSet::DatiSpediz, s4, *valoreId, idSet,
+                  {rec(r) + QStringLiteral("Valore ID (Dati Spediz.) %1 duplicato").arg(t(id))});
+            const QByteArray idDoc = f.Campo(3);
+            const auto valoreDoc = intero(idDoc);
+            if (!valoreDoc)
+                stopIn(c, TRuoloFileSet::DatiSpediz, {rec(r) + QStringLiteral("Valore ID_DOC (Dati Spediz.) \"%1\" non valido").arg(t(idDoc))});
+            nuova(c, TRuoloFileSet::DatiSpediz, s5, *valoreDoc, documentiSet,
+                  {rec(r) + QStringLiteral("Valore ID doc. (Dati Spediz.) %1 duplicato").arg(t(idDoc))});
+            if (!documentoNoto(c, *valoreDoc, s1))
+                stopIn(c, TRuoloFileSet::DatiSpediz, {rec(r) + QStringLiteral("il documento ID %1 non è né nel file testate DDT né nella ditta").arg(t(idDoc))});
+        }
+    } catch (const EErrore &e) {
+        verificaFallita(c, TRuoloFileSet::DatiSpediz, e);
+    }
+}
+
+// Pass 4: the identity of the articles (ID against code and extension) on both sides, and
+// within the set.
+void TImportazioneDDT::verificaAnaMag(TCorsa &c)
+{
+    TLettoreFileSpediz &f = c[TRuoloFileSet::AnaMag];
+    db::Statement s6(c.transazione, q(kSqlS6));
+    db::Statement s7(c.transazione, q(kSqlS7));
+    struct TVisto {
+        QByteArray codice, estensione;
+        qint64 id = 0;
+        int record = 0;
     };
+    QHash<qint64, TVisto> perId;
+    QHash<std::pair<QByteArray, QByteArray>, TVisto> perCodice;
+    TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::AnaMag).verifica, c.conteggio(TRuoloFileSet::AnaMag));
+    f.Riavvolgi();
+    try {
+        while (f.ProssimoRecord()) {
+            passo.Avanza();
+            const int r = f.NumeroRecord();
+            const QByteArray id = f.Campo(1);
+            const QByteArray codice = f.Campo(2);
+            const QByteArray estensione = f.Campo(3);
+            const auto valoreId = intero(id);
+            if (!valoreId)
+                stopIn(c, TRuoloFileSet::AnaMag, {rec(r) + QStringLiteral("Valore ID Ana. Mag. \"%1\" non valido").arg(t(id))});
 
-    // A line or shipping data belongs to a document of the set or of the company.
-    auto documentoNoto = [&](qint64 id, db::Statement &s1) {
-        if (idTestate.contains(id))
-            return true;
-        auto it = inDitta.constFind(id);
-        if (it == inDitta.cend()) {
-            s1.bind(0, db::Value(std::int64_t(id)));
-            it = inDitta.insert(id, conta(s1) > 0);
-        }
-        return it.value();
-    };
+            const auto &articolo = c.articoli.Cerca(*valoreId, [&] {
+                s6.bind(0, db::Value(std::int64_t(*valoreId)));
+                return primaRiga(s6, [](db::Statement &r) { return std::make_pair(testo(r, 0), testo(r, 1)); });
+            });
+            if (articolo && (articolo->first != codice || articolo->second != estensione))
+                stopIn(c, TRuoloFileSet::AnaMag,
+                       {rec(r) + QStringLiteral("nel file l'ID %1 presenta CODICE - ESTENSIONE \"%2\" - \"%3\" mentre "
+                                                "nella tabella presenta CODICE - ESTENSIONE \"%4\" - \"%5\"")
+                                     .arg(t(id), t(codice), t(estensione), t(articolo->first),
+                                          t(articolo->second))});
 
-    // Pass 1: documents.
-    {
-        TLettoreFileSpediz &f = c[TRuoloFileSet::Testate];
-        db::Statement s1(c.transazione, q(kSqlS1));
-        db::Statement s2(c.transazione, q(kSqlS2));
-        QHash<QByteArray, int> documenti;  // line, date, number, customer, supplier -> record
-        TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::Testate).verifica, c.conteggio(TRuoloFileSet::Testate));
-        f.Riavvolgi();
-        try {
-            while (f.ProssimoRecord()) {
-                passo.Avanza();
-                const int r = f.NumeroRecord();
-                const QByteArray id = f.Campo(1);
-                const auto valoreId = intero(id);
-                if (!valoreId)
-                    stopIn(TRuoloFileSet::Testate, {rec(r) + QStringLiteral("Valore ID \"%1\" non valido").arg(t(id))});
-                nuova(TRuoloFileSet::Testate, s1, *valoreId, idTestate,
-                      {rec(r) + QStringLiteral("Valore ID %1 duplicato").arg(t(id))});
-                const QByteArray data = f.Campo(3);
-                const auto letta = valuetext::LeggiDataOra(data);
-                if (!letta || !letta->data.isValid() || letta->ora.isValid())
-                    stopIn(TRuoloFileSet::Testate, {rec(r) + QStringLiteral("Valore DATADOCUMENTO \"%1\" non valido").arg(t(data))});
-                const QStringList t4 = {rec(r) + QStringLiteral("Documento duplicato"),
-                                        QStringLiteral("Linea: \"%1\"").arg(t(f.Campo(2))),
-                                        QStringLiteral("Data documento: %1").arg(t(data)),
-                                        QStringLiteral("N° documento: \"%1\"").arg(t(f.Campo(4))),
-                                        QStringLiteral("Codice cliente: \"%1\"").arg(t(f.Campo(5))),
-                                        QStringLiteral("Codice fornitore: \"%1\"").arg(t(f.Campo(6)))};
-                s2.bind(QStringLiteral("LINEA"), db::Value(f.Campo(2)));
-                s2.bind(QStringLiteral("DATADOCUMENTO"), db::Value(letta->data));
-                s2.bind(QStringLiteral("NDOCUMENTO"), db::Value(f.Campo(4)));
-                s2.bind(QStringLiteral("CODICECLIENTE"), db::Value(f.Campo(5)));
-                s2.bind(QStringLiteral("CODICEFORNITORE"), db::Value(f.Campo(6)));
-                if (conta(s2) > 0)
-                    stopIn(TRuoloFileSet::Testate, t4);
-                // Compared as the database compares them: the date as a date, texts without the
-                // blanks at their end.
-                const QByteArray documento = chiave(f.Campo(2)) + ';' + QByteArray::number(letta->data.toJulianDay()) + ';'
-                                             + chiave(f.Campo(4)) + ';' + chiave(f.Campo(5)) + ';' + chiave(f.Campo(6));
-                if (const auto altro = documenti.constFind(documento); altro != documenti.cend())
-                    stopDoppio(TRuoloFileSet::Testate, t4, altro.value());
-                documenti.insert(documento, r);
-            }
-        } catch (const EErrore &e) {
-            verificaFallita(TRuoloFileSet::Testate, e);
-        }
-    }
-
-    // Pass 2: document lines.
-    {
-        TLettoreFileSpediz &f = c[TRuoloFileSet::Righe];
-        db::Statement s1(c.transazione, q(kSqlS1));
-        db::Statement s3(c.transazione, q(kSqlS3));
-        std::optional<qint64> documento;
-        QSet<qint64> righeEsistenti;
-        QHash<quint64, int> righeSet;  // document ID and line number -> record
-        TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::Righe).verifica, c.conteggio(TRuoloFileSet::Righe));
-        f.Riavvolgi();
-        try {
-            while (f.ProssimoRecord()) {
-                passo.Avanza();
-                const int r = f.NumeroRecord();
-                const QByteArray doc = f.Campo(1);
-                const QByteArray nriga = f.Campo(2);
-                const auto valoreDoc = intero(doc);
-                if (!valoreDoc)
-                    stopIn(TRuoloFileSet::Righe, {rec(r) + QStringLiteral("Valore CODICEDOCUMENTO \"%1\" non valido").arg(t(doc))});
-                const auto valoreRiga = intero(nriga);
-                if (!valoreRiga)
-                    stopIn(TRuoloFileSet::Righe, {rec(r) + QStringLiteral("Valore NRIGA \"%1\" non valido").arg(t(nriga))});
-                if (documento != *valoreDoc) {
-                    documento = *valoreDoc;
-                    righeEsistenti.clear();
-                    s3.bind(0, db::Value(std::int64_t(*documento)));
-                    s3.open();
-                    while (s3.next())
-                        righeEsistenti.insert(s3.integer(0).value_or(0));
-                    s3.close();
-                }
-                const QStringList r3 = {rec(r) + QStringLiteral("Riga documento duplicata"),
-                                        QStringLiteral("Codice documento: %1").arg(t(doc)),
-                                        QStringLiteral("N° Riga: %1").arg(t(nriga))};
-                if (righeEsistenti.contains(*valoreRiga))
-                    stopIn(TRuoloFileSet::Righe, r3);
-                const quint64 chiaveRiga = (quint64(quint32(*valoreDoc)) << 32) | quint32(*valoreRiga);
-                if (const auto altra = righeSet.constFind(chiaveRiga); altra != righeSet.cend())
-                    stopDoppio(TRuoloFileSet::Righe, r3, altra.value());
-                righeSet.insert(chiaveRiga, r);
-                if (!documentoNoto(*valoreDoc, s1))
-                    stopIn(TRuoloFileSet::Righe, {rec(r) + QStringLiteral("il documento ID %1 non è né nel file testate DDT né nella ditta").arg(t(doc))});
-                // The article must come with the set or be known to the company: looked up
-                // after pass 4, which reads the set's articles.
-                const QByteArray articolo = c.campoArticolo ? f.Campo(c.campoArticolo) : QByteArray();
-                if (!articolo.isEmpty())
-                    articoliRighe.insert({chiave(articolo), chiave(c.campoEstensione ? f.Campo(c.campoEstensione) : QByteArray())}, r);
-            }
-        } catch (const EErrore &e) {
-            verificaFallita(TRuoloFileSet::Righe, e);
-        }
-    }
-
-    // Pass 3: shipping data; a document takes shipping data only when it has none.
-    {
-        TLettoreFileSpediz &f = c[TRuoloFileSet::DatiSpediz];
-        db::Statement s1(c.transazione, q(kSqlS1));
-        db::Statement s4(c.transazione, q(kSqlS4));
-        db::Statement s5(c.transazione, q(kSqlS5));
-        QHash<qint64, int> idSet, documentiSet;  // ID, document ID -> record
-        TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::DatiSpediz).verifica,
-                     c.conteggio(TRuoloFileSet::DatiSpediz));
-        f.Riavvolgi();
-        try {
-            while (f.ProssimoRecord()) {
-                passo.Avanza();
-                const int r = f.NumeroRecord();
-                const QByteArray id = f.Campo(1);
-                const auto valoreId = intero(id);
-                if (!valoreId)
-                    stopIn(TRuoloFileSet::DatiSpediz, {rec(r) + QStringLiteral("Valore ID (Dati Spediz.) \"%1\" non valido").arg(t(id))});
-                nuova(TRuoloFileSet::DatiSpediz, s4, *valoreId, idSet,
-                      {rec(r) + QStringLiteral("Valore ID (Dati Spediz.) %1 duplicato").arg(t(id))});
-                const QByteArray idDoc = f.Campo(3);
-                const auto valoreDoc = intero(idDoc);
-                if (!valoreDoc)
-                    stopIn(TRuoloFileSet::DatiSpediz, {rec(r) + QStringLiteral("Valore ID_DOC (Dati Spediz.) \"%1\" non valido").arg(t(idDoc))});
-                nuova(TRuoloFileSet::DatiSpediz, s5, *valoreDoc, documentiSet,
-                      {rec(r) + QStringLiteral("Valore ID doc. (Dati Spediz.) %1 duplicato").arg(t(idDoc))});
-                if (!documentoNoto(*valoreDoc, s1))
-                    stopIn(TRuoloFileSet::DatiSpediz, {rec(r) + QStringLiteral("il documento ID %1 non è né nel file testate DDT né nella ditta").arg(t(idDoc))});
-            }
-        } catch (const EErrore &e) {
-            verificaFallita(TRuoloFileSet::DatiSpediz, e);
-        }
-    }
-    idTestate.clear();
-    inDitta.clear();
-
-    // Pass 4: the identity of the articles (ID against code and extension) on both sides, and
-    // within the set.
-    {
-        TLettoreFileSpediz &f = c[TRuoloFileSet::AnaMag];
-        db::Statement s6(c.transazione, q(kSqlS6));
-        db::Statement s7(c.transazione, q(kSqlS7));
-        struct TVisto {
-            QByteArray codice, estensione;
-            qint64 id = 0;
-            int record = 0;
-        };
-        QHash<qint64, TVisto> perId;
-        QHash<std::pair<QByteArray, QByteArray>, TVisto> perCodice;
-        TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::AnaMag).verifica, c.conteggio(TRuoloFileSet::AnaMag));
-        f.Riavvolgi();
-        try {
-            while (f.ProssimoRecord()) {
-                passo.Avanza();
-                const int r = f.NumeroRecord();
-                const QByteArray id = f.Campo(1);
-                const QByteArray codice = f.Campo(2);
-                const QByteArray estensione = f.Campo(3);
-                const auto valoreId = intero(id);
-                if (!valoreId)
-                    stopIn(TRuoloFileSet::AnaMag, {rec(r) + QStringLiteral("Valore ID Ana. Mag. \"%1\" non valido").arg(t(id))});
-
-                const auto *articolo = c.articoli.Trova(*valoreId);
-                if (!articolo) {
-                    s6.bind(0, db::Value(std::int64_t(*valoreId)));
-                    s6.open();
-                    std::optional<std::pair<QByteArray, QByteArray>> trovato;
-                    if (s6.next())
-                        trovato = std::make_pair(testo(s6, 0), testo(s6, 1));
-                    s6.close();
-                    c.articoli.Metti(*valoreId, trovato);
-                    articolo = c.articoli.Trova(*valoreId);
-                }
-                if (*articolo && ((*articolo)->first != codice || (*articolo)->second != estensione))
-                    stopIn(TRuoloFileSet::AnaMag,
-                           {rec(r) + QStringLiteral("nel file l'ID %1 presenta CODICE - ESTENSIONE \"%2\" - \"%3\" mentre "
-                                                    "nella tabella presenta CODICE - ESTENSIONE \"%4\" - \"%5\"")
-                                         .arg(t(id), t(codice), t(estensione), t((*articolo)->first),
-                                              t((*articolo)->second))});
-
-                const auto k = std::make_pair(codice, estensione);
-                const auto *ids = c.identita.Trova(k);
-                if (!ids) {
-                    s7.bind(0, db::Value(codice));
-                    s7.bind(1, db::Value(estensione));
-                    QList<qint64> trovati;
-                    s7.open();
-                    while (s7.next())
-                        trovati << s7.integer(0).value_or(0);
-                    s7.close();
-                    c.identita.Metti(k, trovati);
-                    ids = c.identita.Trova(k);
-                }
-                for (qint64 altro : **ids)
-                    if (altro != *valoreId)
-                        stopIn(TRuoloFileSet::AnaMag,
-                               {rec(r) + QStringLiteral("nel file CODICE - ESTENSIONE \"%1\" - \"%2\" presentano l'ID %3 "
-                                                        "mentre nella tabella presentano ID %4")
-                                             .arg(t(codice), t(estensione), t(id))
-                                             .arg(altro)});
-
-                // The set lists an article once per line: every listing must agree with the
-                // first one.
-                const auto identita = std::make_pair(chiave(codice), chiave(estensione));
-                if (const auto primo = perId.constFind(*valoreId); primo == perId.cend())
-                    perId.insert(*valoreId, {codice, estensione, *valoreId, r});
-                else if (primo->codice != codice || primo->estensione != estensione)
-                    stopDoppio(TRuoloFileSet::AnaMag,
-                               {rec(r) + QStringLiteral("nel file l'ID %1 presenta CODICE - ESTENSIONE \"%2\" - \"%3\" mentre "
-                                                        "nel record %4 presenta CODICE - ESTENSIONE \"%5\" - \"%6\"")
-                                             .arg(t(id), t(codice), t(estensione))
-                                             .arg(primo->record)
-                                             .arg(t(primo->codice), t(primo->estensione))},
-                               primo->record);
-                if (const auto primo = perCodice.constFind(identita); primo == perCodice.cend())
-                    perCodice.insert(identita, {codice, estensione, *valoreId, r});
-                else if (primo->id != *valoreId)
-                    stopDoppio(TRuoloFileSet::AnaMag,
-                               {rec(r) + QStringLiteral("nel file CODICE - ESTENSIONE \"%1\" - \"%2\" presentano l'ID %3 "
-                                                        "mentre nel record %4 presentano ID %5")
-                                             .arg(t(codice), t(estensione), t(id))
-                                             .arg(primo->record)
-                                             .arg(primo->id)},
-                               primo->record);
-                articoliRighe.remove(identita);
-            }
-        } catch (const EErrore &e) {
-            verificaFallita(TRuoloFileSet::AnaMag, e);
-        }
-
-        // The articles of lines that the set does not carry must be the company's own.
-        QList<std::pair<int, std::pair<QByteArray, QByteArray>>> mancanti;
-        for (auto it = articoliRighe.cbegin(); it != articoliRighe.cend(); ++it)
-            mancanti.append({it.value(), it.key()});
-        articoliRighe.clear();
-        std::sort(mancanti.begin(), mancanti.end());
-        try {
-            for (const auto &[r, articolo] : mancanti) {
-                s7.bind(0, db::Value(articolo.first));
-                s7.bind(1, db::Value(articolo.second));
+            const auto &ids = c.identita.Cerca(std::make_pair(codice, estensione), [&] {
+                s7.bind(0, db::Value(codice));
+                s7.bind(1, db::Value(estensione));
+                QList<qint64> trovati;
                 s7.open();
-                const bool trovato = s7.next();
+                while (s7.next())
+                    trovati << s7.integer(0).value_or(0);
                 s7.close();
-                if (!trovato)
-                    stop({c.Identifica(TRuoloFileSet::Righe, r),
-                          rec(r) + QStringLiteral("l'articolo \"%1\" estensione \"%2\" non è né nel file ana. mag. né "
-                                                  "nell'anagrafica di magazzino")
-                                       .arg(t(articolo.first), t(articolo.second))});
-            }
-        } catch (const EErrore &e) {
-            verificaFallita(TRuoloFileSet::Righe, e);
+                return std::optional<QList<qint64>>(trovati);
+            });
+            for (qint64 altro : *ids)
+                if (altro != *valoreId)
+                    stopIn(c, TRuoloFileSet::AnaMag,
+                           {rec(r) + QStringLiteral("nel file CODICE - ESTENSIONE \"%1\" - \"%2\" presentano l'ID %3 "
+                                                    "mentre nella tabella presentano ID %4")
+                                         .arg(t(codice), t(estensione), t(id))
+                                         .arg(altro)});
+
+            // The set lists an article once per line: every listing must agree with the
+            // first one.
+            const auto identita = std::make_pair(chiave(codice), chiave(estensione));
+            if (const auto primo = perId.constFind(*valoreId); primo == perId.cend())
+                perId.insert(*valoreId, {codice, estensione, *valoreId, r});
+            else if (primo->codice != codice || primo->estensione != estensione)
+                stopDoppio(c, TRuoloFileSet::AnaMag,
+                           {rec(r) + QStringLiteral("nel file l'ID %1 presenta CODICE - ESTENSIONE \"%2\" - \"%3\" mentre "
+                                                    "nel record %4 presenta CODICE - ESTENSIONE \"%5\" - \"%6\"")
+                                         .arg(t(id), t(codice), t(estensione))
+                                         .arg(primo->record)
+                                         .arg(t(primo->codice), t(primo->estensione))},
+                           primo->record);
+            if (const auto primo = perCodice.constFind(identita); primo == perCodice.cend())
+                perCodice.insert(identita, {codice, estensione, *valoreId, r});
+            else if (primo->id != *valoreId)
+                stopDoppio(c, TRuoloFileSet::AnaMag,
+                           {rec(r) + QStringLiteral("nel file CODICE - ESTENSIONE \"%1\" - \"%2\" presentano l'ID %3 "
+                                                    "mentre nel record %4 presentano ID %5")
+                                         .arg(t(codice), t(estensione), t(id))
+                                         .arg(primo->record)
+                                         .arg(primo->id)},
+                           primo->record);
+            c.articoliRighe.remove(identita);
         }
+    } catch (const EErrore &e) {
+        verificaFallita(c, TRuoloFileSet::AnaMag, e);
     }
 
-    // Pass 5: changes the set would make to classifications and sizes. They do not stop the
-    // run; they are listed and confirmed with the user's password at the end.
+    // The articles of lines that the set does not carry must be the company's own.
+    QList<std::pair<int, std::pair<QByteArray, QByteArray>>> mancanti;
+    for (auto it = c.articoliRighe.cbegin(); it != c.articoliRighe.cend(); ++it)
+        mancanti.append({it.value(), it.key()});
+    c.articoliRighe.clear();
+    std::sort(mancanti.begin(), mancanti.end());
+    try {
+        for (const auto &[r, articolo] : mancanti) {
+            s7.bind(0, db::Value(articolo.first));
+            s7.bind(1, db::Value(articolo.second));
+            s7.open();
+            const bool trovato = s7.next();
+            s7.close();
+            if (!trovato)
+                stop({c.Identifica(TRuoloFileSet::Righe, r),
+                      rec(r) + QStringLiteral("l'articolo \"%1\" estensione \"%2\" non è né nel file ana. mag. né "
+                                              "nell'anagrafica di magazzino")
+                                   .arg(t(articolo.first), t(articolo.second))});
+        }
+    } catch (const EErrore &e) {
+        verificaFallita(c, TRuoloFileSet::Righe, e);
+    }
+}
+
+// Pass 5: changes the set would make to classifications and sizes. They do not stop the
+// run; they are listed and confirmed with the user's password at the end.
+// True when one was found.
+bool TImportazioneDDT::verificaVariazioni(TCorsa &c)
+{
     bool variazioni = false;
-    {
-        TLettoreFileSpediz &f = c[TRuoloFileSet::AnaMag];
-        std::array<db::Statement, 4> cl;
-        for (int l = 0; l < 4; ++l)
-            cl[size_t(l)] = db::Statement(c.transazione, sqlClassificazione(l + 1));
-        db::Statement z(c.transazione, q(kSqlZ));
-        TPasso passo(m_avanzamento, "Verifica variazioni classif. e taglie op.", c.conteggio(TRuoloFileSet::AnaMag));
-        f.Riavvolgi();
-        try {
-            while (f.ProssimoRecord()) {
-                passo.Avanza();
-                const int r = f.NumeroRecord();
-                if (c.A == 0)
+    TLettoreFileSpediz &f = c[TRuoloFileSet::AnaMag];
+    std::array<db::Statement, 4> cl;
+    for (int l = 0; l < 4; ++l)
+        cl[size_t(l)] = db::Statement(c.transazione, sqlClassificazione(l + 1));
+    db::Statement z(c.transazione, q(kSqlZ));
+    TPasso passo(m_avanzamento, "Verifica variazioni classif. e taglie op.", c.conteggio(TRuoloFileSet::AnaMag));
+    f.Riavvolgi();
+    try {
+        while (f.ProssimoRecord()) {
+            passo.Avanza();
+            const int r = f.NumeroRecord();
+            if (c.A == 0)
+                continue;
+            const TRecordArticolo a = recordArticolo(f, c.A);
+            for (int l = 1; l <= 4; ++l) {
+                const auto &[codice, desc1, descrizione] = a.livelli[size_t(l - 1)];
+                // An article without a classification at this level: nothing to compare or write.
+                if (codice.isEmpty())
                     continue;
-                for (int l = 1; l <= 4; ++l) {
-                    const QByteArray codice = f.Campo(c.A + 2 * l - 1);
-                    // Texts carry ";" and line breaks encoded like every text of the set: they are
-                    // compared and written as the database holds them.
-                    const QByteArray desc1 = valuetext::DecodificaValore(f.Campo(c.A + 2 * l));
-                    const QByteArray descrizione = valuetext::DecodificaValore(f.Campo(9 + l));
-                    // An article without a classification at this level: nothing to compare or write.
-                    if (codice.isEmpty())
-                        continue;
-                    const auto valore = intero(codice);
-                    if (!valore)
-                        stopIn(TRuoloFileSet::AnaMag, {rec(r) + QStringLiteral("Valore Codice classif. %1 \"%2\" non valido").arg(l).arg(t(codice))});
-                    const auto riga_ = [&]() -> const std::optional<std::pair<QByteArray, QByteArray>> & {
-                        auto &memoria = c.classi[size_t(l - 1)];
-                        if (const auto *m = memoria.Trova(*valore))
-                            return *m;
-                        db::Statement &s = cl[size_t(l - 1)];
-                        s.bind(0, db::Value(std::int64_t(*valore)));
-                        s.open();
-                        std::optional<std::pair<QByteArray, QByteArray>> trovata;
-                        if (s.next())
-                            trovata = std::make_pair(testo(s, 0), testo(s, 1));
-                        s.close();
-                        memoria.Metti(*valore, trovata);
-                        return *memoria.Trova(*valore);
-                    }();
-                    if (!riga_)
-                        continue;
-                    if (riga_->first != descrizione) {
-                        variazioni = true;
-                        riga(rec(r) + QStringLiteral("rilevata variazione CLASSIFICAZIONE%1.CODICE %2, DESCRIZIONE da \"%3\" a \"%4\"")
-                                          .arg(l).arg(t(codice), t(riga_->first), t(descrizione)));
-                    }
-                    if (riga_->second != desc1) {
-                        variazioni = true;
-                        riga(rec(r) + QStringLiteral("rilevata variazione CLASSIFICAZIONE%1.CODICE %2, DESCRIZIONE1 da \"%3\" a \"%4\"")
-                                          .arg(l).arg(t(codice), t(riga_->second), t(desc1)));
-                    }
-                }
-                const QByteArray codice = valuetext::DecodificaValore(f.Campo(c.A + 9));
-                const QByteArray nriga = f.Campo(c.A + 10);
-                const QByteArray desc1 = valuetext::DecodificaValore(f.Campo(c.A + 11));
-                const QByteArray desc2 = valuetext::DecodificaValore(f.Campo(c.A + 12));
-                // An article without an operational size (always one without extension) carries
-                // neither a row number nor a size code.
-                if (nriga.isEmpty() && codice.isEmpty())
+                const auto valore = intero(codice);
+                if (!valore)
+                    stopIn(c, TRuoloFileSet::AnaMag, {rec(r) + QStringLiteral("Valore Codice classif. %1 \"%2\" non valido").arg(l).arg(t(codice))});
+                const auto &riga_ = c.Classificazione(l, *valore, cl[size_t(l - 1)]);
+                if (!riga_)
                     continue;
-                if (!intero(nriga))
-                    stopIn(TRuoloFileSet::AnaMag, {rec(r) + QStringLiteral("Valore NRiga Taglia op. \"%1\" non valido").arg(t(nriga))});
-                if (codice.isEmpty() || desc2.isEmpty())
-                    continue;
-                const auto k = std::make_pair(chiave(codice), chiave(desc2));
-                const auto *taglia = c.taglie.Trova(k);
-                if (!taglia) {
-                    z.bind(0, db::Value(codice));
-                    z.bind(1, db::Value(desc2));
-                    z.open();
-                    std::optional<std::pair<QByteArray, QByteArray>> trovata;
-                    if (z.next())
-                        trovata = std::make_pair(z.isNull(0) ? QByteArray() : QByteArray::number(*z.integer(0)), testo(z, 1));
-                    z.close();
-                    c.taglie.Metti(k, trovata);
-                    taglia = c.taglie.Trova(k);
-                }
-                if (!*taglia)
-                    continue;
-                if ((*taglia)->first != nriga) {
+                if (riga_->first != descrizione) {
                     variazioni = true;
-                    riga(rec(r) + QStringLiteral("rilevata variazione taglia operativa %1 (%2), NRIGA da \"%3\" a \"%4\"")
-                                      .arg(t(desc2), t(codice), t((*taglia)->first), t(nriga)));
+                    riga(rec(r) + QStringLiteral("rilevata variazione CLASSIFICAZIONE%1.CODICE %2, DESCRIZIONE da \"%3\" a \"%4\"")
+                                      .arg(l).arg(t(codice), t(riga_->first), t(descrizione)));
                 }
-                if ((*taglia)->second != desc1) {
+                if (riga_->second != desc1) {
                     variazioni = true;
-                    riga(rec(r) + QStringLiteral("rilevata variazione taglia operativa %1 (%2), DESCRIZIONE1 da \"%3\" a \"%4\"")
-                                      .arg(t(desc2), t(codice), t((*taglia)->second), t(desc1)));
+                    riga(rec(r) + QStringLiteral("rilevata variazione CLASSIFICAZIONE%1.CODICE %2, DESCRIZIONE1 da \"%3\" a \"%4\"")
+                                      .arg(l).arg(t(codice), t(riga_->second), t(desc1)));
                 }
             }
-        } catch (const EErrore &e) {
-            verificaFallita(TRuoloFileSet::AnaMag, e);
+            const QByteArray &codice = a.codiceTaglia;
+            const QByteArray &nriga = a.nrigaTaglia;
+            const QByteArray &desc1 = a.desc1Taglia;
+            const QByteArray &desc2 = a.desc2Taglia;
+            // An article without an operational size (always one without extension) carries
+            // neither a row number nor a size code.
+            if (nriga.isEmpty() && codice.isEmpty())
+                continue;
+            if (!intero(nriga))
+                stopIn(c, TRuoloFileSet::AnaMag, {rec(r) + QStringLiteral("Valore NRiga Taglia op. \"%1\" non valido").arg(t(nriga))});
+            if (codice.isEmpty() || desc2.isEmpty())
+                continue;
+            const auto &taglia = c.Taglia(codice, desc2, z);
+            if (!taglia)
+                continue;
+            if (taglia->first != nriga) {
+                variazioni = true;
+                riga(rec(r) + QStringLiteral("rilevata variazione taglia operativa %1 (%2), NRIGA da \"%3\" a \"%4\"")
+                                  .arg(t(desc2), t(codice), t(taglia->first), t(nriga)));
+            }
+            if (taglia->second != desc1) {
+                variazioni = true;
+                riga(rec(r) + QStringLiteral("rilevata variazione taglia operativa %1 (%2), DESCRIZIONE1 da \"%3\" a \"%4\"")
+                                  .arg(t(desc2), t(codice), t(taglia->second), t(desc1)));
+            }
         }
+    } catch (const EErrore &e) {
+        verificaFallita(c, TRuoloFileSet::AnaMag, e);
     }
-
-    m_avanzamento.Nascondi();
-    if (variazioni
-        && !m_utente.ConfermaPassword(m_finestra, q(kAvvisoVariazioni), [this] { return PasswordUtente(*GetTabXForm()); }))
-        return false;
-    m_avanzamento.Mostra();
-    return true;
+    return variazioni;
 }
 
 // ---- Writing -------------------------------------------------------------------------------
 
+// A failed statement: the record named, its line, why in Italian when it is known, the
+// database's text, then the stop.
+void TImportazioneDDT::fallita(TCorsa &c, TRuoloFileSet ruolo, const QString &dettaglio, const EErrore &e,
+                               std::optional<QString> perche)
+{
+    m_avanzamento.Nascondi();
+    const int r = c[ruolo].NumeroRecord();
+    QStringList righe = {c.Identifica(ruolo), rec(r) + QStringLiteral("Acquisizione fallita") + dettaglio};
+    if (perche)
+        righe << *perche;
+    righe << e.Messaggio();
+    for (const QString &testo : righe)
+        riga(testo);
+    throw TStop{};
+}
+
+// Runs a statement of the current record of a file. `valori` are the values bound to a
+// statement of another table than the file's (by parameter, with their columns' names), to
+// tell which one did not fit; without them the record's fields are looked at.
+void TImportazioneDDT::esegui(TCorsa &c, db::Statement &s, TRuoloFileSet ruolo, const QString &dettaglio,
+                              const char *tabella, const std::vector<std::pair<const char *, QByteArray>> &valori)
+{
+    try {
+        s.execute();
+    } catch (const EErrore &e) {
+        std::optional<QString> perche;
+        if (valori.empty()) {
+            perche = c.CampoNonAccettato(ruolo);
+        } else {
+            const std::vector<db::Column> parametri = s.parameters();
+            for (size_t i = 0; !perche && i < valori.size() && i < parametri.size(); ++i) {
+                db::Column colonna = parametri[i];
+                colonna.name = valori[i].first;
+                perche = valoreNonAccettato(valori[i].second, colonna);
+            }
+        }
+        if (!perche)
+            perche = erroreInItaliano(e, q(tabella));
+        fallita(c, ruolo, dettaglio, e, perche);
+    }
+}
+
+// The main statement of a table: every column in the table's order, bound by position.
+db::Statement TImportazioneDDT::principale(TCorsa &c, TRuoloFileSet ruolo, bool aggiorna)
+{
+    const std::vector<db::Column> &colonne = c.colonne[size_t(ruolo)];
+    QStringList nomi, segnaposto;
+    for (const db::Column &col : colonne) {
+        nomi << u'"' + db::decode(col.name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+        segnaposto << QStringLiteral("?");
+    }
+    return db::Statement(c.transazione, QStringLiteral("%1 INTO %2(%3) VALUES(%4)")
+                                            .arg(aggiorna ? QStringLiteral("UPDATE OR INSERT") : QStringLiteral("INSERT"),
+                                                 q(fileDi(ruolo).tabella), nomi.join(u','), segnaposto.join(u',')));
+}
+
+// Binds the record's fields to the columns; a value the column cannot take is the statement's
+// failure.
+void TImportazioneDDT::lega(TCorsa &c, db::Statement &s, TRuoloFileSet ruolo, const TLettoreFileSpediz &f)
+{
+    const std::vector<db::Column> &colonne = c.colonne[size_t(ruolo)];
+    const int mappate = c.mappate[size_t(ruolo)];
+    try {
+        for (int i = 0; i < int(colonne.size()); ++i)
+            s.bind(i, i < mappate ? valuetext::ValorePerDatabase(f.Campo(i + 1), colonne[size_t(i)]) : db::Value{});
+    } catch (const EErrore &e) {
+        fallita(c, ruolo, QString(), e, std::nullopt);
+    }
+}
+
+void TImportazioneDDT::fase(TCorsa &c, TRuoloFileSet ruolo, bool aggiorna, int &contatore)
+{
+    TLettoreFileSpediz &f = c[ruolo];
+    db::Statement s = principale(c, ruolo, aggiorna);
+    TPasso passo(m_avanzamento, fileDi(ruolo).acquisizione, c.conteggio(ruolo));
+    f.Riavvolgi();
+    while (f.ProssimoRecord()) {
+        passo.Avanza();
+        lega(c, s, ruolo, f);
+        esegui(c, s, ruolo, QString(), fileDi(ruolo).tabella);
+        ++contatore;
+    }
+}
+
 void TImportazioneDDT::scrivi(TCorsa &c)
 {
-    // A failed statement: the record named, its line, why in Italian when it is known, the
-    // database's text, then the stop.
-    auto fallita = [&](TRuoloFileSet ruolo, const QString &dettaglio, const EErrore &e, std::optional<QString> perche) {
-        m_avanzamento.Nascondi();
-        const int r = c[ruolo].NumeroRecord();
-        QStringList righe = {c.Identifica(ruolo), rec(r) + QStringLiteral("Acquisizione fallita") + dettaglio};
-        if (perche)
-            righe << *perche;
-        righe << e.Messaggio();
-        for (const QString &testo : righe)
-            riga(testo);
-        throw TStop{};
-    };
-    // Runs a statement of the current record of a file. `valori` are the values bound to a
-    // statement of another table than the file's (by parameter, with their columns' names), to
-    // tell which one did not fit; without them the record's fields are looked at.
-    auto esegui = [&](db::Statement &s, TRuoloFileSet ruolo, const QString &dettaglio, const char *tabella,
-                      const std::vector<std::pair<const char *, QByteArray>> &valori = {}) {
-        try {
-            s.execute();
-        } catch (const EErrore &e) {
-            std::optional<QString> perche;
-            if (valori.empty()) {
-                perche = c.CampoNonAccettato(ruolo);
-            } else {
-                const std::vector<db::Column> parametri = s.parameters();
-                for (size_t i = 0; !perche && i < valori.size() && i < parametri.size(); ++i) {
-                    db::Column colonna = parametri[i];
-                    colonna.name = valori[i].first;
-                    perche = valoreNonAccettato(valori[i].second, colonna);
-                }
-            }
-            if (!perche)
-                perche = erroreInItaliano(e, q(tabella));
-            fallita(ruolo, dettaglio, e, perche);
-        }
-    };
+    scriviTestate(c);
+    fase(c, TRuoloFileSet::Righe, false, m_contatori.Righe);
+    fase(c, TRuoloFileSet::DatiSpediz, false, m_contatori.DatiSpediz);
+    fase(c, TRuoloFileSet::Clienti, true, m_contatori.Clienti);
+    scriviAnaMag(c);
+    alzaContatoreArticoli(c);
+    c.transazione.commit();
+    m_avanzamento.Nascondi();
+    riepilogo();
+}
 
-    // The main statement of a table: every column in the table's order, bound by position.
-    auto principale = [&](TRuoloFileSet ruolo, bool aggiorna) {
-        const std::vector<db::Column> &colonne = c.colonne[size_t(ruolo)];
-        QStringList nomi, segnaposto;
-        for (const db::Column &col : colonne) {
-            nomi << u'"' + db::decode(col.name).replace(u'"', QStringLiteral("\"\"")) + u'"';
-            segnaposto << QStringLiteral("?");
-        }
-        return db::Statement(c.transazione, QStringLiteral("%1 INTO %2(%3) VALUES(%4)")
-                                                .arg(aggiorna ? QStringLiteral("UPDATE OR INSERT") : QStringLiteral("INSERT"),
-                                                     q(fileDi(ruolo).tabella), nomi.join(u','), segnaposto.join(u',')));
-    };
-    // Binds the record's fields to the columns; a value the column cannot take is the statement's
-    // failure.
-    auto lega = [&](db::Statement &s, TRuoloFileSet ruolo, const TLettoreFileSpediz &f) {
-        const std::vector<db::Column> &colonne = c.colonne[size_t(ruolo)];
-        const int mappate = c.mappate[size_t(ruolo)];
-        try {
-            for (int i = 0; i < int(colonne.size()); ++i)
-                s.bind(i, i < mappate ? valuetext::ValorePerDatabase(f.Campo(i + 1), colonne[size_t(i)]) : db::Value{});
-        } catch (const EErrore &e) {
-            fallita(ruolo, QString(), e, std::nullopt);
-        }
-    };
-    auto fase = [&](TRuoloFileSet ruolo, bool aggiorna, int &contatore) {
-        TLettoreFileSpediz &f = c[ruolo];
-        db::Statement s = principale(ruolo, aggiorna);
-        TPasso passo(m_avanzamento, fileDi(ruolo).acquisizione, c.conteggio(ruolo));
-        f.Riavvolgi();
-        while (f.ProssimoRecord()) {
-            passo.Avanza();
-            lega(s, ruolo, f);
-            esegui(s, ruolo, QString(), fileDi(ruolo).tabella);
-            ++contatore;
-        }
-    };
+// Phase 1: documents, and the codes they use.
+void TImportazioneDDT::scriviTestate(TCorsa &c)
+{
+    TLettoreFileSpediz &f = c[TRuoloFileSet::Testate];
+    db::Statement ddt = principale(c, TRuoloFileSet::Testate, false);
+    std::array<db::Statement, 5> cerca, scrivi;
+    for (size_t k = 0; k < 5; ++k) {
+        cerca[k] = db::Statement(c.transazione, sqlCodice(kCodici[k].tabella));
+        scrivi[k] = db::Statement(c.transazione, sqlScritturaCodice(kCodici[k].tabella));
+    }
+    db::Statement log(c.transazione, q(kSqlLog));
+    const QTime ora = Orologio ? Orologio() : QTime::currentTime();
+    log.bind(QStringLiteral("ORA"), valuetext::FormattaOra(ora));
+    log.bind(QStringLiteral("OPERATORE"), db::Value(std::int64_t(GetTabXForm()->GetNumUser())));
+    log.bind(QStringLiteral("NOME_FILE_DATI"), c.set.FileTestate);
 
-    // Phase 1: documents, and the codes they use.
-    {
-        TLettoreFileSpediz &f = c[TRuoloFileSet::Testate];
-        db::Statement ddt = principale(TRuoloFileSet::Testate, false);
-        std::array<db::Statement, 5> cerca, scrivi;
+    TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::Testate).acquisizione, c.conteggio(TRuoloFileSet::Testate));
+    f.Riavvolgi();
+    while (f.ProssimoRecord()) {
+        passo.Avanza();
+        lega(c, ddt, TRuoloFileSet::Testate, f);
+        esegui(c, ddt, TRuoloFileSet::Testate, QString(), "DDT");
+        ++m_contatori.Testate;
+        if (c.D == 0)
+            continue;
         for (size_t k = 0; k < 5; ++k) {
-            cerca[k] = db::Statement(c.transazione, sqlCodice(kCodici[k].tabella));
-            scrivi[k] = db::Statement(c.transazione, sqlScritturaCodice(kCodici[k].tabella));
-        }
-        db::Statement log(c.transazione, q(kSqlLog));
-        const QTime ora = Orologio ? Orologio() : QTime::currentTime();
-        log.bind(QStringLiteral("ORA"), valuetext::FormattaOra(ora));
-        log.bind(QStringLiteral("OPERATORE"), db::Value(std::int64_t(GetTabXForm()->GetNumUser())));
-        log.bind(QStringLiteral("NOME_FILE_DATI"), c.set.FileTestate);
-
-        TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::Testate).acquisizione, c.conteggio(TRuoloFileSet::Testate));
-        f.Riavvolgi();
-        while (f.ProssimoRecord()) {
-            passo.Avanza();
-            lega(ddt, TRuoloFileSet::Testate, f);
-            esegui(ddt, TRuoloFileSet::Testate, QString(), "DDT");
-            ++m_contatori.Testate;
-            if (c.D == 0)
+            const QByteArray codice = valuetext::DecodificaValore(f.Campo(c.D + 1 + 2 * int(k)));
+            const QByteArray descrizione = valuetext::DecodificaValore(f.Campo(c.D + 2 + 2 * int(k)));
+            if (codice.isEmpty() || descrizione.isEmpty())
                 continue;
-            for (size_t k = 0; k < 5; ++k) {
-                const QByteArray codice = valuetext::DecodificaValore(f.Campo(c.D + 1 + 2 * int(k)));
-                const QByteArray descrizione = valuetext::DecodificaValore(f.Campo(c.D + 2 + 2 * int(k)));
-                if (codice.isEmpty() || descrizione.isEmpty())
-                    continue;
-                const QString etichetta = q(kCodici[k].etichetta);
-                const QByteArray kc = chiave(codice);
-                const auto *trovato = c.codici[k].Trova(kc);
-                if (!trovato) {
-                    cerca[k].bind(0, db::Value(codice));
-                    cerca[k].open();
-                    std::optional<QByteArray> letto;
-                    if (cerca[k].next())
-                        letto = testo(cerca[k], 1);
-                    cerca[k].close();
-                    c.codici[k].Metti(kc, letto);
-                    trovato = c.codici[k].Trova(kc);
-                }
-                if (*trovato && **trovato == descrizione)
-                    continue;
-                const bool nuovo = !*trovato;
-                const db::Value vecchia = nuovo ? db::Value{} : db::Value(**trovato);
-                scrivi[k].bind(0, db::Value(codice));
-                scrivi[k].bind(1, db::Value(descrizione));
-                esegui(scrivi[k], TRuoloFileSet::Testate,
-                       (nuovo ? QStringLiteral(" (ins. ") : QStringLiteral(" (agg. ")) + etichetta + u')',
-                       kCodici[k].tabella, {{"CODICE", codice}, {"DESCRIZIONE", descrizione}});
-                c.codici[k].Metti(kc, descrizione);
-                log.bind(QStringLiteral("NOME_TABELLA"), q(kCodici[k].tabella));
-                log.bind(QStringLiteral("CODICE"), db::Value(codice));
-                log.bind(QStringLiteral("DESCRIZIONE"), db::Value(descrizione));
-                log.bind(QStringLiteral("DESCRIZIONE_OLD"), vecchia);
-                esegui(log, TRuoloFileSet::Testate,
-                       (nuovo ? QStringLiteral(" (agg. log ins. ") : QStringLiteral(" (agg. log agg. ")) + etichetta + u')',
-                       "LOG_AGG_TAB", {{"ORA", QByteArray()}, {"OPERATORE", QByteArray()}, {"NOME_TABELLA", QByteArray()},
-                                       {"CODICE", codice}, {"DESCRIZIONE", descrizione}});
-                ++(nuovo ? m_contatori.CodiciAcquisiti : m_contatori.CodiciAggiornati)[k];
-            }
+            const QString etichetta = q(kCodici[k].etichetta);
+            const QByteArray kc = chiave(codice);
+            const std::optional<QByteArray> trovato = c.codici[k].Cerca(kc, [&] {
+                cerca[k].bind(0, db::Value(codice));
+                return primaRiga(cerca[k], [](db::Statement &r) { return testo(r, 1); });
+            });
+            if (trovato && *trovato == descrizione)
+                continue;
+            const bool nuovo = !trovato;
+            const db::Value vecchia = nuovo ? db::Value{} : db::Value(*trovato);
+            scrivi[k].bind(0, db::Value(codice));
+            scrivi[k].bind(1, db::Value(descrizione));
+            esegui(c, scrivi[k], TRuoloFileSet::Testate,
+                   (nuovo ? QStringLiteral(" (ins. ") : QStringLiteral(" (agg. ")) + etichetta + u')',
+                   kCodici[k].tabella, {{"CODICE", codice}, {"DESCRIZIONE", descrizione}});
+            c.codici[k].Metti(kc, descrizione);
+            log.bind(QStringLiteral("NOME_TABELLA"), q(kCodici[k].tabella));
+            log.bind(QStringLiteral("CODICE"), db::Value(codice));
+            log.bind(QStringLiteral("DESCRIZIONE"), db::Value(descrizione));
+            log.bind(QStringLiteral("DESCRIZIONE_OLD"), vecchia);
+            esegui(c, log, TRuoloFileSet::Testate,
+                   (nuovo ? QStringLiteral(" (agg. log ins. ") : QStringLiteral(" (agg. log agg. ")) + etichetta + u')',
+                   "LOG_AGG_TAB", {{"ORA", QByteArray()}, {"OPERATORE", QByteArray()}, {"NOME_TABELLA", QByteArray()},
+                                   {"CODICE", codice}, {"DESCRIZIONE", descrizione}});
+            ++(nuovo ? m_contatori.CodiciAcquisiti : m_contatori.CodiciAggiornati)[k];
         }
     }
+}
 
-    fase(TRuoloFileSet::Righe, false, m_contatori.Righe);
-    fase(TRuoloFileSet::DatiSpediz, false, m_contatori.DatiSpediz);
-    fase(TRuoloFileSet::Clienti, true, m_contatori.Clienti);
-
-    // Phase 5: articles, with their classifications and sizes.
-    {
-        TLettoreFileSpediz &f = c[TRuoloFileSet::AnaMag];
-        db::Statement anamag = principale(TRuoloFileSet::AnaMag, true);
-        std::array<db::Statement, 4> cerca, scriviClasse;
-        for (int l = 0; l < 4; ++l) {
-            cerca[size_t(l)] = db::Statement(c.transazione, sqlClassificazione(l + 1));
-            scriviClasse[size_t(l)] = db::Statement(c.transazione, sqlScritturaClassificazione(l + 1));
-        }
-        db::Statement z(c.transazione, q(kSqlZ));
-        db::Statement y(c.transazione, q(kSqlY));
-        TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::AnaMag).acquisizione, c.conteggio(TRuoloFileSet::AnaMag));
-        f.Riavvolgi();
-        while (f.ProssimoRecord()) {
-            passo.Avanza();
-            lega(anamag, TRuoloFileSet::AnaMag, f);
-            esegui(anamag, TRuoloFileSet::AnaMag, QString(), "ANAMAG");
-            ++m_contatori.AnaMag;
-            if (c.A == 0)
-                continue;
-            for (int l = 1; l <= 4; ++l) {
-                const QByteArray codice = f.Campo(c.A + 2 * l - 1);
-                const QByteArray desc1 = valuetext::DecodificaValore(f.Campo(c.A + 2 * l));
-                const QByteArray descrizione = valuetext::DecodificaValore(f.Campo(9 + l));
-                if (codice.isEmpty())
-                    continue;
-                // Checked in pass 5: a classification code is an integer.
-                const qint64 valore = intero(codice).value_or(0);
-                auto &memoria = c.classi[size_t(l - 1)];
-                const auto *trovata = memoria.Trova(valore);
-                if (!trovata) {
-                    db::Statement &s = cerca[size_t(l - 1)];
-                    s.bind(0, db::Value(std::int64_t(valore)));
-                    s.open();
-                    std::optional<std::pair<QByteArray, QByteArray>> letta;
-                    if (s.next())
-                        letta = std::make_pair(testo(s, 0), testo(s, 1));
-                    s.close();
-                    memoria.Metti(valore, letta);
-                    trovata = memoria.Trova(valore);
-                }
-                if (*trovata && (*trovata)->first == descrizione && (*trovata)->second == desc1)
-                    continue;
-                const bool nuova = !*trovata;
-                db::Statement &k = scriviClasse[size_t(l - 1)];
-                k.bind(0, db::Value(std::int64_t(valore)));
-                k.bind(1, valoreONull(descrizione));
-                k.bind(2, valoreONull(desc1));
-                esegui(k, TRuoloFileSet::AnaMag,
-                       (nuova ? QStringLiteral(" (ins. class. %1)") : QStringLiteral(" (agg. class. %1)")).arg(l),
-                       l == 1 ? "CLASSIFICAZIONE1" : l == 2 ? "CLASSIFICAZIONE2" : l == 3 ? "CLASSIFICAZIONE3" : "CLASSIFICAZIONE4",
-                       {{"CODICE", codice}, {"DESCRIZIONE", descrizione}, {"DESCRIZIONE1", desc1}});
-                memoria.Metti(valore, std::make_pair(descrizione, desc1));
-                ++(nuova ? m_contatori.ClassAcquisiti : m_contatori.ClassAggiornati)[size_t(l - 1)];
-            }
-            const QByteArray codice = valuetext::DecodificaValore(f.Campo(c.A + 9));
-            const QByteArray nriga = f.Campo(c.A + 10);
-            const QByteArray desc1 = valuetext::DecodificaValore(f.Campo(c.A + 11));
-            const QByteArray desc2 = valuetext::DecodificaValore(f.Campo(c.A + 12));
-            if (codice.isEmpty() || desc2.isEmpty())
-                continue;
-            const auto kt = std::make_pair(chiave(codice), chiave(desc2));
-            const auto *taglia = c.taglie.Trova(kt);
-            if (!taglia) {
-                z.bind(0, db::Value(codice));
-                z.bind(1, db::Value(desc2));
-                z.open();
-                std::optional<std::pair<QByteArray, QByteArray>> letta;
-                if (z.next())
-                    letta = std::make_pair(z.isNull(0) ? QByteArray() : QByteArray::number(*z.integer(0)), testo(z, 1));
-                z.close();
-                c.taglie.Metti(kt, letta);
-                taglia = c.taglie.Trova(kt);
-            }
-            if (*taglia && (*taglia)->first == nriga && (*taglia)->second == desc1)
-                continue;
-            const bool nuova = !*taglia;
-            // Checked in pass 5: the row number is an integer.
-            const qint64 numero = intero(nriga).value_or(0);
-            y.bind(0, db::Value(codice));
-            y.bind(1, db::Value(std::int64_t(numero)));
-            y.bind(2, valoreONull(desc1));
-            y.bind(3, db::Value(desc2));
-            esegui(y, TRuoloFileSet::AnaMag, nuova ? QStringLiteral(" (ins. taglia op.)") : QStringLiteral(" (agg. taglia op.)"),
-                   "TAGLIEOPERATIVE", {{"CODICE", codice}, {"NRIGA", nriga}, {"DESCRIZIONE1", desc1}, {"DESCRIZIONE2", desc2}});
-            c.taglie.Metti(kt, std::make_pair(QByteArray::number(numero), desc1));
-            ++(nuova ? m_contatori.TaglieAcquisiti : m_contatori.TaglieAggiornati);
-        }
+// Phase 5: articles, with their classifications and sizes.
+void TImportazioneDDT::scriviAnaMag(TCorsa &c)
+{
+    TLettoreFileSpediz &f = c[TRuoloFileSet::AnaMag];
+    db::Statement anamag = principale(c, TRuoloFileSet::AnaMag, true);
+    std::array<db::Statement, 4> cerca, scriviClasse;
+    for (int l = 0; l < 4; ++l) {
+        cerca[size_t(l)] = db::Statement(c.transazione, sqlClassificazione(l + 1));
+        scriviClasse[size_t(l)] = db::Statement(c.transazione, sqlScritturaClassificazione(l + 1));
     }
+    db::Statement z(c.transazione, q(kSqlZ));
+    db::Statement y(c.transazione, q(kSqlY));
+    TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::AnaMag).acquisizione, c.conteggio(TRuoloFileSet::AnaMag));
+    f.Riavvolgi();
+    while (f.ProssimoRecord()) {
+        passo.Avanza();
+        lega(c, anamag, TRuoloFileSet::AnaMag, f);
+        esegui(c, anamag, TRuoloFileSet::AnaMag, QString(), "ANAMAG");
+        ++m_contatori.AnaMag;
+        if (c.A == 0)
+            continue;
+        const TRecordArticolo a = recordArticolo(f, c.A);
+        for (int l = 1; l <= 4; ++l) {
+            const auto &[codice, desc1, descrizione] = a.livelli[size_t(l - 1)];
+            if (codice.isEmpty())
+                continue;
+            // Checked in pass 5: a classification code is an integer.
+            const qint64 valore = intero(codice).value_or(0);
+            const std::optional<std::pair<QByteArray, QByteArray>> trovata =
+                c.Classificazione(l, valore, cerca[size_t(l - 1)]);
+            if (trovata && trovata->first == descrizione && trovata->second == desc1)
+                continue;
+            const bool nuova = !trovata;
+            db::Statement &k = scriviClasse[size_t(l - 1)];
+            k.bind(0, db::Value(std::int64_t(valore)));
+            k.bind(1, valoreONull(descrizione));
+            k.bind(2, valoreONull(desc1));
+            esegui(c, k, TRuoloFileSet::AnaMag,
+                   (nuova ? QStringLiteral(" (ins. class. %1)") : QStringLiteral(" (agg. class. %1)")).arg(l),
+                   l == 1 ? "CLASSIFICAZIONE1" : l == 2 ? "CLASSIFICAZIONE2" : l == 3 ? "CLASSIFICAZIONE3" : "CLASSIFICAZIONE4",
+                   {{"CODICE", codice}, {"DESCRIZIONE", descrizione}, {"DESCRIZIONE1", desc1}});
+            c.classi[size_t(l - 1)].Metti(valore, std::make_pair(descrizione, desc1));
+            ++(nuova ? m_contatori.ClassAcquisiti : m_contatori.ClassAggiornati)[size_t(l - 1)];
+        }
+        const QByteArray &codice = a.codiceTaglia;
+        const QByteArray &nriga = a.nrigaTaglia;
+        const QByteArray &desc1 = a.desc1Taglia;
+        const QByteArray &desc2 = a.desc2Taglia;
+        if (codice.isEmpty() || desc2.isEmpty())
+            continue;
+        const std::optional<std::pair<QByteArray, QByteArray>> taglia = c.Taglia(codice, desc2, z);
+        if (taglia && taglia->first == nriga && taglia->second == desc1)
+            continue;
+        const bool nuova = !taglia;
+        // Checked in pass 5: the row number is an integer.
+        const qint64 numero = intero(nriga).value_or(0);
+        y.bind(0, db::Value(codice));
+        y.bind(1, db::Value(std::int64_t(numero)));
+        y.bind(2, valoreONull(desc1));
+        y.bind(3, db::Value(desc2));
+        esegui(c, y, TRuoloFileSet::AnaMag, nuova ? QStringLiteral(" (ins. taglia op.)") : QStringLiteral(" (agg. taglia op.)"),
+               "TAGLIEOPERATIVE", {{"CODICE", codice}, {"NRIGA", nriga}, {"DESCRIZIONE1", desc1}, {"DESCRIZIONE2", desc2}});
+        c.taglie.Metti(std::make_pair(chiave(codice), chiave(desc2)), std::make_pair(QByteArray::number(numero), desc1));
+        ++(nuova ? m_contatori.TaglieAcquisiti : m_contatori.TaglieAggiornati);
+    }
+}
 
+void TImportazioneDDT::alzaContatoreArticoli(TCorsa &c)
+{
     // The articles keep the IDs of the sending company: the generator of new articles must not
     // hand one of them out again (the next article a goods receipt creates would fail on the
     // key). Raised past the highest ID, never lowered.
@@ -1316,10 +1366,11 @@ void TImportazioneDDT::scrivi(TCorsa &c)
         riga(e.Messaggio());
         throw TStop{};
     }
+}
 
-    c.transazione.commit();
-    m_avanzamento.Nascondi();
-
+// The summary of what the run wrote.
+void TImportazioneDDT::riepilogo()
+{
     const TContatoriImport &n = m_contatori;
     auto totale = [&](const QString &testo, int valore) { riga(testo + valuetext::FormattaConteggio(valore)); };
     riga(QStringLiteral("Acqusizione completata"));

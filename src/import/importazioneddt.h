@@ -14,14 +14,25 @@
 #include "session/componentspediz.h"
 #include "scambioddt/setspediz.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <array>
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
+class EErrore;
 class QWidget;
 class TAvanzamento;
 class TInterazioneUtente;
+class TLettoreFileSpediz;
+namespace db {
+class Statement;
+}
 
 // What a run wrote: records whose statement succeeded, codes inserted or updated.
 struct TContatoriImport {
@@ -72,9 +83,37 @@ public:
 private:
     struct TCorsa;
     void riga(const QString &testo);
-    bool verifica(TCorsa &corsa);
-    void scrivi(TCorsa &corsa);
 
+    // The checks, a pass each; false when the user did not confirm the variations.
+    bool verifica(TCorsa &c);
+    void verificaColonne(TCorsa &c);
+    void verificaTestate(TCorsa &c);
+    void verificaRighe(TCorsa &c);
+    void verificaDatiSpediz(TCorsa &c);
+    void verificaAnaMag(TCorsa &c);
+    bool verificaVariazioni(TCorsa &c);
+    // The stops of the checks: the lines into the memo, then "Elaborazione interrotta".
+    [[noreturn]] void stop(const QStringList &righe);
+    [[noreturn]] void stopIn(TCorsa &c, TRuoloFileSet ruolo, QStringList righe);
+    [[noreturn]] void stopDoppio(TCorsa &c, TRuoloFileSet ruolo, QStringList righe, int altro);
+    [[noreturn]] void verificaFallita(TCorsa &c, TRuoloFileSet ruolo, const EErrore &e);
+    void nuova(TCorsa &c, TRuoloFileSet ruolo, db::Statement &esistenti, qint64 valore, QHash<qint64, int> &visti,
+               const QStringList &messaggio);
+    bool documentoNoto(TCorsa &c, qint64 id, db::Statement &s1);
+
+    // The writing, a phase each, and the summary.
+    void scrivi(TCorsa &c);
+    void scriviTestate(TCorsa &c);
+    void fase(TCorsa &c, TRuoloFileSet ruolo, bool aggiorna, int &contatore);
+    void scriviAnaMag(TCorsa &c);
+    void alzaContatoreArticoli(TCorsa &c);
+    void riepilogo();
+    [[noreturn]] void fallita(TCorsa &c, TRuoloFileSet ruolo, const QString &dettaglio, const EErrore &e,
+                              std::optional<QString> perche);
+    void esegui(TCorsa &c, db::Statement &s, TRuoloFileSet ruolo, const QString &dettaglio, const char *tabella,
+                const std::vector<std::pair<const char *, QByteArray>> &valori = {});
+    db::Statement principale(TCorsa &c, TRuoloFileSet ruolo, bool aggiorna);
+    void lega(TCorsa &c, db::Statement &s, TRuoloFileSet ruolo, const TLettoreFileSpediz &f);
     TInterazioneUtente &m_utente;
     TAvanzamento &m_avanzamento;
     QWidget *m_finestra;
