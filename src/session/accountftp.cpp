@@ -1,5 +1,6 @@
 #include "session/accountftp.h"
 
+#include "base/memoria.h"
 #include "net/ftpclient.h"
 #include "session/errore.h"
 #include "session/segreti.h"
@@ -201,6 +202,22 @@ TAccountFTP::TAccountFTP(QObject *owner, TDataModuleSpediz *dataModule, const TP
 TAccountFTP::~TAccountFTP()
 {
     Disconnetti();
+}
+
+bool TAccountFTP::ParametriCambiati()
+{
+    TTabXForm *sessione = GetTabXForm();
+    sessione->RileggiParametri();
+    for (const QString &nome : {m_nomi.server, m_nomi.user, m_nomi.subDir, m_nomi.passivo})
+        if (ValoreParametroChiaro(*sessione, nome) != Parametri->Valore(nome))
+            return true;
+    try {
+        QString password = ValoreParametroChiaro(*sessione, m_nomi.password);
+        memoria::TCancellaAllaFine<QString> cancella(password);
+        return !m_erroreParametri.isEmpty() || password != Parametri->Valore(m_nomi.password);
+    } catch (const ESpediz &) {
+        return true;
+    }
 }
 
 void TAccountFTP::LeggiParametri()

@@ -100,6 +100,10 @@ public:
     // Takes the snapshot of the parameters again (a connection step may do it each time it
     // connects, so that a window open for hours uses the settings saved since).
     void LeggiParametri();
+    // True when the FTP parameters as committed now (server, user, password, sub-folder,
+    // passive) differ from the snapshot the connection was made with; a password that cannot be
+    // opened counts as a difference, so that connecting again says why.
+    bool ParametriCambiati();
 
     // "Username mancante", "Password mancante", "Server mancante": the first missing one.
     void VerificaConfigurazione() const;

@@ -6,6 +6,7 @@
 #include "ui/desk/kvtgrid.h"
 #include "ui/desk/spedizddtform.h"
 #include "ui/dialogs/editdata.h"
+#include "ui/settings/inispedizform.h"
 #include "session/interazionescriptata.h"
 #include "entry/esportazioni.h"
 #include "session/componentspediz.h"
@@ -27,6 +28,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -34,6 +36,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -692,6 +695,26 @@ protected:
         return d;
     }
 
+    // Opens the settings window as the host does, retypes the FTP server key by key and presses
+    // Return, which is "Ok".
+    void impostaServerFtp(const QString &server)
+    {
+        ShowIniSpedizFormX(TestInstallation::kUtente, TestInstallation::kFinestra);
+        TIniSpedizForm *impostazioni = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto f = qobject_cast<TIniSpedizForm *>(w); f && f->isVisible())
+                impostazioni = f;
+        ASSERT_TRUE(impostazioni);
+        auto *campo = impostazioni->findChild<QLineEdit *>(QStringLiteral("FTP_EditServer"));
+        ASSERT_TRUE(campo);
+        campo->setFocus();
+        QTest::keyClick(campo, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(campo, server);
+        QTest::keyClick(campo, Qt::Key_Return);
+        EXPECT_FALSE(impostazioni->isVisible()) << interazione.Testi().join(u'|').toStdString();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     QStringList fileSulServer(const QString &cartella = q("ddt_ordini_spedizione")) const
     {
         return QDir(remoto(cartella)).entryList(QDir::Files, QDir::Name);
@@ -832,3 +855,39 @@ TEST_F(DeskServerTest, BandAtOpeningWithWrongPasswordOrNoSettings)
     d->CaricaDDT_ButtonAggiornaLista->click();
     EXPECT_EQ(interazione.Testi().last(), q("Connessione non attiva"));
 }
+
+TEST_F(DeskServerTest, AnOpenDeskConnectsAgainWhenTheFtpSettingsChange)
+{
+    testsupport::FtpTestServer nuovo;
+    ASSERT_TRUE(nuovo.start());
+    for (const char *cartella : {"ddt_ordini_spedizione/storico", "comunicazioni_carichi_merce/storico"})
+        QDir().mkpath(nuovo.root() + u'/' + q(cartella));
+    TSpedizDDTForm *d = apriPerInvio(smtp.password());
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->FTP_LabelStatus->text(), q("CONNESSO"));
+
+    // Saved while the desk stays open and connected to the old server.
+    impostaServerFtp(QStringLiteral("%1:%2").arg(nuovo.host()).arg(nuovo.port()));
+    interroga(d, q("01/12/2026"), q("31/12/2026"), 1);
+    ASSERT_GT(d->Filtro()->NumeroDDT, 0);
+    interazione.RispondiConferma(true);
+    d->Filtro_ButtonSpedisci->setFocus();
+    QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_Space);
+    EXPECT_EQ(interazione.Testi().last(), q("Spedizione effettuata")) << interazione.Testi().join(u'|').toStdString();
+    EXPECT_EQ(QDir(nuovo.root() + q("/ddt_ordini_spedizione")).entryList(QDir::Files).size(), 5);
+    EXPECT_TRUE(fileSulServer().isEmpty());
+    EXPECT_EQ(d->FTP_LabelStatus->text(), q("CONNESSO"));
+
+    // Back to the first server: "Aggiorna lista" connects to it before it lists.
+    QFile f(remoto(q("comunicazioni_carichi_merce/CARICO_001.csv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    impostaServerFtp(QStringLiteral("%1:%2").arg(ftp.host()).arg(ftp.port()));
+    d->TabSetClient->setCurrentIndex(1);
+    d->CaricaDDT_ButtonAggiornaLista->setFocus();
+    QTest::keyClick(d->CaricaDDT_ButtonAggiornaLista, Qt::Key_Space);
+    ASSERT_EQ(d->CaricoDDT_ListBox->count(), 1) << interazione.Testi().join(u'|').toStdString();
+    EXPECT_EQ(d->CaricoDDT_ListBox->item(0)->text(), q("CARICO_001.csv"));
+    EXPECT_EQ(d->FTP_LabelStatus->text(), q("CONNESSO"));
+}
+

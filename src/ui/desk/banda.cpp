@@ -58,6 +58,14 @@ void TBanda::AttivaCollegamento()
     AggiornaListaFile();
 }
 
+bool TBanda::Riallinea()
+{
+    if (!Connesso() || !m_connessioneFTP->ParametriCambiati())
+        return false;
+    AttivaCollegamento();
+    return true;
+}
+
 void TBanda::AggiornaStatoConnessione()
 {
     const bool connesso = Connesso();

@@ -31,6 +31,10 @@ public:
     // (Re)connects; the state label and the receive list follow in every case.
     void AttivaCollegamento();
     void AggiornaStatoConnessione();
+    // Connects again, as AttivaCollegamento, when the connection is open on FTP settings that
+    // are no longer those committed: a send or a listing must never reach a server the
+    // settings left. True when it connected again (list and state already refreshed).
+    bool Riallinea();
     // Empties the receive list and, when connected, fills it with the files waiting.
     void AggiornaListaFile();
     void AggiornaContatori();

@@ -539,7 +539,12 @@ void TSpedizDDTForm::SpedisciSpeed()
     Occupazione occupazione(*this);
     TInfoElaborazioneForm info(this);
     TSpedizioneSpeed spedizione(this, DataModule(), InterazioneUtente(), info, this);
-    spedizione.ConnessioneFTP = [this]() -> TFTPSpeed * { return Banda ? Banda->ConnessioneFTP() : nullptr; };
+    spedizione.ConnessioneFTP = [this]() -> TFTPSpeed * {
+        if (!Banda)
+            return nullptr;
+        Banda->Riallinea();
+        return Banda->ConnessioneFTP();
+    };
     spedizione.DopoSpedizione = [this](const TInviaSpedizSpeed &) {
         EseguiInterrogazione();
         if (Banda)
@@ -741,9 +746,10 @@ void TSpedizDDTForm::CaricaDDT_ButtonAggiornaListaClick()
         return;
     proteggi([this] {
         Occupazione occupazione(*this);
-        if (Banda->Connesso())
-            Banda->AggiornaListaFile();
-        else
+        if (Banda->Connesso()) {
+            if (!Banda->Riallinea())
+                Banda->AggiornaListaFile();
+        } else
             InterazioneUtente().Avviso(this, QStringLiteral("Connessione non attiva"));
     });
 }
