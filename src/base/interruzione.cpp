@@ -28,6 +28,11 @@ bool Richiesta() noexcept
     return g_richiesta.load();
 }
 
+void Azzera() noexcept
+{
+    g_richiesta.store(false);
+}
+
 bool DaOnorare() noexcept
 {
     return g_richiesta.load() && g_sospensioni.load() == 0;

@@ -17,6 +17,8 @@ namespace interruzione {
 // Records the request; safe to call from a signal handler.
 void Richiedi() noexcept;
 bool Richiesta() noexcept;
+// Forgets the request: a window that stopped a sequence (its "Annulla") goes on working.
+void Azzera() noexcept;
 // A request that operations must honour now: asked, and no clean-up suspends it.
 bool DaOnorare() noexcept;
 // Raises EInterruzione when a stop is to be honoured, unless an exception is already unwinding.

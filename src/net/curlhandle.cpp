@@ -1,5 +1,6 @@
 #include "net/curlhandle.h"
 
+#include "base/attesa.h"
 #include "base/interruzione.h"
 #include "base/memoria.h"
 #include "base/traccia.h"
@@ -186,7 +187,9 @@ CURLcode CurlHandle::perform()
     m_errorBuffer[0] = '\0';
     m_errorReply.clear();
     m_partialReply.clear();
-    const CURLcode code = curl_easy_perform(m_curl);
+    // With windows open the wait for the server runs beside their event loop.
+    CURLcode code = CURLE_OK;
+    attesa::Esegui([&] { code = curl_easy_perform(m_curl); });
     if (code == CURLE_ABORTED_BY_CALLBACK)
         interruzione::Verifica();
     return code;

@@ -6,6 +6,7 @@
 #include "ui/desk/kvtgrid.h"
 #include "ui/desk/spedizddtform.h"
 #include "ui/dialogs/editdata.h"
+#include "ui/dialogs/infoelaborazioneform.h"
 #include "ui/settings/inispedizform.h"
 #include "session/interazionescriptata.h"
 #include "entry/esportazioni.h"
@@ -37,6 +38,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -889,5 +891,55 @@ TEST_F(DeskServerTest, AnOpenDeskConnectsAgainWhenTheFtpSettingsChange)
     ASSERT_EQ(d->CaricoDDT_ListBox->count(), 1) << interazione.Testi().join(u'|').toStdString();
     EXPECT_EQ(d->CaricoDDT_ListBox->item(0)->text(), q("CARICO_001.csv"));
     EXPECT_EQ(d->FTP_LabelStatus->text(), q("CONNESSO"));
+}
+
+TEST_F(DeskServerTest, AStalledUploadLeavesTheWindowsLiveAndAnnullaStopsTheSendWhole)
+{
+    TSpedizDDTForm *d = apriPerInvio(smtp.password());
+    ASSERT_TRUE(d);
+    interroga(d, q("01/12/2026"), q("31/12/2026"), 1);
+    const QString inviati = sessione(d);
+    ASSERT_FALSE(inviati.isEmpty());
+    ftp.setDataFault(q("stall"));
+
+    // Runs only when the desk's thread lets events through: once the upload stands on the
+    // server, it presses "Annulla" of the progress window from the keyboard.
+    QString didascalia;
+    QTimer sonda;
+    sonda.setInterval(0);
+    QObject::connect(&sonda, &QTimer::timeout, [&] {
+        if (fileSulServer().isEmpty())
+            return;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *info = qobject_cast<TInfoElaborazioneForm *>(w);
+            if (!info || !info->isVisible())
+                continue;
+            didascalia = info->Messaggio();
+            sonda.stop();
+            if (auto *annulla = info->findChild<QPushButton *>(q("ButtonAnnulla")))
+                QTest::keyClick(annulla, Qt::Key_Space);
+        }
+    });
+    sonda.start();
+    interazione.RispondiConferma(true);
+    d->Filtro_ButtonSpedisci->setFocus();
+    QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_Space);
+    sonda.stop();
+
+    EXPECT_EQ(didascalia, q("Caricamento FTP"));
+    EXPECT_EQ(interazione.Testi().last(), q("Operazione interrotta")) << interazione.Testi().join(u'|').toStdString();
+    EXPECT_TRUE(fileSulServer().isEmpty());  // no half set left
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM DDT WHERE STATUS_SPEDIZ='INVIATO' AND ID IN (%1)").arg(inviati)),
+              q("0"));
+    EXPECT_TRUE(smtp.messages().isEmpty());
+    EXPECT_TRUE(d->Filtro_ButtonSpedisci->isEnabled());
+
+    // The stop is over: the same documents go once the server moves again.
+    ftp.setDataFault(QString());
+    interazione.Azzera();
+    interazione.RispondiConferma(true);
+    QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_Space);
+    EXPECT_EQ(interazione.Testi().last(), q("Spedizione effettuata")) << interazione.Testi().join(u'|').toStdString();
+    EXPECT_EQ(fileSulServer().size(), 5);
 }
 

@@ -49,11 +49,13 @@ bool TBanda::Connesso() const
 
 void TBanda::AttivaCollegamento()
 {
-    {
-        TInfoElaborazioneForm info(m_desk);
-        if (collegamentoftp::Attiva(*m_connessioneFTP, InterazioneUtente(), info, m_desk))
-            collegamentoftp::SistemaInviiSospesi(*m_connessioneFTP, InterazioneUtente(), m_desk);
-    }
+    // "Annulla" leaves the band as a failed connection does.
+    if (!Interrompibile(m_desk, [this] {
+            TInfoElaborazioneForm info(m_desk);
+            if (collegamentoftp::Attiva(*m_connessioneFTP, InterazioneUtente(), info, m_desk))
+                collegamentoftp::SistemaInviiSospesi(*m_connessioneFTP, InterazioneUtente(), m_desk);
+        }))
+        m_connessioneFTP->Disconnetti();
     AggiornaStatoConnessione();
     AggiornaListaFile();
 }
@@ -79,12 +81,14 @@ void TBanda::AggiornaListaFile()
     QListWidget *lista = m_desk->CaricoDDT_ListBox;
     lista->clear();
     if (Connesso()) {
-        TInfoElaborazioneForm info(m_desk);
-        if (const auto nomi = collegamentoftp::ElencaCarichi(*m_ftpCarico, InterazioneUtente(), info, m_desk)) {
-            lista->addItems(*nomi);
-            if (lista->count() > 0)
-                lista->setCurrentRow(0);
-        }
+        Interrompibile(m_desk, [&] {
+            TInfoElaborazioneForm info(m_desk);
+            if (const auto nomi = collegamentoftp::ElencaCarichi(*m_ftpCarico, InterazioneUtente(), info, m_desk)) {
+                lista->addItems(*nomi);
+                if (lista->count() > 0)
+                    lista->setCurrentRow(0);
+            }
+        });
     }
     AggiornaCaricamentiInAttesa();
 }

@@ -659,7 +659,7 @@ void TSpedizDDTForm::abilitaComandi(bool abilitati)
 template <typename F> void TSpedizDDTForm::proteggi(F &&lavoro)
 {
     try {
-        lavoro();
+        Interrompibile(this, lavoro);
     } catch (const EErrore &e) {
         InterazioneUtente().Errore(this, e.Messaggio());
     } catch (const std::exception &e) {

@@ -187,7 +187,7 @@ void TExpDatiCarSpeedForm::ButtonEsportaClick()
     ButtonEsporta->setEnabled(false);
     TInfoElaborazioneForm info(this);
     TExpDatiCarSpeed esportazione(this, DataModule(), InterazioneUtente(), info, this);
-    esportazione.Esegui(scelta);
+    Interrompibile(this, [&] { esportazione.Esegui(scelta); });
     ButtonEsporta->setEnabled(true);
 }
 

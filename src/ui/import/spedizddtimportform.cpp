@@ -168,7 +168,9 @@ void TSpedizDDTImportForm::Inizializzazione()
             Segnalazioni_LabelFiles->repaint();
         };
         // A failed connection leaves the group hidden for the life of the window.
-        if (Segnalazioni->ConnettiAllApertura())
+        bool connesso = false;
+        Interrompibile(this, [&] { connesso = Segnalazioni->ConnettiAllApertura(); });
+        if (connesso)
             Segnalazioni_Group->show();
     }
     RipristinaPosizione(DataModule()->Codice(TDataModuleSpediz::PosizioneImport));
@@ -207,14 +209,14 @@ void TSpedizDDTImportForm::ButtonAcquisisciClick()
     importazione.AzzeraRiepilogo = [this] { MemoRiepilogo->clear(); };
     importazione.RigaRiepilogo = [this](const QString &riga) { MemoRiepilogo->appendPlainText(riga); };
     ButtonAcquisisci->setEnabled(false);
-    importazione.Esegui(set);
+    Interrompibile(this, [&] { importazione.Esegui(set); });
     ButtonAcquisisci->setEnabled(true);
 }
 
 void TSpedizDDTImportForm::Segnalazioni_ButtonCercaFilesClick()
 {
     if (Segnalazioni)
-        Segnalazioni->VerificaPresenza();
+        Interrompibile(this, [this] { Segnalazioni->VerificaPresenza(); });
 }
 
 void TSpedizDDTImportForm::Segnalazioni_ButtonProponiAcqClick()
@@ -223,7 +225,8 @@ void TSpedizDDTImportForm::Segnalazioni_ButtonProponiAcqClick()
         return;
     for (QLineEdit *e : {EditFileTestate, EditFileRighe, EditFileDatiSpediz, EditFileClienti, EditFileAnaMag})
         e->clear();
-    const auto set = Segnalazioni->Proponi();
+    std::optional<TSpeedSetSpedizFile> set;
+    Interrompibile(this, [&] { set = Segnalazioni->Proponi(); });
     if (!set)
         return;
     EditFileTestate->setText(set->FileTestate);
