@@ -409,6 +409,18 @@ std::optional<DataOra> LeggiDataOra(QByteArrayView testo)
     return out;
 }
 
+std::optional<QDate> LeggiDataCampo(const QString &testo)
+{
+    QString t = testo.trimmed();
+    if (t.isEmpty())
+        return QDate();
+    t.replace(u'.', u'/').replace(u'-', u'/');
+    const auto letta = LeggiDataOra(t.toLatin1());
+    if (!letta || !letta->data.isValid() || letta->ora.isValid())
+        return std::nullopt;
+    return letta->data;
+}
+
 QString FormattaConteggio(qint64 n)
 {
     const bool negative = n < 0;

@@ -71,6 +71,11 @@ struct DataOra {
 };
 std::optional<DataOra> LeggiDataOra(QByteArrayView testo);
 
+// The text of a date field: "d/M/yyyy", with "." or "-" written for "/" as well ("1.12.2026",
+// "1-12-2026"); blanks around it allowed. An empty text is a null date; nullopt when the text is
+// no real date (a time, a two-digit year, anything else): never another date.
+std::optional<QDate> LeggiDataCampo(const QString &testo);
+
 // ---- The module's fixed formats --------------------------------------------------------
 
 // Counts in messages, "###,###,##0" with "." between thousands: 1234567 -> "1.234.567".

@@ -230,13 +230,13 @@ std::optional<qint64> TExpDatiCarSpeed::controlla(const TSceltaExpDatiCar &scelt
             return stop(MsgLinea);
         if (scelta.dataDocumento.trimmed().isEmpty())
             return stop(MsgData);
-        const auto data = valuetext::LeggiDataOra(db::encode(scelta.dataDocumento));
-        if (!data || !data->data.isValid() || !data->ora.isNull())
+        const auto data = valuetext::LeggiDataCampo(scelta.dataDocumento);
+        if (!data)
             return stop(MsgDataValida);
         if (scelta.numeroDocumento.isEmpty())
             return stop(MsgNumero);
         db::Statement s(t, SqlOrdine);
-        s.bind("LINEA", scelta.linea).bind("DATADOCUMENTO", db::Value(data->data)).bind("NDOCUMENTO", scelta.numeroDocumento);
+        s.bind("LINEA", scelta.linea).bind("DATADOCUMENTO", db::Value(*data)).bind("NDOCUMENTO", scelta.numeroDocumento);
         if (!s.next())
             return stop(MsgNonTrovato);
         const qint64 articoli = s.integer("TOT_ART").value_or(0);

@@ -337,6 +337,10 @@ TEST_F(DeskTest, FilterDatesAreCheckedBeforeTheQuery)
         {"abc", "31/10/2026", "Data inizio non valida"},
         {"01/10/2026", "31/02/2026", "Data fine non valida"},
         {"", "10/2026", "Data fine non valida"},
+        // dots and dashes are slashes; a two-digit year is no date, never another one
+        {"1.10.2026", "31-10-2026", nullptr},
+        {"1.10.26", "", "Data inizio non valida"},
+        {"", "31-10-26", "Data fine non valida"},
         {"15/10/2026", "14/10/2026", "Periodo non valido"},
     };
     for (const auto &c : casi) {
@@ -370,6 +374,49 @@ TEST_F(DeskTest, FilterDatesAreCheckedBeforeTheQuery)
     EXPECT_FALSE(d->Filtro()->DataInizio.isValid());
     EXPECT_EQ(d->Filtro()->Linea, QString());
     EXPECT_EQ(d->FiltroStatus(), 4);
+}
+
+TEST_F(DeskTest, DatesTypedKeyByKeyWithDotsDashesOrOverASelectionAreTheDatesMeant)
+{
+    parametro(QStringLiteral("SPEDIZ_TRASPORTATORE"), QStringLiteral("1"));
+    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    TEditData *inizio = d->Filtro_EditDataInizio;
+    TEditData *fine = d->Filtro_EditDataFine;
+    const struct {
+        const char *inizio, *fine, *dal, *al;
+    } casi[] = {
+        {"1.12.2026", "31.12.2026", "2026-12-01", "2026-12-31"},
+        {"1-12-26", "10-12-26", "2026-12-01", "2026-12-10"},
+        {"5/12/26", "10.12.2026", "2026-12-05", "2026-12-10"},
+    };
+    for (const auto &c : casi) {
+        // The fields hold the previous case's dates: each is retyped as a user does, Tab into
+        // the first (which selects it) and Ctrl+A in the second, then the digits over them.
+        // (the key goes down in one field and comes up in the next). The query's progress
+        // window took the activation: the user is back on the desk first.
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        fine->setFocus();
+        QTest::keyPress(fine, Qt::Key_Backtab);
+        ASSERT_EQ(d->focusWidget(), inizio);
+        QTest::keyRelease(inizio, Qt::Key_Backtab);
+        QTest::keyClicks(inizio, q(c.inizio));
+        fine->setFocus();
+        QTest::keyClick(fine, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(fine, q(c.fine));
+        EXPECT_EQ(inizio->text(), QDate::fromString(q(c.dal), Qt::ISODate).toString(q("dd/MM/yyyy"))) << c.inizio;
+        EXPECT_EQ(fine->text(), QDate::fromString(q(c.al), Qt::ISODate).toString(q("dd/MM/yyyy"))) << c.fine;
+        d->Filtro_RadioStatusScelte->button(0)->setChecked(true);
+        d->Filtro_ButtonInterroga->setFocus();
+        QTest::keyClick(d->Filtro_ButtonInterroga, Qt::Key_Space);
+        const QString attesi = inst.queryCompany(
+            QStringLiteral("SELECT LIST(ID, ',') FROM (SELECT ID FROM DDT WHERE VETTORE=1 AND DATADOCUMENTO BETWEEN '%1' AND '%2' ORDER BY ID)")
+                .arg(q(c.dal), q(c.al)));
+        ASSERT_FALSE(attesi.isEmpty()) << c.inizio;
+        EXPECT_EQ(sessione(d), attesi) << c.inizio;
+    }
+    EXPECT_TRUE(interazione.Testi().isEmpty()) << interazione.Testi().join(u'|').toStdString();
 }
 
 TEST_F(DeskTest, QueryFillsTheGridWithExactlyTheSessionsDocuments)

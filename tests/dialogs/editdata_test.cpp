@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -38,18 +39,27 @@ void digita(QWidget *campo, const char *tasti)
     }
 }
 
+// A window with the date field and another field after it.
+struct Finestra {
+    Finestra()
+    {
+        auto *layout = new QVBoxLayout(&finestra);
+        layout->addWidget(campo);
+        layout->addWidget(altro);
+        finestra.show();
+    }
+    QWidget finestra;
+    TEditData *campo = new TEditData(&finestra);
+    QLineEdit *altro = new QLineEdit(&finestra);
+};
+
 class EditDataTest : public ::testing::TestWithParam<CasoData> {};
 
 TEST_P(EditDataTest, CompletaEControllaMentreSiDigita)
 {
     const CasoData caso = GetParam();
-    QWidget finestra;
-    auto *campo = new TEditData(&finestra);
-    auto *altro = new QLineEdit(&finestra);
-    auto *layout = new QVBoxLayout(&finestra);
-    layout->addWidget(campo);
-    layout->addWidget(altro);
-    finestra.show();
+    Finestra f;
+    TEditData *campo = f.campo;
     campo->setFocus();
 
     digita(campo, caso.tasti);
@@ -90,6 +100,60 @@ INSTANTIATE_TEST_SUITE_P(
         // deleting and moving keep the text; the caret still goes back to the end
         CasoData{"31\b", "31", "", 2},
         CasoData{"0503\b\b", "05/0", "", 4},
-        CasoData{"0503<", "05/03/", "", 6}));
+        CasoData{"0503<", "05/03/", "", 6},
+        // dots and dashes are typed as slashes
+        CasoData{"1.12.2026", "01/12/2026", "", 10},
+        CasoData{"1-12-26", "01/12/2026", "", 10},
+        CasoData{"01.12.26", "01/12/2026", "", 10},
+        CasoData{"1.2-2026", "01/02/2026", "", 10}));
+
+// A filled field is retyped over the selection that a key made without changing the text.
+struct CasoRiscrittura {
+    const char *come;
+    std::function<void(TEditData *, QLineEdit *)> seleziona;
+};
+
+void PrintTo(const CasoRiscrittura &caso, std::ostream *os)
+{
+    *os << caso.come;
+}
+
+class RiscritturaTest : public ::testing::TestWithParam<CasoRiscrittura> {};
+
+TEST_P(RiscritturaTest, TypingOverASelectionReplacesIt)
+{
+    Finestra f;
+    TEditData *campo = f.campo;
+    f.finestra.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.finestra));
+    campo->setMaxLength(10);
+    campo->setText(QStringLiteral("01/12/2026"));
+
+    GetParam().seleziona(campo, f.altro);
+    ASSERT_EQ(campo->selectedText(), QStringLiteral("01/12/2026"));
+    digita(campo, "5/3/26");
+
+    EXPECT_EQ(campo->text(), QStringLiteral("05/03/2026"));
+    EXPECT_EQ(campo->cursorPosition(), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modi, RiscritturaTest,
+    ::testing::Values(
+        CasoRiscrittura{"Tab", [](TEditData *, QLineEdit *altro) {
+                            // down in the other field, up in this one
+                            altro->setFocus();
+                            QTest::keyPress(altro, Qt::Key_Backtab);
+                            QTest::keyRelease(altro->window()->focusWidget(), Qt::Key_Backtab);
+                        }},
+        CasoRiscrittura{"CtrlA", [](TEditData *campo, QLineEdit *) {
+                            campo->setFocus();
+                            QTest::keyClick(campo, Qt::Key_A, Qt::ControlModifier);
+                        }},
+        CasoRiscrittura{"ShiftHome", [](TEditData *campo, QLineEdit *) {
+                            campo->setFocus();
+                            campo->end(false);
+                            QTest::keyClick(campo, Qt::Key_Home, Qt::ShiftModifier);
+                        }}));
 
 } // namespace

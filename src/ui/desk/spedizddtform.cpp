@@ -47,15 +47,10 @@ namespace {
 // not a date.
 bool leggiData(const QString &testo, QDate &data)
 {
-    const QString t = testo.trimmed();
-    if (t.isEmpty()) {
-        data = QDate();
-        return true;
-    }
-    const auto letta = valuetext::LeggiDataOra(t.toLatin1());
-    if (!letta || !letta->data.isValid() || letta->ora.isValid())
+    const auto letta = valuetext::LeggiDataCampo(testo);
+    if (!letta)
         return false;
-    data = letta->data;
+    data = *letta;
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 
+#include <utility>
+
 namespace {
 
 bool cifra(QChar c)
@@ -40,20 +42,36 @@ TEditData::TEditData(QWidget *parent)
 
 void TEditData::keyPressEvent(QKeyEvent *event)
 {
+    const QString prima = text();
+    // Dots and dashes separate day, month and year as the slash does.
+    const bool separatore = event->text() == QLatin1String("/") || event->text() == QLatin1String(".")
+                            || event->text() == QLatin1String("-");
     // The field puts the slash after the day and the month itself: the slash the user types
     // there too is the same one, not a second.
-    if (event->text() == QLatin1String("/") && !hasSelectedText() && cursorPosition() == text().size()
-        && text().endsWith(QLatin1Char('/'))) {
+    if (separatore && !hasSelectedText() && cursorPosition() == prima.size() && prima.endsWith(QLatin1Char('/'))) {
         event->accept();
         return;
     }
-    QLineEdit::keyPressEvent(event);
+    if (separatore && event->text() != QLatin1String("/")) {
+        QKeyEvent barra(QEvent::KeyPress, Qt::Key_Slash, event->modifiers(), QStringLiteral("/"));
+        QLineEdit::keyPressEvent(&barra);
+    } else {
+        QLineEdit::keyPressEvent(event);
+    }
+    if (text() != prima)
+        m_modificato = true;
 }
 
 void TEditData::keyReleaseEvent(QKeyEvent *event)
 {
     QLineEdit::keyReleaseEvent(event);
     if (event->isAutoRepeat())
+        return;
+
+    // A key that changed nothing (Tab into the field, Ctrl+A, Shift+Home) keeps the selection it
+    // made: typing goes over it.
+    const bool modificato = std::exchange(m_modificato, false);
+    if (!modificato && hasSelectedText())
         return;
 
     QString testo = text();
