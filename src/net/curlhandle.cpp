@@ -4,6 +4,9 @@
 #include "base/interruzione.h"
 #include "base/memoria.h"
 #include "base/traccia.h"
+
+#include <QUrl>
+
 #include <algorithm>
 #include <cctype>
 #include <mutex>
@@ -75,6 +78,10 @@ void CurlHandle::reset(const QByteArray &url, const QByteArray &protocol, const 
     m_closingLimit = timeouts.closing;
     m_errorReply.clear();
     m_partialReply.clear();
+
+    const QUrl indirizzo(QString::fromUtf8(url));
+    m_server = indirizzo.port() > 0 ? QStringLiteral("%1:%2").arg(indirizzo.host()).arg(indirizzo.port()) : indirizzo.host();
+    m_mail = protocol.startsWith("smtp");
 
     curl_easy_setopt(m_curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, protocol.constData());
@@ -226,6 +233,43 @@ size_t CurlHandle::onHeader(char *data, size_t size, size_t count, void *self)
 
 QString CurlHandle::failureText(CURLcode code) const
 {
+    const QString server = (m_mail ? QStringLiteral("server di posta ") : QStringLiteral("server FTP ")) + m_server;
+    QString testo;
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        testo = QStringLiteral("Nome del %1 non trovato: controllare il nome del server e la rete").arg(server);
+        break;
+    case CURLE_COULDNT_CONNECT:
+        testo = QStringLiteral("Il %1 non è raggiungibile: server spento, porta errata o rete assente").arg(server);
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+        testo = QStringLiteral("Il %1 non ha risposto entro il tempo massimo").arg(server);
+        break;
+    case CURLE_LOGIN_DENIED:
+    case CURLE_AUTH_ERROR:
+        testo = QStringLiteral("Accesso rifiutato dal %1: utente o password non validi").arg(server);
+        break;
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_CONNECT_ERROR:
+        testo = QStringLiteral("Il %1 non ha accettato la connessione protetta (TLS)").arg(server);
+        break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+        testo = QStringLiteral("Il certificato del %1 non è attendibile").arg(server);
+        break;
+    case CURLE_REMOTE_ACCESS_DENIED:
+        testo = QStringLiteral("Accesso negato dal %1 alla cartella o al file").arg(server);
+        break;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        testo = QStringLiteral("Connessione con il %1 interrotta").arg(server);
+        break;
+    default:
+        break;
+    }
+    if (!testo.isEmpty())
+        return m_errorReply.isEmpty() ? testo : testo + QStringLiteral(": ") + m_errorReply;
     if (!m_errorReply.isEmpty())
         return m_errorReply;
     if (m_errorBuffer[0] != '\0')

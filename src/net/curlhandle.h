@@ -36,7 +36,10 @@ public:
     CURLcode perform();
     // After perform(): the server's last reply if it was an error reply (>= 400), else empty.
     const QString &errorReply() const { return m_errorReply; }
-    // After a failed perform(): the error reply, or libcurl's description of the failure.
+    // After a failed perform(): the common failures said in Italian naming the server (not
+    // reached, name not found, login refused, time-out, TLS refused, certificate not trusted,
+    // access denied, connection lost), with the server's reply after them when it gave one;
+    // otherwise the error reply, or libcurl's description of the failure.
     QString failureText(CURLcode code) const;
     // failureText() wrapped into an Error, with any trace of the password removed.
     Error error(CURLcode code) const;
@@ -58,6 +61,8 @@ private:
     bool m_smtp = false;     // which trace the dialogue goes to
     bool m_inAuth = false;   // between an AUTH command and its final reply
     std::chrono::seconds m_closingLimit = Timeouts().closing;
+    QString m_server;   // "host" or "host:port" of the last reset(), for messages
+    bool m_mail = false; // the last reset() was for the mail server
 };
 
 // Removes the password from a text that is about to leave the client.

@@ -184,7 +184,10 @@ void Collega(net::FtpClient &client, const TAccessoFTP &accesso)
         client.changeDir(subDir);
     } catch (const net::Error &e) {
         client.disconnect();
-        throw ESpediz(e.Messaggio());
+        throw ESpediz(QStringLiteral("Cartella \"%1\" non accessibile sul server FTP %2:%3: %4")
+                          .arg(subDir, server.host)
+                          .arg(server.porta)
+                          .arg(e.Messaggio()));
     }
 }
 

@@ -990,3 +990,70 @@ TEST_F(DeskServerTest, AStalledUploadLeavesTheWindowsLiveAndAnnullaStopsTheSendW
     EXPECT_EQ(fileSulServer().size(), 5);
 }
 
+TEST_F(DeskServerTest, ConnectionFailuresAreSaidInItalianNamingTheServer)
+{
+    testsupport::FtpTestServer spento;
+    ASSERT_TRUE(spento.start());
+    const QString nessuno = QStringLiteral("%1:%2").arg(spento.host()).arg(spento.port());
+    spento.stop();
+    const QString questo = QStringLiteral("%1:%2").arg(ftp.host()).arg(ftp.port());
+    TSpedizDDTForm *d = apriPerInvio(smtp.password());
+    ASSERT_TRUE(d);
+    const auto cambia = [&](const char *nome, const QString &valore) {
+        inst.execCompany(QStringLiteral("UPDATE TABX SET TESTO='%2' WHERE NOME='%1'").arg(q(nome), valore));
+    };
+
+    // The band's connection, pressed from the keyboard.
+    const struct {
+        QString server, password, atteso;
+    } ftpCasi[] = {
+        {nessuno, ftp.password(),
+         q("Il server FTP %1 non è raggiungibile: server spento, porta errata o rete assente").arg(nessuno)},
+        {q("nome-inesistente.invalid"), ftp.password(),
+         q("Nome del server FTP nome-inesistente.invalid:21 non trovato: controllare il nome del server e la rete")},
+        {questo, q("password-sbagliata"),
+         q("Accesso rifiutato dal server FTP %1: utente o password non validi: 530 ").arg(questo)},
+    };
+    for (const auto &c : ftpCasi) {
+        cambia("SPEDIZ_FTP_SERVER", c.server);
+        cambia("SPEDIZ_FTP_PASSWORD", segreti::cifra(c.password));
+        interazione.Azzera();
+        d->FTP_ButtonAttivaCollegamento->setFocus();
+        QTest::keyClick(d->FTP_ButtonAttivaCollegamento, Qt::Key_Space);
+        const QStringList errori = interazione.Testi(TipoInterazione::Errore);
+        ASSERT_EQ(errori.size(), 1) << interazione.Testi().join(u'|').toStdString();
+        EXPECT_TRUE(errori[0].startsWith(q("Impossibile stabilire la connsessione FTP:\n") + c.atteso)) << errori[0].toStdString();
+        EXPECT_EQ(d->FTP_LabelStatus->text(), q("NON CONNESSO"));
+    }
+    cambia("SPEDIZ_FTP_SERVER", questo);
+    cambia("SPEDIZ_FTP_PASSWORD", segreti::cifra(ftp.password()));
+    QTest::keyClick(d->FTP_ButtonAttivaCollegamento, Qt::Key_Space);
+    ASSERT_TRUE(d->Banda->Connesso());
+
+    // The mail server: not reached when the send connects to it, refusing the login when the
+    // notice goes after the upload.
+    interroga(d, q("01/12/2026"), q("31/12/2026"), 1);
+    cambia("SPEDIZ_MAIL_INVIOSPEDIZ_PORTA", nessuno.section(u':', 1));
+    interazione.Azzera();
+    d->Filtro_ButtonSpedisci->setFocus();
+    QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_Space);
+    EXPECT_EQ(interazione.Testi(TipoInterazione::Avviso),
+              QStringList{q("Impossibile stabilire la connessione al server di posta:\n"
+                            "Il server di posta %1 non è raggiungibile: server spento, porta errata o rete assente")
+                              .arg(nessuno)});
+    EXPECT_TRUE(fileSulServer().isEmpty());
+
+    const QString posta = QStringLiteral("%1:%2").arg(smtp.host()).arg(smtp.port());
+    cambia("SPEDIZ_MAIL_INVIOSPEDIZ_PORTA", QString::number(smtp.port()));
+    cambia("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", segreti::cifra(q("password-sbagliata")));
+    interazione.Azzera();
+    interazione.RispondiConferma(true);
+    QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_Space);
+    const QStringList avvisi = interazione.Testi(TipoInterazione::Avviso);
+    ASSERT_EQ(avvisi.size(), 1) << interazione.Testi().join(u'|').toStdString();
+    EXPECT_TRUE(avvisi[0].startsWith(q("Invio mail fallito:\nAccesso rifiutato dal server di posta %1: utente o password "
+                                       "non validi: 535").arg(posta)))
+        << avvisi[0].toStdString();
+    EXPECT_EQ(interazione.Testi().last(), q("Spedizione effettuata"));
+}
+

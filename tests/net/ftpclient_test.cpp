@@ -107,7 +107,10 @@ TEST_F(FtpClientTest, LogsInOnlyWithTheRightAccount)
         const net::Error e = failure([&] { ftp.connect(server.host(), server.port(), c.user, c.password); });
         EXPECT_FALSE(ftp.connected());
         EXPECT_TRUE(e.replyText().startsWith("530 ")) << e.Messaggio().toStdString();
-        EXPECT_EQ(e.Messaggio(), e.replyText());
+        EXPECT_EQ(e.Messaggio(), QStringLiteral("Accesso rifiutato dal server FTP %1:%2: utente o password non validi: ")
+                                         .arg(server.host())
+                                         .arg(server.port())
+                                     + e.replyText());
         EXPECT_FALSE(e.Messaggio().contains(c.password));
         EXPECT_FALSE(QString::fromUtf8(e.what()).contains(c.password));
         // Nothing works without a login.

@@ -247,7 +247,10 @@ TEST_F(SmtpClientTest, LogsInOnlyWhereTheServerAsksAndReportsRefusals)
         }
         const net::Error e = failure([&] { client.send(plainMessage()); });
         EXPECT_TRUE(e.replyText().startsWith(c.replyPrefix)) << e.Messaggio().toStdString();
-        EXPECT_EQ(e.Messaggio(), e.replyText());
+        // Said in Italian, naming the server, the server's reply kept at the end.
+        EXPECT_TRUE(e.Messaggio().contains(QStringLiteral("server di posta %1:%2").arg(smtp.host()).arg(smtp.port())))
+            << e.Messaggio().toStdString();
+        EXPECT_TRUE(e.Messaggio().endsWith(e.replyText())) << e.Messaggio().toStdString();
         EXPECT_FALSE(QString::fromUtf8(e.what()).contains("wrong-secret-7"));
         EXPECT_TRUE(smtp.messages().isEmpty());
     }

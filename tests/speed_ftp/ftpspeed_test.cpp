@@ -517,7 +517,11 @@ TEST_F(FtpSpeedTest, SubDirectoryIsEnteredAfterLoginOrTheConnectionIsClosed)
 
     parametro("SPEDIZ_FTP_SUBDIR", QStringLiteral("manca"));
     TFTPSpeed assente(nullptr, dataModule.get());
-    EXPECT_TRUE(MessaggioErrore([&] { assente.Connetti(); }).startsWith(QStringLiteral("550 "))) << server.log().toStdString();
+    const QString negato = MessaggioErrore([&] { assente.Connetti(); });
+    EXPECT_TRUE(negato.startsWith(QStringLiteral("Cartella \"manca\" non accessibile sul server FTP %1:%2: 550 ")
+                                      .arg(server.host())
+                                      .arg(server.port())))
+        << negato.toStdString();
     EXPECT_FALSE(assente.Connesso());
 }
 
@@ -569,7 +573,8 @@ TEST_F(FtpSpeedTest, FailedLoginAndUnreachableServerGiveClearErrors)
     parametro("SPEDIZ_FTP_PASSWORD", segreti::cifra(QStringLiteral("sbagliata")));
     TFTPSpeed sbagliata(nullptr, dataModule.get());
     const QString login = MessaggioErrore([&] { sbagliata.Connetti(); });
-    EXPECT_TRUE(login.startsWith(QStringLiteral("530 "))) << login.toStdString();
+    EXPECT_TRUE(login.startsWith(QStringLiteral("Accesso rifiutato dal server FTP ")) && login.contains(QStringLiteral(": 530 ")))
+        << login.toStdString();
     EXPECT_FALSE(login.contains(QStringLiteral("sbagliata")));
     EXPECT_FALSE(sbagliata.Connesso());
 

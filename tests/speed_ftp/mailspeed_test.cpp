@@ -198,7 +198,9 @@ TEST_F(MailSpeedTest, FailuresCarryTheServersReplyButNeverThePassword)
     TSpeedMailSpedizDDT rifiutata(nullptr, dataModule.get());
     rifiutata.Connetti();
     const QString messaggio = MessaggioErrore([&] { rifiutata.Invia(); });
-    EXPECT_TRUE(messaggio.startsWith(QStringLiteral("535"))) << messaggio.toStdString();
+    EXPECT_TRUE(messaggio.startsWith(QStringLiteral("Accesso rifiutato dal server di posta "))
+                && messaggio.contains(QStringLiteral(": 535")))
+        << messaggio.toStdString();
     EXPECT_FALSE(messaggio.contains(QStringLiteral("parola-sbagliata")));
 
     smtp.stop();
