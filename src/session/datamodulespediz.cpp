@@ -3,6 +3,7 @@
 #include "session/interazione.h"
 #include "session/tabxform.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -19,6 +20,19 @@ void caricaVoceSessione(TTabXForm &sessione, const QString &nome, const QString 
 
 } // namespace
 
+QString TDataModuleSpediz::ArchivioNonTrovato(const TTabXForm &sessione, const QString &archivio)
+{
+    const QString utente = QString::number(sessione.GetNumUser());
+    if (sessione.GetNomeUser().isEmpty())
+        return QStringLiteral("Attenzione: l'utente %1 non è stato trovato nel database utenti.\nImpossibile procedere")
+            .arg(utente);
+    QString testo = QStringLiteral("Attenzione: l'archivio non è stato trovato.\nImpossibile procedere\n");
+    if (archivio.isEmpty())
+        return testo + QStringLiteral("Nessun archivio impostato per l'utente %1 (%2) nella ditta \"%3\"")
+                           .arg(utente, sessione.GetNomeUser(), sessione.NomeDitta());
+    return testo + QStringLiteral("File \"%1\" inesistente o non leggibile").arg(QDir::toNativeSeparators(archivio));
+}
+
 TDataModuleSpediz::TDataModuleSpediz(QObject *owner, TTabXForm *sessione)
     : QObject(owner), m_sessione(sessione)
 {
@@ -28,7 +42,7 @@ TDataModuleSpediz::TDataModuleSpediz(QObject *owner, TTabXForm *sessione)
         if (!archivio.isEmpty() && QFileInfo(archivio).isFile())
             sessione->ConnettiDatabase1(QStringLiteral("Archivio"));
         else
-            InterazioneUtente().Avviso(nullptr, QStringLiteral("Attenzione: l'archivio non è stato trovato.\nImpossibile procedere"));
+            InterazioneUtente().Avviso(nullptr, ArchivioNonTrovato(*sessione, archivio));
     }
     for (const auto &[nome, parametro] : VociSessioneUtente)
         caricaVoceSessione(*sessione, QString::fromLatin1(nome), QString::fromLatin1(parametro));

@@ -34,6 +34,10 @@ public:
 
     TDataModuleSpediz(QObject *owner, TTabXForm *sessione);
 
+    // The warning of a company database that cannot be reached: the user number not found in
+    // the user database, or the archive named for the user (none, or a file that is not there).
+    static QString ArchivioNonTrovato(const TTabXForm &sessione, const QString &archivio);
+
     TTabXForm *Sessione() const { return m_sessione; }
     bool Connesso() const;
 

@@ -15,7 +15,11 @@ void scrivi(const char *tipo, const QString &testo)
 
 } // namespace
 
-void TInterazioneConsole::Avviso(QWidget *, const QString &testo) { scrivi("Attenzione: ", testo); }
+void TInterazioneConsole::Avviso(QWidget *, const QString &testo)
+{
+    // A warning that starts with the word already is not given it twice.
+    scrivi(testo.startsWith(QLatin1String("Attenzione")) ? "" : "Attenzione: ", testo);
+}
 void TInterazioneConsole::Errore(QWidget *, const QString &testo) { scrivi("Errore: ", testo); }
 void TInterazioneConsole::Informazione(QWidget *, const QString &testo) { scrivi("", testo); }
 void TInterazioneConsole::Messaggio(QWidget *, const QString &testo) { scrivi("", testo); }

@@ -186,7 +186,7 @@ TEST_F(CliTest, FailuresPrintTheMessageAndExitNonZero)
          "Spedizione non consentita con il filtro Status:\n- Tutto\n- Accettato\n- Etichettato"},
         {{"esporta-speed", "--utente", "1", "--linea", "NESSUNA"}, nullptr, 3,
          "Nessun DDT individuato dall'interrogazione"},
-        {{"esporta-speed", "--utente", "99"}, nullptr, 1, "Attenzione: l'archivio non è stato trovato."},
+        {{"esporta-speed", "--utente", "99"}, nullptr, 1, "Attenzione: l'utente 99 non è stato trovato nel database utenti."},
         {{"esporta-speed", "--utente", "1", "--status", "7"}, nullptr, 2, "status non valido"},
         {{"esporta-speed"}, nullptr, 2, "manca --utente"},
         {{"esporta-speed", "--utente", "1", "--vettore", "2"}, nullptr, 2, "opzione sconosciuta: --vettore"},
@@ -199,6 +199,7 @@ TEST_F(CliTest, FailuresPrintTheMessageAndExitNonZero)
         const Esito e = spediz(c.argomenti);
         EXPECT_EQ(e.codice, c.codice) << e.errori.toStdString();
         EXPECT_TRUE(e.errori.contains(c.messaggio)) << e.errori.toStdString();
+        EXPECT_FALSE(e.errori.contains(QStringLiteral("Attenzione: Attenzione"))) << e.errori.toStdString();
         EXPECT_TRUE(e.uscita.isEmpty());
         SetUp();
     }

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QDir>
 #include <gtest/gtest.h>
 
 using testsupport::TestInstallation;
@@ -71,13 +72,28 @@ TEST_F(EntryTest, EachFunctionOpensItsWindowWithItsTitle)
     EXPECT_TRUE(interazione.Testi().isEmpty()) << interazione.Testi().join(u'|').toStdString();
 }
 
-TEST_F(EntryTest, UnknownUserShowsTheWarningAndOpensNothing)
+TEST_F(EntryTest, AnUnknownUserOrAMissingArchiveIsNamedAndOpensNothing)
 {
     TestInstallation inst;
-    EXPECT_EQ(ShowSpedizDDTSpeedFormX(42, TestInstallation::kFinestra), 0);
-    EXPECT_TRUE(finestreAperte().isEmpty());
-    EXPECT_EQ(interazione.Testi(TipoInterazione::Avviso),
-              QStringList{QStringLiteral("Attenzione: l'archivio non è stato trovato.\nImpossibile procedere")});
+    inst.addUser(7, QStringLiteral("luigi"), QStringLiteral("Ditta Senza Archivio"), QString());
+    inst.addUser(8, QStringLiteral("anna"), QStringLiteral("Ditta Spostata"), QStringLiteral("/non/esiste/archivio.fdb"));
+    const struct {
+        qint64 utente;
+        QString avviso;
+    } casi[] = {
+        {42, QStringLiteral("Attenzione: l'utente 42 non è stato trovato nel database utenti.\nImpossibile procedere")},
+        {7, QStringLiteral("Attenzione: l'archivio non è stato trovato.\nImpossibile procedere\n"
+                           "Nessun archivio impostato per l'utente 7 (luigi) nella ditta \"Ditta Senza Archivio\"")},
+        {8, QStringLiteral("Attenzione: l'archivio non è stato trovato.\nImpossibile procedere\n"
+                           "File \"%1\" inesistente o non leggibile")
+                .arg(QDir::toNativeSeparators(QStringLiteral("/non/esiste/archivio.fdb")))},
+    };
+    for (const auto &c : casi) {
+        interazione.Azzera();
+        EXPECT_EQ(ShowSpedizDDTSpeedFormX(c.utente, TestInstallation::kFinestra), 0);
+        EXPECT_TRUE(finestreAperte().isEmpty()) << c.utente;
+        EXPECT_EQ(interazione.Testi(), QStringList{c.avviso}) << c.utente;
+    }
     EXPECT_EQ(inst.queryUser(QStringLiteral("SELECT COALESCE(HANDLEFINESTRA, '') FROM VESKOLOGFUNZ")), QString());
 }
 

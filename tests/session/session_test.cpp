@@ -87,7 +87,7 @@ TEST_F(SessioneTest, UnknownUserLeavesTheArchiveNotFound)
     EXPECT_EQ(dm.CodiceProgetto, 0);
     EXPECT_EQ(dm.Codice(TDataModuleSpediz::PosizioneIniDHL), 0);
     EXPECT_EQ(interazione.Testi(TipoInterazione::Avviso),
-              QStringList{QStringLiteral("Attenzione: l'archivio non è stato trovato.\nImpossibile procedere")});
+              QStringList{QStringLiteral("Attenzione: l'utente 42 non è stato trovato nel database utenti.\nImpossibile procedere")});
 }
 
 TEST_F(SessioneTest, ParametersReadAndWriteAsTheSuiteKeepsThem)
