@@ -1,4 +1,5 @@
 #include "dhl/filespedizdhl.h"
+#include "base/errorefile.h"
 
 #include "db/textcodec.h"
 #include "db/valuetext.h"
@@ -129,7 +130,7 @@ void TFileSpedizDHL::ApriFile(const QString &percorso)
     m_file.setFileName(percorso);
     // Lines are gathered in blocks of our own: one write call per block.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        throw ESpediz(QStringLiteral("Impossibile creare il file \"%1\": %2").arg(percorso, m_file.errorString()));
+        throw ESpediz(QStringLiteral("Impossibile creare il file \"%1\": %2").arg(percorso, errorefile::Motivo(m_file, true)));
     m_aperto = true;
     AzzeraRecord();
 }
@@ -143,7 +144,7 @@ void TFileSpedizDHL::ChiudiFile()
     m_file.close();
     if (!scritto || m_file.error() != QFileDevice::NoError)
         throw ESpediz(QStringLiteral("Errore durante la scrittura del file \"%1\": %2")
-                          .arg(m_percorso, m_file.errorString()));
+                          .arg(m_percorso, errorefile::Motivo(m_file, true)));
 }
 
 bool TFileSpedizDHL::scarica()
@@ -371,5 +372,5 @@ void TFileSpedizDHL::ScriviRiga()
     m_blocco.resize(p - m_blocco.constData());
     if (m_blocco.size() >= DimensioneBlocco && !scarica())
         throw ESpediz(QStringLiteral("Errore durante la scrittura del file \"%1\": %2")
-                          .arg(m_percorso, m_file.errorString()));
+                          .arg(m_percorso, errorefile::Motivo(m_file, true)));
 }

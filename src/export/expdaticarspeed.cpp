@@ -1,4 +1,5 @@
 #include "export/expdaticarspeed.h"
+#include "base/errorefile.h"
 
 #include "db/database.h"
 #include "db/textcodec.h"
@@ -331,7 +332,7 @@ void TExpDatiCarSpeed::scrivi(const TSceltaExpDatiCar &scelta, qint64 ordine, qi
     // Written beside the chosen name and moved onto it by commit() only when whole.
     QSaveFile file(percorso);
     if (!file.open(QIODevice::WriteOnly))
-        throw EErrore(QStringLiteral("Impossibile creare il file %1: %2").arg(percorso, file.errorString()));
+        throw EErrore(QStringLiteral("Impossibile creare il file %1: %2").arg(percorso, errorefile::Motivo(file, true)));
     QByteArray nome = db::encode(scelta.nomeFile);
     const bool nomeCorretto = sostituisciSeparatori(nome);
     constexpr qsizetype Blocco = 64 * 1024;  // written to the file in pieces of about this size
@@ -373,11 +374,11 @@ void TExpDatiCarSpeed::scrivi(const TSceltaExpDatiCar &scelta, qint64 ordine, qi
         riga += "\r\n";
         if (riga.size() >= Blocco) {
             if (file.write(riga) != riga.size())
-                throw EErrore(QStringLiteral("Errore di scrittura del file %1: %2").arg(percorso, file.errorString()));
+                throw EErrore(QStringLiteral("Errore di scrittura del file %1: %2").arg(percorso, errorefile::Motivo(file, true)));
             riga.resize(0);
         }
     }
     if (file.write(riga) != riga.size() || !file.commit())
-        throw EErrore(QStringLiteral("Errore di scrittura del file %1: %2").arg(percorso, file.errorString()));
+        throw EErrore(QStringLiteral("Errore di scrittura del file %1: %2").arg(percorso, errorefile::Motivo(file, true)));
     m_pezzi = i;
 }

@@ -1,4 +1,5 @@
 #include "net/ftpclient.h"
+#include "base/errorefile.h"
 
 #include "base/memoria.h"
 #include "net/curlhandle.h"
@@ -293,7 +294,7 @@ void FtpClient::upload(const QString &localPath, const QString &remotePath)
     const QStringList target = resolve(remotePath);
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Impossibile aprire il file \"%1\": %2").arg(localPath, file.errorString()));
+        throw Error(QStringLiteral("Impossibile aprire il file \"%1\": %2").arg(localPath, errorefile::Motivo(file, false)));
 
     prepare(urlPath(target));
     CURL *curl = m_handle->get();
@@ -303,7 +304,7 @@ void FtpClient::upload(const QString &localPath, const QString &remotePath)
     curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
     const CURLcode code = m_handle->perform();
     if (code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_READ_ERROR)
-        throw Error(QStringLiteral("Errore di lettura del file \"%1\": %2").arg(localPath, file.errorString()));
+        throw Error(QStringLiteral("Errore di lettura del file \"%1\": %2").arg(localPath, errorefile::Motivo(file, false)));
     if (code == CURLE_OK)
         return;
     if (auto broken = transferFailure(*m_handle, code, remotePath))
@@ -318,7 +319,7 @@ void FtpClient::download(const QString &remotePath, const QString &localPath)
     // Written beside the target and renamed over it only when complete.
     QSaveFile file(localPath);
     if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(localPath, file.errorString()));
+        throw Error(QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(localPath, errorefile::Motivo(file, true)));
 
     prepare(urlPath(source));
     CURL *curl = m_handle->get();
@@ -326,14 +327,14 @@ void FtpClient::download(const QString &remotePath, const QString &localPath)
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &file);
     const CURLcode code = m_handle->perform();
     if (code == CURLE_WRITE_ERROR)
-        throw Error(QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(localPath, file.errorString()));
+        throw Error(QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(localPath, errorefile::Motivo(file, true)));
     if (code != CURLE_OK) { // QSaveFile drops the partial copy
         if (auto broken = transferFailure(*m_handle, code, remotePath))
             throw *broken;
         throw m_handle->error(code);
     }
     if (!file.commit())
-        throw Error(QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(localPath, file.errorString()));
+        throw Error(QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(localPath, errorefile::Motivo(file, true)));
 }
 
 void FtpClient::rename(const QString &fromPath, const QString &toPath)

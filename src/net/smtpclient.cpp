@@ -1,4 +1,5 @@
 #include "net/smtpclient.h"
+#include "base/errorefile.h"
 
 #include "base/memoria.h"
 #include "net/curlhandle.h"
@@ -211,7 +212,7 @@ QByteArray trustedCertificates(CURL *curl, const QString &companyFile)
     QFile file(companyFile);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Impossibile leggere il file dei certificati \"%1\": %2")
-                        .arg(companyFile, file.errorString()));
+                        .arg(companyFile, errorefile::Motivo(file, false)));
     if (!bundle.isEmpty() && !bundle.endsWith('\n'))
         bundle += '\n';
     return bundle + file.readAll();

@@ -1,4 +1,5 @@
 #include "scambioddt/lettoresetspediz.h"
+#include "base/errorefile.h"
 
 #include "scambioddt/campisetspediz.h"
 #include "session/errore.h"
@@ -21,7 +22,7 @@ void TLettoreFileSpediz::Apri(const QString &percorso)
     Chiudi();
     auto file = std::make_unique<QFile>(percorso);
     if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw ESpediz(file->errorString());
+        throw ESpediz(errorefile::Descrivi(*file, false));
     m_file = std::move(file);
     dallaPosizione(0);
     leggiRiga(m_intestazione);

@@ -1,4 +1,5 @@
 #include "scambioddt/scrittoresetspediz.h"
+#include "base/errorefile.h"
 
 #include "base/piattaforma.h"
 #include "db/database.h"
@@ -52,7 +53,7 @@ TScrittoreSetSpediz::TScrittoreSetSpediz(const QString &cartella)
         auto f = std::make_unique<QTemporaryFile>(modello);
         f->setAutoRemove(true);
         if (!f->open())
-            throw ESpediz(f->errorString());
+            throw ESpediz(errorefile::Descrivi(*f, true));
         m_file[indice(ruolo)] = std::move(f);
     }
 }
@@ -71,7 +72,7 @@ void TScrittoreSetSpediz::scrivi(TRuoloFileSet ruolo, const QByteArray &riga)
 {
     QTemporaryFile &f = file(ruolo);
     if (f.write(riga) != riga.size() || f.write("\r\n", 2) != 2)
-        throw ESpediz(f.errorString());
+        throw ESpediz(errorefile::Descrivi(f, true));
 }
 
 void TScrittoreSetSpediz::ScriviIntestazione(TRuoloFileSet ruolo, const std::vector<db::Column> &colonne)
@@ -108,10 +109,10 @@ TSetSpediz TScrittoreSetSpediz::Consolida(const QDateTime &timbro)
 {
     for (auto &f : m_file) {
         if (!f->flush())
-            throw ESpediz(f->errorString());
+            throw ESpediz(errorefile::Descrivi(*f, true));
         f->close();
         if (f->error() != QFileDevice::NoError)
-            throw ESpediz(f->errorString());
+            throw ESpediz(errorefile::Descrivi(*f, true));
         modoDiUnNuovoFile(f->fileName());
     }
 

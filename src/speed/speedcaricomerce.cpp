@@ -1,4 +1,5 @@
 #include "speed/speedcaricomerce.h"
+#include "base/errorefile.h"
 
 #include "base/citazione.h"
 #include "db/database.h"
@@ -62,7 +63,7 @@ public:
     {
         if (!m_file.open(QIODevice::ReadOnly))
             throw ESpediz(QStringLiteral("Impossibile aprire il file ") + virgolette(percorso) + QStringLiteral(":")
-                          + kACapo + m_file.errorString());
+                          + kACapo + errorefile::Motivo(m_file, false));
     }
     bool Leggi(QByteArray &riga)
     {
@@ -89,7 +90,7 @@ public:
                 // silently be missing from the document.
                 if (m_file.error() != QFileDevice::NoError)
                     throw ESpediz(QStringLiteral("Impossibile leggere il file ") + virgolette(m_file.fileName())
-                                  + QStringLiteral(":") + kACapo + m_file.errorString());
+                                  + QStringLiteral(":") + kACapo + errorefile::Motivo(m_file, false));
                 break;
             }
         }

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -127,6 +128,27 @@ TEST_F(ExpDatiCarFormTest, EsportaExportsTheChosenOrder)
     const QList<QByteArray> righe = f.readAll().split('\n');
     ASSERT_EQ(righe.size(), 1 + 8 + 1);
     EXPECT_TRUE(righe[1].startsWith("arrivi;BD;D6;BDD6DG01CM01;040;")) << righe[1].constData();
+    EXPECT_TRUE(form->ButtonEsporta->isEnabled());
+}
+
+TEST_F(ExpDatiCarFormTest, AFileThatCannotBeMadeIsSaidInItalianWithItsPath)
+{
+    TestFolder cartella;
+    const QString mancante = cartella.file(QStringLiteral("non-esiste"));
+    form->EditNomeFile->setFocus();
+    QTest::keyClick(form->EditNomeFile, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(form->EditNomeFile, QStringLiteral("arrivi"));
+    form->OrdFor_ComboLineaDoc->setCurrentText(QStringLiteral("OF"));
+    form->OrdFor_EditDataDoc->setFocus();
+    QTest::keyClicks(form->OrdFor_EditDataDoc, QStringLiteral("05.10.2026"));
+    QTest::keyClicks(form->OrdFor_EditNumDoc, QStringLiteral("45"));
+    form->ComboTipoPrezzo->setCurrentIndex(2);
+    utente.RispondiPercorso(mancante + QStringLiteral("/arrivi.csv"));
+    QTest::keyClick(form->OrdFor_EditNumDoc, Qt::Key_Return);
+
+    EXPECT_EQ(utente.Testi(TipoInterazione::Errore),
+              QStringList{QStringLiteral("Export file fallito:\nImpossibile creare il file %1/arrivi.csv: la cartella \"%2\" non esiste")
+                              .arg(mancante, QDir::toNativeSeparators(mancante))});
     EXPECT_TRUE(form->ButtonEsporta->isEnabled());
 }
 
