@@ -2,6 +2,7 @@
 
 #include "db/database.h"
 #include "net/error.h"
+#include "net/smtpclient.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
 
@@ -78,6 +79,66 @@ QStringList TTipiDocLinea::Tipi(const QString &linea)
     return tipi;
 }
 
+namespace {
+
+bool portaValida(const QString &testo)
+{
+    bool ok = false;
+    const int porta = testo.trimmed().toInt(&ok);
+    return ok && porta >= 1 && porta <= 65535;
+}
+
+// "address", "Name <address>" or "\"Name\" <address>" with an address local@domain: both parts
+// present, one at sign, no blank.
+bool indirizzoValido(QString voce)
+{
+    voce = voce.trimmed();
+    if (voce.endsWith(u'>') && voce.contains(u'<'))
+        voce = voce.mid(voce.lastIndexOf(u'<') + 1).chopped(1).trimmed();
+    const qsizetype chiocciola = voce.indexOf(u'@');
+    if (chiocciola <= 0 || chiocciola != voce.lastIndexOf(u'@') || chiocciola == voce.size() - 1)
+        return false;
+    for (const QChar c : voce)
+        if (c.isSpace() || c == u'<' || c == u'>' || c == u',' || c == u';' || c == u'"')
+            return false;
+    return true;
+}
+
+// The checks of what a parameter's value must look like to be of use: ports, the DHL account,
+// mail addresses. An empty value is not looked at.
+std::optional<QString> verificaForma(const QString &nome, const QString &valore)
+{
+    if (valore.trimmed().isEmpty())
+        return std::nullopt;
+    if (nome == QLatin1String(SPEDIZ_MAIL_INVIOSPEDIZ_PORTA) && !portaValida(valore))
+        return QStringLiteral("Porta non valida: \"%1\"; indicare un numero da 1 a 65535").arg(valore);
+    if (nome == QLatin1String(SPEDIZ_FTP_SERVER) || nome == QLatin1String(DHL_FTP_SERVER)) {
+        const QString t = valore.trimmed();
+        if (!t.startsWith(u'[') && t.count(u':') == 1 && !portaValida(t.section(u':', 1)))
+            return QStringLiteral("Server FTP non valido: \"%1\"; indicare il nome del server, oppure nome:porta "
+                                  "con una porta da 1 a 65535")
+                .arg(valore);
+    }
+    if (nome == QLatin1String(DHL_ACCOUNT_NUMBER)) {
+        for (const QChar c : valore)
+            if (c < u'0' || c > u'9')
+                return QStringLiteral("Numero di conto DHL non valido: \"%1\"; sono ammesse solo cifre").arg(valore);
+    }
+    if (nome == QLatin1String(SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE) && !indirizzoValido(valore))
+        return QStringLiteral("Indirizzo mittente non valido: \"%1\"; scrivere un indirizzo e-mail (nome@dominio)")
+            .arg(valore);
+    if (nome == QLatin1String(SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI)) {
+        for (const QString &voce : net::splitAddressList(valore))
+            if (!indirizzoValido(voce))
+                return QStringLiteral("Indirizzo destinatario non valido: \"%1\"; scrivere indirizzi e-mail "
+                                      "(nome@dominio) separati da \",\" o \";\"")
+                    .arg(voce);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<QString> VerificaTesto(const TParametroModulo &p, const QString &valore)
 {
     const QString nome = QLatin1String(p.nome);
@@ -88,8 +149,9 @@ std::optional<QString> VerificaTesto(const TParametroModulo &p, const QString &v
             .arg(nome)
             .arg(ByteMassimiPassword);
     if (p.uso & InComando)
-        return net::commandTextRefusal(valore, nome);
-    return std::nullopt;
+        if (auto motivo = net::commandTextRefusal(valore, nome))
+            return motivo;
+    return verificaForma(nome, valore);
 }
 
 std::optional<QString> Verifica(TTabXForm &sessione, const TParametroModulo &p, const QString &valore)

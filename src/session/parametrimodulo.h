@@ -214,8 +214,9 @@ private:
 extern const int ByteMassimiPassword;
 
 // The checks that need no database: refuses a text longer than its field, a password too long to
-// fit sealed, and a control character in a value that goes into an FTP or SMTP command; the
-// reason.
+// fit sealed, a control character in a value that goes into an FTP or SMTP command, a mail port
+// or an FTP server's port outside 1..65535, a DHL account that is not digits, a mail sender or
+// recipient that is not an address; the reason.
 std::optional<QString> VerificaTesto(const TParametroModulo &p, const QString &valore);
 
 // Refuses what the settings windows would not let the user choose: what VerificaTesto refuses,

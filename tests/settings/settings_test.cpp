@@ -1015,4 +1015,98 @@ TEST_F(SettingsTest, ALoadedTextLongerThanItsFieldShowsItsBeginning)
     }
 }
 
+// ------------------------------------------------------------------ values that are of no use
+
+struct CasoValore {
+    const char *finestra;
+    const char *campo;
+    const char *digitato;
+    const char *motivo;
+};
+
+void PrintTo(const CasoValore &c, std::ostream *os)
+{
+    *os << c.campo << '=' << c.digitato;
+}
+
+class ValoreTest : public SettingsTest, public ::testing::WithParamInterface<CasoValore> {
+protected:
+    // Types the value over the field's text, goes back to the first page and presses Return
+    // there, which is "Ok": the window stays open, nothing is written, the field is shown with
+    // the focus.
+    template <class Form>
+    void prova(const char *linguette, const char *primo)
+    {
+        const CasoValore c = GetParam();
+        TestInstallation inst;
+        Aperta<Form> f;
+        f.form->activateWindow();
+        auto *tab = f.template w<QTabBar>(linguette);
+        QLineEdit *campo = f.edit(c.campo);
+        for (int i = 0; i < tab->count() && !campo->isVisible(); ++i)
+            tab->setCurrentIndex(i);
+        campo->setFocus();
+        QTest::keyClick(campo, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(campo, QString::fromUtf8(c.digitato));
+        const int pagina = tab->currentIndex();
+        tab->setCurrentIndex(0);
+        QWidget *fuoco = f.template w<QWidget>(primo);
+        fuoco->setFocus();
+        QTest::keyClick(fuoco, Qt::Key_Return);
+
+        EXPECT_TRUE(f.form->isVisible());
+        EXPECT_EQ(righeTabx(inst), 0);
+        EXPECT_EQ(interazione.Testi(TipoInterazione::Errore),
+                  QStringList{QStringLiteral("Errore durante il salvataggio:\n") + QString::fromUtf8(c.motivo)});
+        EXPECT_EQ(tab->currentIndex(), pagina);
+        EXPECT_EQ(f.form->focusWidget(), campo);
+    }
+};
+
+TEST_P(ValoreTest, OkRefusesAValueOfNoUseWithItsFieldFocusedAndWritesNothing)
+{
+    if (QLatin1String(GetParam().finestra) == QLatin1String("spediz"))
+        prova<TIniSpedizForm>("TabSetIniSpediz", "EditModoFunzionamento");
+    else
+        prova<TIniDHLForm>("TabSetLinguette", "Generali_EditDHLAccountNumber");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casi, ValoreTest,
+    ::testing::Values(
+        CasoValore{"spediz", "Mail_EditPorta", "abc", "Porta non valida: \"abc\"; indicare un numero da 1 a 65535"},
+        CasoValore{"spediz", "Mail_EditPorta", "65536", "Porta non valida: \"65536\"; indicare un numero da 1 a 65535"},
+        CasoValore{"spediz", "Mail_EditMittente", "spedizioni.bellavista.example",
+                   "Indirizzo mittente non valido: \"spedizioni.bellavista.example\"; scrivere un indirizzo e-mail (nome@dominio)"},
+        CasoValore{"spediz", "Mail_EditDestinatario", "ordini@speed.example; magazzino",
+                   "Indirizzo destinatario non valido: \"magazzino\"; scrivere indirizzi e-mail (nome@dominio) separati da \",\" o \";\""},
+        CasoValore{"spediz", "FTP_EditServer", "ftp.speed.example:ventuno",
+                   "Server FTP non valido: \"ftp.speed.example:ventuno\"; indicare il nome del server, oppure nome:porta con una porta da 1 a 65535"},
+        CasoValore{"dhl", "Generali_EditDHLAccountNumber", "12x",
+                   "Numero di conto DHL non valido: \"12x\"; sono ammesse solo cifre"},
+        CasoValore{"dhl", "File_EditFTPServer", "ftp.dhl.example:0",
+                   "Server FTP non valido: \"ftp.dhl.example:0\"; indicare il nome del server, oppure nome:porta con una porta da 1 a 65535"}));
+
+TEST_F(SettingsTest, OkTakesPortsAddressesAndAccountsOfUse)
+{
+    TestInstallation inst;
+    {
+        Aperta<TIniSpedizForm> f;
+        f.edit("Mail_EditPorta")->setText(QStringLiteral("587"));
+        f.edit("Mail_EditMittente")->setText(QStringLiteral("Spedizioni Bellavista <spedizioni@bellavista.example>"));
+        f.edit("Mail_EditDestinatario")->setText(QStringLiteral("\"Rossi, Mario\" <ordini@speed.example>; magazzino@speed.example"));
+        f.edit("FTP_EditServer")->setText(QStringLiteral("ftp.speed.example:2121"));
+        f.click("ButtonOk");
+        EXPECT_FALSE(f.form->isVisible()) << messaggi().toStdString();
+    }
+    {
+        Aperta<TIniDHLForm> f;
+        f.edit("Generali_EditDHLAccountNumber")->setText(QStringLiteral("960123456"));
+        f.click("ButtonOk");
+        EXPECT_FALSE(f.form->isVisible()) << messaggi().toStdString();
+    }
+    EXPECT_EQ(inst.parametro(QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_PORTA")), std::optional<QString>(QStringLiteral("587")));
+    EXPECT_EQ(inst.parametro(QStringLiteral("DHL_ACCOUNT_NUMBER")), std::optional<QString>(QStringLiteral("960123456")));
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -242,6 +243,41 @@ TValoreParametro Testo(const char *nome, const QString &valore)
     return {QLatin1String(nome), valore};
 }
 
+namespace {
+
+// A value refused before anything is written, with the field it came from.
+class ECampoRifiutato : public ESpediz {
+public:
+    ECampoRifiutato(const QString &messaggio, QLineEdit *campo) : ESpediz(messaggio), campo(campo) {}
+    QPointer<QLineEdit> campo;
+};
+
+// Brings the page holding `campo` forward (through the window's tabs) and gives it the focus.
+void mostraCampo(QWidget *finestra, QLineEdit *campo)
+{
+    for (QWidget *w = campo; w && w != finestra; w = w->parentWidget()) {
+        auto *pagine = qobject_cast<QStackedWidget *>(w->parentWidget());
+        if (!pagine)
+            continue;
+        const int indice = pagine->indexOf(w);
+        if (auto *linguette = finestra->findChild<QTabBar *>(); linguette && indice < linguette->count())
+            linguette->setCurrentIndex(indice);
+        pagine->setCurrentIndex(indice);
+        break;
+    }
+    campo->setFocus(Qt::OtherFocusReason);
+    campo->selectAll();
+}
+
+} // namespace
+
+TValoreParametro Testo(const char *nome, QLineEdit *campo)
+{
+    if (const auto motivo = parametri::VerificaTesto(*parametri::Cerca(QLatin1String(nome)), campo->text()))
+        throw ECampoRifiutato(*motivo, campo);
+    return {QLatin1String(nome), campo->text()};
+}
+
 TValoreParametro Memo(const char *nome, const QString &valore)
 {
     return {QLatin1String(nome), valore, true};
@@ -265,6 +301,11 @@ bool Salva(QWidget *finestra, TTabXForm &sessione, const std::vector<std::functi
             if (!p.memo && p.valore.size() > parametri::LunghezzaTesto)
                 throw ESpediz(QStringLiteral("%1 supera i %2 caratteri del parametro").arg(p.nome).arg(parametri::LunghezzaTesto));
         }
+    } catch (const ECampoRifiutato &e) {
+        errore(e.Messaggio());
+        if (e.campo)
+            mostraCampo(finestra, e.campo);
+        return false;
     } catch (const ESpediz &e) {
         return errore(e.Messaggio());
     }

@@ -66,6 +66,9 @@ struct TValoreParametro {
 
 // The value of a one-line field; ESpediz when parametri::VerificaTesto refuses it.
 TValoreParametro Testo(const char *nome, const QString &valore);
+// The same for the text of `campo`; a refusal names the field, which Salva then shows, on its
+// page, with the focus.
+TValoreParametro Testo(const char *nome, QLineEdit *campo);
 // The value of a multi-line field, kept in MEMO.
 TValoreParametro Memo(const char *nome, const QString &valore);
 
@@ -96,8 +99,8 @@ private:
 // Loads the password fields and shows one warning for those that cannot be opened.
 void CaricaPassword(QWidget *finestra, TTabXForm &sessione, const std::vector<TCampoPassword *> &campi);
 
-// Prepares every value first (lengths, sealing): one that is refused shows "Errore durante il
-// salvataggio" with the reason, writes nothing and gives false. Then writes them in order up to
+// Prepares every value first (lengths, forms, sealing): one that is refused shows "Errore durante
+// il salvataggio" with the reason, writes nothing, puts the focus on its field and gives false. Then writes them in order up to
 // the first write that fails, which shows the same error and gives false; the writes before it
 // stay, each one committed.
 bool Salva(QWidget *finestra, TTabXForm &sessione, const std::vector<std::function<TValoreParametro()>> &valori);

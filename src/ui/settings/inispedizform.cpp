@@ -260,30 +260,31 @@ bool TIniSpedizForm::SalvaParametri()
     const auto testo = [](const char *nome, const QString &valore) {
         return [nome, valore] { return Testo(nome, valore); };
     };
+    const auto campo = [](const char *nome, QLineEdit *edit) { return [nome, edit] { return Testo(nome, edit); }; };
     const auto uno = [](const QCheckBox *c) { return c->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); };
 
     return Salva(this, *Sessione(), {
-        testo(parametri::SPEDIZ_MODO_FUNZIONAMENTO, EditModoFunzionamento->text()),
-        testo(parametri::SPEDIZ_DIR_STO_FILE, EditDirExp->text()),
+        campo(parametri::SPEDIZ_MODO_FUNZIONAMENTO, EditModoFunzionamento),
+        campo(parametri::SPEDIZ_DIR_STO_FILE, EditDirExp),
         testo(parametri::SPEDIZ_TRASPORTATORE, m_trasportatore->Get_Trasportatore()),
-        testo(parametri::SPEDIZ_NOME_DEPOSITANTE, EditNomeDepositante->text()),
-        testo(parametri::SPEDIZ_FTP_SERVER, FTP_EditServer->text()),
-        testo(parametri::SPEDIZ_FTP_USER, FTP_EditUser->text()),
+        campo(parametri::SPEDIZ_NOME_DEPOSITANTE, EditNomeDepositante),
+        campo(parametri::SPEDIZ_FTP_SERVER, FTP_EditServer),
+        campo(parametri::SPEDIZ_FTP_USER, FTP_EditUser),
         [&] { return m_passwordFTP->DaScrivere(*Sessione()); },
-        testo(parametri::SPEDIZ_FTP_SUBDIR, FTP_EditSubDir->text()),
-        testo(parametri::SPEDIZ_DDTCAR_DIR_STO, Carico_EditDirSto->text()),
+        campo(parametri::SPEDIZ_FTP_SUBDIR, FTP_EditSubDir),
+        campo(parametri::SPEDIZ_DDTCAR_DIR_STO, Carico_EditDirSto),
         testo(parametri::SPEDIZ_DDTCAR_LINEA, m_lineaTipoDoc->Get_Linea()),
         testo(parametri::SPEDIZ_DDTCAR_TIPODOC, m_lineaTipoDoc->Get_TipoDoc()),
         testo(parametri::SPEDIZ_UTILIZZO_FTP, uno(CheckUtilizzoFTP)),
-        testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE, Mail_EditMittente->text()),
-        testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI, Mail_EditDestinatario->text()),
-        testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_USER, Mail_EditUtente->text()),
+        campo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE, Mail_EditMittente),
+        campo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI, Mail_EditDestinatario),
+        campo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_USER, Mail_EditUtente),
         [&] { return m_passwordMail->DaScrivere(*Sessione()); },
-        testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_SMTP, Mail_EditSMTP->text()),
-        testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PORTA, Mail_EditPorta->text()),
-        testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO, Mail_EditOggetto->text()),
+        campo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_SMTP, Mail_EditSMTP),
+        campo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PORTA, Mail_EditPorta),
+        campo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO, Mail_EditOggetto),
         [&] { return Memo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_TESTO, TestoMemo(Mail_MemoTesto->toPlainText())); },
-        testo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_CA, Mail_EditCertificati->text()),
+        campo(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_CA, Mail_EditCertificati),
         testo(parametri::SPEDIZ_FTP_PASSIVO, uno(FTP_CheckPassivo)),
     });
 }
