@@ -277,7 +277,7 @@ TExpDatiCarSpeed::TEsito TExpDatiCarSpeed::Esegui(const TSceltaExpDatiCar &scelt
     }
     if (!attesi)
         return TEsito::Rifiutata;
-    if (!scelta.tipoPrezzo && !m_utente.Conferma(m_finestra, DomandaSenzaPrezzo, TIconaDomanda::Avviso))
+    if (!scelta.tipoPrezzo && !m_utente.Conferma(m_finestra, DomandaSenzaPrezzo, TIconaDomanda::AvvisoNo))
         return TEsito::NonConfermata;
     const auto scelto = m_utente.SalvaFile(m_finestra, TitoloSalvataggio, ConEstensioneCsv(scelta.nomeFile));
     if (!scelto || scelto->isEmpty())

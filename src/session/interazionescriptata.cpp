@@ -116,8 +116,9 @@ void TInterazioneScriptata::Messaggio(QWidget *, const QString &testo)
 
 bool TInterazioneScriptata::Conferma(QWidget *, const QString &testo, TIconaDomanda icona)
 {
-    registra(icona == TIconaDomanda::Domanda ? TipoInterazione::Conferma
-                                              : TipoInterazione::ConfermaAvviso,
+    registra(icona == TIconaDomanda::Domanda  ? TipoInterazione::Conferma
+             : icona == TIconaDomanda::Avviso ? TipoInterazione::ConfermaAvviso
+                                              : TipoInterazione::ConfermaAvvisoNo,
              testo);
     bool si = false;
     if (!prendi(conferme_, si))

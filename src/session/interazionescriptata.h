@@ -15,6 +15,7 @@ enum class TipoInterazione {
     Messaggio,
     Conferma,          // Yes/No with the question icon
     ConfermaAvviso,    // Yes/No with the warning icon
+    ConfermaAvvisoNo,  // Yes/No with the warning icon and No as the default answer
     Scelta,            // a question with the caller's answers
     DueValori,
     Password,

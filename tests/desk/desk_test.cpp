@@ -174,16 +174,16 @@ TEST_F(DeskTest, EveryControlCarriesItsNameAndCaption)
         const char *nome;
         const char *testo;
     } bottoni[] = {
-        {"Filtro_ButtonDataInizio", "Data inizio"},
-        {"Filtro_ButtonDataFine", "Data fine"},
-        {"Filtro_ButtonLinea", "Linea"},
+        {"Filtro_ButtonDataInizio", "&Data inizio"},
+        {"Filtro_ButtonDataFine", "Data fi&ne"},
+        {"Filtro_ButtonLinea", "&Linea"},
         {"Filtro_ButtonInterroga", "&Interroga"},
         {"Filtro_ButtonSpedisci", "&Spedisci"},
         {"Filtro_ButtonChiudi", "&Chiudi"},
-        {"CaricaDDT_ButtonAggiornaLista", "Aggiorna lista"},
-        {"CaricaDDT_ButtonCarica", "Carica merce"},
-        {"CaricaDDT_ButtonChiudi", "Chiudi"},
-        {"FTP_ButtonAttivaCollegamento", "Attiva collegamento FTP"},
+        {"CaricaDDT_ButtonAggiornaLista", "&Aggiorna lista"},
+        {"CaricaDDT_ButtonCarica", "Carica &merce"},
+        {"CaricaDDT_ButtonChiudi", "&Chiudi"},
+        {"FTP_ButtonAttivaCollegamento", "Attiva collegamento &FTP"},
         {"FTP_CheckAttivaCollApe", "Attiva sempre collegamento all'apertura"},
     };
     for (const auto &b : bottoni) {
@@ -590,6 +590,21 @@ TEST_F(DeskTest, ButtonsAreDisabledWhileAQueryRuns)
     EXPECT_TRUE(d->Filtro_ButtonSpedisci->isEnabled());
     EXPECT_GT(d->Filtro()->NumeroDDT, 0);
     EXPECT_TRUE(interazione.Testi().isEmpty()) << interazione.Testi().join(u'|').toStdString();
+}
+
+TEST_F(DeskTest, EscapeClosesTheDeskOfEitherMode)
+{
+    parametro(QStringLiteral("SPEDIZ_TRASPORTATORE"), QStringLiteral("1"));
+    for (int modo : {int(TSpedizDDTForm::ModoSpeed), int(TSpedizDDTForm::ModoDHL)}) {
+        QPointer<TSpedizDDTForm> d = apri(modo);
+        ASSERT_TRUE(d);
+        d->activateWindow();
+        d->Filtro_EditDataInizio->setFocus();
+        QTest::keyClick(d->Filtro_EditDataInizio, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(d.isNull() || !d->isVisible()) << modo;
+    }
+    EXPECT_TRUE(desksAperti().isEmpty());
 }
 
 TEST_F(DeskTest, BandCounter1CountsTheCarriersUnsentDocuments)

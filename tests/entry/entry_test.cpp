@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QDir>
+#include <QMap>
 #include <gtest/gtest.h>
 
 using testsupport::TestInstallation;
@@ -70,6 +71,39 @@ TEST_F(EntryTest, EachFunctionOpensItsWindowWithItsTitle)
         chiudi(aperte[0]);
     }
     EXPECT_TRUE(interazione.Testi().isEmpty()) << interazione.Testi().join(u'|').toStdString();
+}
+
+TEST_F(EntryTest, EveryButtonOfEveryWindowHasItsOwnAltLetter)
+{
+    TestInstallation inst;
+    for (const auto funzione : {ShowSpedizDDTSpeedFormX, ShowSpedizDDTDHLFormX, ShowSpedizDDTImportFormX,
+                                ShowExpDatiCarSpeedFormX, ShowIniSpedizFormX, ShowIniDHLFormX}) {
+        funzione(TestInstallation::kUtente, TestInstallation::kFinestra);
+        const auto aperte = finestreAperte();
+        ASSERT_EQ(aperte.size(), 1);
+        QMap<QChar, QString> lettere;
+        QStringList senza;
+        for (const QPushButton *b : aperte[0]->findChildren<QPushButton *>()) {
+            const QString testo = b->text();
+            const qsizetype e = testo.indexOf(u'&');
+            if (e < 0) {
+                senza << testo;
+                continue;
+            }
+            const QChar lettera = testo[e + 1].toLower();
+            // One letter, one caption: the same caption on two pages may share it.
+            EXPECT_EQ(lettere.value(lettera, testo), testo)
+                << aperte[0]->objectName().toStdString() << ": " << testo.toStdString();
+            lettere.insert(lettera, testo);
+        }
+        // A caption goes without a letter only when each of its letters is another's ("?" has none).
+        for (const QString &testo : senza)
+            for (const QChar c : testo)
+                if (c.toLower() >= u'a' && c.toLower() <= u'z')
+                    EXPECT_TRUE(lettere.contains(c.toLower()))
+                        << aperte[0]->objectName().toStdString() << ": " << testo.toStdString();
+        chiudi(aperte[0]);
+    }
 }
 
 TEST_F(EntryTest, AnUnknownUserOrAMissingArchiveIsNamedAndOpensNothing)

@@ -193,7 +193,7 @@ TEST_F(ExpDatiCarTest, WarehouseWithoutPriceTypeAsksAndLeavesTheValueEmpty)
     EXPECT_EQ(esegui(s), Esito::NonConfermata);
     EXPECT_EQ(utente.Testi(), QStringList{QStringLiteral("Non è stato impostato il tipo prezzo per valore dep.: "
                                                          "effettuare comunque l'export?")});
-    EXPECT_EQ(utente.Voci()[0].tipo, TipoInterazione::ConfermaAvviso);
+    EXPECT_EQ(utente.Voci()[0].tipo, TipoInterazione::ConfermaAvvisoNo);
 
     utente.Azzera();
     utente.RispondiConferma(true);

@@ -152,4 +152,15 @@ TEST_F(ExpDatiCarFormTest, AFileThatCannotBeMadeIsSaidInItalianWithItsPath)
     EXPECT_TRUE(form->ButtonEsporta->isEnabled());
 }
 
+TEST_F(ExpDatiCarFormTest, TheQuestionWithoutAPriceTypeDefaultsToNo)
+{
+    form->activateWindow();
+    form->RadioTipoExport->button(1)->setFocus();
+    QTest::keyClick(form->RadioTipoExport->button(1), Qt::Key_Space);
+    QTest::keyClick(form->RadioTipoExport->button(1), Qt::Key_Return);
+    ASSERT_EQ(utente.Voci().size(), 1) << utente.Testi().join(u'|').toStdString();
+    EXPECT_EQ(utente.Voci()[0].tipo, TipoInterazione::ConfermaAvvisoNo);
+    EXPECT_TRUE(utente.Voci()[0].testo.startsWith(QStringLiteral("Non è stato impostato il tipo prezzo")));
+}
+
 } // namespace

@@ -1109,4 +1109,27 @@ TEST_F(SettingsTest, OkTakesPortsAddressesAndAccountsOfUse)
     EXPECT_EQ(inst.parametro(QStringLiteral("DHL_ACCOUNT_NUMBER")), std::optional<QString>(QStringLiteral("960123456")));
 }
 
+// ------------------------------------------------------------------ Escape
+
+template <class Form>
+void escapeAnnulla(const char *campo)
+{
+    TestInstallation inst;
+    Aperta<Form> f;
+    f.form->activateWindow();
+    QLineEdit *e = f.edit(campo);
+    e->setFocus();
+    QTest::keyClicks(e, QStringLiteral("123"));
+    QTest::keyClick(e, Qt::Key_Escape);
+    EXPECT_FALSE(f.form->isVisible()) << campo;
+    EXPECT_EQ(righeTabx(inst), 0) << campo;
+}
+
+TEST_F(SettingsTest, EscapeCancelsTheWindowAndWritesNothing)
+{
+    escapeAnnulla<TIniSpedizForm>("EditNomeDepositante");
+    escapeAnnulla<TIniDHLForm>("Generali_EditDHLAccountNumber");
+    EXPECT_TRUE(interazione.Testi().isEmpty()) << messaggi().toStdString();
+}
+
 } // namespace

@@ -127,6 +127,7 @@ QString TCaricaDDTConfForm::CodiceFornitoreSelezionato() const
 
 void TCaricaDDTConfForm::showEvent(QShowEvent *event)
 {
+    AssegnaTastiRapidi(this);
     QDialog::showEvent(event);
     CentraSulDesktop(this);
 }

@@ -1,4 +1,5 @@
 #include "ui/desk/spedizddtform.h"
+#include "ui/dialogs/finestra.h"
 #include "session/parametrimodulo.h"
 
 #include "db/textcodec.h"
@@ -176,9 +177,9 @@ QWidget *TSpedizDDTForm::costruisciPaginaSpedizione()
     Filtro_Panel->setFrameShape(QFrame::StyledPanel);
     Filtro_Panel->setFrameShadow(QFrame::Raised);
 
-    Filtro_ButtonDataInizio = bottone(Filtro_Panel, "Filtro_ButtonDataInizio", QStringLiteral("Data inizio"));
-    Filtro_ButtonDataFine = bottone(Filtro_Panel, "Filtro_ButtonDataFine", QStringLiteral("Data fine"));
-    Filtro_ButtonLinea = bottone(Filtro_Panel, "Filtro_ButtonLinea", QStringLiteral("Linea"));
+    Filtro_ButtonDataInizio = bottone(Filtro_Panel, "Filtro_ButtonDataInizio", QStringLiteral("&Data inizio"));
+    Filtro_ButtonDataFine = bottone(Filtro_Panel, "Filtro_ButtonDataFine", QStringLiteral("Data fi&ne"));
+    Filtro_ButtonLinea = bottone(Filtro_Panel, "Filtro_ButtonLinea", QStringLiteral("&Linea"));
     for (QPushButton *b : {Filtro_ButtonDataInizio, Filtro_ButtonDataFine, Filtro_ButtonLinea}) {
         b->setFixedWidth(90);
         b->setFocusPolicy(Qt::NoFocus);  // they only lead to the field beside them
@@ -267,9 +268,9 @@ QWidget *TSpedizDDTForm::costruisciPaginaRicezione()
     CaricoDDT_ListBox->setObjectName(QStringLiteral("CaricoDDT_ListBox"));
     CaricoDDT_ListBox->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    CaricaDDT_ButtonAggiornaLista = bottone(pagina, "CaricaDDT_ButtonAggiornaLista", QStringLiteral("Aggiorna lista"));
-    CaricaDDT_ButtonCarica = bottone(pagina, "CaricaDDT_ButtonCarica", QStringLiteral("Carica merce"));
-    CaricaDDT_ButtonChiudi = bottone(pagina, "CaricaDDT_ButtonChiudi", QStringLiteral("Chiudi"));
+    CaricaDDT_ButtonAggiornaLista = bottone(pagina, "CaricaDDT_ButtonAggiornaLista", QStringLiteral("&Aggiorna lista"));
+    CaricaDDT_ButtonCarica = bottone(pagina, "CaricaDDT_ButtonCarica", QStringLiteral("Carica &merce"));
+    CaricaDDT_ButtonChiudi = bottone(pagina, "CaricaDDT_ButtonChiudi", QStringLiteral("&Chiudi"));
     auto *comandi = new QVBoxLayout;
     for (QPushButton *b : {CaricaDDT_ButtonAggiornaLista, CaricaDDT_ButtonCarica, CaricaDDT_ButtonChiudi}) {
         b->setMinimumWidth(110);
@@ -299,7 +300,7 @@ QFrame *TSpedizDDTForm::costruisciBanda()
     Label1 = etichetta(banda, "Label1", QStringLiteral("Stato connessione:"));
     FTP_LabelStatus = etichetta(banda, "FTP_LabelStatus", QStringLiteral("NON CONNESSO"));
     colora(FTP_LabelStatus, Qt::red, true);
-    FTP_ButtonAttivaCollegamento = bottone(banda, "FTP_ButtonAttivaCollegamento", QStringLiteral("Attiva collegamento FTP"));
+    FTP_ButtonAttivaCollegamento = bottone(banda, "FTP_ButtonAttivaCollegamento", QStringLiteral("Attiva collegamento &FTP"));
     FTP_CheckAttivaCollApe = new QCheckBox(QStringLiteral("Attiva sempre collegamento all'apertura"), banda);
     FTP_CheckAttivaCollApe->setObjectName(QStringLiteral("FTP_CheckAttivaCollApe"));
 
@@ -375,6 +376,7 @@ void TSpedizDDTForm::Inizializzazione()
     riempiLinee();
     collegaGriglia();
     GrigliaDDT_Query->Open();
+    AssegnaTastiRapidi(this);
     RipristinaPosizione(CodicePosizione());
     TabSetClient->setCurrentIndex(0);
     PagineClient->setCurrentIndex(0);

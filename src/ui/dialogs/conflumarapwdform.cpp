@@ -118,6 +118,7 @@ void TConfLumaraPwdForm::SetAvviso(const QString &testo)
 
 void TConfLumaraPwdForm::showEvent(QShowEvent *event)
 {
+    AssegnaTastiRapidi(this);
     QDialog::showEvent(event);
     CentraSulDesktop(this);
 }

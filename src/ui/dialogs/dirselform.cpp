@@ -126,6 +126,7 @@ QString TDirSelForm::DirectorySelezionata() const
 
 void TDirSelForm::showEvent(QShowEvent *event)
 {
+    AssegnaTastiRapidi(this);
     QDialog::showEvent(event);
     CentraSulDesktop(this);
 }

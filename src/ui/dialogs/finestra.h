@@ -13,3 +13,8 @@ QIcon IconaSpediz();
 
 // The icon of the window that owns `owner`, or a null icon without an owner.
 QIcon IconaProprietario(const QWidget *owner);
+
+// Gives every push button of the window that has none an Alt letter: the first letter of its
+// caption, a word's first letter preferred, that no other button of the window uses already
+// (letters given by hand are kept). A button left without a free letter keeps its caption.
+void AssegnaTastiRapidi(QWidget *finestra);

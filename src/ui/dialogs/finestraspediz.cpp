@@ -7,6 +7,7 @@
 #include "session/tabxform.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 
 TFinestraSpediz::TFinestraSpediz(QWidget *owner, TDataModuleSpediz *dataModule)
     : QWidget(owner, Qt::Window), m_dataModule(dataModule), m_sessione(dataModule ? dataModule->Sessione() : nullptr)
@@ -51,6 +52,15 @@ void TFinestraSpediz::SalvaPosizione(int codiceFinestra)
         return;
     ScriviPosizione(m_sessione->IBDatabase1, QRect(pos(), size()), m_sessione->GetNumUser(), codiceFinestra,
                     m_dataModule->CodiceProgetto);
+}
+
+void TFinestraSpediz::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TFinestraSpediz::closeEvent(QCloseEvent *event)

@@ -32,6 +32,8 @@ protected:
     // Window-specific closing work, before the session context is released.
     virtual void ChiusuraFinestra() {}
     void closeEvent(QCloseEvent *event) override;
+    // Escape closes the window as its "Cancel" or "Chiudi" does: nothing is saved.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     TDataModuleSpediz *m_dataModule;

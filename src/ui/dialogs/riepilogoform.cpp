@@ -73,6 +73,7 @@ void TRiepilogoForm::AggiungiRiga(const QString &riga)
 
 void TRiepilogoForm::showEvent(QShowEvent *event)
 {
+    AssegnaTastiRapidi(this);
     QDialog::showEvent(event);
     CentraSulDesktop(this);
 }

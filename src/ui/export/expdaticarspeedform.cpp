@@ -153,6 +153,7 @@ void TExpDatiCarSpeedForm::Inizializzazione()
     OrdFor_ComboLineaDoc->setCurrentIndex(-1);
     ComboTipoPrezzo->setCurrentIndex(-1);
     EditNomeFile->setText(TExpDatiCarSpeed::NomePredefinito(QDateTime::currentDateTime()));
+    AssegnaTastiRapidi(this);
     adjustSize();
     CentraSulDesktop(this);
 }
@@ -193,11 +194,8 @@ void TExpDatiCarSpeedForm::ButtonEsportaClick()
 
 void TExpDatiCarSpeedForm::keyPressEvent(QKeyEvent *event)
 {
-    // As in a dialog: Escape closes, Enter exports unless a button has the focus.
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
+    // As in a dialog: Enter exports unless a button has the focus (Escape closes, as in every
+    // window of the module).
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         && !qobject_cast<QPushButton *>(focusWidget())) {
         ButtonEsporta->click();

@@ -1,4 +1,5 @@
 #include "ui/import/spedizddtimportform.h"
+#include "ui/dialogs/finestra.h"
 
 #include "import/importazioneddt.h"
 #include "import/segnalazioni.h"
@@ -173,6 +174,7 @@ void TSpedizDDTImportForm::Inizializzazione()
         if (connesso)
             Segnalazioni_Group->show();
     }
+    AssegnaTastiRapidi(this);
     RipristinaPosizione(DataModule()->Codice(TDataModuleSpediz::PosizioneImport));
 }
 
@@ -238,10 +240,6 @@ void TSpedizDDTImportForm::Segnalazioni_ButtonProponiAcqClick()
 
 void TSpedizDDTImportForm::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
     if (!impostazioni::TastoInvio(event, focusWidget(), ButtonAcquisisci))
         TFinestraSpediz::keyPressEvent(event);
 }

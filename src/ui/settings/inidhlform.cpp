@@ -1,4 +1,5 @@
 #include "ui/settings/inidhlform.h"
+#include "ui/dialogs/finestra.h"
 #include "session/parametrimodulo.h"
 
 #include "session/datamodulespediz.h"
@@ -145,6 +146,7 @@ void TIniDHLForm::Inizializzazione()
     Pagine->setCurrentIndex(0);
     Generali_ComboTrasportatore->setFocus();
     resize(520, 400);
+    AssegnaTastiRapidi(this);
     RipristinaPosizione(DataModule()->Codice(TDataModuleSpediz::PosizioneIniDHL));
 }
 

@@ -1,4 +1,5 @@
 #include "ui/settings/inispedizform.h"
+#include "ui/dialogs/finestra.h"
 #include "session/parametrimodulo.h"
 
 #include "session/datamodulespediz.h"
@@ -222,6 +223,7 @@ void TIniSpedizForm::Inizializzazione()
     Pagine->setCurrentIndex(0);
     EditModoFunzionamento->setFocus();
     resize(640, 540);
+    AssegnaTastiRapidi(this);
     RipristinaPosizione(DataModule()->Codice(TDataModuleSpediz::PosizioneIniSpediz));
 }
 
