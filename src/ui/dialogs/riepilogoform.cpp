@@ -18,7 +18,8 @@ TRiepilogoForm::TRiepilogoForm(QWidget *owner, bool domanda, const QString &tito
     MemoRiepilogo = new QPlainTextEdit(this);
     MemoRiepilogo->setObjectName(QStringLiteral("MemoRiepilogo"));
     MemoRiepilogo->setReadOnly(true);
-    MemoRiepilogo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A long finding wraps: it is read whole without scrolling sideways.
+    MemoRiepilogo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     MemoRiepilogo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoRiepilogo->setMinimumSize(480, 300);
 

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -341,6 +342,21 @@ TBottoniImpostazioni ComponiFinestraImpostazioni(QWidget *finestra, QWidget *pag
     principale->addWidget(pagine, 1);
     principale->addLayout(barra);
     return {ok, cancel};
+}
+
+void DimensioneIniziale(QWidget *finestra, QStackedWidget *pagine, const QSize &minima)
+{
+    QSize contenuto;
+    for (int i = 0; i < pagine->count(); ++i)
+        if (auto *pagina = qobject_cast<QScrollArea *>(pagine->widget(i)); pagina && pagina->widget())
+            contenuto = contenuto.expandedTo(pagina->widget()->sizeHint());
+    // What the frame adds around the page: the difference between the window's and the stack's hints.
+    finestra->ensurePolished();
+    const QSize cornice = finestra->sizeHint() - pagine->sizeHint();
+    QSize dimensione = (contenuto + cornice.expandedTo(QSize(0, 0))).expandedTo(minima);
+    if (const QScreen *schermo = finestra->screen())
+        dimensione = dimensione.boundedTo(schermo->availableGeometry().size() - QSize(16, 40));
+    finestra->resize(dimensione);
 }
 
 } // namespace impostazioni

@@ -1,6 +1,7 @@
 #pragma once
 // Pieces shared by the two settings windows: caption buttons, fields sized for their parameter,
 // password fields, the bottom bar with the page tabs, and the ordered writing of the parameters.
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -46,6 +47,9 @@ struct TBottoniImpostazioni {
     QPushButton *cancel;
 };
 TBottoniImpostazioni ComponiFinestraImpostazioni(QWidget *finestra, QWidget *pagine, QTabBar *linguette);
+// Sizes the window so that its largest page shows whole, no smaller than `minima` and no larger
+// than the screen's free area (a 1280 x 800 screen shows every page whole).
+void DimensioneIniziale(QWidget *finestra, QStackedWidget *pagine, const QSize &minima);
 
 // Return and Enter in a settings window, as in a dialog: a focused push button ("Cancel", a "?",
 // a caption) is pressed, on the page tabs nothing happens, anywhere else "Ok" is pressed. False

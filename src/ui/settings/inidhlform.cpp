@@ -145,7 +145,7 @@ void TIniDHLForm::Inizializzazione()
     TabSetLinguette->setCurrentIndex(0);
     Pagine->setCurrentIndex(0);
     Generali_ComboTrasportatore->setFocus();
-    resize(520, 400);
+    DimensioneIniziale(this, Pagine, QSize(520, 400));
     AssegnaTastiRapidi(this);
     RipristinaPosizione(DataModule()->Codice(TDataModuleSpediz::PosizioneIniDHL));
 }

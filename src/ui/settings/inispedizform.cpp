@@ -222,7 +222,7 @@ void TIniSpedizForm::Inizializzazione()
     TabSetIniSpediz->setCurrentIndex(0);
     Pagine->setCurrentIndex(0);
     EditModoFunzionamento->setFocus();
-    resize(640, 540);
+    DimensioneIniziale(this, Pagine, QSize(640, 540));
     AssegnaTastiRapidi(this);
     RipristinaPosizione(DataModule()->Codice(TDataModuleSpediz::PosizioneIniSpediz));
 }
