@@ -91,7 +91,7 @@ int CaricaMerce(const TArgomenti &letti)
     };
     caricamento.DopoCaricamento = [&] {
         if (caricamento.Carico()->IdDocumento != 0)
-            StampaRiga(QStringLiteral("Documento caricato: ") + caricamento.Carico()->SerDoc);
+            StampaRiga(TCaricamentoMerce::RigaDocumentoCaricato(caricamento.Carico()->SerDoc));
     };
 
     switch (caricamento.Esegui(ftpCarico, nomeFile)) {

@@ -9,6 +9,7 @@
 #include "session/interazione.h"
 #include "session/tabxform.h"
 
+#include <QDir>
 #include <QSaveFile>
 #include <cmath>
 
@@ -204,12 +205,14 @@ ricerca::TRichiesta TExpDatiCarSpeed::RichiestaOrdine(const TDataModuleSpediz &d
 {
     ricerca::TRichiesta r;
     r.tabella = QStringLiteral("ORDF");
+    r.titolo = QStringLiteral("Ricerca ordini fornitore");
     r.codiceProgetto = dataModule.CodiceProgetto;
     r.situazioneForm = dataModule.Codice(TDataModuleSpediz::RicercaOrdineFornitore);
     r.situazioneGriglia = dataModule.Codice(TDataModuleSpediz::GrigliaRicercaOrdineFornitore);
     r.campiRicerca = {{QStringLiteral("ID"), QStringLiteral("ID")},
                       {QStringLiteral("DATADOCUMENTO"), QStringLiteral("Data")},
-                      {QStringLiteral("NDOCUMENTO"), QStringLiteral("Numero")}};
+                      {QStringLiteral("NDOCUMENTO"), QStringLiteral("Numero")},
+                      {QStringLiteral("CODICEFORNITORE"), QStringLiteral("Fornitore")}};
     r.focusIniziale = QStringLiteral("ID");
     r.campiRitorno = {QStringLiteral("DATADOCUMENTO"), QStringLiteral("NDOCUMENTO")};
     r.filtroCampo = QStringLiteral("LINEA");
@@ -299,7 +302,8 @@ TExpDatiCarSpeed::TEsito TExpDatiCarSpeed::Esegui(const TSceltaExpDatiCar &scelt
     m_avanzamento.Nascondi();
     m_file = percorso;
 
-    QString messaggio = MsgCompletata;
+    // Where the file went, so that it can be found and sent on.
+    QString messaggio = MsgCompletata + QStringLiteral("\n") + QDir::toNativeSeparators(percorso);
     if (!m_corretti.isEmpty()) {
         messaggio += QStringLiteral("\n\nCaratteri \";\" o a capo sostituiti con uno spazio in %1 pezzi:")
                          .arg(valuetext::FormattaConteggio(m_corretti.size()));

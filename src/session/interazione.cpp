@@ -68,7 +68,10 @@ std::optional<QString> TInterazioneConsole::SelezionaDirectory(QWidget *, const 
     return std::nullopt;
 }
 
-std::optional<QString> TInterazioneConsole::ApriFile(QWidget *, const QString &) { return std::nullopt; }
+std::optional<QString> TInterazioneConsole::ApriFile(QWidget *, const QString &, const QString &, const QString &)
+{
+    return std::nullopt;
+}
 
 std::optional<QString> TInterazioneConsole::SalvaFile(QWidget *, const QString &, const QString &)
 {

@@ -61,7 +61,10 @@ public:
     // when the user cancels.
     virtual std::optional<QString> SelezionaDirectory(QWidget *parent, const QString &titolo,
                                                       const QString &partenza = {}) = 0;
-    virtual std::optional<QString> ApriFile(QWidget *parent, const QString &titolo) = 0;
+    // The file-open dialog starts in `cartella` (when given) and shows the files of `filtro`
+    // ("File CSV (*.csv)"; all files when empty).
+    virtual std::optional<QString> ApriFile(QWidget *parent, const QString &titolo, const QString &cartella = {},
+                                            const QString &filtro = {}) = 0;
     virtual std::optional<QString> SalvaFile(QWidget *parent, const QString &titolo,
                                              const QString &nomeProposto) = 0;
 };
@@ -87,7 +90,8 @@ public:
                    bool domanda) override;
     std::optional<QString> SelezionaDirectory(QWidget *parent, const QString &titolo,
                                               const QString &partenza) override;
-    std::optional<QString> ApriFile(QWidget *parent, const QString &titolo) override;
+    std::optional<QString> ApriFile(QWidget *parent, const QString &titolo, const QString &cartella,
+                                    const QString &filtro) override;
     std::optional<QString> SalvaFile(QWidget *parent, const QString &titolo,
                                      const QString &nomeProposto) override;
 };

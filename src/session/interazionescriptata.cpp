@@ -186,9 +186,11 @@ std::optional<QString> TInterazioneScriptata::SelezionaDirectory(QWidget *, cons
     return percorso;
 }
 
-std::optional<QString> TInterazioneScriptata::ApriFile(QWidget *, const QString &titolo)
+std::optional<QString> TInterazioneScriptata::ApriFile(QWidget *, const QString &titolo, const QString &cartella,
+                                                       const QString &filtro)
 {
-    registra(TipoInterazione::ApriFile, QString(), titolo);
+    registra(TipoInterazione::ApriFile, cartella.isEmpty() && filtro.isEmpty() ? QString() : cartella + u'\n' + filtro,
+             titolo);
     std::optional<QString> percorso;
     if (!prendi(percorsi_, percorso))
         segnaInattesa();

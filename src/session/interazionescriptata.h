@@ -67,7 +67,9 @@ public:
                    bool domanda) override;
     std::optional<QString> SelezionaDirectory(QWidget *parent, const QString &titolo,
                                               const QString &partenza) override;
-    std::optional<QString> ApriFile(QWidget *parent, const QString &titolo) override;
+    // Recorded with the folder and the filter, one a line ("" when neither is given).
+    std::optional<QString> ApriFile(QWidget *parent, const QString &titolo, const QString &cartella,
+                                    const QString &filtro) override;
     std::optional<QString> SalvaFile(QWidget *parent, const QString &titolo,
                                      const QString &nomeProposto) override;
 

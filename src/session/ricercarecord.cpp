@@ -56,6 +56,8 @@ QByteArray TRichiesta::Testo() const
     if (!filtroCampo.isEmpty())
         t += QStringLiteral("<Filtro>") + tag(QStringLiteral("CampoFiltro"), filtroCampo)
              + tag(QStringLiteral("ValoreContenuto"), filtroValore) + QStringLiteral("</Filtro>");
+    if (!titolo.isEmpty())
+        t += tag(QStringLiteral("Titolo"), titolo);
     t += QStringLiteral("</KVTForm>");
     return db::encode(t);
 }

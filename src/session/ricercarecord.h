@@ -47,6 +47,7 @@ struct TRichiesta {
     QString posizionaValore;             //   whose column posizionaCampo holds this value
     QString filtroCampo;                 // <Filtro> when not empty: only rows whose column
     QString filtroValore;                //   filtroCampo holds this value
+    QString titolo;                      // <Titolo> when not empty: what the window searches
 
     // The tags in their order, no blanks between them, values as they are.
     QByteArray Testo() const;

@@ -20,6 +20,11 @@ QString TCaricamentoMerce::RispostaCaricaDiNuovo() { return QStringLiteral("Cari
 QString TCaricamentoMerce::RispostaSoloStorico() { return QStringLiteral("Solo storico"); }
 QString TCaricamentoMerce::RispostaAnnulla() { return QStringLiteral("Annulla"); }
 
+QString TCaricamentoMerce::RigaDocumentoCaricato(const QString &serdoc)
+{
+    return QStringLiteral("Documento caricato: ") + serdoc;
+}
+
 TCaricamentoMerce::TEsito TCaricamentoMerce::Esegui(TFTPSpeedCaricoMerce *ftpCarico, const QString &nomeFile)
 {
     if (nomeFile.isEmpty()) {
@@ -106,7 +111,10 @@ TCaricamentoMerce::TEsito TCaricamentoMerce::Esegui(TFTPSpeedCaricoMerce *ftpCar
         return TEsito::Fallito;
     }
 
-    return storicizza(carico, QStringLiteral("Caricamento completato"), TEsito::Caricato);
+    // The document created is named where the load is said complete, as `spediz` prints it.
+    return storicizza(carico,
+                      QStringLiteral("Caricamento completato\n") + RigaDocumentoCaricato(carico.SerDoc),
+                      TEsito::Caricato);
 }
 
 TCaricamentoMerce::TEsito TCaricamentoMerce::storicizza(TSpeedCaricoMerce &carico, const QString &completato,

@@ -37,6 +37,8 @@ public:
     static QString RispostaCaricaDiNuovo();  // "Carica lo stesso"
     static QString RispostaSoloStorico();    // "Solo storico"
     static QString RispostaAnnulla();        // "Annulla"
+    // "Documento caricato: " + SERDOC, the line that names the document a load created.
+    static QString RigaDocumentoCaricato(const QString &serdoc);
 
     // `finestra` is the parent of the messages (none on the command line).
     TCaricamentoMerce(QObject *owner, TDataModuleSpediz *dataModule, TInterazioneUtente &utente,

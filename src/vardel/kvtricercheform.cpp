@@ -93,7 +93,7 @@ TKVTRicercheForm::TKVTRicercheForm(const ricerca::TRichiesta &richiesta, db::Tra
         if (!c.isEmpty() && !m_colonne.contains(c))
             m_colonne << c;
 
-    setWindowTitle(QStringLiteral("Ricerca in ") + richiesta.tabella);
+    setWindowTitle(richiesta.titolo.isEmpty() ? QStringLiteral("Ricerca in ") + richiesta.tabella : richiesta.titolo);
     auto *layout = new QVBoxLayout(this);
     auto *caselle = new QFormLayout;
     for (const ricerca::TCampoRicerca &c : richiesta.campiRicerca) {

@@ -66,6 +66,7 @@ ricerca::TRichiesta LeggiRichiesta(const QString &testo)
     const QString filtro = testoTag(QStringLiteral("Filtro"));
     r.filtroCampo = contenuto(filtro, QStringLiteral("CampoFiltro"), 0, filtro.size()).value_or(QString()).trimmed();
     r.filtroValore = contenuto(filtro, QStringLiteral("ValoreContenuto"), 0, filtro.size()).value_or(QString());
+    r.titolo = testoTag(QStringLiteral("Titolo")).trimmed();
 
     if (r.tabella.isEmpty())
         throw ERichiestaNonValida(QStringLiteral("Richiesta di ricerca non valida: manca la tabella"));

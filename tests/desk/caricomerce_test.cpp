@@ -226,7 +226,7 @@ TEST_F(ConfermaCaricoTest, TheSupplierSearchFillsTheChosenCodeOrWarnsWithoutItsL
     ASSERT_TRUE(QFile::link(destinazione, libreria));
 
     // The search window opens with the focus on the code; the user picks the second supplier.
-    QString focoIniziale;
+    QString focoIniziale, titolo;
     QTimer utente;
     QObject::connect(&utente, &QTimer::timeout, [&] {
         QWidget *finestra = QApplication::activeModalWidget();
@@ -241,6 +241,7 @@ TEST_F(ConfermaCaricoTest, TheSupplierSearchFillsTheChosenCodeOrWarnsWithoutItsL
             return;
         }
         focoIniziale = finestra->focusWidget() ? finestra->focusWidget()->objectName() : QString();
+        titolo = finestra->windowTitle();
         codice->clear();
         QTest::keyClicks(codice, q("F02"));
         QTest::keyClick(codice, Qt::Key_Return);
@@ -248,6 +249,7 @@ TEST_F(ConfermaCaricoTest, TheSupplierSearchFillsTheChosenCodeOrWarnsWithoutItsL
     utente.start(20);
     form.ButtonRicercaFornitore->click();
     EXPECT_EQ(focoIniziale, q("Ricerca_CODICE"));
+    EXPECT_EQ(titolo, q("Ricerca fornitori"));
     EXPECT_EQ(form.EditCodiceFornitore->text(), q("F02"));
     EXPECT_EQ(interazione.Testi().size(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.MemoRagSocFornitore->toPlainText() == q("Tessitura di prova"); }));
@@ -361,8 +363,10 @@ TEST_F(DeskCaricoTest, CaricaMerceLoadsTheSelectedFileAfterTheConfirmationAndRef
     EXPECT_EQ(lista(), QStringList{q("carico.csv")});
 
     rispondiConferma(q("F01"));
-    desk->CaricaDDT_ButtonCarica->click();
-    EXPECT_EQ(interazione.Testi(), QStringList{q("Caricamento completato")});
+    desk->CaricaDDT_ButtonCarica->setFocus();
+    QTest::keyClick(desk->CaricaDDT_ButtonCarica, Qt::Key_Space);
+    EXPECT_EQ(interazione.Testi(),
+              QStringList{q("Caricamento completato\nDocumento caricato: ") + inst.queryCompany(q("SELECT SERDOC FROM DDTCAR"))});
     EXPECT_EQ(inst.queryCompany(q("SELECT CODICEFORNITORE || '|' || NDOCUMENTO FROM DDTCAR")), q("F01|B-778"));
     EXPECT_TRUE(lista().isEmpty());
     EXPECT_EQ(desk->Banda_LabelTot2->text(), q("0"));

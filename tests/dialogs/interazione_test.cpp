@@ -27,7 +27,7 @@ TEST(InterazioneScriptata, RegistraITestiERispondeInOrdine)
     EXPECT_TRUE(s.ConfermaPassword(nullptr, QStringLiteral("Continuare?"), [] { return QString(); }));
     EXPECT_EQ(s.SelezionaDirectory(nullptr, QStringLiteral("Selezione percorso"), QString()),
               std::optional<QString>(QStringLiteral("/dati/sto")));
-    EXPECT_EQ(s.ApriFile(nullptr, QStringLiteral("Selezione file testate DDT")), std::nullopt);
+    EXPECT_EQ(s.ApriFile(nullptr, QStringLiteral("Selezione file testate DDT"), {}, {}), std::nullopt);
     EXPECT_FALSE(s.Riepilogo(nullptr, QStringLiteral("Esito verifica"), {QStringLiteral("x")}, false));
     s.Errore(nullptr, QStringLiteral("e"));
     s.Informazione(nullptr, QStringLiteral("i"));

@@ -122,7 +122,7 @@ TEST_F(ExpDatiCarTest, OrderFileWithDeclaredValue)
     EXPECT_EQ(utente.Voci()[0].titolo, QStringLiteral("Salvataggio file export"));
     EXPECT_EQ(utente.Voci()[0].testo, QStringLiteral("2026_12_11_16_35.csv"));
     EXPECT_EQ(utente.Voci()[1].tipo, TipoInterazione::Informazione);
-    EXPECT_EQ(utente.Voci()[1].testo, QStringLiteral("Esportazione completata\n\n"
+    EXPECT_EQ(utente.Voci()[1].testo, QStringLiteral("Esportazione completata\n") + QDir::toNativeSeparators(cartella.file(QStringLiteral("arrivi.csv"))) + QStringLiteral("\n\n"
                                                      "Caratteri \";\" o a capo sostituiti con uno spazio in 1 pezzi:\n"
                                                      "ZZ-0001 (Descrizione)"));
     EXPECT_FALSE(QFile::exists(cartella.file(QStringLiteral("arrivi.txt"))));
@@ -290,10 +290,11 @@ TEST_F(ExpDatiCarTest, OrderSearchRequest)
                          "<SituazioneKVTGrid>11</SituazioneKVTGrid><CampiRic>"
                          "<CampoRic><Nome>ID</Nome><Etichetta>ID</Etichetta></CampoRic>"
                          "<CampoRic><Nome>DATADOCUMENTO</Nome><Etichetta>Data</Etichetta></CampoRic>"
-                         "<CampoRic><Nome>NDOCUMENTO</Nome><Etichetta>Numero</Etichetta></CampoRic></CampiRic>"
+                         "<CampoRic><Nome>NDOCUMENTO</Nome><Etichetta>Numero</Etichetta></CampoRic>"
+                         "<CampoRic><Nome>CODICEFORNITORE</Nome><Etichetta>Fornitore</Etichetta></CampoRic></CampiRic>"
                          "<FocusIniziale>ID</FocusIniziale><CampiRitorno><CampoRitorno>DATADOCUMENTO</CampoRitorno>"
                          "<CampoRitorno>NDOCUMENTO</CampoRitorno></CampiRitorno><Filtro><CampoFiltro>LINEA</CampoFiltro>"
-                         "<ValoreContenuto>OF</ValoreContenuto></Filtro></KVTForm>"));
+                         "<ValoreContenuto>OF</ValoreContenuto></Filtro><Titolo>Ricerca ordini fornitore</Titolo></KVTForm>"));
 }
 
 } // namespace

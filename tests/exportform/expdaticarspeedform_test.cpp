@@ -94,11 +94,15 @@ TEST_F(ExpDatiCarFormTest, OrderSearchFillsDateAndNumber)
     form->OrdFor_ComboLineaDoc->setCurrentText(QStringLiteral("OF"));
     // The search window of the record-search library: order 2 of line OF is typed and chosen.
     auto *timer = new QTimer(form.get());
-    QObject::connect(timer, &QTimer::timeout, [timer] {
+    QString titolo;
+    bool conFornitore = false;
+    QObject::connect(timer, &QTimer::timeout, [timer, &titolo, &conFornitore] {
         QWidget *finestra = QApplication::activeModalWidget();
         if (!finestra || !finestra->isVisible())
             return;
         timer->stop();
+        titolo = finestra->windowTitle();
+        conFornitore = finestra->findChild<QLineEdit *>(QStringLiteral("Ricerca_CODICEFORNITORE")) != nullptr;
         auto *id = finestra->findChild<QLineEdit *>(QStringLiteral("Ricerca_ID"));
         QTest::keyClicks(id, QStringLiteral("2"));
         QTest::keyClick(id, Qt::Key_Return);
@@ -108,6 +112,9 @@ TEST_F(ExpDatiCarFormTest, OrderSearchFillsDateAndNumber)
     EXPECT_EQ(form->OrdFor_EditDataDoc->text(), QStringLiteral("10/11/2026"));
     EXPECT_EQ(form->OrdFor_EditNumDoc->text(), QStringLiteral("52"));
     EXPECT_EQ(utente.Testi().size(), 1);
+    // Titled with what it searches, the supplier beside date and number.
+    EXPECT_EQ(titolo, QStringLiteral("Ricerca ordini fornitore"));
+    EXPECT_TRUE(conFornitore);
 }
 
 TEST_F(ExpDatiCarFormTest, EsportaExportsTheChosenOrder)
@@ -122,7 +129,9 @@ TEST_F(ExpDatiCarFormTest, EsportaExportsTheChosenOrder)
     utente.RispondiPercorso(cartella.file(QStringLiteral("arrivi.csv")));
     QTest::mouseClick(form->ButtonEsporta, Qt::LeftButton);
 
-    EXPECT_EQ(utente.Testi(TipoInterazione::Informazione), QStringList{QStringLiteral("Esportazione completata")});
+    EXPECT_EQ(utente.Testi(TipoInterazione::Informazione),
+              QStringList{QStringLiteral("Esportazione completata\n")
+                          + QDir::toNativeSeparators(cartella.file(QStringLiteral("arrivi.csv")))});
     QFile f(cartella.file(QStringLiteral("arrivi.csv")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> righe = f.readAll().split('\n');

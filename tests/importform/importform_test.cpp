@@ -101,6 +101,7 @@ private:
 
 TEST_F(ImportFormTest, APlainFileImportWindowImportsTheFiveFilesOfItsBoxes)
 {
+    parametro(q("SPEDIZ_DIR_STO_FILE"), cartella.path());
     for (const char *valore : {"", "0", "si"}) {
         SCOPED_TRACE(valore);
         parametro(q("SPEDIZ_UTILIZZO_FTP"), q(valore));
@@ -113,13 +114,16 @@ TEST_F(ImportFormTest, APlainFileImportWindowImportsTheFiveFilesOfItsBoxes)
     EXPECT_EQ(form->windowTitle(), q("Import DDT Spedizioni - Utente: %1 - Ditta: %2").arg(inst.nomeUtente(), inst.ditta()));
     EXPECT_EQ(form->size(), QSize(800, 600));
 
-    // Each picker fills its own box; cancelling changes nothing.
+    // Each picker fills its own box; cancelling changes nothing. It starts in the storage folder
+    // of the sets and shows their files.
     utente.RispondiPercorso(q("/dati/a.csv"));
-    form->ButtonFileClienti->click();
+    form->ButtonFileClienti->setFocus();
+    QTest::keyClick(form->ButtonFileClienti, Qt::Key_Space);
     utente.AnnullaPercorso();
-    form->ButtonFileClienti->click();
+    QTest::keyClick(form->ButtonFileClienti, Qt::Key_Space);
     EXPECT_EQ(form->EditFileClienti->text(), q("/dati/a.csv"));
     EXPECT_EQ(utente.Voci().value(0).titolo, q("Selezione file clienti"));
+    EXPECT_EQ(utente.Voci().value(0).testo, cartella.path() + q("\nFile CSV (*.csv)"));
 
     db::Database database;
     database.open(inst.companyDb());
@@ -129,6 +133,7 @@ TEST_F(ImportFormTest, APlainFileImportWindowImportsTheFiveFilesOfItsBoxes)
     QList<QLineEdit *> edit{form->EditFileTestate, form->EditFileRighe, form->EditFileDatiSpediz,
                             form->EditFileClienti, form->EditFileAnaMag};
     for (int i = 0; i < 5; ++i) {
+        edit[i]->setFocus();
         edit[i]->clear();
         QTest::keyClicks(edit[i], set.Files()[size_t(i)]);
     }

@@ -157,6 +157,7 @@ void TCaricaDDTConfForm::ButtonRicercaFornitoreClick()
 {
     ricerca::TRichiesta richiesta;
     richiesta.tabella = QStringLiteral("FORNITO");
+    richiesta.titolo = QStringLiteral("Ricerca fornitori");
     richiesta.codiceProgetto = m_dataModule->CodiceProgetto;
     richiesta.situazioneForm = m_dataModule->Codice(TDataModuleSpediz::RicercaFornitore);
     richiesta.situazioneGriglia = m_dataModule->Codice(TDataModuleSpediz::GrigliaRicercaFornitore);

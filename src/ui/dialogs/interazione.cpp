@@ -102,9 +102,10 @@ std::optional<QString> TInterazioneQt::SelezionaDirectory(QWidget *parent, const
     return cartella;
 }
 
-std::optional<QString> TInterazioneQt::ApriFile(QWidget *parent, const QString &titolo)
+std::optional<QString> TInterazioneQt::ApriFile(QWidget *parent, const QString &titolo, const QString &cartella,
+                                                const QString &filtro)
 {
-    const QString percorso = QFileDialog::getOpenFileName(parent, titolo);
+    const QString percorso = QFileDialog::getOpenFileName(parent, titolo, cartella, filtro);
     if (percorso.isEmpty())
         return std::nullopt;
     return percorso;

@@ -21,7 +21,8 @@ public:
                    bool domanda) override;
     std::optional<QString> SelezionaDirectory(QWidget *parent, const QString &titolo,
                                               const QString &partenza) override;
-    std::optional<QString> ApriFile(QWidget *parent, const QString &titolo) override;
+    std::optional<QString> ApriFile(QWidget *parent, const QString &titolo, const QString &cartella,
+                                    const QString &filtro) override;
     std::optional<QString> SalvaFile(QWidget *parent, const QString &titolo,
                                      const QString &nomeProposto) override;
 };

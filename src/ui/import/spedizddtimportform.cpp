@@ -180,7 +180,9 @@ void TSpedizDDTImportForm::Inizializzazione()
 
 void TSpedizDDTImportForm::scegliFile(QLineEdit *edit, const QString &titolo)
 {
-    const auto percorso = InterazioneUtente().ApriFile(this, titolo);
+    // The sets arrive in the storage folder: the picker starts there, showing the set's files.
+    const QString cartella = Sessione() ? Sessione()->ValoreTabX(QLatin1String(parametri::SPEDIZ_DIR_STO_FILE)) : QString();
+    const auto percorso = InterazioneUtente().ApriFile(this, titolo, cartella, QStringLiteral("File CSV (*.csv)"));
     if (!percorso)
         return;
     edit->setText(*percorso);
