@@ -229,7 +229,7 @@ void TSpedizDDTImportForm::Segnalazioni_ButtonProponiAcqClick()
         return;
     for (QLineEdit *e : {EditFileTestate, EditFileRighe, EditFileDatiSpediz, EditFileClienti, EditFileAnaMag})
         e->clear();
-    std::optional<TSpeedSetSpedizFile> set;
+    std::optional<TSetSpediz> set;
     Interrompibile(this, [&] { set = Segnalazioni->Proponi(); });
     if (!set)
         return;
