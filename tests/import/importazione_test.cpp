@@ -623,7 +623,7 @@ TEST_F(ImportTest, FilesOfDifferentSetsAreImportedTogetherOnlyWhenTheUserSaysSo)
     set.FileRighe = insieme.scrivi(cartella.path(), q("2026_12_12_09_00_00")).FileRighe;
     EXPECT_EQ(importa(set, false), TEsito::TimbriDiversi);
     ASSERT_EQ(utente.Voci().size(), 1);
-    EXPECT_EQ(utente.Voci()[0].tipo, TipoInterazione::ConfermaAvviso);
+    EXPECT_EQ(utente.Voci()[0].tipo, TipoInterazione::ConfermaAvvisoNo);
     EXPECT_EQ(utente.Voci()[0].testo,
               q("I cinque file non sono dello stesso set (timbri diversi):\r"
                 "testate DDT: 2026_12_11_16_28_05\rrighe DDT: 2026_12_12_09_00_00\rdati spediz.: 2026_12_11_16_28_05\r"
@@ -643,7 +643,7 @@ TEST_F(ImportTest, FilesOfDifferentSetsAreImportedTogetherOnlyWhenTheUserSaysSo)
     ASSERT_TRUE(QFile::rename(rinominato.FileRighe, righe));
     rinominato.FileRighe = righe;
     EXPECT_EQ(importa(rinominato), TEsito::Interrotta);  // the document is in the company now
-    EXPECT_EQ(utente.Testi(TipoInterazione::ConfermaAvviso), QStringList());
+    EXPECT_EQ(utente.Testi(TipoInterazione::ConfermaAvvisoNo), QStringList());
 }
 
 // How a field becomes a column's value, and the positions D and A taken from the headers.

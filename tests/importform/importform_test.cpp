@@ -174,7 +174,7 @@ TEST_F(ImportFormTest, TheTestateFileBringsItsSetAndAMixAsksFirst)
     utente.RispondiConferma(false);
     QTest::keyClick(form->EditFileClienti, Qt::Key_Return);
     ASSERT_EQ(utente.Voci().size(), 1);
-    EXPECT_EQ(utente.Voci()[0].tipo, TipoInterazione::ConfermaAvviso);
+    EXPECT_EQ(utente.Voci()[0].tipo, TipoInterazione::ConfermaAvvisoNo);
     EXPECT_TRUE(utente.Voci()[0].testo.startsWith(q("I cinque file non sono dello stesso set (timbri diversi):\r"
                                                      "testate DDT: 2026_12_02_08_00_00\r")))
         << utente.Voci()[0].testo.toStdString();
@@ -249,7 +249,7 @@ TEST_F(ImportFormTest, AConnectionThatFailsAtOpeningLeavesTheGroupHidden)
     utente.RispondiConferma(false);
     form->Segnalazioni_ButtonCercaFiles->click();
     EXPECT_EQ(utente.Testi(), QStringList{q("Connessione FTP non attiva: provare ad attivarla ora?")});
-    EXPECT_EQ(utente.Voci().value(0).tipo, TipoInterazione::ConfermaAvviso);
+    EXPECT_EQ(utente.Voci().value(0).tipo, TipoInterazione::ConfermaAvvisoNo);
     parametro(q("SPEDIZ_FTP_SERVER"), q("%1:%2").arg(ftp.host()).arg(ftp.port()));
     utente.Azzera();
     utente.RispondiConferma(true);
