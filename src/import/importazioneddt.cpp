@@ -1286,9 +1286,20 @@ void TImportazioneDDT::scriviAnaMag(TCorsa &c)
     db::Statement z(c.transazione, q(kSqlZ));
     db::Statement y(c.transazione, q(kSqlY));
     TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::AnaMag).acquisizione, c.conteggio(TRuoloFileSet::AnaMag));
+    // The set lists an article once per document line: a record the same, byte for byte, as the
+    // last one written for its ID would write the same row again (and find its classifications
+    // and size written), so it is counted and not sent.
+    QHash<qint64, QByteArray> scritti;
     f.Riavvolgi();
     while (f.ProssimoRecord()) {
         passo.Avanza();
+        // Checked in pass 4: the ID is an integer.
+        const qint64 id = intero(f.Campo(1)).value_or(0);
+        if (const auto ultimo = scritti.constFind(id); ultimo != scritti.cend() && *ultimo == f.Riga()) {
+            ++m_contatori.AnaMag;
+            continue;
+        }
+        scritti.insert(id, f.Riga());
         lega(c, anamag, TRuoloFileSet::AnaMag, f);
         esegui(c, anamag, TRuoloFileSet::AnaMag, QString(), "ANAMAG");
         ++m_contatori.AnaMag;

@@ -249,7 +249,7 @@ TEST_F(ImportFormTest, AConnectionThatFailsAtOpeningLeavesTheGroupHidden)
     utente.RispondiConferma(false);
     form->Segnalazioni_ButtonCercaFiles->click();
     EXPECT_EQ(utente.Testi(), QStringList{q("Connessione FTP non attiva: provare ad attivarla ora?")});
-    EXPECT_EQ(utente.Voci().value(0).tipo, TipoInterazione::ConfermaAvvisoNo);
+    EXPECT_EQ(utente.Voci().value(0).tipo, TipoInterazione::ConfermaAvviso);
     parametro(q("SPEDIZ_FTP_SERVER"), q("%1:%2").arg(ftp.host()).arg(ftp.port()));
     utente.Azzera();
     utente.RispondiConferma(true);
