@@ -889,8 +889,12 @@ void TImportazioneDDT::verificaRighe(TCorsa &c)
             // The article must come with the set or be known to the company: looked up
             // after pass 4, which reads the set's articles.
             const QByteArray articolo = c.campoArticolo ? f.Campo(c.campoArticolo) : QByteArray();
-            if (!articolo.isEmpty())
-                c.articoliRighe.insert({chiave(articolo), chiave(c.campoEstensione ? f.Campo(c.campoEstensione) : QByteArray())}, r);
+            if (!articolo.isEmpty()) {
+                const auto identita =
+                    std::make_pair(chiave(articolo), chiave(c.campoEstensione ? f.Campo(c.campoEstensione) : QByteArray()));
+                if (!c.articoliRighe.contains(identita))
+                    c.articoliRighe.insert(identita, r);  // the first line that names it
+            }
         }
     } catch (const EErrore &e) {
         verificaFallita(c, TRuoloFileSet::Righe, e);
