@@ -1,4 +1,5 @@
 #include "dhl/inviaspedizdhl.h"
+#include "session/cartelle.h"
 
 #include "db/valuetext.h"
 #include "dhl/documentispedizdhl.h"
@@ -74,8 +75,8 @@ bool TInviaSpedizDHL::VerificaDirectory(const QString &directory, bool crea)
 {
     if (QFileInfo(directory).isDir())
         return true;
-    if (crea && !QDir().mkpath(directory))
-        throw ESpediz(QStringLiteral("Fallita creazione directory ") + tra(QDir::toNativeSeparators(directory)));
+    if (crea)
+        CreaCartella(directory);
     return false;
 }
 

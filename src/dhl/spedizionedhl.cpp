@@ -174,8 +174,8 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDDT &filtro)
             try {
                 registrato.SegnaInviato();
             } catch (const EErrore &e) {
-                return Fallita<TEsito>(QStringLiteral("Aggiornamento status DDT fallito:\n") + e.Messaggio()
-                                       + QStringLiteral("\nAttenzione: il file risulta comunque inviato"));
+                return StatusNonAggiornato<TEsito>(e.Messaggio(),
+                                                   QStringLiteral("Attenzione: il file risulta comunque inviato"));
             }
         }
     } catch (const EInterruzione &) {

@@ -1,4 +1,5 @@
 #include "import/segnalazioni.h"
+#include "session/cartelle.h"
 
 #include "session/avanzamento.h"
 #include "session/errore.h"
@@ -125,8 +126,7 @@ TSetSpediz TSegnalazioni::ProponiSet()
 {
     const QDate oggi = Oggi ? Oggi() : QDate::currentDate();
     const QString cartella = QDir(DirectoryStorico()).filePath(oggi.toString(QStringLiteral("yyyy/MM"))) + u'/';
-    if (!QDir().mkpath(cartella))
-        throw ESpediz(QStringLiteral("Fallita creazione directory \"%1\"").arg(QDir::toNativeSeparators(cartella)));
+    CreaCartella(cartella);
     TSetSpediz set;
     FTPSpedizDDT->ScaricaSet(PrimoSet, cartella, set);
     // Once in the history the set no longer waits, whether it is then imported or not.

@@ -486,7 +486,7 @@ void TInvioRegistrato::SegnaInviato()
     try {
         chiudi(*m_blocco, m_id, m_valori.Testo(StatusInviato));
     } catch (const db::Error &e) {
-        throw ESpediz(QStringLiteral("Fallito aggiornamento status DDT\r") + e.Messaggio());
+        sessioneddt::StatusNonAggiornato(e);
     }
 }
 

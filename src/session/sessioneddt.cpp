@@ -215,8 +215,13 @@ void AssegnaStatus(const TFiltroSpediz &filtro, const QString &status, db::Trans
         s.bind("STATUS", status.isEmpty() ? db::Value{} : db::Value(db::encode(status)));
         s.execute();
     } catch (const db::Error &e) {
-        throw ESpediz(QStringLiteral("Fallito aggiornamento status DDT\r") + e.Messaggio());
+        StatusNonAggiornato(e);
     }
+}
+
+void StatusNonAggiornato(const EErrore &e)
+{
+    throw ESpediz(QStringLiteral("Fallito aggiornamento status DDT\r") + e.Messaggio());
 }
 
 void AssegnaStatusDDT(TFiltroSpediz &filtro, const TValoriStatus &valori, int tipo, db::Transaction *transazione)

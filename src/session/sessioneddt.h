@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+class EErrore;
+
 class TFiltroSpediz;
 namespace db {
 class Transaction;
@@ -93,5 +95,9 @@ void AssegnaStatus(const TFiltroSpediz &filtro, const QString &status, db::Trans
 // (transazione null) in one of its own, committed, rolled back on any failure.
 // Raises "Status non assegnabile" for a kind outside 3..6, before anything is written.
 void AssegnaStatusDDT(TFiltroSpediz &filtro, const TValoriStatus &valori, int tipo, db::Transaction *transazione);
+
+// The failure of the writing of the documents' status: "Fallito aggiornamento status DDT" + CR +
+// the database's text.
+[[noreturn]] void StatusNonAggiornato(const EErrore &e);
 
 } // namespace sessioneddt

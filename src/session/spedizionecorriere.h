@@ -26,6 +26,14 @@ protected:
         return TEsitoSpedizione::Fallita;
     }
 
+    // The documents' status could not be written after the delivery: the send ends as failed,
+    // saying so with the carrier's own closing line (what was delivered all the same).
+    template <class TEsitoSpedizione>
+    TEsitoSpedizione StatusNonAggiornato(const QString &messaggio, const QString &comunque)
+    {
+        return Fallita<TEsitoSpedizione>(QStringLiteral("Aggiornamento status DDT fallito:\n") + messaggio + u'\n' + comunque);
+    }
+
     TInterazioneUtente &m_utente;
     TAvanzamento &m_avanzamento;
     QWidget *m_finestra;

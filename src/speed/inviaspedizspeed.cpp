@@ -1,4 +1,5 @@
 #include "speed/inviaspedizspeed.h"
+#include "session/cartelle.h"
 #include "session/parametrimodulo.h"
 
 #include "db/database.h"
@@ -171,9 +172,7 @@ void TInviaSpedizSpeed::Esporta(const TFiltroSpedizDDTSpeed &filtro, TAvanzament
         }
 
         const QString cartella = cartellaDelMese(Orologio().date());
-        if (!QDir().mkpath(cartella))
-            throw ESpediz(QStringLiteral("Fallita creazione directory \"%1\"")
-                              .arg(QDir::toNativeSeparators(cartella + u'/')));
+        CreaCartella(cartella + u'/');
 
         const QDateTime istanteSet = Orologio();
         TScrittoreSetSpediz scrittore(cartella);

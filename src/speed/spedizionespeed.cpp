@@ -187,8 +187,7 @@ TSpedizioneSpeed::TEsito TSpedizioneSpeed::Esegui(TFiltroSpedizDDTSpeed &filtro)
             try {
                 invio.SegnaInviato();
             } catch (const EErrore &e) {
-                return Fallita<TEsito>(QStringLiteral("Aggiornamento status DDT fallito:\n") + e.Messaggio()
-                                       + QStringLiteral("\nIl file risulta comunque esportato"));
+                return StatusNonAggiornato<TEsito>(e.Messaggio(), QStringLiteral("Il file risulta comunque esportato"));
             }
         }
     } catch (const EInterruzione &) {

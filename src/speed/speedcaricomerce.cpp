@@ -1,4 +1,5 @@
 #include "speed/speedcaricomerce.h"
+#include "session/cartelle.h"
 #include "base/errorefile.h"
 
 #include "base/citazione.h"
@@ -433,8 +434,7 @@ void TSpeedCaricoMerce::StoricizzaFile()
     const QDate oggi = Oggi();
     const QString cartella = QDir::toNativeSeparators(conSeparatore(DirectoryStorico()) + oggi.toString(QStringLiteral("yyyy"))
                                                       + u'/' + oggi.toString(QStringLiteral("MM")) + u'/');
-    if (!QDir().mkpath(cartella))
-        throw ESpediz(QStringLiteral("Fallita creazione directory ") + virgolette(cartella));
+    CreaCartella(cartella);
 
     // Copied under a temporary name first, so that a failed copy never costs the history an
     // older file of the same name; the temporary copy goes only once the history holds the file.
