@@ -113,6 +113,30 @@ TEST_F(ImportaCliTest, ImportsASetNamedByItsFilesOrByFolderAndStamp)
         << e.err.toStdString();
 }
 
+// Two workstations import the same set at the same moment: the set is there once. The import
+// that comes second either finds the documents already there or meets the first one's rows at
+// its writing; it stops, and its transaction leaves nothing.
+TEST_F(ImportaCliTest, TwoImportsOfOneSetAtOnceWriteItOnce)
+{
+    for (int i = 2; i <= 300; ++i)
+        insieme->aggiungi(TRuoloFileSet::Testate, {{"ID", QByteArray::number(100 + i)}, {"LINEA", "L1"},
+                                                   {"NDOCUMENTO", QByteArray::number(i)}, {"DATADOCUMENTO", "10/12/2026"}});
+    insieme->scrivi(cartella.path(), QLatin1String(kTimbro));
+    QStringList argomenti{QStringLiteral("importa"), QStringLiteral("--set"), cartella.path(), QLatin1String(kTimbro),
+                          QStringLiteral("--si"), QStringLiteral("--utente"), QString::number(TestInstallation::kUtente)};
+    QProcess primo, secondo;
+    primo.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
+    secondo.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
+    ASSERT_TRUE(primo.waitForFinished(120000));
+    ASSERT_TRUE(secondo.waitForFinished(120000));
+    const QList<int> esiti{primo.exitCode(), secondo.exitCode()};
+    EXPECT_EQ(esiti.count(0), 1) << primo.readAllStandardError().constData() << secondo.readAllStandardError().constData();
+    EXPECT_EQ(esiti.count(1), 1);
+    EXPECT_EQ(documenti(), 300);
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM RIGHEDDT")), QStringLiteral("1"));
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM ANAMAG WHERE ID=7")), QStringLiteral("1"));
+}
+
 // On a terminal without --si the question is asked (Sì/No, default No); without a terminal the
 // answer stays No (the other tests). The terminal is a pseudo-terminal that `script` opens.
 TEST_F(ImportaCliTest, OnATerminalTheQuestionIsAsked)
