@@ -51,6 +51,16 @@ QStringList EseguiFiglio(const QStringList &argomenti)
     return Esegui(QCoreApplication::applicationFilePath(), argomenti).split(u' ');
 }
 
+void Riga(const QString &variante, int misura, double rapporto, qint64 piccoKb, double msPerDocumento)
+{
+    QString nome = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    if (!variante.isEmpty())
+        nome += u' ' + variante;
+    std::printf("= %s | %d | %.2f | %.1f | %.4f\n", qPrintable(nome), misura, rapporto, double(piccoKb) / 1024.0,
+                msPerDocumento);
+    std::fflush(stdout);
+}
+
 void ScritturaForzata(const QString &database, bool forzata)
 {
     Esegui(QStringLiteral("gfix"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-write"),

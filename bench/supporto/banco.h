@@ -20,6 +20,12 @@ QString Esegui(const QString &programma, const QStringList &argomenti);
 // starts in a fresh process; returns its output split at blanks.
 QStringList EseguiFiglio(const QStringList &argomenti);
 
+// One row of the table that scripts/bench gathers from every benchmark, printed on its own line:
+//   "= <benchmark>[ <variant>] | <size> | <ratio> | <peak MiB> | <ms per document>"
+// The benchmark is this program's name; the variant (for example "scrittura forzata") may be empty.
+// The peak is the sequence's own process (PiccoMemoriaKb of that process).
+void Riga(const QString &variante, int misura, double rapporto, qint64 piccoKb, double msPerDocumento);
+
 // Forced writes of a database file on or off.
 void ScritturaForzata(const QString &database, bool forzata);
 
