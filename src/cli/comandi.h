@@ -27,4 +27,7 @@ extern const char *const UsoEsportaArticoli;
 int Importa(const TArgomenti &argomenti);
 extern const char *const UsoImporta;
 
+int Registro(const TArgomenti &argomenti);
+extern const char *const UsoRegistro;
+
 } // namespace cli

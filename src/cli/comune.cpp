@@ -281,10 +281,7 @@ QString UsoEsiti()
         "  130  interrotto con SIGINT (Ctrl+C) o SIGTERM\n");
 }
 
-namespace {
-
-// "gg/mm/aaaa", or "gg/mm/aa" with the year of the date fields: below 50 in this century.
-QDate leggiData(const QString &testo, const QString &messaggio)
+QDate LeggiData(const QString &testo, const QString &messaggio)
 {
     QString completo = testo.trimmed();
     const QStringList parti = completo.split(u'/');
@@ -298,8 +295,6 @@ QDate leggiData(const QString &testo, const QString &messaggio)
     return letta->data;
 }
 
-} // namespace
-
 TFiltroRiga LeggiFiltroRiga(const TArgomenti &argomenti)
 {
     TFiltroRiga filtro;
@@ -310,9 +305,9 @@ TFiltroRiga LeggiFiltroRiga(const TArgomenti &argomenti)
             throw TErroreUso{QStringLiteral("status non valido: %1 (da 0 a 6)").arg(argomenti.Valore(QStringLiteral("status")))};
     }
     if (argomenti.Ha(QStringLiteral("dal")))
-        filtro.dal = leggiData(argomenti.Valore(QStringLiteral("dal")), QStringLiteral("Data inizio non valida"));
+        filtro.dal = LeggiData(argomenti.Valore(QStringLiteral("dal")), QStringLiteral("Data inizio non valida"));
     if (argomenti.Ha(QStringLiteral("al")))
-        filtro.al = leggiData(argomenti.Valore(QStringLiteral("al")), QStringLiteral("Data fine non valida"));
+        filtro.al = LeggiData(argomenti.Valore(QStringLiteral("al")), QStringLiteral("Data fine non valida"));
     if (filtro.dal.isValid() && filtro.al.isValid() && filtro.al < filtro.dal)
         throw TErroreUso{QStringLiteral("Periodo non valido")};
     filtro.linea = argomenti.Valore(QStringLiteral("linea"));

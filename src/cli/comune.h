@@ -96,6 +96,9 @@ QList<TOpzione> OpzioniFiltro();
 // period the desk refuses raise TErroreUso, the last two with the desk's message. A year of two
 // digits is read as the date fields read it: below 50 in this century, from 50 in the last.
 TFiltroRiga LeggiFiltroRiga(const TArgomenti &argomenti);
+// "gg/mm/aaaa", or "gg/mm/aa" with the year of the date fields; TErroreUso "<messaggio>: <testo>"
+// when it is no date.
+QDate LeggiData(const QString &testo, const QString &messaggio);
 // The desk's "&Interroga": the filter of either carrier takes the period, line and status
 // choice and fills its session, under the progress caption.
 template <class Filtro> void Interroga(Filtro &filtro, const TFiltroRiga &scelta, TAvanzamento &avanzamento)

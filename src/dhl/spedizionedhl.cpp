@@ -45,6 +45,9 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDDT &filtro)
     // Every step of the send uses the parameters as committed when it starts.
     TTabXForm *sessione = GetTabXForm();
     sessione->RileggiParametri();
+    m_voce = registro::TVoce{};
+    m_voce.tipo = registro::TTipo::InvioDHL;
+    m_voce.sessione = filtro.TimbroSessione();
     auto invio = std::make_unique<TInviaSpedizDHL>(nullptr, DataModule());
     if (PreparaInvio)
         PreparaInvio(*invio);
@@ -117,21 +120,22 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDDT &filtro)
     }
     // A send left in progress by a process that is gone is settled first, from what DHL's server
     // shows.
-    inviiincorso::SistemaSospesi(database, ValoriStatusDHL, conFtp ? &ftp->ClientFTP() : nullptr, m_utente,
-                                 m_finestra);
+    inviiincorso::SistemaSospesi(database, ValoriStatusDHL, conFtp ? &ftp->ClientFTP() : nullptr,
+                                 registro::Chi(*sessione), m_utente, m_finestra);
 
     // The documents are this send's, recorded and committed, until their status is written or
     // nothing of the file is left on the server: a second send of them, here or on another
     // workstation, now or after a crash, stops here instead of handing DHL the same shipments
     // twice. Nothing is uploaded before the claim.
-    inviiincorso::TInvioRegistrato registrato(database, ValoriStatusDHL);
+    inviiincorso::TInvioRegistrato registrato(database, ValoriStatusDHL, registro::Chi(*sessione));
     try {
         registrato.Prenota(filtro, filtro.FiltroStatus, filtro.NumeroDDT);
     } catch (const EErrore &e) {
         m_avanzamento.Nascondi();
-        m_utente.Avviso(m_finestra, e.Messaggio());
+        m_utente.Avviso(m_finestra, e.Messaggio() + Registra(registro::TEsito::Fallito, e.Messaggio()));
         return TEsito::Rifiutata;
     }
+    m_voce.invio = registrato.Id();
 
     // After a failure or a stop during the upload the account connects anew, so that the server
     // shows whether DHL has the file.
@@ -145,8 +149,11 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDDT &filtro)
     try {
         if (conFtp) {
             try {
-                registrato.RegistraFile(QFileInfo(invio->FileSpedizione).fileName(),
-                                        TFTPDHL::NomiServer(invio->FileSpedizione));
+                const QList<inviiincorso::TFileServer> nomi = TFTPDHL::NomiServer(invio->FileSpedizione);
+                registrato.RegistraFile(QFileInfo(invio->FileSpedizione).fileName(), nomi);
+                m_voce.timbro = registrato.Timbro();
+                for (const inviiincorso::TFileServer &f : nomi)
+                    m_voce.file << f.definitivo;
                 invio->Carica(*ftp, [&] { registrato.InConsegna(); });
             } catch (const EErrore &e) {
                 // The server decides, through a connection of its own: the file in wla/work means
@@ -181,9 +188,12 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDDT &filtro)
     } catch (const EInterruzione &) {
         // A stop settles the send as a failure does before it ends the command.
         m_avanzamento.Nascondi();
-        const QString riga = registrato.DopoInterruzione(riconnetti);
-        if (!riga.isEmpty())
-            m_utente.Avviso(m_finestra, riga);
+        const inviiincorso::TDopoGuasto dopo = registrato.DopoInterruzione(riconnetti);
+        QString nota;
+        if (!dopo.consegnato)
+            nota = Registra(registro::TEsito::Interrotto, EInterruzione::Messaggio() + (dopo.riga.isEmpty() ? QString() : u'\n' + dopo.riga));
+        if (!dopo.riga.isEmpty() || !nota.isEmpty())
+            m_utente.Avviso(m_finestra, (dopo.riga + nota).trimmed());
         throw;
     }
     m_avanzamento.Nascondi();

@@ -1,5 +1,6 @@
 #include "export/expdaticarspeed.h"
 #include "base/errorefile.h"
+#include "base/interruzione.h"
 
 #include "db/database.h"
 #include "db/textcodec.h"
@@ -275,7 +276,7 @@ TExpDatiCarSpeed::TEsito TExpDatiCarSpeed::Esegui(const TSceltaExpDatiCar &scelt
         transazione.start(GetTabXForm()->IBDatabase1, db::TransactionKind::Concurrency);
         attesi = controlla(scelta, transazione, &ordine);
     } catch (const EErrore &e) {
-        m_utente.Errore(m_finestra, ContestoErrore + e.Messaggio());
+        m_utente.Errore(m_finestra, ContestoErrore + e.Messaggio() + registra(registro::TEsito::Fallito, ContestoErrore + e.Messaggio(), {}));
         return TEsito::Fallita;
     }
     if (!attesi)
@@ -296,8 +297,15 @@ TExpDatiCarSpeed::TEsito TExpDatiCarSpeed::Esegui(const TSceltaExpDatiCar &scelt
         m_avanzamento.Nascondi();
         m_corretti.clear();
         m_pezzi = 0;
-        m_utente.Errore(m_finestra, ContestoErrore + e.Messaggio());
+        m_utente.Errore(m_finestra,
+                        ContestoErrore + e.Messaggio() + registra(registro::TEsito::Fallito, ContestoErrore + e.Messaggio(), percorso));
         return TEsito::Fallita;
+    } catch (const EInterruzione &) {
+        m_avanzamento.Nascondi();
+        const QString nota = registra(registro::TEsito::Interrotto, EInterruzione::Messaggio(), percorso);
+        if (!nota.isEmpty())
+            m_utente.Avviso(m_finestra, nota.trimmed());
+        throw;
     }
     m_avanzamento.Nascondi();
     m_file = percorso;
@@ -314,8 +322,23 @@ TExpDatiCarSpeed::TEsito TExpDatiCarSpeed::Esegui(const TSceltaExpDatiCar &scelt
             messaggio += QStringLiteral("\n... e altri %1")
                              .arg(valuetext::FormattaConteggio(m_corretti.size() - PezziCorrettiNelMessaggio));
     }
-    m_utente.Informazione(m_finestra, messaggio);
+    // The file is the work: its record follows it.
+    const QString nota = registra(registro::TEsito::Riuscito, messaggio, percorso);
+    m_utente.Informazione(m_finestra, messaggio + nota);
     return TEsito::Esportata;
+}
+
+QString TExpDatiCarSpeed::registra(registro::TEsito esito, const QString &messaggio, const QString &percorso)
+{
+    interruzione::TSospensione sospensione;
+    registro::TVoce voce;
+    voce.tipo = registro::TTipo::EsportazioneArticoli;
+    voce.esito = esito;
+    voce.messaggio = messaggio;
+    if (!percorso.isEmpty())
+        voce.file << QDir::toNativeSeparators(percorso);
+    const QString errore = registro::ScriviDopo(GetTabXForm()->IBDatabase1, registro::Chi(*GetTabXForm()), voce);
+    return errore.isEmpty() ? QString() : QStringLiteral("\nRegistro degli scambi non aggiornato: ") + errore;
 }
 
 void TExpDatiCarSpeed::scrivi(const TSceltaExpDatiCar &scelta, qint64 ordine, qint64 attesi, db::Transaction &t,

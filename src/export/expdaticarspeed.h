@@ -11,6 +11,7 @@
 // its line in the warehouse's reader, which knows no quoting: such characters are written as a
 // blank and the pieces concerned are listed when the export ends.
 #include "session/componentspediz.h"
+#include "session/registro.h"
 #include "session/ricercarecord.h"
 
 #include <QList>
@@ -83,6 +84,9 @@ public:
     static ricerca::TRichiesta RichiestaOrdine(const TDataModuleSpediz &dataModule, const QString &linea);
 
 private:
+    // Records the export's end in the journal; returns a line for the message when the journal
+    // could not be written.
+    QString registra(registro::TEsito esito, const QString &messaggio, const QString &percorso);
     std::optional<qint64> controlla(const TSceltaExpDatiCar &scelta, db::Transaction &t, qint64 *ordine);
     void scrivi(const TSceltaExpDatiCar &scelta, qint64 ordine, qint64 attesi, db::Transaction &t,
                 const QString &percorso);

@@ -1,6 +1,7 @@
 #include "import/importazioneddt.h"
 
 #include "base/citazione.h"
+#include "base/interruzione.h"
 #include "db/database.h"
 #include "db/textcodec.h"
 #include "db/valuetext.h"
@@ -12,6 +13,7 @@
 #include "session/tabxform.h"
 #include "scambioddt/lettoresetspediz.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <QHash>
@@ -536,6 +538,7 @@ TImportazioneDDT::TImportazioneDDT(QObject *owner, TDataModuleSpediz *dataModule
 
 void TImportazioneDDT::riga(const QString &testo)
 {
+    m_memo << testo;
     if (RigaRiepilogo)
         RigaRiepilogo(testo);
 }
@@ -543,6 +546,9 @@ void TImportazioneDDT::riga(const QString &testo)
 TImportazioneDDT::TEsito TImportazioneDDT::Esegui(const TSetSpediz &set)
 {
     m_contatori = {};
+    m_memo.clear();
+    m_set = set;
+    m_timbro.clear();
     if (AzzeraRiepilogo)
         AzzeraRiepilogo();
 
@@ -578,6 +584,8 @@ TImportazioneDDT::TEsito TImportazioneDDT::Esegui(const TSetSpediz &set)
                                   + QStringLiteral("\r\rAcquisire comunque questi file insieme?"),
                               TIconaDomanda::AvvisoNo))
         return TEsito::TimbriDiversi;
+    if (timbri.size() == 1)
+        m_timbro = *timbri.cbegin();
     GetTabXForm()->RileggiParametri();
 
     auto corsa = std::make_unique<TCorsa>();
@@ -632,12 +640,20 @@ TImportazioneDDT::TEsito TImportazioneDDT::Esegui(const TSetSpediz &set)
         scrivi(*corsa);
     } catch (const TStop &) {
         m_avanzamento.Nascondi();
-        m_utente.Errore(m_finestra, q(kInterrotta));
+        const QString nota = registra(registro::TEsito::Fallito, (m_memo + QStringList{q(kInterrotta)}).join(u'\n'));
+        m_utente.Errore(m_finestra, q(kInterrotta) + nota);
         return TEsito::Interrotta;
     } catch (const EErrore &e) {
         m_avanzamento.Nascondi();
-        m_utente.Errore(m_finestra, e.Messaggio());
+        m_utente.Errore(m_finestra, e.Messaggio() + registra(registro::TEsito::Fallito, e.Messaggio()));
         return TEsito::Fallita;
+    } catch (const EInterruzione &) {
+        // Rolled back: the stop is recorded, and ends the command.
+        m_avanzamento.Nascondi();
+        const QString nota = registra(registro::TEsito::Interrotto, EInterruzione::Messaggio());
+        if (!nota.isEmpty())
+            m_utente.Avviso(m_finestra, nota.trimmed());
+        throw;
     }
     corsa.reset();
     m_avanzamento.Nascondi();
@@ -1213,9 +1229,42 @@ void TImportazioneDDT::scrivi(TCorsa &c)
     fase(c, TRuoloFileSet::Clienti, true, m_contatori.Clienti);
     scriviAnaMag(c);
     alzaContatoreArticoli(c);
+    // The journal's record goes with the documents: both are there, or neither.
+    const QStringList righe = riepilogo();
+    registro::TVoce v = voce(registro::TEsito::Riuscito, righe.join(u'\n'));
+    v.ddt.reserve(size_t(c.idTestate.size()));
+    for (auto i = c.idTestate.cbegin(); i != c.idTestate.cend(); ++i)
+        v.ddt.push_back(i.key());
+    std::sort(v.ddt.begin(), v.ddt.end());
+    try {
+        registro::Scrivi(c.transazione, registro::Chi(*GetTabXForm()), v);
+    } catch (const db::Error &e) {
+        throw ESpediz(QStringLiteral("Errore durante la scrittura del registro degli scambi:\n") + e.Messaggio());
+    }
     c.transazione.commit();
     m_avanzamento.Nascondi();
-    riepilogo();
+    for (const QString &r : righe)
+        riga(r);
+}
+
+registro::TVoce TImportazioneDDT::voce(registro::TEsito esito, const QString &messaggio) const
+{
+    registro::TVoce v;
+    v.tipo = registro::TTipo::Importazione;
+    v.esito = esito;
+    v.messaggio = messaggio;
+    v.timbro = m_timbro;
+    for (const TFileImport &f : kFile)
+        v.file << QDir::toNativeSeparators(m_set.File(f.ruolo));
+    return v;
+}
+
+QString TImportazioneDDT::registra(registro::TEsito esito, const QString &messaggio)
+{
+    interruzione::TSospensione sospensione;
+    const QString errore =
+        registro::ScriviDopo(GetTabXForm()->IBDatabase1, registro::Chi(*GetTabXForm()), voce(esito, messaggio));
+    return errore.isEmpty() ? QString() : QStringLiteral("\nRegistro degli scambi non aggiornato: ") + errore;
 }
 
 // Phase 1: documents, and the codes they use.
@@ -1384,11 +1433,12 @@ void TImportazioneDDT::alzaContatoreArticoli(TCorsa &c)
 }
 
 // The summary of what the run wrote.
-void TImportazioneDDT::riepilogo()
+QStringList TImportazioneDDT::riepilogo() const
 {
+    QStringList righe;
     const TContatoriImport &n = m_contatori;
-    auto totale = [&](const QString &testo, int valore) { riga(testo + valuetext::FormattaConteggio(valore)); };
-    riga(QStringLiteral("Acqusizione completata"));
+    auto totale = [&](const QString &testo, int valore) { righe << testo + valuetext::FormattaConteggio(valore); };
+    righe << QStringLiteral("Acqusizione completata");
     totale(QStringLiteral("Totale record testate acquisite: "), n.Testate);
     totale(QStringLiteral("Totale record righe acquisite: "), n.Righe);
     totale(QStringLiteral("Totale record dati spediz. acquisiti: "), n.DatiSpediz);
@@ -1404,4 +1454,5 @@ void TImportazioneDDT::riepilogo()
     }
     totale(QStringLiteral("Totale record taglie operative acquisiti: "), n.TaglieAcquisiti);
     totale(QStringLiteral("Totale record taglie operative aggiornati: "), n.TaglieAggiornati);
+    return righe;
 }

@@ -12,6 +12,7 @@
 // compared with the table's column names first, so a set from a database whose tables list
 // their columns in another order stops instead of writing values into the wrong columns.
 #include "session/componentspediz.h"
+#include "session/registro.h"
 #include "scambioddt/setspediz.h"
 
 #include <QByteArray>
@@ -107,7 +108,12 @@ private:
     void fase(TCorsa &c, TRuoloFileSet ruolo, bool aggiorna, int &contatore);
     void scriviAnaMag(TCorsa &c);
     void alzaContatoreArticoli(TCorsa &c);
-    void riepilogo();
+    QStringList riepilogo() const;
+    // The journal's record of this run (the set's files and stamp), with its end.
+    registro::TVoce voce(registro::TEsito esito, const QString &messaggio) const;
+    // Records a run that wrote nothing, in a transaction of its own; returns a line for the
+    // message when the journal could not be written.
+    QString registra(registro::TEsito esito, const QString &messaggio);
     [[noreturn]] void fallita(TCorsa &c, TRuoloFileSet ruolo, const QString &dettaglio, const EErrore &e,
                               std::optional<QString> perche);
     void esegui(TCorsa &c, db::Statement &s, TRuoloFileSet ruolo, const QString &dettaglio, const char *tabella,
@@ -118,4 +124,7 @@ private:
     TAvanzamento &m_avanzamento;
     QWidget *m_finestra;
     TContatoriImport m_contatori;
+    QStringList m_memo;  // the lines of this run's memo
+    TSetSpediz m_set;    // this run's files
+    QString m_timbro;    // their stamp, when they share one
 };

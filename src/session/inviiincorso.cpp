@@ -7,6 +7,7 @@
 #include "session/componentspediz.h"
 #include "session/errore.h"
 #include "session/interazione.h"
+#include "session/registro.h"
 #include "session/sessioneddt.h"
 #include "session/tabellemodulo.h"
 #include "session/tabxform.h"
@@ -66,6 +67,7 @@ void assicuraTabelle(db::Database &database)
         for (const auto &o : kOggetti)
             tabellemodulo::CreaSeManca(database, QString::fromLatin1(o.nome), QString::fromLatin1(o.sql));
         tabellemodulo::CreaSeManca(database, QString::fromLatin1(kIndice), QString::fromLatin1(kSqlIndice), true);
+        registro::Prepara(database);
     } catch (const db::Error &e) {
         throw ESpediz(QStringLiteral("Impossibile preparare la registrazione degli invii:\r") + e.Messaggio());
     }
@@ -152,9 +154,12 @@ int documenti(db::Transaction &t, const QString &id)
 }
 
 // Closes the record in the transaction that holds its lock, marking its documents with
-// `status` first when given, and commits.
-void chiudi(db::Transaction &t, const QString &id, const QString &status)
+// `status` first when given, and the journal's record of the send's end with it, and commits.
+void chiudi(db::Transaction &t, const QString &id, const QString &status, const registro::TChi *chi = nullptr,
+            const registro::TVoce *voce = nullptr)
 {
+    if (voce)
+        registro::Scrivi(t, *chi, *voce);
     if (!status.isEmpty()) {
         db::Statement(t, QStringLiteral("MERGE INTO DDT A\n"
                                         "USING (SELECT IDDDT FROM SPEDIZ_INVII_DDT WHERE IDINVIO=:ID) C\n"
@@ -230,20 +235,54 @@ QString descrizione(const TRecord &r)
 const QString kAttesa = QStringLiteral("i suoi DDT restano bloccati fino alla verifica, che si ripete a ogni "
                                        "invio e a ogni collegamento al server");
 
+const QString kConsegnato = QStringLiteral(" rimasto in sospeso: risulta consegnato, %1 DDT segnati \"%2\"");
+const QString kLiberato =
+    QStringLiteral(" rimasto in sospeso: non risulta consegnato, nulla resta sul server; %1 DDT di nuovo da spedire");
+
+// The journal's record of a send's end. A send settled by its own process after a failure says
+// only that it was delivered: a failure that left nothing on the server is recorded by the send
+// with its own message.
+std::optional<registro::TVoce> voceChiusura(const TRecord &r, const TValoriStatus &valori, bool proprio,
+                                            bool consegnato, int documenti)
+{
+    if (proprio && !consegnato)
+        return std::nullopt;
+    registro::TVoce voce;
+    voce.tipo = registro::TipoInvio(valori);
+    voce.esito = consegnato ? registro::TEsito::Riuscito : registro::TEsito::Fallito;
+    voce.invio = r.id;
+    voce.timbro = r.timbro;
+    for (const TFileServer &f : r.files)
+        voce.file << f.definitivo;
+    const QString n = valuetext::FormattaConteggio(documenti);
+    if (proprio)
+        voce.messaggio = QStringLiteral("Il file risulta comunque consegnato: DDT segnati \"%1\"").arg(valori.Testo(StatusInviato));
+    else if (consegnato)
+        voce.messaggio = descrizione(r) + kConsegnato.arg(n, valori.Testo(StatusInviato));
+    else
+        voce.messaggio = descrizione(r) + kLiberato.arg(n);
+    return voce;
+}
+
 // Settles one record whose lock `t` holds: true when delivered (documents marked), false when
-// nothing of it is left on the server (documents free). Raises ESpediz when it cannot tell or
+// nothing of it is left on the server (documents free). The journal records the end (see
+// voceChiusura; `proprio`: the send of this process). Raises ESpediz when it cannot tell or
 // cannot remove; `t` is then still active.
 bool sistema(db::Database &database, db::Transaction &t, const TRecord &r, const TValoriStatus &valori,
-             net::FtpClient *client)
+             net::FtpClient *client, const registro::TChi &chi, bool proprio)
 {
+    const auto fine = [&](bool consegnato) {
+        const std::optional<registro::TVoce> voce = voceChiusura(r, valori, proprio, consegnato, documenti(t, r.id));
+        chiudi(t, r.id, consegnato ? valori.Testo(StatusInviato) : QString(), &chi, voce ? &*voce : nullptr);
+    };
     if (r.files.isEmpty() || r.fase == FasePrenotato) {
-        chiudi(t, r.id, QString());
+        fine(false);
         return false;
     }
     if (!client)
         throw ESpediz(QStringLiteral("collegamento FTP non attivo"));
     if (r.fase != FaseInRimozione && Consegnato(*client, r.files, r.fase == FaseInConsegna)) {
-        chiudi(t, r.id, valori.Testo(StatusInviato));
+        fine(true);
         return true;
     }
     // From here on, a file found missing never again means "taken by the carrier".
@@ -252,7 +291,7 @@ bool sistema(db::Database &database, db::Transaction &t, const TRecord &r, const
     const QStringList rimasti = Rimuovi(*client, r.files);
     if (!rimasti.isEmpty())
         throw ESpediz(QStringLiteral("Non è stato possibile rimuovere dal server: ") + rimasti.join(QStringLiteral(", ")));
-    chiudi(t, r.id, QString());
+    fine(false);
     return false;
 }
 
@@ -300,7 +339,8 @@ QStringList Rimuovi(net::FtpClient &client, const QList<TFileServer> &files)
     return rimasti;
 }
 
-TSistemazione SistemaSospesi(db::Database &database, const TValoriStatus &valori, net::FtpClient *client)
+TSistemazione SistemaSospesi(db::Database &database, const TValoriStatus &valori, net::FtpClient *client,
+                             const registro::TChi &chi)
 {
     assicuraTabelle(database);
     QList<TRecord> records;
@@ -325,17 +365,12 @@ TSistemazione SistemaSospesi(db::Database &database, const TValoriStatus &valori
             continue;  // settled by someone else meanwhile
         const int n = documenti(t, r->id);
         try {
-            if (sistema(database, t, *r, valori, client)) {
+            if (sistema(database, t, *r, valori, client, chi, false)) {
                 ++esito.consegnati;
-                esito.righe << descrizione(*r)
-                                   + QStringLiteral(" rimasto in sospeso: risulta consegnato, %1 DDT segnati \"%2\"")
-                                         .arg(valuetext::FormattaConteggio(n), valori.Testo(StatusInviato));
+                esito.righe << descrizione(*r) + kConsegnato.arg(valuetext::FormattaConteggio(n), valori.Testo(StatusInviato));
             } else {
                 ++esito.liberati;
-                esito.righe << descrizione(*r)
-                                   + QStringLiteral(" rimasto in sospeso: non risulta consegnato, nulla resta sul "
-                                                    "server; %1 DDT di nuovo da spedire")
-                                         .arg(valuetext::FormattaConteggio(n));
+                esito.righe << descrizione(*r) + kLiberato.arg(valuetext::FormattaConteggio(n));
             }
         } catch (const EErrore &e) {
             ++esito.sospesi;
@@ -348,11 +383,11 @@ TSistemazione SistemaSospesi(db::Database &database, const TValoriStatus &valori
 }
 
 TSistemazione SistemaSospesi(db::Database &database, const TValoriStatus &valori, net::FtpClient *client,
-                             TInterazioneUtente &utente, QWidget *finestra)
+                             const registro::TChi &chi, TInterazioneUtente &utente, QWidget *finestra)
 {
     TSistemazione esito;
     try {
-        esito = SistemaSospesi(database, valori, client);
+        esito = SistemaSospesi(database, valori, client, chi);
     } catch (const ESpediz &e) {
         utente.Avviso(finestra, e.Messaggio());
         return esito;
@@ -368,8 +403,8 @@ TSistemazione SistemaSospesi(db::Database &database, const TValoriStatus &valori
 
 // ---- TInvioRegistrato ----
 
-TInvioRegistrato::TInvioRegistrato(db::Database &database, const TValoriStatus &valori)
-    : m_database(database), m_valori(valori)
+TInvioRegistrato::TInvioRegistrato(db::Database &database, const TValoriStatus &valori, const registro::TChi &chi)
+    : m_database(database), m_valori(valori), m_chi(chi)
 {
 }
 
@@ -457,6 +492,7 @@ void TInvioRegistrato::Prenota(const TFiltroSpediz &filtro, int filtroStatus, in
 void TInvioRegistrato::RegistraFile(const QString &timbro, const QList<TFileServer> &files)
 {
     m_timbro = timbro;
+    m_files = files;
     try {
         db::Transaction t(m_database, db::TransactionKind::ReadCommitted);
         db::Statement(t, QStringLiteral("UPDATE SPEDIZ_INVII SET FASE=:FASE, TIMBRO=:TIMBRO, FILE_SERVER=:FILE "
@@ -483,8 +519,15 @@ void TInvioRegistrato::InConsegna()
 
 void TInvioRegistrato::SegnaInviato()
 {
+    registro::TVoce voce;
+    voce.tipo = registro::TipoInvio(m_valori);
+    voce.invio = m_id;
+    voce.timbro = m_timbro;
+    for (const TFileServer &f : m_files)
+        voce.file << f.definitivo;
+    voce.messaggio = QStringLiteral("Spedizione effettuata: DDT segnati \"%1\"").arg(m_valori.Testo(StatusInviato));
     try {
-        chiudi(*m_blocco, m_id, m_valori.Testo(StatusInviato));
+        chiudi(*m_blocco, m_id, m_valori.Testo(StatusInviato), &m_chi, &voce);
     } catch (const db::Error &e) {
         sessioneddt::StatusNonAggiornato(e);
     }
@@ -505,7 +548,7 @@ bool TInvioRegistrato::Verifica(net::FtpClient &client)
         const std::optional<TRecord> r = record(*m_blocco, m_id);
         if (!r)
             throw ESpediz(QStringLiteral("registrazione dell'invio non trovata"));
-        return sistema(m_database, *m_blocco, *r, m_valori, &client);
+        return sistema(m_database, *m_blocco, *r, m_valori, &client, m_chi, true);
     } catch (const db::Error &e) {
         throw ESpediz(e.Messaggio());
     }
@@ -529,7 +572,7 @@ TDopoGuasto TInvioRegistrato::VerificaDopoGuasto(const std::function<net::FtpCli
     return esito;
 }
 
-QString TInvioRegistrato::DopoInterruzione(const std::function<net::FtpClient &()> &riconnetti)
+TDopoGuasto TInvioRegistrato::DopoInterruzione(const std::function<net::FtpClient &()> &riconnetti)
 {
     if (!Aperto())
         return {};
@@ -537,7 +580,7 @@ QString TInvioRegistrato::DopoInterruzione(const std::function<net::FtpClient &(
         Rilascia();
         return {};
     }
-    return VerificaDopoGuasto(riconnetti).riga;
+    return VerificaDopoGuasto(riconnetti);
 }
 
 } // namespace inviiincorso

@@ -19,6 +19,8 @@
 //
 // The tables are the module's own and are made in the company database the first time a send
 // needs them.
+#include "session/registro.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -67,12 +69,14 @@ QStringList Rimuovi(net::FtpClient &client, const QList<TFileServer> &files);
 
 // Settles every send of the carrier whose owner is gone. `client` is the carrier's connected
 // account (nullptr without one: only sends that never reached the server are settled).
-TSistemazione SistemaSospesi(db::Database &database, const TValoriStatus &valori, net::FtpClient *client);
+// Each send settled leaves its record in the journal, written by `chi`.
+TSistemazione SistemaSospesi(db::Database &database, const TValoriStatus &valori, net::FtpClient *client,
+                             const registro::TChi &chi = {});
 
 // The same, telling the user what was found: information for sends settled, a warning when
 // some could not be (or the records could not be read).
 TSistemazione SistemaSospesi(db::Database &database, const TValoriStatus &valori, net::FtpClient *client,
-                             TInterazioneUtente &utente, QWidget *finestra);
+                             const registro::TChi &chi, TInterazioneUtente &utente, QWidget *finestra);
 
 // What the server showed after a failure of the upload.
 struct TDopoGuasto {
@@ -83,7 +87,8 @@ struct TDopoGuasto {
 // The send of this process, from the claim of its documents to its end.
 class TInvioRegistrato {
 public:
-    TInvioRegistrato(db::Database &database, const TValoriStatus &valori);
+    // `chi` signs the journal's record of the send's end.
+    TInvioRegistrato(db::Database &database, const TValoriStatus &valori, const registro::TChi &chi = {});
     // A send still open (a failure that could not be settled) stays recorded for the next run.
     ~TInvioRegistrato();
     TInvioRegistrato(const TInvioRegistrato &) = delete;
@@ -98,8 +103,8 @@ public:
     void RegistraFile(const QString &timbro, const QList<TFileServer> &files);
     // Committed right before the delivering rename is sent.
     void InConsegna();
-    // Delivered (or nothing to deliver, the upload being off): the documents are marked sent
-    // and the record closed, in one commit. Raises "Fallito aggiornamento status DDT" + CR + the
+    // Delivered (or nothing to deliver, the upload being off): the documents are marked sent,
+    // the record closed and the journal's record of the send written, in one commit. Raises "Fallito aggiornamento status DDT" + CR + the
     // database's text; the record then stays, and the next run marks them.
     void SegnaInviato();
     // Nothing of the send reached the server: the documents are free again.
@@ -114,18 +119,21 @@ public:
     // it ends; a failure to connect or to tell leaves the send recorded and is said in the line.
     TDopoGuasto VerificaDopoGuasto(const std::function<net::FtpClient &()> &riconnetti);
     // After a stop, before it ends the command: an open send whose names were not recorded yet is
-    // released, one that may have reached the server is verified as after a failure. Returns the
-    // line for the user (empty when nothing had left).
-    QString DopoInterruzione(const std::function<net::FtpClient &()> &riconnetti);
+    // released, one that may have reached the server is verified as after a failure. Returns
+    // what was found, with the line for the user (empty when nothing had left).
+    TDopoGuasto DopoInterruzione(const std::function<net::FtpClient &()> &riconnetti);
 
     bool Aperto() const;
     QString Timbro() const { return m_timbro; }
+    QString Id() const { return m_id; }
 
 private:
     db::Database &m_database;
     const TValoriStatus &m_valori;
     QString m_id;
+    registro::TChi m_chi;
     QString m_timbro;
+    QList<TFileServer> m_files;
     QDateTime m_inizio;
     std::unique_ptr<db::Transaction> m_blocco;  // holds the record's lock while the send runs
 };

@@ -3,6 +3,7 @@
 // ask and tell through, the window their messages belong to (none on the command line), and the
 // end of a step that failed.
 #include "session/componentspediz.h"
+#include "session/registro.h"
 
 class QWidget;
 class TAvanzamento;
@@ -18,13 +19,20 @@ public:
 protected:
     // A step failed: the progress is hidden and the error shown.
     void MostraErrore(const QString &messaggio);
-    // The same, ending the send as failed: `return Fallita<TEsito>(messaggio);`.
+    // The same, ending the send as failed and recording it in the journal:
+    // `return Fallita<TEsito>(messaggio);`.
     template <class TEsitoSpedizione>
     TEsitoSpedizione Fallita(const QString &messaggio)
     {
-        MostraErrore(messaggio);
+        MostraErrore(messaggio + Registra(registro::TEsito::Fallito, messaggio));
         return TEsitoSpedizione::Fallita;
     }
+    // Records the send's end in the journal after its work was rolled back, with what the user is
+    // told. Returns a line to add to the message when the journal could not be written.
+    QString Registra(registro::TEsito esito, const QString &messaggio);
+
+    // The journal's record of this send: its kind, and its ID, documents and stamp as it goes.
+    registro::TVoce m_voce;
 
     // The documents' status could not be written after the delivery: the send ends as failed,
     // saying so with the carrier's own closing line (what was delivered all the same).

@@ -22,7 +22,17 @@ QString TCaricamentoMerce::RispostaAnnulla() { return QStringLiteral("Annulla");
 
 QString TCaricamentoMerce::RigaDocumentoCaricato(const QString &serdoc)
 {
-    return QStringLiteral("Documento caricato: ") + serdoc;
+    return TSpeedCaricoMerce::RigaDocumentoCaricato(serdoc);
+}
+
+QString TCaricamentoMerce::registra(registro::TEsito esito, const QString &messaggio)
+{
+    interruzione::TSospensione sospensione;
+    registro::TVoce voce = m_carico->Voce();
+    voce.esito = esito;
+    voce.messaggio = messaggio;
+    const QString errore = registro::ScriviDopo(GetTabXForm()->IBDatabase1, registro::Chi(*GetTabXForm()), voce);
+    return errore.isEmpty() ? QString() : QStringLiteral("\nRegistro degli scambi non aggiornato: ") + errore;
 }
 
 TCaricamentoMerce::TEsito TCaricamentoMerce::Esegui(TFTPSpeedCaricoMerce *ftpCarico, const QString &nomeFile)
@@ -89,14 +99,18 @@ TCaricamentoMerce::TEsito TCaricamentoMerce::Esegui(TFTPSpeedCaricoMerce *ftpCar
                 return TEsito::Annullato;
         }
     } catch (const EErrore &e) {
-        m_utente.Errore(m_finestra, QStringLiteral("Acquisizione fallita:\n") + e.Messaggio());
+        const QString messaggio = QStringLiteral("Acquisizione fallita:\n") + e.Messaggio();
+        m_utente.Errore(m_finestra, messaggio + registra(registro::TEsito::Fallito, messaggio));
         return TEsito::Fallito;
     }
     if (soloStorico) {
         carico.SbloccaDocumento();
         m_avanzamento.Mostra();
-        return storicizza(carico, QStringLiteral("File spostato negli storici senza caricare il documento"),
-                          TEsito::Storicizzato);
+        const QString spostato = QStringLiteral("File spostato negli storici senza caricare il documento");
+        const TEsito esito = storicizza(carico, spostato, TEsito::Storicizzato);
+        if (esito == TEsito::Storicizzato)
+            registra(registro::TEsito::Riuscito, spostato);
+        return esito;
     }
 
     m_avanzamento.MostraAvanzamento(true);
@@ -107,13 +121,21 @@ TCaricamentoMerce::TEsito TCaricamentoMerce::Esegui(TFTPSpeedCaricoMerce *ftpCar
         carico.SbloccaDocumento();
     } catch (const EErrore &e) {
         m_avanzamento.Nascondi();
-        m_utente.Errore(m_finestra, QStringLiteral("Acquisizione fallita:\n") + e.Messaggio());
+        const QString messaggio = QStringLiteral("Acquisizione fallita:\n") + e.Messaggio();
+        m_utente.Errore(m_finestra, messaggio + registra(registro::TEsito::Fallito, messaggio));
         return TEsito::Fallito;
+    } catch (const EInterruzione &) {
+        // Rolled back: the stop is recorded, and ends the command.
+        carico.SbloccaDocumento();
+        const QString nota = registra(registro::TEsito::Interrotto, EInterruzione::Messaggio());
+        if (!nota.isEmpty())
+            m_utente.Avviso(m_finestra, nota.trimmed());
+        throw;
     }
 
     // The document created is named where the load is said complete, as `spediz` prints it.
     return storicizza(carico,
-                      QStringLiteral("Caricamento completato\n") + RigaDocumentoCaricato(carico.SerDoc),
+                      TSpeedCaricoMerce::Completato(carico.SerDoc),
                       TEsito::Caricato);
 }
 

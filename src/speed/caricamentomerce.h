@@ -8,6 +8,7 @@
 // interaction interface and every caption through the progress interface; nothing is written
 // before the supplier is confirmed.
 #include "session/componentspediz.h"
+#include "session/registro.h"
 
 #include <QString>
 #include <functional>
@@ -65,6 +66,9 @@ private:
     // The history moves of a committed document, with their messages; `completato` and `esito`
     // when they succeed.
     TEsito storicizza(TSpeedCaricoMerce &carico, const QString &completato, TEsito esito);
+    // Records in the journal an end whose work left nothing written, in a transaction of its own;
+    // returns a line for the message when the journal could not be written.
+    QString registra(registro::TEsito esito, const QString &messaggio);
 
     TInterazioneUtente &m_utente;
     TAvanzamento &m_avanzamento;

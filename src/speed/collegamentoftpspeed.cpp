@@ -38,7 +38,8 @@ bool Attiva(TFTPSpeed &ftp, TInterazioneUtente &utente, TAvanzamento &avanzament
 
 void SistemaInviiSospesi(TFTPSpeed &ftp, TInterazioneUtente &utente, QWidget *finestra)
 {
-    inviiincorso::SistemaSospesi(ftp.GetTabXForm()->IBDatabase1, ValoriStatusSpeed, &ftp.ClientFTP(), utente, finestra);
+    inviiincorso::SistemaSospesi(ftp.GetTabXForm()->IBDatabase1, ValoriStatusSpeed, &ftp.ClientFTP(),
+                                 registro::Chi(*ftp.GetTabXForm()), utente, finestra);
 }
 
 std::optional<QStringList> ElencaCarichi(TFTPSpeedCaricoMerce &carico, TInterazioneUtente &utente,

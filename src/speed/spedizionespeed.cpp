@@ -81,7 +81,8 @@ bool TSpedizioneSpeed::Esporta(const TFiltroSpedizDDTSpeed &filtro)
     try {
         m_invio->Esporta(filtro, m_avanzamento);
     } catch (const EErrore &e) {
-        MostraErrore(QStringLiteral("Export file fallito:\n") + e.Messaggio());
+        const QString messaggio = QStringLiteral("Export file fallito:\n") + e.Messaggio();
+        MostraErrore(messaggio + Registra(registro::TEsito::Fallito, messaggio));
         return false;
     }
     return true;
@@ -123,7 +124,8 @@ TSpedizioneSpeed::TEsito TSpedizioneSpeed::Esegui(TFiltroSpedizDDTSpeed &filtro)
     // what the server shows; documents found delivered leave the query.
     db::Database &database = GetTabXForm()->IBDatabase1;
     const inviiincorso::TSistemazione sistemazione = inviiincorso::SistemaSospesi(
-        database, ValoriStatusSpeed, conFtp ? &caricamento->Ftp().ClientFTP() : nullptr, m_utente, m_finestra);
+        database, ValoriStatusSpeed, conFtp ? &caricamento->Ftp().ClientFTP() : nullptr, registro::Chi(*GetTabXForm()),
+        m_utente, m_finestra);
     if (sistemazione.consegnati > 0) {
         try {
             filtro.Interroga();
@@ -145,13 +147,17 @@ TSpedizioneSpeed::TEsito TSpedizioneSpeed::Esegui(TFiltroSpedizDDTSpeed &filtro)
     // The documents are this send's, recorded and committed, until their status is written or
     // nothing of the send is left on the server: a second send of them, here or on another
     // workstation, now or after a crash, stops at this point instead of sending them twice.
-    inviiincorso::TInvioRegistrato invio(database, ValoriStatusSpeed);
+    m_voce = registro::TVoce{};
+    m_voce.tipo = registro::TTipo::InvioSpeed;
+    m_voce.sessione = filtro.TimbroSessione();
+    inviiincorso::TInvioRegistrato invio(database, ValoriStatusSpeed, registro::Chi(*GetTabXForm()));
     try {
         invio.Prenota(filtro, filtro.FiltroStatus, filtro.NumeroDDT);
     } catch (const EErrore &e) {
-        m_utente.Avviso(m_finestra, e.Messaggio());
+        m_utente.Avviso(m_finestra, e.Messaggio() + Registra(registro::TEsito::Fallito, e.Messaggio()));
         return TEsito::Rifiutata;
     }
+    m_voce.invio = invio.Id();
 
     try {
         if (!Esporta(filtro)) {
@@ -165,6 +171,9 @@ TSpedizioneSpeed::TEsito TSpedizioneSpeed::Esegui(TFiltroSpedizDDTSpeed &filtro)
                 const TSetSpediz &set = m_invio->SetFile();
                 const QList<inviiincorso::TFileServer> nomi = caricamento->NomiServer(set);
                 invio.RegistraFile(TimbroDaNomeTestate(set.FileTestate), nomi);
+                m_voce.timbro = invio.Timbro();
+                for (const inviiincorso::TFileServer &f : nomi)
+                    m_voce.file << f.definitivo;
                 caricamento->Carica(set, nomi, [&] { invio.InConsegna(); });
             } catch (const EErrore &e) {
                 // The server decides, through a connection of its own: the testate file in place
@@ -193,9 +202,13 @@ TSpedizioneSpeed::TEsito TSpedizioneSpeed::Esegui(TFiltroSpedizDDTSpeed &filtro)
     } catch (const EInterruzione &) {
         // A stop settles the send as a failure does before it ends the command.
         m_avanzamento.Nascondi();
-        const QString riga = invio.DopoInterruzione([&]() -> net::FtpClient & { return riconnetti(*caricamento); });
-        if (!riga.isEmpty())
-            m_utente.Avviso(m_finestra, riga);
+        const inviiincorso::TDopoGuasto dopo =
+            invio.DopoInterruzione([&]() -> net::FtpClient & { return riconnetti(*caricamento); });
+        QString nota;
+        if (!dopo.consegnato)
+            nota = Registra(registro::TEsito::Interrotto, EInterruzione::Messaggio() + (dopo.riga.isEmpty() ? QString() : u'\n' + dopo.riga));
+        if (!dopo.riga.isEmpty() || !nota.isEmpty())
+            m_utente.Avviso(m_finestra, (dopo.riga + nota).trimmed());
         throw;
     }
 

@@ -263,6 +263,29 @@ QString TSpeedCaricoMerce::DescrizioneDocumento() const
         .arg(NumeroDocumento, valuetext::FormattaData(DataDocumento), CodiceFornitore);
 }
 
+QString TSpeedCaricoMerce::RigaDocumentoCaricato(const QString &serdoc)
+{
+    return QStringLiteral("Documento caricato: ") + serdoc;
+}
+
+QString TSpeedCaricoMerce::Completato(const QString &serdoc)
+{
+    return QStringLiteral("Caricamento completato\n") + RigaDocumentoCaricato(serdoc);
+}
+
+registro::TVoce TSpeedCaricoMerce::Voce() const
+{
+    registro::TVoce voce;
+    voce.tipo = registro::TTipo::CaricoMerce;
+    if (!FileLocale.isEmpty())
+        voce.file << QFileInfo(FileLocale).fileName();
+    if (DataDocumento.isValid())
+        voce.riferimento = QStringLiteral("n. %1 del %2, fornitore %3")
+                               .arg(NumeroDocumento, valuetext::FormattaData(DataDocumento),
+                                    CodiceFornitore.isEmpty() ? FornitoreLogistica : CodiceFornitore);
+    return voce;
+}
+
 void TSpeedCaricoMerce::legaDocumento(db::Statement &s) const
 {
     s.bind("LINEA", LineaDDTCarico());
@@ -405,6 +428,15 @@ void TSpeedCaricoMerce::AcquisisciFile(TAvanzamento &barra)
         } catch (const db::Error &e) {
             throw ESpediz(QStringLiteral("Errore interno durante l'aggiornamento del totale documento:") + kACapo
                           + e.Messaggio());
+        }
+        // The journal's record goes with the document: both are there, or neither.
+        registro::TVoce voce = Voce();
+        voce.riferimento += QStringLiteral(" -> ") + serdoc;
+        voce.messaggio = Completato(serdoc);
+        try {
+            registro::Scrivi(t, registro::Chi(sessione), voce);
+        } catch (const db::Error &e) {
+            throw ESpediz(QStringLiteral("Errore durante la scrittura del registro degli scambi:") + kACapo + e.Messaggio());
         }
         t.commitRetaining();
         IdDocumento = id;

@@ -13,6 +13,7 @@
 // file in which no line has one is refused).
 #include "db/database.h"
 #include "session/componentspediz.h"
+#include "session/registro.h"
 
 #include <QDate>
 #include <QString>
@@ -61,6 +62,11 @@ public:
     void AnalizzaFile(const QString &nomeFile);
     // "Il documento n. <number> del <date> del fornitore "<code>"", as the messages name it.
     QString DescrizioneDocumento() const;
+    // What the user is told of a load done, naming the document written.
+    static QString Completato(const QString &serdoc);
+    static QString RigaDocumentoCaricato(const QString &serdoc);
+    // The journal's record of this load: the file and the receipt it books.
+    registro::TVoce Voce() const;
     // Takes the lock every load of the same line, supplier, number and date takes, from before
     // the check for a document already loaded until the load has committed: a row of
     // SPEDIZDDTCAR_BLOCCO inserted by a transaction of its own, which SbloccaDocumento (or the

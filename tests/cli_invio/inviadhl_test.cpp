@@ -77,9 +77,11 @@ public:
                                  .arg(id));
     }
 
-    Esito spediz(QStringList argomenti)
+    // `spediz invia-dhl`, or with `invia` false the command the arguments name.
+    Esito spediz(QStringList argomenti, bool invia = true)
     {
-        argomenti.prepend(q("invia-dhl"));
+        if (invia)
+            argomenti.prepend(q("invia-dhl"));
         argomenti << q("--utente") << QString::number(TestInstallation::kUtente);
         QProcess p;
         p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
@@ -213,7 +215,37 @@ TEST(InvioDHLCli, AKillOrAStopDuringTheHandOverNeverHandsDhlTheFileTwice)
         EXPECT_TRUE(QDir(i.ftp.root() + q("/wla/build")).entryList(QDir::Files).isEmpty());
         EXPECT_EQ(i.inviati(), q("2"));
         EXPECT_EQ(i.inst.queryCompany(q("SELECT COUNT(*) FROM SPEDIZ_INVII")), q("0"));
+        // The journal holds the hand-over once, with both documents, whichever process found it.
+        EXPECT_EQ(i.inst.queryCompany(q("SELECT LIST(TIMBRO || ' ' || DOCUMENTI) FROM SPEDIZ_REGISTRO "
+                                        "WHERE TIPO='invio-dhl' AND ESITO='riuscito'")),
+                  i.work().value(0) + q(" 2"));
     }
+}
+
+// A file the server refuses is in the journal with the server's words and the documents it
+// would have handed over; the send that follows is there with its file.
+TEST(InvioDHLCli, TheJournalKeepsAFailedHandOverAndTheOneThatFollows)
+{
+    InvioDHLCli i;
+    i.documento(1, "ECX", true);
+    i.ftp.setRefused({q("STOR")});
+    const Esito fallito = i.spediz({q("--si")});
+    ASSERT_EQ(fallito.codice, 1) << fallito.err.toStdString();
+    i.ftp.setRefused({});
+    const Esito riuscito = i.spediz({q("--si")});
+    ASSERT_EQ(riuscito.codice, 0) << riuscito.err.toStdString();
+
+    const Esito r = i.spediz({q("registro")}, false);
+    ASSERT_EQ(r.codice, 0) << r.err.toStdString();
+    const QStringList voci = r.out.split(q("\n\n"));
+    ASSERT_EQ(voci.size(), 2) << r.out.toStdString();
+    const QString documento = q("  DDT (1): ") + i.inst.queryCompany(q("SELECT MIN(ID) FROM DDT WHERE VETTORE=2"));
+    EXPECT_TRUE(voci[0].contains(q("  invio-dhl  fallito  utente"))) << voci[0].toStdString();
+    EXPECT_TRUE(voci[0].contains(q("  | Impossibile inviare il file:"))) << voci[0].toStdString();
+    EXPECT_TRUE(voci[0].contains(documento)) << voci[0].toStdString();
+    EXPECT_TRUE(voci[1].contains(q("  invio-dhl  riuscito  utente"))) << voci[1].toStdString();
+    EXPECT_TRUE(voci[1].contains(q("  Timbro: ") + i.work().value(0))) << voci[1].toStdString();
+    EXPECT_TRUE(voci[1].contains(documento)) << voci[1].toStdString();
 }
 
 } // namespace

@@ -269,6 +269,8 @@ TEST_F(InvioCliTest, SignalStopsTheSendAndKeepsTheDocuments)
         EXPECT_EQ(contaDDT(QString()), daInviare);
         ftp.setStalled({});
     }
+    // Each stop is in the journal, and nothing else is.
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT LIST(ESITO) FROM SPEDIZ_REGISTRO")), QStringLiteral("interrotto,interrotto"));
 }
 
 // A send stopped at the one moment that matters, by kill -9 or by a stop signal, while the
@@ -339,7 +341,81 @@ TEST_F(InvioCliTest, AKillOrAStopDuringTheRenamesNeverDoublesOrBreaksTheSet)
         EXPECT_EQ(contaDDT(QString()), 0);
         EXPECT_EQ(contaDDT(QStringLiteral("INVIATO")), giaInviati + daInviare);
         EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM SPEDIZ_INVII")), QStringLiteral("0"));
+
+        // The journal holds that set's delivery once, with exactly its documents, whichever
+        // process (the one stopped, or the next) found it delivered.
+        const QString consegne = QStringLiteral("FROM SPEDIZ_REGISTRO WHERE TIPO='invio-speed' AND ESITO='riuscito' "
+                                                "AND TIMBRO='%1'").arg(timbro);
+        ASSERT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) ") + consegne), QStringLiteral("1"));
+        QStringList nelRegistro = inst.queryCompany(QStringLiteral("SELECT LIST(D.IDDDT, ',') FROM SPEDIZ_REGISTRO_DDT D "
+                                                                   "WHERE D.IDREGISTRO=(SELECT ID %1)").arg(consegne))
+                                      .split(u',');
+        nelRegistro.sort();
+        EXPECT_EQ(nelRegistro, attesi);
     }
+}
+
+// The journal, read back by `spediz registro`: a send refused by the server with what it said and
+// the documents it would have taken, then the send that delivered them, each found by the ID of
+// one of its documents; choices that find nothing, or make no sense, say so.
+TEST_F(InvioCliTest, TheJournalKeepsEachSendWithItsDocumentsAndWhatAFailureSaid)
+{
+    const QStringList ids = inst.queryCompany(QStringLiteral("SELECT LIST(ID, ',') FROM (SELECT ID FROM DDT WHERE VETTORE=1 "
+                                                             "AND COALESCE(STATUS_SPEDIZ,'')='' ORDER BY ID)"))
+                                .split(u',');
+    ftp.setRefused({QStringLiteral("STOR")});
+    const Esito fallito = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
+    ASSERT_EQ(fallito.codice, 1) << fallito.err.toStdString();
+    ftp.setRefused({});
+    const Esito riuscito = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
+    ASSERT_EQ(riuscito.codice, 0) << riuscito.err.toStdString();
+    const QString timbro = QFileInfo(riuscito.out.split(u'\n').value(0)).fileName().mid(16).chopped(4);
+
+    const Esito r = spediz({QStringLiteral("registro"), QStringLiteral("--ddt"), ids.last(), QStringLiteral("--tipo=invio-speed")});
+    ASSERT_EQ(r.codice, 0) << r.err.toStdString();
+    const QStringList voci = r.out.split(QStringLiteral("\n\n"));
+    ASSERT_EQ(voci.size(), 2) << r.out.toStdString();
+    const QString elenco = QStringLiteral("  DDT (%1): %2").arg(ids.size()).arg(ids.join(QStringLiteral(", ")));
+    const QString chi = QStringLiteral("  utente %1 (").arg(TestInstallation::kUtente);
+    EXPECT_TRUE(voci[0].contains(QStringLiteral("  invio-speed  fallito") + chi)) << voci[0].toStdString();
+    EXPECT_TRUE(voci[0].contains(QStringLiteral("  | Caricamento FTP fallito:"))) << voci[0].toStdString();
+    EXPECT_TRUE(voci[0].contains(QStringLiteral("  | I file caricati sono stati rimossi dal server"))) << voci[0].toStdString();
+    EXPECT_TRUE(voci[0].contains(elenco)) << voci[0].toStdString();
+    EXPECT_TRUE(voci[1].contains(QStringLiteral("  invio-speed  riuscito") + chi)) << voci[1].toStdString();
+    EXPECT_TRUE(voci[1].contains(QStringLiteral("  Timbro: ") + timbro)) << voci[1].toStdString();
+    EXPECT_TRUE(voci[1].contains(QStringLiteral("  File: ddt_ordini_spedizione/SPEDIZ_DDT_TEST_%1.csv").arg(timbro)))
+        << voci[1].toStdString();
+    EXPECT_TRUE(voci[1].contains(elenco)) << voci[1].toStdString();
+    EXPECT_TRUE(voci[1].contains(QStringLiteral("  | Spedizione effettuata: DDT segnati \"INVIATO\""))) << voci[1].toStdString();
+
+    const struct {
+        const char *caso;
+        QStringList argomenti;
+        int codice;
+        QString messaggio;
+    } casi[] = {
+        {"another kind", {QStringLiteral("--tipo"), QStringLiteral("importa")}, 3,
+         QStringLiteral("Nessuno scambio nel registro per la scelta fatta")},
+        {"a document never sent", {QStringLiteral("--ddt"), QStringLiteral("999999")}, 3,
+         QStringLiteral("Nessuno scambio nel registro per la scelta fatta")},
+        {"days to come", {QStringLiteral("--dal"), QDate::currentDate().addDays(1).toString(QStringLiteral("dd/MM/yy"))}, 3,
+         QStringLiteral("Nessuno scambio nel registro per la scelta fatta")},
+        {"an unknown kind", {QStringLiteral("--tipo"), QStringLiteral("invio")}, 2, QStringLiteral("tipo non valido: invio")},
+        {"no document ID", {QStringLiteral("--ddt"), QStringLiteral("x")}, 2, QStringLiteral("ID del DDT non valido: x")},
+        {"a period backwards", {QStringLiteral("--dal"), QStringLiteral("02/01/26"), QStringLiteral("--al"), QStringLiteral("01/01/26")}, 2,
+         QStringLiteral("Periodo non valido")},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.caso);
+        const Esito e = spediz(QStringList{QStringLiteral("registro")} + c.argomenti);
+        EXPECT_EQ(e.codice, c.codice) << e.err.toStdString();
+        EXPECT_TRUE(e.err.contains(c.messaggio)) << e.err.toStdString();
+        EXPECT_TRUE(e.out.isEmpty()) << e.out.toStdString();
+    }
+    const QString oggi = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    const Esito tutti = spediz({QStringLiteral("registro"), QStringLiteral("--dal"), oggi, QStringLiteral("--al"), oggi});
+    EXPECT_EQ(tutti.codice, 0);
+    EXPECT_EQ(tutti.out, r.out);
 }
 
 TEST_F(InvioCliTest, ReceiptFilesWaitingAreListed)

@@ -1,0 +1,246 @@
+#include "session/registro.h"
+
+#include "db/database.h"
+#include "session/sessioneddt.h"
+#include "session/tabellemodulo.h"
+#include "session/tabxform.h"
+
+#include <QMutex>
+#include <QSet>
+#include <QSysInfo>
+#include <QUuid>
+
+namespace registro {
+
+namespace {
+
+const char *const kTipi[] = {"invio-speed", "invio-dhl", "carico-merce", "importa", "esporta-articoli"};
+const char *const kEsiti[] = {"riuscito", "fallito", "interrotto"};
+
+// The module's tables, made when a company database lacks them (the schema script holds the same).
+const struct {
+    const char *nome;
+    const char *sql;
+    bool indice;
+} kOggetti[] = {
+    {"SPEDIZ_REGISTRO",
+     "CREATE TABLE SPEDIZ_REGISTRO (\n"
+     "  ID          VARCHAR(38) NOT NULL PRIMARY KEY,\n"
+     "  QUANDO      TIMESTAMP NOT NULL,\n"
+     "  UTENTE      INTEGER,\n"
+     "  NOMEUTENTE  VARCHAR(40),\n"
+     "  POSTAZIONE  VARCHAR(100),\n"
+     "  TIPO        VARCHAR(20) NOT NULL,\n"
+     "  ESITO       VARCHAR(12) NOT NULL,\n"
+     "  TIMBRO      VARCHAR(60),\n"
+     "  FILES       VARCHAR(4000),\n"
+     "  RIFERIMENTO VARCHAR(200),\n"
+     "  INVIO       VARCHAR(38),\n"
+     "  DOCUMENTI   INTEGER NOT NULL,\n"
+     "  MESSAGGIO   VARCHAR(8000)\n"
+     ")",
+     false},
+    {"SPEDIZ_REGISTRO_DDT",
+     "CREATE TABLE SPEDIZ_REGISTRO_DDT (\n"
+     "  IDREGISTRO VARCHAR(38) NOT NULL,\n"
+     "  IDDDT      INTEGER NOT NULL,\n"
+     "  PRIMARY KEY (IDREGISTRO, IDDDT)\n"
+     ")",
+     false},
+    {"IDX_SPEDIZ_REGISTRO_QUANDO", "CREATE INDEX IDX_SPEDIZ_REGISTRO_QUANDO ON SPEDIZ_REGISTRO (QUANDO)", true},
+    {"IDX_SPEDIZ_REGISTRO_DDT", "CREATE INDEX IDX_SPEDIZ_REGISTRO_DDT ON SPEDIZ_REGISTRO_DDT (IDDDT)", true},
+};
+
+// A text cut to the column's length, its end marked.
+QString entro(const QString &testo, int lunghezza)
+{
+    if (testo.size() <= lunghezza)
+        return testo;
+    return testo.left(lunghezza - 1) + QChar(0x2026);
+}
+
+QString formatoData(const QDateTime &quando)
+{
+    return quando.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+const char *const kSqlDdtInvio = "INSERT INTO SPEDIZ_REGISTRO_DDT (IDREGISTRO, IDDDT)\n"
+                                 "SELECT DISTINCT CAST(:ID AS VARCHAR(38)), IDDDT FROM SPEDIZ_INVII_DDT "
+                                 "WHERE IDINVIO=:INVIO";
+const char *const kSqlDdtSessione = "INSERT INTO SPEDIZ_REGISTRO_DDT (IDREGISTRO, IDDDT)\n"
+                                    "SELECT DISTINCT CAST(:ID AS VARCHAR(38)), IDDDT FROM SPEDIZDDT_SESSIONE "
+                                    "WHERE SESSIONE=:SESSIONE";
+
+} // namespace
+
+QString Testo(TTipo tipo)
+{
+    return QString::fromLatin1(kTipi[int(tipo)]);
+}
+
+QString Testo(TEsito esito)
+{
+    return QString::fromLatin1(kEsiti[int(esito)]);
+}
+
+std::optional<TTipo> TipoDaTesto(const QString &testo)
+{
+    for (int i = 0; i < int(std::size(kTipi)); ++i)
+        if (testo == QLatin1String(kTipi[i]))
+            return TTipo(i);
+    return std::nullopt;
+}
+
+QStringList Tipi()
+{
+    QStringList tipi;
+    for (const char *t : kTipi)
+        tipi << QString::fromLatin1(t);
+    return tipi;
+}
+
+TTipo TipoInvio(const TValoriStatus &valori)
+{
+    return &valori == &ValoriStatusDHL ? TTipo::InvioDHL : TTipo::InvioSpeed;
+}
+
+TChi Chi(const TTabXForm &sessione)
+{
+    return TChi{sessione.GetNumUser(), sessione.GetNomeUser(), QSysInfo::machineHostName()};
+}
+
+void Prepara(db::Database &database)
+{
+    static QMutex mutex;
+    static QSet<QString> pronti;
+    QMutexLocker lock(&mutex);
+    if (pronti.contains(database.connectionString()))
+        return;
+    for (const auto &o : kOggetti)
+        tabellemodulo::CreaSeManca(database, QString::fromLatin1(o.nome), QString::fromLatin1(o.sql), o.indice);
+    pronti.insert(database.connectionString());
+}
+
+void Scrivi(db::Transaction &t, const TChi &chi, const TVoce &voce)
+{
+    Prepara(t.database());
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    std::uint64_t documenti = 0;
+    if (!voce.ddt.empty()) {
+        db::Statement s(t, QStringLiteral("INSERT INTO SPEDIZ_REGISTRO_DDT (IDREGISTRO, IDDDT) VALUES (:ID, :DDT)"));
+        s.bind("ID", id);
+        QSet<qint64> visti;
+        for (const qint64 ddt : voce.ddt) {
+            if (visti.contains(ddt))
+                continue;
+            visti.insert(ddt);
+            s.bind("DDT", db::Value(std::int64_t(ddt)));
+            documenti += s.execute();
+        }
+    } else {
+        if (!voce.invio.isEmpty())
+            documenti = db::Statement(t, QString::fromLatin1(kSqlDdtInvio)).bind("ID", id).bind("INVIO", voce.invio).execute();
+        if (documenti == 0 && !voce.sessione.isEmpty())
+            documenti = db::Statement(t, QString::fromLatin1(kSqlDdtSessione))
+                            .bind("ID", id)
+                            .bind("SESSIONE", voce.sessione)
+                            .execute();
+    }
+    db::Statement r(t, QStringLiteral("INSERT INTO SPEDIZ_REGISTRO (ID, QUANDO, UTENTE, NOMEUTENTE, POSTAZIONE, TIPO, "
+                                      "ESITO, TIMBRO, FILES, RIFERIMENTO, INVIO, DOCUMENTI, MESSAGGIO)\n"
+                                      "VALUES (:ID, :QUANDO, :UTENTE, :NOMEUTENTE, :POSTAZIONE, :TIPO, :ESITO, "
+                                      ":TIMBRO, :FILES, :RIFERIMENTO, :INVIO, :DOCUMENTI, :MESSAGGIO)"));
+    auto testo = [&](const char *nome, const QString &valore, int lunghezza) {
+        if (valore.isEmpty())
+            r.bindNull(QString::fromLatin1(nome));
+        else
+            r.bind(QString::fromLatin1(nome), entro(valore, lunghezza));
+    };
+    r.bind("ID", id);
+    r.bind("QUANDO", formatoData(QDateTime::currentDateTime()));
+    r.bind("UTENTE", db::Value(std::int64_t(chi.utente)));
+    testo("NOMEUTENTE", chi.nomeUtente, 40);
+    testo("POSTAZIONE", chi.postazione, 100);
+    r.bind("TIPO", Testo(voce.tipo));
+    r.bind("ESITO", Testo(voce.esito));
+    testo("TIMBRO", voce.timbro, 60);
+    testo("FILES", voce.file.join(u'\n'), 4000);
+    testo("RIFERIMENTO", voce.riferimento, 200);
+    testo("INVIO", voce.invio, 38);
+    r.bind("DOCUMENTI", db::Value(std::int64_t(documenti)));
+    testo("MESSAGGIO", voce.messaggio, 8000);
+    r.execute();
+}
+
+QString ScriviDopo(db::Database &database, const TChi &chi, const TVoce &voce)
+{
+    try {
+        db::Transaction t(database, db::TransactionKind::ReadCommitted);
+        Scrivi(t, chi, voce);
+        t.commit();
+        return {};
+    } catch (const db::Error &e) {
+        return e.Messaggio();
+    }
+}
+
+QList<TRecord> Leggi(db::Database &database, const TFiltro &filtro)
+{
+    Prepara(database);
+    QStringList condizioni;
+    if (filtro.dal.isValid())
+        condizioni << QStringLiteral("R.QUANDO >= :DAL");
+    if (filtro.al.isValid())
+        condizioni << QStringLiteral("R.QUANDO < :DOPO");
+    if (filtro.tipo)
+        condizioni << QStringLiteral("R.TIPO = :TIPO");
+    if (filtro.ddt)
+        condizioni << QStringLiteral("EXISTS (SELECT 1 FROM SPEDIZ_REGISTRO_DDT D WHERE D.IDREGISTRO=R.ID AND D.IDDDT=:DDT)");
+    QString sql = QStringLiteral("SELECT R.ID, R.QUANDO, R.UTENTE, R.NOMEUTENTE, R.POSTAZIONE, R.TIPO, R.ESITO, "
+                                 "R.TIMBRO, R.FILES, R.RIFERIMENTO, R.INVIO, R.DOCUMENTI, R.MESSAGGIO\n"
+                                 "FROM SPEDIZ_REGISTRO R");
+    if (!condizioni.isEmpty())
+        sql += QStringLiteral("\nWHERE ") + condizioni.join(QStringLiteral(" AND "));
+    sql += QStringLiteral("\nORDER BY R.QUANDO, R.ID");
+
+    db::Transaction t(database, db::TransactionKind::ReadCommittedReadOnly);
+    db::Statement s(t, sql);
+    if (filtro.dal.isValid())
+        s.bind("DAL", formatoData(filtro.dal.startOfDay()));
+    if (filtro.al.isValid())
+        s.bind("DOPO", formatoData(filtro.al.addDays(1).startOfDay()));
+    if (filtro.tipo)
+        s.bind("TIPO", Testo(*filtro.tipo));
+    if (filtro.ddt)
+        s.bind("DDT", db::Value(std::int64_t(*filtro.ddt)));
+    s.open();
+    QList<TRecord> records;
+    while (s.next()) {
+        TRecord r;
+        r.id = s.text(0);
+        r.quando = QDateTime::fromString(s.text(1).left(19), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        r.chi = TChi{s.integer(2).value_or(0), s.text(3), s.text(4)};
+        r.tipo = s.text(5);
+        r.esito = s.text(6);
+        r.timbro = s.text(7);
+        r.file = s.text(8);
+        r.riferimento = s.text(9);
+        r.invio = s.text(10);
+        r.documenti = int(s.integer(11).value_or(0));
+        r.messaggio = s.text(12);
+        records << r;
+    }
+    db::Statement d(t, QStringLiteral("SELECT IDDDT FROM SPEDIZ_REGISTRO_DDT WHERE IDREGISTRO=:ID ORDER BY IDDDT"));
+    for (TRecord &r : records) {
+        if (r.documenti == 0)
+            continue;
+        d.bind("ID", r.id);
+        d.open();
+        while (d.next())
+            r.ddt << d.integer(0).value_or(0);
+        d.close();
+    }
+    return records;
+}
+
+} // namespace registro
