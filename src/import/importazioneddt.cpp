@@ -407,6 +407,7 @@ struct TImportazioneDDT::TCorsa {
     // record; a document ID outside the set -> whether the company has it; (code, extension) of
     // the lines' articles -> the first line, until the set's articles are read.
     QHash<qint64, int> idTestate;
+    std::vector<qint64> scritti;  // the documents written, for the journal
     QHash<qint64, bool> inDitta;
     QHash<std::pair<QByteArray, QByteArray>, int> articoliRighe;
 
@@ -1232,10 +1233,7 @@ void TImportazioneDDT::scrivi(TCorsa &c)
     // The journal's record goes with the documents: both are there, or neither.
     const QStringList righe = riepilogo();
     registro::TVoce v = voce(registro::TEsito::Riuscito, righe.join(u'\n'));
-    v.ddt.reserve(size_t(c.idTestate.size()));
-    for (auto i = c.idTestate.cbegin(); i != c.idTestate.cend(); ++i)
-        v.ddt.push_back(i.key());
-    std::sort(v.ddt.begin(), v.ddt.end());
+    v.ddt = std::move(c.scritti);
     try {
         registro::Scrivi(c.transazione, registro::Chi(*GetTabXForm()), v);
     } catch (const db::Error &e) {
@@ -1290,6 +1288,8 @@ void TImportazioneDDT::scriviTestate(TCorsa &c)
         lega(c, ddt, TRuoloFileSet::Testate, f);
         esegui(c, ddt, TRuoloFileSet::Testate, QString(), "DDT");
         ++m_contatori.Testate;
+        if (const auto id = intero(f.Campo(1)))
+            c.scritti.push_back(*id);
         if (c.D == 0)
             continue;
         for (size_t k = 0; k < 5; ++k) {

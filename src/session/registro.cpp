@@ -157,7 +157,8 @@ void Scrivi(db::Transaction &t, const TChi &chi, const TVoce &voce)
             r.bind(QString::fromLatin1(nome), entro(valore, lunghezza));
     };
     r.bind("ID", id);
-    r.bind("QUANDO", formatoData(QDateTime::currentDateTime()));
+    // To the millisecond: records of one second keep their order.
+    r.bind("QUANDO", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")));
     r.bind("UTENTE", db::Value(std::int64_t(chi.utente)));
     testo("NOMEUTENTE", chi.nomeUtente, 40);
     testo("POSTAZIONE", chi.postazione, 100);

@@ -312,6 +312,30 @@ TEST_F(CliTest, EsportaArticoliWritesTheFileOfTheWindowsExport)
                       uscita.file("x")}).codice, 2);
     EXPECT_EQ(spediz({"esporta-articoli", "--utente", "1", "--magazzino"}).codice, 2);
     EXPECT_EQ(QDir(uscita.path()).entryList(QDir::Files), (QStringList{"arrivi.csv", "tutto.csv"}));
+
+    // A file that cannot be made fails. The journal holds the two files written and that
+    // failure, with what was said; the runs that stopped before writing are not exchanges.
+    EXPECT_EQ(spediz({"esporta-articoli", "--utente", "1", "--magazzino", "--si", uscita.file("manca/x")}).codice, 1);
+    const Esito r = spediz({"registro", "--utente", "1", "--tipo", "esporta-articoli"});
+    ASSERT_EQ(r.codice, 0) << r.errori.toStdString();
+    const QStringList voci = r.uscita.split(QStringLiteral("\n\n"));
+    ASSERT_EQ(voci.size(), 3) << r.uscita.toStdString();
+    const struct {
+        const char *esito;
+        QString file;
+        QString messaggio;
+    } attesi[] = {
+        {"riuscito", uscita.file("arrivi.csv"), QStringLiteral("  | Esportazione completata\n  | ") + uscita.file("arrivi.csv")},
+        {"riuscito", uscita.file("tutto.csv"), QStringLiteral("  | Esportazione completata\n  | ") + uscita.file("tutto.csv")},
+        {"fallito", uscita.file("manca/x.csv"),
+         QStringLiteral("  | Export file fallito:\n  | Impossibile creare il file ") + uscita.file("manca/x.csv")},
+    };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(voci[i].contains(QStringLiteral("  esporta-articoli  %1  utente 1").arg(QLatin1String(attesi[i].esito))))
+            << voci[i].toStdString();
+        EXPECT_TRUE(voci[i].contains(QStringLiteral("  File: ") + attesi[i].file + u'\n')) << voci[i].toStdString();
+        EXPECT_TRUE(voci[i].contains(attesi[i].messaggio)) << voci[i].toStdString();
+    }
 }
 
 } // namespace

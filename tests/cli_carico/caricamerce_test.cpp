@@ -241,4 +241,35 @@ TEST_F(CaricaMerceCliTest, TwoLoadsOfOneReceiptAtOnceBookItOnce)
     EXPECT_FALSE(QFile::exists(remoto() + q("/grande.csv")));
 }
 
+// The journal, read back by `spediz registro`: a load that failed on a piece, with what it said,
+// and a load that booked its receipt, naming the document written in the same commit.
+TEST_F(CaricaMerceCliTest, TheJournalKeepsEachLoadWithItsReceiptAndWhatAFailureSaid)
+{
+    QFile f(remoto() + q("/errato.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("intestazione\r\nCAR;30/12/2026;B-777;1;LANIFICIO SRL;;;;;;;;;;ABCD;X\r\n");
+    f.close();
+    Esito e = spediz({q("carica-merce"), q("errato.csv"), q("--fornitore"), q("F01"), q("--si")});
+    ASSERT_EQ(e.codice, 1) << e.err.toStdString();
+    e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si")});
+    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+
+    e = spediz({q("registro"), q("--tipo"), q("carico-merce")});
+    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    const QStringList voci = e.out.split(q("\n\n"));
+    ASSERT_EQ(voci.size(), 2) << e.out.toStdString();
+    for (const QString &atteso :
+         {q("  carico-merce  fallito  utente"), q("  File: errato.csv\n"), q("  Documento: n. B-777 del 30/12/2026, fornitore F01\n"),
+          q("  | Acquisizione fallita:\n  | Errore nell'import barcode \"ABCD\":\n  | Barcode \"ABCD\" non riconosciuto")})
+        EXPECT_TRUE(voci[0].contains(atteso)) << atteso.toStdString() << "\n" << voci[0].toStdString();
+    // The failed load used a number of the generator, which no rollback gives back.
+    const QString serdoc = inst.queryCompany(q("SELECT SERDOC FROM DDTCAR"));
+    for (const QString &atteso :
+         {q("  carico-merce  riuscito  utente"), q("  File: carico.csv\n"),
+          q("  Documento: n. B-778 del 31/12/2026, fornitore F01 -> ") + serdoc + u'\n',
+          q("  | Caricamento completato\n  | Documento caricato: ") + serdoc})
+        EXPECT_TRUE(voci[1].contains(atteso)) << atteso.toStdString() << "\n" << voci[1].toStdString();
+    EXPECT_EQ(documenti(), q("1"));
+}
+
 } // namespace

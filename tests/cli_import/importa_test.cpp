@@ -111,6 +111,27 @@ TEST_F(ImportaCliTest, ImportsASetNamedByItsFilesOrByFolderAndStamp)
     EXPECT_EQ(e.codice, 2);
     EXPECT_TRUE(e.err.contains(QStringLiteral("--set vuole CARTELLA TIMBRO (oppure --cartella CARTELLA --timbro TIMBRO)")))
         << e.err.toStdString();
+
+    // The journal: the import that wrote, with its files and its document, and the one stopped,
+    // with what stopped it. Runs that did not start writing (not confirmed, refused) are not
+    // exchanges and are not there.
+    e = spediz({QStringLiteral("registro"), QStringLiteral("--tipo"), QStringLiteral("importa")});
+    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    const QStringList voci = e.out.split(QStringLiteral("\n\n"));
+    ASSERT_EQ(voci.size(), 2) << e.out.toStdString();
+    for (const QString &atteso : {QStringLiteral("  importa  riuscito  utente"),
+                                  QStringLiteral("  File: ") + QDir::toNativeSeparators(set.FileTestate) + u'\n',
+                                  QStringLiteral("  File: ") + QDir::toNativeSeparators(altro.FileRighe) + u'\n',
+                                  QStringLiteral("  DDT (1): 101\n"),
+                                  QStringLiteral("  | Acqusizione completata\n  | Totale record testate acquisite: 1\n")})
+        EXPECT_TRUE(voci[0].contains(atteso)) << atteso.toStdString() << "\n" << voci[0].toStdString();
+    EXPECT_FALSE(voci[0].contains(QStringLiteral("Timbro:"))) << "files of two sets have no one stamp";
+    for (const QString &atteso : {QStringLiteral("  importa  fallito  utente"), QStringLiteral("  Timbro: 2026_11_30_08_00_00\n"),
+                                  QStringLiteral("  | Record 2: Valore ID 101 duplicato\n  | Elaborazione interrotta")})
+        EXPECT_TRUE(voci[1].contains(atteso)) << atteso.toStdString() << "\n" << voci[1].toStdString();
+    EXPECT_FALSE(voci[1].contains(QStringLiteral("DDT ("))) << "a run that wrote nothing took no document";
+    e = spediz({QStringLiteral("registro"), QStringLiteral("--ddt"), QStringLiteral("101")});
+    EXPECT_EQ(e.out, voci[0] + u'\n');
 }
 
 // Two workstations import the same set at the same moment: the set is there once. The import
@@ -135,6 +156,12 @@ TEST_F(ImportaCliTest, TwoImportsOfOneSetAtOnceWriteItOnce)
     EXPECT_EQ(documenti(), 300);
     EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM RIGHEDDT")), QStringLiteral("1"));
     EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM ANAMAG WHERE ID=7")), QStringLiteral("1"));
+    // One import wrote the set, and its record names the 300 documents; the other one failed.
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT LIST(ESITO || ' ' || DOCUMENTI) FROM (SELECT ESITO, DOCUMENTI "
+                                               "FROM SPEDIZ_REGISTRO ORDER BY ESITO)")),
+              QStringLiteral("fallito 0,riuscito 300"));
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM SPEDIZ_REGISTRO_DDT D JOIN DDT ON DDT.ID=D.IDDDT")),
+              QStringLiteral("300"));
 }
 
 // On a terminal without --si the question is asked (Sì/No, default No); without a terminal the
