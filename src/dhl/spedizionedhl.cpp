@@ -90,10 +90,11 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDDT &filtro)
 
     const QString titolo = QStringLiteral("Esito verifica");
     if (!invio->Errori.isEmpty()) {
-        m_utente.Riepilogo(m_finestra, titolo,
-                           riepilogo(QStringLiteral("SEGNALAZIONI BLOCCANTI"), invio->Errori,
-                                     QStringLiteral("Impossibile procedere con la spedizione")),
-                           false);
+        const QStringList righe = riepilogo(QStringLiteral("SEGNALAZIONI BLOCCANTI"), invio->Errori,
+                                            QStringLiteral("Impossibile procedere con la spedizione"));
+        // A hand-over that the checks stop is an exchange that failed: the journal says why.
+        const QString nota = Registra(registro::TEsito::Fallito, (QStringList{titolo} + righe).join(u'\n'));
+        m_utente.Riepilogo(m_finestra, titolo, nota.isEmpty() ? righe : righe + QStringList{nota.trimmed()}, false);
         return TEsito::Bloccata;
     }
     if (invio->Avvisi.isEmpty()) {

@@ -157,6 +157,17 @@ TEST(InvioDHLCli, SummaryConfirmationAndExitCodes)
             if (dove >= 0)
                 da = dove + m.size();
         }
+        // The hand-overs sent or stopped by the checks are in the journal, with what was said.
+        const QString registro = i.inst.queryCompany(q("SELECT LIST(ESITO) FROM SPEDIZ_REGISTRO"));
+        if (c.inviato)
+            EXPECT_EQ(registro, q("riuscito"));
+        else if (c.codice == 1) {
+            EXPECT_EQ(i.inst.queryCompany(q("SELECT ESITO || ' ' || DOCUMENTI FROM SPEDIZ_REGISTRO")), q("fallito 2"));
+            const QString messaggio = i.inst.queryCompany(q("SELECT MESSAGGIO FROM SPEDIZ_REGISTRO"));
+            EXPECT_TRUE(messaggio.contains(q("Esito verifica\nSEGNALAZIONI BLOCCANTI\n")) && messaggio.contains(q("Prodotto DHL mancante")))
+                << messaggio.toStdString();
+        } else
+            EXPECT_TRUE(registro.isEmpty()) << registro.toStdString();
         if (c.inviato) {
             ASSERT_EQ(i.work().size(), 1);
             // The archived copy's path, on standard output.
