@@ -835,6 +835,11 @@ TEST_F(DeskServerTest, FullSendUploadsMailsMarksAndRequeries)
     EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT LIST(ID, ',') FROM (SELECT ID FROM DDT WHERE STATUS_SPEDIZ='INVIATO' AND ID IN (%1) ORDER BY ID)")
                                     .arg(inviati)),
               inviati);
+    // The window's send is in the journal as spediz's is: its documents are found by their IDs.
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT LIST(IDDDT, ',') FROM (SELECT D.IDDDT FROM SPEDIZ_REGISTRO R "
+                                               "JOIN SPEDIZ_REGISTRO_DDT D ON D.IDREGISTRO=R.ID WHERE R.TIPO='invio-speed' "
+                                               "AND R.ESITO='riuscito' ORDER BY D.IDDDT)")),
+              inviati);
     EXPECT_EQ(d->GrigliaDDT_Grid->Modello()->rowCount(), 0);
     EXPECT_EQ(d->Banda_LabelTot1->text(), QString::number(inAttesa.toInt() - numero));
     EXPECT_TRUE(d->Banda->Connesso());
