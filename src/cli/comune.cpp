@@ -295,6 +295,16 @@ QDate LeggiData(const QString &testo, const QString &messaggio)
     return letta->data;
 }
 
+void LeggiPeriodo(const TArgomenti &argomenti, QDate &dal, QDate &al)
+{
+    if (argomenti.Ha(QStringLiteral("dal")))
+        dal = LeggiData(argomenti.Valore(QStringLiteral("dal")), QStringLiteral("Data inizio non valida"));
+    if (argomenti.Ha(QStringLiteral("al")))
+        al = LeggiData(argomenti.Valore(QStringLiteral("al")), QStringLiteral("Data fine non valida"));
+    if (dal.isValid() && al.isValid() && al < dal)
+        throw TErroreUso{QStringLiteral("Periodo non valido")};
+}
+
 TFiltroRiga LeggiFiltroRiga(const TArgomenti &argomenti)
 {
     TFiltroRiga filtro;
@@ -304,12 +314,7 @@ TFiltroRiga LeggiFiltroRiga(const TArgomenti &argomenti)
         if (!ok || filtro.status < 0 || filtro.status > 6)
             throw TErroreUso{QStringLiteral("status non valido: %1 (da 0 a 6)").arg(argomenti.Valore(QStringLiteral("status")))};
     }
-    if (argomenti.Ha(QStringLiteral("dal")))
-        filtro.dal = LeggiData(argomenti.Valore(QStringLiteral("dal")), QStringLiteral("Data inizio non valida"));
-    if (argomenti.Ha(QStringLiteral("al")))
-        filtro.al = LeggiData(argomenti.Valore(QStringLiteral("al")), QStringLiteral("Data fine non valida"));
-    if (filtro.dal.isValid() && filtro.al.isValid() && filtro.al < filtro.dal)
-        throw TErroreUso{QStringLiteral("Periodo non valido")};
+    LeggiPeriodo(argomenti, filtro.dal, filtro.al);
     filtro.linea = argomenti.Valore(QStringLiteral("linea"));
     return filtro;
 }

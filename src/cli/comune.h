@@ -99,6 +99,8 @@ TFiltroRiga LeggiFiltroRiga(const TArgomenti &argomenti);
 // "gg/mm/aaaa", or "gg/mm/aa" with the year of the date fields; TErroreUso "<messaggio>: <testo>"
 // when it is no date.
 QDate LeggiData(const QString &testo, const QString &messaggio);
+// --dal and --al into `dal` and `al` (left as they are when not given), with the desk's messages.
+void LeggiPeriodo(const TArgomenti &argomenti, QDate &dal, QDate &al);
 // The desk's "&Interroga": the filter of either carrier takes the period, line and status
 // choice and fills its session, under the progress caption.
 template <class Filtro> void Interroga(Filtro &filtro, const TFiltroRiga &scelta, TAvanzamento &avanzamento)

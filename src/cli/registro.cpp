@@ -58,12 +58,7 @@ void stampa(const registro::TRecord &r)
 int Registro(const TArgomenti &letti)
 {
     registro::TFiltro filtro;
-    if (letti.Ha(QStringLiteral("dal")))
-        filtro.dal = LeggiData(letti.Valore(QStringLiteral("dal")), QStringLiteral("Data inizio non valida"));
-    if (letti.Ha(QStringLiteral("al")))
-        filtro.al = LeggiData(letti.Valore(QStringLiteral("al")), QStringLiteral("Data fine non valida"));
-    if (filtro.dal.isValid() && filtro.al.isValid() && filtro.al < filtro.dal)
-        throw TErroreUso{QStringLiteral("Periodo non valido")};
+    LeggiPeriodo(letti, filtro.dal, filtro.al);
     if (letti.Ha(QStringLiteral("ddt"))) {
         bool ok = false;
         const qint64 id = letti.Valore(QStringLiteral("ddt")).trimmed().toLongLong(&ok);

@@ -330,15 +330,13 @@ TExpDatiCarSpeed::TEsito TExpDatiCarSpeed::Esegui(const TSceltaExpDatiCar &scelt
 
 QString TExpDatiCarSpeed::registra(registro::TEsito esito, const QString &messaggio, const QString &percorso)
 {
-    interruzione::TSospensione sospensione;
     registro::TVoce voce;
     voce.tipo = registro::TTipo::EsportazioneArticoli;
     voce.esito = esito;
     voce.messaggio = messaggio;
     if (!percorso.isEmpty())
         voce.file << QDir::toNativeSeparators(percorso);
-    const QString errore = registro::ScriviDopo(GetTabXForm()->IBDatabase1, registro::Chi(*GetTabXForm()), voce);
-    return errore.isEmpty() ? QString() : QStringLiteral("\nRegistro degli scambi non aggiornato: ") + errore;
+    return registro::ScriviDopo(*GetTabXForm(), voce);
 }
 
 void TExpDatiCarSpeed::scrivi(const TSceltaExpDatiCar &scelta, qint64 ordine, qint64 attesi, db::Transaction &t,

@@ -1234,11 +1234,7 @@ void TImportazioneDDT::scrivi(TCorsa &c)
     const QStringList righe = riepilogo();
     registro::TVoce v = voce(registro::TEsito::Riuscito, righe.join(u'\n'));
     v.ddt = std::move(c.scritti);
-    try {
-        registro::Scrivi(c.transazione, registro::Chi(*GetTabXForm()), v);
-    } catch (const db::Error &e) {
-        throw ESpediz(QStringLiteral("Errore durante la scrittura del registro degli scambi:\n") + e.Messaggio());
-    }
+    registro::ScriviNelLavoro(c.transazione, registro::Chi(*GetTabXForm()), v);
     c.transazione.commit();
     m_avanzamento.Nascondi();
     for (const QString &r : righe)
@@ -1259,10 +1255,7 @@ registro::TVoce TImportazioneDDT::voce(registro::TEsito esito, const QString &me
 
 QString TImportazioneDDT::registra(registro::TEsito esito, const QString &messaggio)
 {
-    interruzione::TSospensione sospensione;
-    const QString errore =
-        registro::ScriviDopo(GetTabXForm()->IBDatabase1, registro::Chi(*GetTabXForm()), voce(esito, messaggio));
-    return errore.isEmpty() ? QString() : QStringLiteral("\nRegistro degli scambi non aggiornato: ") + errore;
+    return registro::ScriviDopo(*GetTabXForm(), voce(esito, messaggio));
 }
 
 // Phase 1: documents, and the codes they use.

@@ -12,7 +12,6 @@
 #include "session/tabellemodulo.h"
 #include "session/tabxform.h"
 
-#include <QMutex>
 #include <QSet>
 #include <QUuid>
 
@@ -29,10 +28,7 @@ enum TFase {
 };
 
 // The module's tables, made when a company database lacks them.
-const struct {
-    const char *nome;
-    const char *sql;
-} kOggetti[] = {
+const std::vector<tabellemodulo::TOggetto> kOggetti = {
     {"SPEDIZ_INVII",
      "CREATE TABLE SPEDIZ_INVII (\n"
      "  ID          VARCHAR(38) NOT NULL PRIMARY KEY,\n"
@@ -52,26 +48,17 @@ const struct {
      "  IDINVIO VARCHAR(38) NOT NULL,\n"
      "  PRIMARY KEY (VETTORE, IDDDT)\n"
      ")"},
+    {"IDX_SPEDIZ_INVII_DDT", "CREATE INDEX IDX_SPEDIZ_INVII_DDT ON SPEDIZ_INVII_DDT (IDINVIO)", true},
 };
-const char *const kIndice = "IDX_SPEDIZ_INVII_DDT";
-const char *const kSqlIndice = "CREATE INDEX IDX_SPEDIZ_INVII_DDT ON SPEDIZ_INVII_DDT (IDINVIO)";
 
 void assicuraTabelle(db::Database &database)
 {
-    static QMutex mutex;
-    static QSet<QString> pronti;
-    QMutexLocker lock(&mutex);
-    if (pronti.contains(database.connectionString()))
-        return;
     try {
-        for (const auto &o : kOggetti)
-            tabellemodulo::CreaSeManca(database, QString::fromLatin1(o.nome), QString::fromLatin1(o.sql));
-        tabellemodulo::CreaSeManca(database, QString::fromLatin1(kIndice), QString::fromLatin1(kSqlIndice), true);
+        tabellemodulo::Assicura(database, kOggetti);
         registro::Prepara(database);
     } catch (const db::Error &e) {
         throw ESpediz(QStringLiteral("Impossibile preparare la registrazione degli invii:\r") + e.Messaggio());
     }
-    pronti.insert(database.connectionString());
 }
 
 struct TRecord {

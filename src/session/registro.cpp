@@ -1,11 +1,12 @@
 #include "session/registro.h"
 
+#include "base/interruzione.h"
 #include "db/database.h"
+#include "session/errore.h"
 #include "session/sessioneddt.h"
 #include "session/tabellemodulo.h"
 #include "session/tabxform.h"
 
-#include <QMutex>
 #include <QSet>
 #include <QSysInfo>
 #include <QUuid>
@@ -18,11 +19,7 @@ const char *const kTipi[] = {"invio-speed", "invio-dhl", "carico-merce", "import
 const char *const kEsiti[] = {"riuscito", "fallito", "interrotto"};
 
 // The module's tables, made when a company database lacks them (the schema script holds the same).
-const struct {
-    const char *nome;
-    const char *sql;
-    bool indice;
-} kOggetti[] = {
+const std::vector<tabellemodulo::TOggetto> kOggetti = {
     {"SPEDIZ_REGISTRO",
      "CREATE TABLE SPEDIZ_REGISTRO (\n"
      "  ID          VARCHAR(38) NOT NULL PRIMARY KEY,\n"
@@ -111,14 +108,7 @@ TChi Chi(const TTabXForm &sessione)
 
 void Prepara(db::Database &database)
 {
-    static QMutex mutex;
-    static QSet<QString> pronti;
-    QMutexLocker lock(&mutex);
-    if (pronti.contains(database.connectionString()))
-        return;
-    for (const auto &o : kOggetti)
-        tabellemodulo::CreaSeManca(database, QString::fromLatin1(o.nome), QString::fromLatin1(o.sql), o.indice);
-    pronti.insert(database.connectionString());
+    tabellemodulo::Assicura(database, kOggetti);
 }
 
 void Scrivi(db::Transaction &t, const TChi &chi, const TVoce &voce)
@@ -173,16 +163,31 @@ void Scrivi(db::Transaction &t, const TChi &chi, const TVoce &voce)
     r.execute();
 }
 
+void ScriviNelLavoro(db::Transaction &t, const TChi &chi, const TVoce &voce)
+{
+    try {
+        Scrivi(t, chi, voce);
+    } catch (const db::Error &e) {
+        throw ESpediz(QStringLiteral("Errore durante la scrittura del registro degli scambi:\n") + e.Messaggio());
+    }
+}
+
 QString ScriviDopo(db::Database &database, const TChi &chi, const TVoce &voce)
 {
+    interruzione::TSospensione sospensione;
     try {
         db::Transaction t(database, db::TransactionKind::ReadCommitted);
         Scrivi(t, chi, voce);
         t.commit();
         return {};
     } catch (const db::Error &e) {
-        return e.Messaggio();
+        return QStringLiteral("\nRegistro degli scambi non aggiornato: ") + e.Messaggio();
     }
+}
+
+QString ScriviDopo(TTabXForm &sessione, const TVoce &voce)
+{
+    return ScriviDopo(sessione.IBDatabase1, Chi(sessione), voce);
 }
 
 QList<TRecord> Leggi(db::Database &database, const TFiltro &filtro)

@@ -79,11 +79,18 @@ void Prepara(db::Database &database);
 // named in `voce.ddt`; else those claimed by the send `voce.invio`; else those of the desk
 // session `voce.sessione`. Raises db::Error.
 void Scrivi(db::Transaction &t, const TChi &chi, const TVoce &voce);
+// The same for a sequence whose work fails with it: raises ESpediz "Errore durante la scrittura
+// del registro degli scambi:" and the database's text.
+void ScriviNelLavoro(db::Transaction &t, const TChi &chi, const TVoce &voce);
 
-// Records a failure after its work was rolled back, in a transaction of its own. A journal that
-// cannot be written does not hide the failure it records: the reason comes back (empty when
-// written).
+// Records an end whose work left nothing to commit with it (a failure rolled back, a stop, a
+// file written), in a transaction of its own, even while a stop is asked: it is the record of
+// that stop. A journal that cannot be written does not hide what it records: what comes back is
+// a line to add to the user's message ("\nRegistro degli scambi non aggiornato: " and the
+// reason), empty when written.
 QString ScriviDopo(db::Database &database, const TChi &chi, const TVoce &voce);
+// The same in the session's company database, signed by its user.
+QString ScriviDopo(TTabXForm &sessione, const TVoce &voce);
 
 // What `spediz registro` asks for: dates inclusive (null: no bound), one document, one kind.
 struct TFiltro {

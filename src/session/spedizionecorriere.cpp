@@ -1,7 +1,6 @@
 #include "session/spedizionecorriere.h"
 
 #include "session/avanzamento.h"
-#include "base/interruzione.h"
 #include "session/interazione.h"
 #include "session/tabxform.h"
 
@@ -22,11 +21,8 @@ void TSpedizioneCorriere::MostraErrore(const QString &messaggio)
 
 QString TSpedizioneCorriere::Registra(registro::TEsito esito, const QString &messaggio)
 {
-    // Written even while a stop is asked: it is the record of that stop.
-    interruzione::TSospensione sospensione;
     registro::TVoce voce = m_voce;
     voce.esito = esito;
     voce.messaggio = messaggio;
-    const QString errore = registro::ScriviDopo(GetTabXForm()->IBDatabase1, registro::Chi(*GetTabXForm()), voce);
-    return errore.isEmpty() ? QString() : QStringLiteral("\nRegistro degli scambi non aggiornato: ") + errore;
+    return registro::ScriviDopo(*GetTabXForm(), voce);
 }

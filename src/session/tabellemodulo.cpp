@@ -2,6 +2,9 @@
 
 #include "db/database.h"
 
+#include <QMutex>
+#include <QSet>
+
 namespace tabellemodulo {
 
 namespace {
@@ -28,6 +31,21 @@ void CreaSeManca(db::Database &database, const QString &nome, const QString &ddl
         if (!esiste(database, nome, indice))
             throw;
     }
+}
+
+void Assicura(db::Database &database, const std::vector<TOggetto> &oggetti)
+{
+    static QMutex mutex;
+    static QSet<QString> pronti;
+    if (oggetti.empty())
+        return;
+    const QString chiave = database.connectionString() + u'|' + QLatin1String(oggetti.front().nome);
+    QMutexLocker lock(&mutex);
+    if (pronti.contains(chiave))
+        return;
+    for (const TOggetto &o : oggetti)
+        CreaSeManca(database, QString::fromLatin1(o.nome), QString::fromLatin1(o.sql), o.indice);
+    pronti.insert(chiave);
 }
 
 } // namespace tabellemodulo

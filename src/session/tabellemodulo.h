@@ -3,6 +3,8 @@
 // workstation that needs one makes it.
 #include <QString>
 
+#include <vector>
+
 namespace db {
 class Database;
 }
@@ -12,5 +14,15 @@ namespace tabellemodulo {
 // Runs `ddl` when the database has no table (or, with `indice`, no index) named `nome`; another
 // workstation making it at the same moment is no failure. Raises db::Error when it cannot.
 void CreaSeManca(db::Database &database, const QString &nome, const QString &ddl, bool indice = false);
+
+// A table or an index of the module, and the statement that makes it.
+struct TOggetto {
+    const char *nome;
+    const char *sql;
+    bool indice = false;
+};
+// CreaSeManca for each object, in order, once per database and process (the first call that
+// succeeds; the objects are named by the first one). Raises db::Error when it cannot.
+void Assicura(db::Database &database, const std::vector<TOggetto> &oggetti);
 
 } // namespace tabellemodulo

@@ -27,12 +27,10 @@ QString TCaricamentoMerce::RigaDocumentoCaricato(const QString &serdoc)
 
 QString TCaricamentoMerce::registra(registro::TEsito esito, const QString &messaggio)
 {
-    interruzione::TSospensione sospensione;
     registro::TVoce voce = m_carico->Voce();
     voce.esito = esito;
     voce.messaggio = messaggio;
-    const QString errore = registro::ScriviDopo(GetTabXForm()->IBDatabase1, registro::Chi(*GetTabXForm()), voce);
-    return errore.isEmpty() ? QString() : QStringLiteral("\nRegistro degli scambi non aggiornato: ") + errore;
+    return registro::ScriviDopo(*GetTabXForm(), voce);
 }
 
 TCaricamentoMerce::TEsito TCaricamentoMerce::Esegui(TFTPSpeedCaricoMerce *ftpCarico, const QString &nomeFile)

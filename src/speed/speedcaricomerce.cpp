@@ -433,11 +433,7 @@ void TSpeedCaricoMerce::AcquisisciFile(TAvanzamento &barra)
         registro::TVoce voce = Voce();
         voce.riferimento += QStringLiteral(" -> ") + serdoc;
         voce.messaggio = Completato(serdoc);
-        try {
-            registro::Scrivi(t, registro::Chi(sessione), voce);
-        } catch (const db::Error &e) {
-            throw ESpediz(QStringLiteral("Errore durante la scrittura del registro degli scambi:") + kACapo + e.Messaggio());
-        }
+        registro::ScriviNelLavoro(t, registro::Chi(sessione), voce);
         t.commitRetaining();
         IdDocumento = id;
         SerDoc = serdoc;
