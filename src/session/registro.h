@@ -72,7 +72,8 @@ struct TVoce {
 };
 
 // Makes the journal's tables in a company database that lacks them (once per database and
-// process). Raises db::Error.
+// process), before any transaction that is to write in them: a snapshot begun earlier does not
+// see them. The session does so when it connects the company database. Raises db::Error.
 void Prepara(db::Database &database);
 
 // Writes the record in `t`, the transaction of the work it records. The documents are those

@@ -4,6 +4,7 @@
 #include "session/aperturadatabase.h"
 #include "session/interazione.h"
 #include "session/parametrimodulo.h"
+#include "session/registro.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -336,6 +337,12 @@ bool TTabXForm::ConnettiDatabase1(const QString &nome)
     if (!ok) {
         InterazioneUtente().Errore(nullptr, QStringLiteral("Errore apertura archivio"));
         return false;
+    }
+    // The journal's tables, before any transaction: one begun earlier would not see them. A
+    // database where they cannot be made is said by the first exchange that writes its record.
+    try {
+        registro::Prepara(IBDatabase1);
+    } catch (const db::Error &) {
     }
     try {
         IBTransaction1.start(IBDatabase1);

@@ -1,14 +1,19 @@
-// The journal of the exchanges on real company databases: the tables the module makes in a
+// The journal of the exchanges on real company databases: the tables the session makes in a
 // database that lacks them are those of the schema script, and what is written is read back
 // whole, cut only where a column ends.
 #include "db/database.h"
+#include "session/datamodulespediz.h"
+#include "session/interazionescriptata.h"
 #include "session/registro.h"
+#include "session/tabxform.h"
+#include "support/installazione.h"
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>
 
 using testsupport::Schema;
 using testsupport::TestFolder;
+using testsupport::TestInstallation;
 
 namespace {
 
@@ -34,7 +39,9 @@ QStringList struttura(db::Database &database)
     return righe;
 }
 
-TEST(Registro, TheModuleMakesTheTablesOfTheSchemaScriptWhereTheyAreMissing)
+// An older company database: the session makes the tables when it connects, before the
+// transaction of any work, and the first record is committed with its work.
+TEST(Registro, TheSessionMakesTheTablesOfTheSchemaScriptWhereTheyAreMissing)
 {
     TestFolder cartella;
     db::Database script;
@@ -42,20 +49,28 @@ TEST(Registro, TheModuleMakesTheTablesOfTheSchemaScriptWhereTheyAreMissing)
     const QStringList attesa = struttura(script);
     ASSERT_EQ(attesa.filter(QStringLiteral("SPEDIZ_REGISTRO.")).size(), 13);
 
-    db::Database vecchia;
-    vecchia.open(testsupport::freshDatabase(Schema::Company, cartella.file(QStringLiteral("vecchia.fdb"))));
-    vecchia.executeImmediate(QStringLiteral("DROP TABLE SPEDIZ_REGISTRO_DDT"));
-    vecchia.executeImmediate(QStringLiteral("DROP TABLE SPEDIZ_REGISTRO"));
-    ASSERT_TRUE(struttura(vecchia).isEmpty());
-    // The first record written makes them, in the transaction of its work.
-    db::Transaction t(vecchia, db::TransactionKind::ReadCommitted);
+    TInterazioneScriptata interazione;
+    TInterazioneTemporanea usa{interazione};
+    TestInstallation inst;
+    inst.execCompany(QStringLiteral("DROP TABLE SPEDIZ_REGISTRO_DDT"));
+    inst.execCompany(QStringLiteral("DROP TABLE SPEDIZ_REGISTRO"));
+    TTabXForm sessione;
+    sessione.SetUserPerNum(TestInstallation::kUtente);
+    TDataModuleSpediz dm(nullptr, &sessione);
+    ASSERT_TRUE(dm.Connesso());
+    EXPECT_EQ(struttura(sessione.IBDatabase1), attesa);
+
+    db::Transaction &t = sessione.IBTransaction1;
+    db::Statement(t, QStringLiteral("INSERT INTO DDTCAR (ID, LINEA, SERDOC) VALUES (900, 'CAR', 'CAR00900')")).execute();
     registro::TVoce voce;
     voce.tipo = registro::TTipo::CaricoMerce;
-    voce.messaggio = QStringLiteral("Caricamento completato");
-    registro::Scrivi(t, registro::TChi{1, QStringLiteral("mario"), QStringLiteral("magazzino-2")}, voce);
-    t.commit();
-    EXPECT_EQ(struttura(vecchia), attesa);
-    EXPECT_EQ(registro::Leggi(vecchia, {}).size(), 1);
+    voce.riferimento = QStringLiteral("CAR00900");
+    registro::ScriviNelLavoro(t, registro::Chi(sessione), voce);
+    t.commitRetaining();
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT R.RIFERIMENTO || ' ' || R.UTENTE || ' ' || D.SERDOC FROM SPEDIZ_REGISTRO R "
+                                               "JOIN DDTCAR D ON D.ID=900")),
+              QStringLiteral("CAR00900 %1 CAR00900").arg(TestInstallation::kUtente));
+    EXPECT_TRUE(interazione.Testi().isEmpty());
 }
 
 TEST(Registro, WhatIsWrittenIsReadBackAndChosenByDayDocumentAndKind)
