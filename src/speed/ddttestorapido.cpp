@@ -376,40 +376,50 @@ TDDT_InserisciRighe::TDDT_InserisciRighe(QObject *owner, bool documentoCarico, q
     massimo.close();
 }
 
-TDDT_InserisciRighe::TInserimento &TDDT_InserisciRighe::inserimento(bool conSconti)
+TDDT_InserisciRighe::TInserimento &TDDT_InserisciRighe::inserimento(quint32 presenti)
 {
-    TInserimento &inserimento = m_inserimento[conSconti ? 1 : 0];
-    if (inserimento.Statement)
-        return inserimento;
+    if (const auto fatto = m_inserimenti.find(presenti); fatto != m_inserimenti.end())
+        return fatto->second;
+    static const char *const nomi[NumeroParametri] = {
+        "NRIGA", "CODICEARTICOLO", "ESTENSIONECODICE", "CODICEARTICOLOCLIFOR", "DESCRIZIONE", "UDM", "QUANTITAINCIFRE",
+        "PREZZOUNITARIO", "SCONTO1", "SCONTO2", "SCONTO3", "CODIVA", "AGENTE", "PERCPROVVIGIONE", "SERIALE",
+        "CODICECARTONE", "SERIALECARTONE"};
+    // The parameter where the line has a value, NULL where it has none.
+    const auto p = [&](TParametro parametro) {
+        return presenti & (1u << parametro) ? QLatin1Char(':') + QLatin1String(nomi[parametro]) : QStringLiteral("NULL");
+    };
+    const bool conSconti = presenti & ((1u << pSconto1) | (1u << pSconto2) | (1u << pSconto3));
     // The parameters inside IMPORTO are cast so that the database knows their types; the same
     // name takes the same value at each of its places.
     const QString importo =
         conSconti ? QStringLiteral("(\n"
-                                   "  CAST(:PREZZOUNITARIO AS DOUBLE PRECISION)*CAST(:QUANTITAINCIFRE AS DOUBLE PRECISION)\n  *\n"
-                                   "  (1-COALESCE(CAST(:SCONTO1 AS DOUBLE PRECISION),0)/100)\n  *\n"
-                                   "  (1-COALESCE(CAST(:SCONTO2 AS DOUBLE PRECISION),0)/100)\n  *\n"
-                                   "  (1-COALESCE(CAST(:SCONTO3 AS DOUBLE PRECISION),0)/100)\n)")
+                                   "  CAST(%1 AS DOUBLE PRECISION)*CAST(%2 AS DOUBLE PRECISION)\n  *\n"
+                                   "  (1-COALESCE(CAST(%3 AS DOUBLE PRECISION),0)/100)\n  *\n"
+                                   "  (1-COALESCE(CAST(%4 AS DOUBLE PRECISION),0)/100)\n  *\n"
+                                   "  (1-COALESCE(CAST(%5 AS DOUBLE PRECISION),0)/100)\n)")
+                        .arg(p(pPrezzoUnitario), p(pQuantita), p(pSconto1), p(pSconto2), p(pSconto3))
                   : QStringLiteral("(\n"
-                                   "  CAST(:PREZZOUNITARIO AS DOUBLE PRECISION)*CAST(:QUANTITAINCIFRE AS DOUBLE PRECISION)\n)");
+                                   "  CAST(%1 AS DOUBLE PRECISION)*CAST(%2 AS DOUBLE PRECISION)\n)")
+                        .arg(p(pPrezzoUnitario), p(pQuantita));
     const QString sql =
         QStringLiteral("INSERT INTO %1(\nCODICEDOCUMENTO,\nNRIGA,\nCODICEARTICOLO,\nESTENSIONECODICE,\n"
                        "CODICEARTICOLOCLIFOR,\nDESCRIZIONE,\nUDM,\nQUANTITAINCIFRE,\nPREZZOUNITARIO,\nSCONTO,\n"
                        "SCONTO2,\nSCONTO3,\nIMPORTO,\nCODIVA,\nAGENTE,\nPERCPROVVIGIONE,\nSERIALE\n,CODICECARTONE,\n"
-                       "SERIALECARTONE\n)\nVALUES(\n:CODICEDOCUMENTO,\n:NRIGA,\n:CODICEARTICOLO,\n:ESTENSIONECODICE,\n"
-                       ":CODICEARTICOLOCLIFOR,\n:DESCRIZIONE,\n:UDM,\n:QUANTITAINCIFRE,\n:PREZZOUNITARIO,\n:SCONTO1,\n"
-                       ":SCONTO2,\n:SCONTO3,\n%2,\n"
-                       ":CODIVA,\n:AGENTE,\n:PERCPROVVIGIONE,\n:SERIALE\n,:CODICECARTONE,\n:SERIALECARTONE\n)")
-            .arg(m_tabella, importo);
+                       "SERIALECARTONE\n)\nVALUES(\n%2,\n")
+            .arg(m_tabella)
+            .arg(IdDocumento)
+        + QStringList{p(pNRiga), p(pCodiceArticolo), p(pEstensioneCodice), p(pCodiceArticoloCliFor), p(pDescrizione),
+                      p(pUdm), p(pQuantita), p(pPrezzoUnitario), p(pSconto1), p(pSconto2), p(pSconto3), importo,
+                      p(pCodIva), p(pAgente), p(pPercProvvigione), p(pSeriale), p(pCodiceCartone), p(pSerialeCartone)}
+              .join(QStringLiteral(",\n"))
+        + QStringLiteral("\n)");
+    TInserimento &inserimento = m_inserimenti[presenti];
     inserimento.Statement = std::make_unique<db::Statement>(transazione(m_docF->Sessione()), sql);
-    static const char *const nomi[NumeroParametri] = {
-        "CODICEDOCUMENTO", "NRIGA", "CODICEARTICOLO", "ESTENSIONECODICE", "CODICEARTICOLOCLIFOR", "DESCRIZIONE", "UDM",
-        "QUANTITAINCIFRE", "PREZZOUNITARIO", "SCONTO1", "SCONTO2", "SCONTO3", "CODIVA", "AGENTE", "PERCPROVVIGIONE",
-        "SERIALE", "CODICECARTONE", "SERIALECARTONE"};
     const std::vector<QString> posizioni = db::parseNamedParameters(sql).names;
-    for (int p = 0; p < NumeroParametri; ++p)
+    for (int parametro = 0; parametro < NumeroParametri; ++parametro)
         for (size_t i = 0; i < posizioni.size(); ++i)
-            if (posizioni[i] == QLatin1String(nomi[p]))
-                inserimento.Posizioni[p].push_back(int(i));
+            if (posizioni[i] == QLatin1String(nomi[parametro]))
+                inserimento.Posizioni[parametro].push_back(int(i));
     return inserimento;
 }
 
@@ -418,22 +428,26 @@ TDDT_InserisciRighe::~TDDT_InserisciRighe() = default;
 void TDDT_InserisciRighe::InserisciRiga(const TDDT_RigaRecord &riga)
 {
     transazione(m_docF->Sessione());
-    TInserimento &inserisci = inserimento(riga.Sconto1 != 0 || riga.Sconto2 != 0 || riga.Sconto3 != 0);
-    db::Statement &s = *inserisci.Statement;
-    const auto lega = [&](TParametro parametro, const db::Value &valore) {
-        for (int posizione : inserisci.Posizioni[parametro])
-            s.bind(posizione, valore);
+    // Empty texts and zero numbers are NULL.
+    db::Value valori[NumeroParametri];
+    quint32 presenti = 0;
+    const auto lega = [&](TParametro parametro, db::Value valore) {
+        if (!db::isNull(valore))
+            presenti |= 1u << parametro;
+        valori[parametro] = std::move(valore);
     };
     const auto testo = [&](TParametro parametro, const QString &valore) {
-        lega(parametro, valore.isEmpty() ? db::Value{} : db::Value(db::encode(valore)));
+        if (!valore.isEmpty())
+            lega(parametro, db::encode(valore));
     };
     const auto decimale = [&](TParametro parametro, double valore) {
-        lega(parametro, valore == 0 ? db::Value{} : db::Value(valore));
+        if (valore != 0)
+            lega(parametro, valore);
     };
     const auto intero = [&](TParametro parametro, int valore) {
-        lega(parametro, valore == 0 ? db::Value{} : db::Value(std::int64_t(valore)));
+        if (valore != 0)
+            lega(parametro, std::int64_t(valore));
     };
-    lega(pCodiceDocumento, std::int64_t(IdDocumento));
     lega(pNRiga, std::int64_t(UltimaRiga + 1));
     testo(pCodiceArticolo, riga.CodiceArticolo);
     testo(pEstensioneCodice, riga.EstensioneCodice);
@@ -451,7 +465,14 @@ void TDDT_InserisciRighe::InserisciRiga(const TDDT_RigaRecord &riga)
     decimale(pPercProvvigione, riga.PercProvvigione);
     testo(pSeriale, riga.Seriale);
     testo(pCodiceCartone, riga.CodiceCartone);
-    testo(pSerialeCartone, riga.CodiceCartone.isEmpty() ? QString() : riga.SerialeCartone);
+    if (!riga.CodiceCartone.isEmpty())
+        testo(pSerialeCartone, riga.SerialeCartone);
+
+    TInserimento &inserisci = inserimento(presenti);
+    db::Statement &s = *inserisci.Statement;
+    for (int parametro = 0; parametro < NumeroParametri; ++parametro)
+        for (int posizione : inserisci.Posizioni[parametro])
+            s.bind(posizione, valori[parametro]);
     try {
         s.execute();
     } catch (const db::Error &e) {

@@ -7,8 +7,8 @@
 //
 // All of them work in the session's default transaction, which they start when it is not
 // active and never end: the loader commits or rolls back the whole document. Each statement is
-// prepared once per builder and only rebound per piece, since a receipt carries thousands of
-// pieces; what a builder has learnt about an article (that it exists, its data) is kept for the
+// prepared once per builder (the line insert once per shape of line) and only rebound per piece,
+// since a receipt carries thousands of pieces; what a builder has learnt about an article (that it exists, its data) is kept for the
 // later pieces of the same load.
 #include "session/errore.h"
 
@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TDataModuleDocF;
@@ -169,21 +170,26 @@ public:
     void InserisciRiga(const TDDT_RigaRecord &riga);
 
 private:
-    // The positions of each named parameter of the insert, found once: a line binds by position.
+    // The values of a line, one per parameter of the insert.
     enum TParametro {
-        pCodiceDocumento, pNRiga, pCodiceArticolo, pEstensioneCodice, pCodiceArticoloCliFor, pDescrizione, pUdm,
-        pQuantita, pPrezzoUnitario, pSconto1, pSconto2, pSconto3, pCodIva, pAgente, pPercProvvigione, pSeriale,
-        pCodiceCartone, pSerialeCartone, NumeroParametri
+        pNRiga, pCodiceArticolo, pEstensioneCodice, pCodiceArticoloCliFor, pDescrizione, pUdm, pQuantita,
+        pPrezzoUnitario, pSconto1, pSconto2, pSconto3, pCodIva, pAgente, pPercProvvigione, pSeriale, pCodiceCartone,
+        pSerialeCartone, NumeroParametri
     };
-    // A line without discounts has IMPORTO = price x quantity, which the database computes
-    // with a shorter expression (the full one multiplies by 1 three times, to the same result).
+    // The insert of the lines of one shape: the values a line leaves empty are written NULL in
+    // the statement's text, so that the lines pass only the values they carry (a receipt's
+    // lines come in a handful of shapes, each prepared once). A line without discounts has
+    // IMPORTO = price x quantity, which the database computes with a shorter expression (the
+    // full one multiplies by 1 three times, to the same result). Each parameter's positions are
+    // found once: a line binds by position.
     struct TInserimento {
         std::unique_ptr<db::Statement> Statement;
         std::vector<int> Posizioni[NumeroParametri];
     };
-    TInserimento &inserimento(bool conSconti);
+    // `presenti`: bit p set when parameter p has a value.
+    TInserimento &inserimento(quint32 presenti);
 
     TDataModuleDocF *m_docF;
     QString m_tabella;
-    TInserimento m_inserimento[2];  // without, with discounts
+    std::unordered_map<quint32, TInserimento> m_inserimenti;  // by the bits of the values present
 };
