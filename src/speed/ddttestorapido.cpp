@@ -113,27 +113,19 @@ std::vector<TDDT_ArticoloRecord> &TDDT_ArticoliNoti::articoliDi(const QString &c
     std::vector<TDDT_ArticoloRecord> articoli;
     db::Statement &s = preparata(
         m_codice, m_sessione,
-        QStringLiteral("SELECT\n  CODICE,\n  ESTENSIONE,\n  CODICE2,\n  DESCRIZIONE1,\n  DESCRIZIONE2,\n  UDM,\n"
-                       "  CODIVA,\n  PREZZOLISTINOFORNITORE,\n  SCONTO1,\n  SCONTO2,\n  SCONTO3,\n"
-                       "  PREZZOACQUISTONETTO,\n  NOTE,\n  STATUS\nFROM\n  ANAMAG\nWHERE\n  CODICE=:CODICE"));
+        QStringLiteral("SELECT\n  CODICE,\n  ESTENSIONE,\n  DESCRIZIONE1,\n  UDM,\n  CODIVA,\n  PREZZOACQUISTONETTO,\n"
+                       "  STATUS\nFROM\n  ANAMAG\nWHERE\n  CODICE=:CODICE"));
     s.bind("CODICE", codice);
     s.open();
     while (s.next()) {
         TDDT_ArticoloRecord &a = articoli.emplace_back();
         a.Codice = s.text(0);
         a.Estensione = s.text(1);
-        a.Codice2 = s.text(2);
-        a.Descrizione1 = s.text(3);
-        a.Descrizione2 = s.text(4);
-        a.Udm = s.text(5);
-        a.CodIva = int(s.integer(6).value_or(0));
-        a.PrezzoListinoFornitore = numero(s.value(7));
-        a.Sconto1 = numero(s.value(8));
-        a.Sconto2 = numero(s.value(9));
-        a.Sconto3 = numero(s.value(10));
-        a.PrezzoAcquistoNetto = numero(s.value(11));
-        a.Note = s.text(12);
-        a.Bloccato = s.integer(13).value_or(0) == 1;
+        a.Descrizione1 = s.text(2);
+        a.Udm = s.text(3);
+        a.CodIva = int(s.integer(4).value_or(0));
+        a.PrezzoAcquistoNetto = numero(s.value(5));
+        a.Bloccato = s.integer(6).value_or(0) == 1;
     }
     s.close();
     m_ultimo = nullptr;
@@ -332,7 +324,6 @@ void TDDT_RiconosciBarcode::creaArticolo(const QString &barcode, TDDT_ClassifRec
     TDDT_ArticoloRecord creato;
     creato.Codice = CodiceArticolo;
     creato.Estensione = Estensione;
-    creato.Codice2 = valoreCodice2;
     creato.Descrizione1 = descrizione;
     TDDT_ArticoliNoti::Di(m_docF).Aggiungi(creato);
 }

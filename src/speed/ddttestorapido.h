@@ -66,11 +66,11 @@ struct TDDT_RigaRecord {
     QString SerialeCartone;
 };
 
-// The data of one article as the line builders read it; a NULL column gives an empty text or 0.
+// The data of one article that a receipt's line takes; a NULL column gives an empty text or 0.
 struct TDDT_ArticoloRecord {
-    QString Codice, Estensione, Codice2, Descrizione1, Descrizione2, Udm, Note;
+    QString Codice, Estensione, Descrizione1, Udm;
     int CodIva = 0;
-    double PrezzoListinoFornitore = 0, Sconto1 = 0, Sconto2 = 0, Sconto3 = 0, PrezzoAcquistoNetto = 0;
+    double PrezzoAcquistoNetto = 0;
     bool Bloccato = false;  // STATUS 1
 };
 
