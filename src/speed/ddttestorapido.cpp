@@ -373,25 +373,12 @@ TDDT_InserisciRighe::TInserimento &TDDT_InserisciRighe::inserimento(quint32 pres
         return fatto->second;
     static const char *const nomi[NumeroParametri] = {
         "NRIGA", "CODICEARTICOLO", "ESTENSIONECODICE", "CODICEARTICOLOCLIFOR", "DESCRIZIONE", "UDM", "QUANTITAINCIFRE",
-        "PREZZOUNITARIO", "SCONTO1", "SCONTO2", "SCONTO3", "CODIVA", "AGENTE", "PERCPROVVIGIONE", "SERIALE",
+        "PREZZOUNITARIO", "SCONTO1", "SCONTO2", "SCONTO3", "IMPORTO", "CODIVA", "AGENTE", "PERCPROVVIGIONE", "SERIALE",
         "CODICECARTONE", "SERIALECARTONE"};
     // The parameter where the line has a value, NULL where it has none.
     const auto p = [&](TParametro parametro) {
         return presenti & (1u << parametro) ? QLatin1Char(':') + QLatin1String(nomi[parametro]) : QStringLiteral("NULL");
     };
-    const bool conSconti = presenti & ((1u << pSconto1) | (1u << pSconto2) | (1u << pSconto3));
-    // The parameters inside IMPORTO are cast so that the database knows their types; the same
-    // name takes the same value at each of its places.
-    const QString importo =
-        conSconti ? QStringLiteral("(\n"
-                                   "  CAST(%1 AS DOUBLE PRECISION)*CAST(%2 AS DOUBLE PRECISION)\n  *\n"
-                                   "  (1-COALESCE(CAST(%3 AS DOUBLE PRECISION),0)/100)\n  *\n"
-                                   "  (1-COALESCE(CAST(%4 AS DOUBLE PRECISION),0)/100)\n  *\n"
-                                   "  (1-COALESCE(CAST(%5 AS DOUBLE PRECISION),0)/100)\n)")
-                        .arg(p(pPrezzoUnitario), p(pQuantita), p(pSconto1), p(pSconto2), p(pSconto3))
-                  : QStringLiteral("(\n"
-                                   "  CAST(%1 AS DOUBLE PRECISION)*CAST(%2 AS DOUBLE PRECISION)\n)")
-                        .arg(p(pPrezzoUnitario), p(pQuantita));
     const QString sql =
         QStringLiteral("INSERT INTO %1(\nCODICEDOCUMENTO,\nNRIGA,\nCODICEARTICOLO,\nESTENSIONECODICE,\n"
                        "CODICEARTICOLOCLIFOR,\nDESCRIZIONE,\nUDM,\nQUANTITAINCIFRE,\nPREZZOUNITARIO,\nSCONTO,\n"
@@ -400,7 +387,7 @@ TDDT_InserisciRighe::TInserimento &TDDT_InserisciRighe::inserimento(quint32 pres
             .arg(m_tabella)
             .arg(IdDocumento)
         + QStringList{p(pNRiga), p(pCodiceArticolo), p(pEstensioneCodice), p(pCodiceArticoloCliFor), p(pDescrizione),
-                      p(pUdm), p(pQuantita), p(pPrezzoUnitario), p(pSconto1), p(pSconto2), p(pSconto3), importo,
+                      p(pUdm), p(pQuantita), p(pPrezzoUnitario), p(pSconto1), p(pSconto2), p(pSconto3), p(pImporto),
                       p(pCodIva), p(pAgente), p(pPercProvvigione), p(pSeriale), p(pCodiceCartone), p(pSerialeCartone)}
               .join(QStringLiteral(",\n"))
         + QStringLiteral("\n)");
@@ -451,6 +438,12 @@ void TDDT_InserisciRighe::InserisciRiga(const TDDT_RigaRecord &riga)
     decimale(pSconto1, riga.Sconto1);
     decimale(pSconto2, riga.Sconto2);
     decimale(pSconto3, riga.Sconto3);
+    // The amount as the database computes price x quantity x (1 - discount/100) for each
+    // discount, in double precision, factor after factor; no price or no quantity, no amount.
+    // The database rounds it to the cent as it stores it.
+    if (riga.PrezzoUnitario != 0 && riga.Quantita != 0)
+        lega(pImporto, riga.PrezzoUnitario * riga.Quantita * (1 - riga.Sconto1 / 100) * (1 - riga.Sconto2 / 100)
+                           * (1 - riga.Sconto3 / 100));
     intero(pCodIva, riga.CodIva);
     intero(pAgente, riga.Agente);
     decimale(pPercProvvigione, riga.PercProvvigione);

@@ -165,7 +165,8 @@ public:
     int UltimaRiga = 0;
 
     // Inserts the line with the next number: empty texts and zero numbers as NULL, the
-    // apostrophes of the description as the acute accent; IMPORTO is computed by the database.
+    // apostrophes of the description as the acute accent; IMPORTO is price x quantity less the
+    // discounts, computed as the database computes it.
     // A database error raises "Inserimento riga fallito:" + CR + message, UltimaRiga unchanged.
     void InserisciRiga(const TDDT_RigaRecord &riga);
 
@@ -173,14 +174,12 @@ private:
     // The values of a line, one per parameter of the insert.
     enum TParametro {
         pNRiga, pCodiceArticolo, pEstensioneCodice, pCodiceArticoloCliFor, pDescrizione, pUdm, pQuantita,
-        pPrezzoUnitario, pSconto1, pSconto2, pSconto3, pCodIva, pAgente, pPercProvvigione, pSeriale, pCodiceCartone,
+        pPrezzoUnitario, pSconto1, pSconto2, pSconto3, pImporto, pCodIva, pAgente, pPercProvvigione, pSeriale, pCodiceCartone,
         pSerialeCartone, NumeroParametri
     };
     // The insert of the lines of one shape: the values a line leaves empty are written NULL in
     // the statement's text, so that the lines pass only the values they carry (a receipt's
-    // lines come in a handful of shapes, each prepared once). A line without discounts has
-    // IMPORTO = price x quantity, which the database computes with a shorter expression (the
-    // full one multiplies by 1 three times, to the same result). Each parameter's positions are
+    // lines come in a handful of shapes, each prepared once). Each parameter's positions are
     // found once: a line binds by position.
     struct TInserimento {
         std::unique_ptr<db::Statement> Statement;
