@@ -13,7 +13,8 @@
 //     nothing. The best time of each is kept;
 //   - memory: one export; the peak resident memory (VmHWM) of that process; and the same for
 //     one baseline, since the database engine's own buffers count in the process as well.
-// The program prints figures only; it asserts nothing.
+// For each N one row of the table of every benchmark (banco::Riga): the ratio, the peak memory of
+// one export and its time per piece. The program prints figures only; it asserts nothing.
 #include "db/database.h"
 #include "db/textcodec.h"
 #include "export/expdaticarspeed.h"
@@ -227,6 +228,7 @@ int main(int argc, char **argv)
         std::printf("articoli N=%d: peak memory of one export %.1f MiB (of one baseline %.1f MiB)\n", n,
                     memoria.value(1).toDouble() / 1024.0, memoriaBaseline.value(1).toDouble() / 1024.0);
         std::fflush(stdout);
+        banco::Riga({}, n, baseline > 0 ? esporta / baseline : 0.0, memoria.value(1).toLongLong(), esporta * 1000 / n);
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 // Goods receipt (AcquisisciFile) against its baseline, measured in the same run.
 //
-//   carico_bench [N ...]        default: 1000 10000
+//   carico_bench [N ...]        default: 1000 10000 (100000 as well when given)
 //
 // For each N a company database is generated once into a temporary folder: classifications of
 // the "Standard3" serial composition, N/5 distinct articles (five sizes per article code), of
@@ -13,8 +13,9 @@
 //     and in processor time (the steadier of the two on a busy machine); the baseline inserts the
 //     same N RIGHEDDTCAR rows with one prepared statement in one transaction;
 //   - memory: the peak resident memory (VmHWM) of one load and of one baseline.
-// A last line gives one load with forced writes on, as companies run. The program prints
-// figures only; it asserts nothing.
+// A last line gives one load with forced writes on, as companies run. For each N one row of the
+// table of every benchmark (banco::Riga): the ratio and the time per piece in processor time, the
+// peak memory of one load. The program prints figures only; it asserts nothing.
 #include "db/database.h"
 #include "db/textcodec.h"
 #include "session/avanzamento.h"
@@ -341,7 +342,11 @@ int main(int argc, char **argv)
         std::printf("carico N=%d: with forced writes, one load %.3f s\n", n, forzata.value(0).toDouble());
         std::printf("carico N=%d: peak memory of one load %.1f MiB (of one baseline %.1f MiB)\n", n,
                     memoria.value(0).toDouble() / 1024.0, memoriaBaseline.value(0).toDouble() / 1024.0);
+        std::printf("carico N=%d: processor time per piece: load %.4f ms, baseline %.4f ms\n", n,
+                    caricoCpu * 1000 / n, baselineCpu * 1000 / n);
         std::fflush(stdout);
+        banco::Riga({}, n, baselineCpu > 0 ? caricoCpu / baselineCpu : 0.0, memoria.value(0).toLongLong(),
+                    caricoCpu * 1000 / n);
     }
     return 0;
 }

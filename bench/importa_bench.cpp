@@ -1,6 +1,6 @@
 // Import of a DDT exchange file set against its baseline, measured in the same run.
 //
-//   importa_bench [N ...]        default: 1000 10000
+//   importa_bench [N ...]        default: 1000 10000 (100000 as well when given)
 //
 // For each N the export benchmark's generator makes a company of N transport documents (5 lines
 // each, shipping data, customers, articles with classifications and sizes) and the sender
@@ -14,7 +14,8 @@
 //     starts;
 //   - memory: the peak resident memory (VmHWM) of a process that runs one import.
 // With IMPORTA_BENCH_FASI set, each import prints the time of each of its steps on stderr.
-// The program prints figures only; it asserts nothing.
+// For each N one row of the table of every benchmark (banco::Riga): the ratio, the peak memory
+// of one import and its time per document. The program prints figures only; it asserts nothing.
 #include "db/database.h"
 #include "db/valuetext.h"
 #include "scambioddt/campisetspediz.h"
@@ -308,7 +309,11 @@ int main(int argc, char **argv)
         std::printf("importa N=%d: import %.3f s, baseline %.3f s, ratio %.2f\n", n, tempoImporta, tempoBaseline,
                     tempoBaseline > 0 ? tempoImporta / tempoBaseline : 0.0);
         std::printf("importa N=%d: peak memory of one import %.1f MiB\n", n, memoria / 1024.0);
+        std::printf("importa N=%d: time per document: import %.4f ms, baseline %.4f ms\n", n, tempoImporta * 1000 / n,
+                    tempoBaseline * 1000 / n);
         std::fflush(stdout);
+        banco::Riga({}, n, tempoBaseline > 0 ? tempoImporta / tempoBaseline : 0.0, qint64(memoria),
+                    tempoImporta * 1000 / n);
     }
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QSaveFile>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -147,6 +148,11 @@ bool sostituisciSeparatori(char *testo, qsizetype lunghezza)
             cambiato = true;
         }
     return cambiato;
+}
+
+bool sostituisciSeparatori(std::string &riga, size_t inizio)
+{
+    return sostituisciSeparatori(riga.data() + inizio, qsizetype(riga.size() - inizio));
 }
 
 bool sostituisciSeparatori(QByteArray &valore)
@@ -360,8 +366,13 @@ void TExpDatiCarSpeed::scrivi(const TSceltaExpDatiCar &scelta, qint64 ordine, qi
         throw EErrore(QStringLiteral("Impossibile creare il file %1: %2").arg(percorso, errorefile::Motivo(file, true)));
     QByteArray nome = db::encode(scelta.nomeFile);
     const bool nomeCorretto = sostituisciSeparatori(nome);
-    constexpr qsizetype Blocco = 64 * 1024;  // written to the file in pieces of about this size
-    QByteArray riga;
+    constexpr size_t Blocco = 64 * 1024;  // written to the file in pieces of about this size
+    const auto scriviBlocco = [&](const std::string &blocco) {
+        if (file.write(blocco.data(), qint64(blocco.size())) != qint64(blocco.size()))
+            throw EErrore(QStringLiteral("Errore di scrittura del file %1: %2").arg(percorso, errorefile::Motivo(file, true)));
+    };
+    // The lines are made in a plain buffer: a row is a score of short appends.
+    std::string riga;
     riga.reserve(2 * Blocco);
     riga += Intestazione;
     riga += "\r\n";
@@ -372,21 +383,23 @@ void TExpDatiCarSpeed::scrivi(const TSceltaExpDatiCar &scelta, qint64 ordine, qi
         const int ora = int(std::min<qint64>(100, std::llround(double(i) * 100.0 / double(attesi))));
         if (ora != percento)
             m_avanzamento.SetAvanzamento(percento = ora);
-        riga += nome;
+        riga.append(nome.constData(), size_t(nome.size()));
         riga += ';';
         QStringList cambiate;
         if (nomeCorretto)
             cambiate << intestazioni[0];
-        qsizetype inizioSeriale = 0, fineSeriale = 0;
+        size_t inizioSeriale = 0, fineSeriale = 0;
         for (size_t c = 0; c < std::size(ColonneDati); ++c) {
             // The value goes straight into the line, where its separators are replaced.
-            const qsizetype inizio = riga.size();
+            const size_t inizio = riga.size();
             const db::Value v = s.value(indici[c]);
             if (const QByteArray *testo = std::get_if<QByteArray>(&v))
-                riga += *testo;
-            else if (!db::isNull(v))
-                riga += valuetext::TestoValore(v, colonne[size_t(indici[c])]);
-            if (sostituisciSeparatori(riga.data() + inizio, riga.size() - inizio))
+                riga.append(testo->constData(), size_t(testo->size()));
+            else if (!db::isNull(v)) {
+                const QByteArray testo = valuetext::TestoValore(v, colonne[size_t(indici[c])]);
+                riga.append(testo.constData(), size_t(testo.size()));
+            }
+            if (sostituisciSeparatori(riga, inizio))
                 cambiate << intestazioni[int(c) + 1];
             if (int(c) == ColonnaSeriale) {
                 inizioSeriale = inizio;
@@ -395,15 +408,16 @@ void TExpDatiCarSpeed::scrivi(const TSceltaExpDatiCar &scelta, qint64 ordine, qi
             riga += ';';
         }
         if (!cambiate.isEmpty())
-            m_corretti.append({db::decode(riga.mid(inizioSeriale, fineSeriale - inizioSeriale)), cambiate});
+            m_corretti.append({db::decode(QByteArray(riga.data() + inizioSeriale, qsizetype(fineSeriale - inizioSeriale))),
+                               cambiate});
         riga += "\r\n";
         if (riga.size() >= Blocco) {
-            if (file.write(riga) != riga.size())
-                throw EErrore(QStringLiteral("Errore di scrittura del file %1: %2").arg(percorso, errorefile::Motivo(file, true)));
-            riga.resize(0);
+            scriviBlocco(riga);
+            riga.clear();
         }
     }
-    if (file.write(riga) != riga.size() || !file.commit())
+    scriviBlocco(riga);
+    if (!file.commit())
         throw EErrore(QStringLiteral("Errore di scrittura del file %1: %2").arg(percorso, errorefile::Motivo(file, true)));
     m_pezzi = i;
 }

@@ -113,27 +113,19 @@ std::vector<TDDT_ArticoloRecord> &TDDT_ArticoliNoti::articoliDi(const QString &c
     std::vector<TDDT_ArticoloRecord> articoli;
     db::Statement &s = preparata(
         m_codice, m_sessione,
-        QStringLiteral("SELECT\n  CODICE,\n  ESTENSIONE,\n  CODICE2,\n  DESCRIZIONE1,\n  DESCRIZIONE2,\n  UDM,\n"
-                       "  CODIVA,\n  PREZZOLISTINOFORNITORE,\n  SCONTO1,\n  SCONTO2,\n  SCONTO3,\n"
-                       "  PREZZOACQUISTONETTO,\n  NOTE,\n  STATUS\nFROM\n  ANAMAG\nWHERE\n  CODICE=:CODICE"));
+        QStringLiteral("SELECT\n  CODICE,\n  ESTENSIONE,\n  DESCRIZIONE1,\n  UDM,\n  CODIVA,\n  PREZZOACQUISTONETTO,\n"
+                       "  STATUS\nFROM\n  ANAMAG\nWHERE\n  CODICE=:CODICE"));
     s.bind("CODICE", codice);
     s.open();
     while (s.next()) {
         TDDT_ArticoloRecord &a = articoli.emplace_back();
         a.Codice = s.text(0);
         a.Estensione = s.text(1);
-        a.Codice2 = s.text(2);
-        a.Descrizione1 = s.text(3);
-        a.Descrizione2 = s.text(4);
-        a.Udm = s.text(5);
-        a.CodIva = int(s.integer(6).value_or(0));
-        a.PrezzoListinoFornitore = numero(s.value(7));
-        a.Sconto1 = numero(s.value(8));
-        a.Sconto2 = numero(s.value(9));
-        a.Sconto3 = numero(s.value(10));
-        a.PrezzoAcquistoNetto = numero(s.value(11));
-        a.Note = s.text(12);
-        a.Bloccato = s.integer(13).value_or(0) == 1;
+        a.Descrizione1 = s.text(2);
+        a.Udm = s.text(3);
+        a.CodIva = int(s.integer(4).value_or(0));
+        a.PrezzoAcquistoNetto = numero(s.value(5));
+        a.Bloccato = s.integer(6).value_or(0) == 1;
     }
     s.close();
     m_ultimo = nullptr;
@@ -332,7 +324,6 @@ void TDDT_RiconosciBarcode::creaArticolo(const QString &barcode, TDDT_ClassifRec
     TDDT_ArticoloRecord creato;
     creato.Codice = CodiceArticolo;
     creato.Estensione = Estensione;
-    creato.Codice2 = valoreCodice2;
     creato.Descrizione1 = descrizione;
     TDDT_ArticoliNoti::Di(m_docF).Aggiungi(creato);
 }
@@ -376,40 +367,37 @@ TDDT_InserisciRighe::TDDT_InserisciRighe(QObject *owner, bool documentoCarico, q
     massimo.close();
 }
 
-TDDT_InserisciRighe::TInserimento &TDDT_InserisciRighe::inserimento(bool conSconti)
+TDDT_InserisciRighe::TInserimento &TDDT_InserisciRighe::inserimento(quint32 presenti)
 {
-    TInserimento &inserimento = m_inserimento[conSconti ? 1 : 0];
-    if (inserimento.Statement)
-        return inserimento;
-    // The parameters inside IMPORTO are cast so that the database knows their types; the same
-    // name takes the same value at each of its places.
-    const QString importo =
-        conSconti ? QStringLiteral("(\n"
-                                   "  CAST(:PREZZOUNITARIO AS DOUBLE PRECISION)*CAST(:QUANTITAINCIFRE AS DOUBLE PRECISION)\n  *\n"
-                                   "  (1-COALESCE(CAST(:SCONTO1 AS DOUBLE PRECISION),0)/100)\n  *\n"
-                                   "  (1-COALESCE(CAST(:SCONTO2 AS DOUBLE PRECISION),0)/100)\n  *\n"
-                                   "  (1-COALESCE(CAST(:SCONTO3 AS DOUBLE PRECISION),0)/100)\n)")
-                  : QStringLiteral("(\n"
-                                   "  CAST(:PREZZOUNITARIO AS DOUBLE PRECISION)*CAST(:QUANTITAINCIFRE AS DOUBLE PRECISION)\n)");
+    if (const auto fatto = m_inserimenti.find(presenti); fatto != m_inserimenti.end())
+        return fatto->second;
+    static const char *const nomi[NumeroParametri] = {
+        "NRIGA", "CODICEARTICOLO", "ESTENSIONECODICE", "CODICEARTICOLOCLIFOR", "DESCRIZIONE", "UDM", "QUANTITAINCIFRE",
+        "PREZZOUNITARIO", "SCONTO1", "SCONTO2", "SCONTO3", "IMPORTO", "CODIVA", "AGENTE", "PERCPROVVIGIONE", "SERIALE",
+        "CODICECARTONE", "SERIALECARTONE"};
+    // The parameter where the line has a value, NULL where it has none.
+    const auto p = [&](TParametro parametro) {
+        return presenti & (1u << parametro) ? QLatin1Char(':') + QLatin1String(nomi[parametro]) : QStringLiteral("NULL");
+    };
     const QString sql =
         QStringLiteral("INSERT INTO %1(\nCODICEDOCUMENTO,\nNRIGA,\nCODICEARTICOLO,\nESTENSIONECODICE,\n"
                        "CODICEARTICOLOCLIFOR,\nDESCRIZIONE,\nUDM,\nQUANTITAINCIFRE,\nPREZZOUNITARIO,\nSCONTO,\n"
                        "SCONTO2,\nSCONTO3,\nIMPORTO,\nCODIVA,\nAGENTE,\nPERCPROVVIGIONE,\nSERIALE\n,CODICECARTONE,\n"
-                       "SERIALECARTONE\n)\nVALUES(\n:CODICEDOCUMENTO,\n:NRIGA,\n:CODICEARTICOLO,\n:ESTENSIONECODICE,\n"
-                       ":CODICEARTICOLOCLIFOR,\n:DESCRIZIONE,\n:UDM,\n:QUANTITAINCIFRE,\n:PREZZOUNITARIO,\n:SCONTO1,\n"
-                       ":SCONTO2,\n:SCONTO3,\n%2,\n"
-                       ":CODIVA,\n:AGENTE,\n:PERCPROVVIGIONE,\n:SERIALE\n,:CODICECARTONE,\n:SERIALECARTONE\n)")
-            .arg(m_tabella, importo);
+                       "SERIALECARTONE\n)\nVALUES(\n%2,\n")
+            .arg(m_tabella)
+            .arg(IdDocumento)
+        + QStringList{p(pNRiga), p(pCodiceArticolo), p(pEstensioneCodice), p(pCodiceArticoloCliFor), p(pDescrizione),
+                      p(pUdm), p(pQuantita), p(pPrezzoUnitario), p(pSconto1), p(pSconto2), p(pSconto3), p(pImporto),
+                      p(pCodIva), p(pAgente), p(pPercProvvigione), p(pSeriale), p(pCodiceCartone), p(pSerialeCartone)}
+              .join(QStringLiteral(",\n"))
+        + QStringLiteral("\n)");
+    TInserimento &inserimento = m_inserimenti[presenti];
     inserimento.Statement = std::make_unique<db::Statement>(transazione(m_docF->Sessione()), sql);
-    static const char *const nomi[NumeroParametri] = {
-        "CODICEDOCUMENTO", "NRIGA", "CODICEARTICOLO", "ESTENSIONECODICE", "CODICEARTICOLOCLIFOR", "DESCRIZIONE", "UDM",
-        "QUANTITAINCIFRE", "PREZZOUNITARIO", "SCONTO1", "SCONTO2", "SCONTO3", "CODIVA", "AGENTE", "PERCPROVVIGIONE",
-        "SERIALE", "CODICECARTONE", "SERIALECARTONE"};
     const std::vector<QString> posizioni = db::parseNamedParameters(sql).names;
-    for (int p = 0; p < NumeroParametri; ++p)
+    for (int parametro = 0; parametro < NumeroParametri; ++parametro)
         for (size_t i = 0; i < posizioni.size(); ++i)
-            if (posizioni[i] == QLatin1String(nomi[p]))
-                inserimento.Posizioni[p].push_back(int(i));
+            if (posizioni[i] == QLatin1String(nomi[parametro]))
+                inserimento.Posizioni[parametro].push_back(int(i));
     return inserimento;
 }
 
@@ -418,22 +406,26 @@ TDDT_InserisciRighe::~TDDT_InserisciRighe() = default;
 void TDDT_InserisciRighe::InserisciRiga(const TDDT_RigaRecord &riga)
 {
     transazione(m_docF->Sessione());
-    TInserimento &inserisci = inserimento(riga.Sconto1 != 0 || riga.Sconto2 != 0 || riga.Sconto3 != 0);
-    db::Statement &s = *inserisci.Statement;
-    const auto lega = [&](TParametro parametro, const db::Value &valore) {
-        for (int posizione : inserisci.Posizioni[parametro])
-            s.bind(posizione, valore);
+    // Empty texts and zero numbers are NULL.
+    db::Value valori[NumeroParametri];
+    quint32 presenti = 0;
+    const auto lega = [&](TParametro parametro, db::Value valore) {
+        if (!db::isNull(valore))
+            presenti |= 1u << parametro;
+        valori[parametro] = std::move(valore);
     };
     const auto testo = [&](TParametro parametro, const QString &valore) {
-        lega(parametro, valore.isEmpty() ? db::Value{} : db::Value(db::encode(valore)));
+        if (!valore.isEmpty())
+            lega(parametro, db::encode(valore));
     };
     const auto decimale = [&](TParametro parametro, double valore) {
-        lega(parametro, valore == 0 ? db::Value{} : db::Value(valore));
+        if (valore != 0)
+            lega(parametro, valore);
     };
     const auto intero = [&](TParametro parametro, int valore) {
-        lega(parametro, valore == 0 ? db::Value{} : db::Value(std::int64_t(valore)));
+        if (valore != 0)
+            lega(parametro, std::int64_t(valore));
     };
-    lega(pCodiceDocumento, std::int64_t(IdDocumento));
     lega(pNRiga, std::int64_t(UltimaRiga + 1));
     testo(pCodiceArticolo, riga.CodiceArticolo);
     testo(pEstensioneCodice, riga.EstensioneCodice);
@@ -446,12 +438,25 @@ void TDDT_InserisciRighe::InserisciRiga(const TDDT_RigaRecord &riga)
     decimale(pSconto1, riga.Sconto1);
     decimale(pSconto2, riga.Sconto2);
     decimale(pSconto3, riga.Sconto3);
+    // The amount as the database computes price x quantity x (1 - discount/100) for each
+    // discount, in double precision, factor after factor; no price or no quantity, no amount.
+    // The database rounds it to the cent as it stores it.
+    if (riga.PrezzoUnitario != 0 && riga.Quantita != 0)
+        lega(pImporto, riga.PrezzoUnitario * riga.Quantita * (1 - riga.Sconto1 / 100) * (1 - riga.Sconto2 / 100)
+                           * (1 - riga.Sconto3 / 100));
     intero(pCodIva, riga.CodIva);
     intero(pAgente, riga.Agente);
     decimale(pPercProvvigione, riga.PercProvvigione);
     testo(pSeriale, riga.Seriale);
     testo(pCodiceCartone, riga.CodiceCartone);
-    testo(pSerialeCartone, riga.CodiceCartone.isEmpty() ? QString() : riga.SerialeCartone);
+    if (!riga.CodiceCartone.isEmpty())
+        testo(pSerialeCartone, riga.SerialeCartone);
+
+    TInserimento &inserisci = inserimento(presenti);
+    db::Statement &s = *inserisci.Statement;
+    for (int parametro = 0; parametro < NumeroParametri; ++parametro)
+        for (int posizione : inserisci.Posizioni[parametro])
+            s.bind(posizione, valori[parametro]);
     try {
         s.execute();
     } catch (const db::Error &e) {

@@ -7,8 +7,8 @@
 //
 // All of them work in the session's default transaction, which they start when it is not
 // active and never end: the loader commits or rolls back the whole document. Each statement is
-// prepared once per builder and only rebound per piece, since a receipt carries thousands of
-// pieces; what a builder has learnt about an article (that it exists, its data) is kept for the
+// prepared once per builder (the line insert once per shape of line) and only rebound per piece,
+// since a receipt carries thousands of pieces; what a builder has learnt about an article (that it exists, its data) is kept for the
 // later pieces of the same load.
 #include "session/errore.h"
 
@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TDataModuleDocF;
@@ -65,11 +66,11 @@ struct TDDT_RigaRecord {
     QString SerialeCartone;
 };
 
-// The data of one article as the line builders read it; a NULL column gives an empty text or 0.
+// The data of one article that a receipt's line takes; a NULL column gives an empty text or 0.
 struct TDDT_ArticoloRecord {
-    QString Codice, Estensione, Codice2, Descrizione1, Descrizione2, Udm, Note;
+    QString Codice, Estensione, Descrizione1, Udm;
     int CodIva = 0;
-    double PrezzoListinoFornitore = 0, Sconto1 = 0, Sconto2 = 0, Sconto3 = 0, PrezzoAcquistoNetto = 0;
+    double PrezzoAcquistoNetto = 0;
     bool Bloccato = false;  // STATUS 1
 };
 
@@ -164,26 +165,30 @@ public:
     int UltimaRiga = 0;
 
     // Inserts the line with the next number: empty texts and zero numbers as NULL, the
-    // apostrophes of the description as the acute accent; IMPORTO is computed by the database.
+    // apostrophes of the description as the acute accent; IMPORTO is price x quantity less the
+    // discounts, computed as the database computes it.
     // A database error raises "Inserimento riga fallito:" + CR + message, UltimaRiga unchanged.
     void InserisciRiga(const TDDT_RigaRecord &riga);
 
 private:
-    // The positions of each named parameter of the insert, found once: a line binds by position.
+    // The values of a line, one per parameter of the insert.
     enum TParametro {
-        pCodiceDocumento, pNRiga, pCodiceArticolo, pEstensioneCodice, pCodiceArticoloCliFor, pDescrizione, pUdm,
-        pQuantita, pPrezzoUnitario, pSconto1, pSconto2, pSconto3, pCodIva, pAgente, pPercProvvigione, pSeriale,
-        pCodiceCartone, pSerialeCartone, NumeroParametri
+        pNRiga, pCodiceArticolo, pEstensioneCodice, pCodiceArticoloCliFor, pDescrizione, pUdm, pQuantita,
+        pPrezzoUnitario, pSconto1, pSconto2, pSconto3, pImporto, pCodIva, pAgente, pPercProvvigione, pSeriale, pCodiceCartone,
+        pSerialeCartone, NumeroParametri
     };
-    // A line without discounts has IMPORTO = price x quantity, which the database computes
-    // with a shorter expression (the full one multiplies by 1 three times, to the same result).
+    // The insert of the lines of one shape: the values a line leaves empty are written NULL in
+    // the statement's text, so that the lines pass only the values they carry (a receipt's
+    // lines come in a handful of shapes, each prepared once). Each parameter's positions are
+    // found once: a line binds by position.
     struct TInserimento {
         std::unique_ptr<db::Statement> Statement;
         std::vector<int> Posizioni[NumeroParametri];
     };
-    TInserimento &inserimento(bool conSconti);
+    // `presenti`: bit p set when parameter p has a value.
+    TInserimento &inserimento(quint32 presenti);
 
     TDataModuleDocF *m_docF;
     QString m_tabella;
-    TInserimento m_inserimento[2];  // without, with discounts
+    std::unordered_map<quint32, TInserimento> m_inserimenti;  // by the bits of the values present
 };

@@ -2,6 +2,7 @@
 // serial, the articles created from the classifications (link flags, CODICE2, CODICE3 shared by
 // the extensions of a code, the customisation warning, RANDOMCODE kept after a rollback), the
 // article linker, and the lines as the inserter writes them.
+#include "db/database.h"
 #include "session/interazionescriptata.h"
 #include "session/tabxform.h"
 #include "speed/ddttestorapido.h"
@@ -282,6 +283,52 @@ TEST_F(RigheTest, TheInserterNumbersAfterTheHighestLineAndStoresEmptyValuesAsNul
     EXPECT_EQ(a.colonna(q("SELECT NRIGA || ':' || IMPORTO FROM RIGHEDDTCAR WHERE CODICEDOCUMENTO=7 AND NRIGA>6 "
                           "ORDER BY NRIGA")),
               (QStringList{q("7:59.97"), q("8:92.50")}));
+}
+
+// The amount of a line is price x quantity x (1 - discount/100) for each discount, in double
+// precision, factor after factor, stored to the cent as the database rounds: the same as the
+// database gives for that expression, however close the value comes to half a cent.
+TEST_F(RigheTest, TheInserterStoresTheAmountTheDatabaseComputesForTheLine)
+{
+    servizi = std::make_unique<TDataModuleDocF>(nullptr, a.sessione.get(), utente);
+    a.sessione->RileggiParametri();
+    TDDT_InserisciRighe righe(nullptr, true, 7, servizi.get());
+    db::Statement riferimento(
+        a.sessione->IBTransaction1,
+        q("INSERT INTO RIGHEDDTCAR (CODICEDOCUMENTO, NRIGA, IMPORTO) VALUES (99, :NRIGA, "
+          "CAST(:P AS DOUBLE PRECISION)*CAST(:Q AS DOUBLE PRECISION)*(1-COALESCE(CAST(:S1 AS DOUBLE PRECISION),0)/100)"
+          "*(1-COALESCE(CAST(:S2 AS DOUBLE PRECISION),0)/100)*(1-COALESCE(CAST(:S3 AS DOUBLE PRECISION),0)/100))"));
+    const double prezzi[] = {0.005, 0.015, 0.125, 1.005, 1.015, 2.675, 12.5, 19.99, 33.335, 99.995, 1234.565,
+                             0.1 + 0.2, 1e9 + 0.005, 7.0 / 3.0};
+    const double quantita[] = {1, 2, 3, 0.5, 1.5, 7, 0.333, 12};
+    const double sconti[][3] = {{0, 0, 0}, {10, 0, 0}, {0, 7.5, 0}, {0, 0, 50}, {33.33, 12.345, 0}, {10, 10, 10}, {100, 0, 0}};
+    int n = 0;
+    for (const double prezzo : prezzi)
+        for (const double q : quantita)
+            for (const auto &s : sconti) {
+                TDDT_RigaRecord riga;
+                riga.PrezzoUnitario = prezzo;
+                riga.Quantita = q;
+                riga.Sconto1 = s[0];
+                riga.Sconto2 = s[1];
+                riga.Sconto3 = s[2];
+                righe.InserisciRiga(riga);
+                const auto valore = [](double v) { return v == 0 ? db::Value{} : db::Value(v); };
+                riferimento.bind("NRIGA", db::Value(std::int64_t(++n)));
+                riferimento.bind("P", valore(prezzo));
+                riferimento.bind("Q", valore(q));
+                riferimento.bind("S1", valore(s[0]));
+                riferimento.bind("S2", valore(s[1]));
+                riferimento.bind("S3", valore(s[2]));
+                riferimento.execute();
+            }
+    a.sessione->IBTransaction1.commit();
+    const QStringList scritti = a.colonna(q("SELECT COALESCE(IMPORTO, 'null') FROM RIGHEDDTCAR WHERE CODICEDOCUMENTO=7 "
+                                            "ORDER BY NRIGA"));
+    EXPECT_EQ(scritti.size(), n);
+    EXPECT_EQ(scritti, a.colonna(q("SELECT COALESCE(IMPORTO, 'null') FROM RIGHEDDTCAR WHERE CODICEDOCUMENTO=99 "
+                                   "ORDER BY NRIGA")));
+    EXPECT_TRUE(scritti.contains(q("0.00")));  // a discount of 100 %: an amount of nought, not NULL
 }
 
 TEST_F(RigheTest, TheInserterWritesOutgoingLinesAndReportsAFailedInsert)
