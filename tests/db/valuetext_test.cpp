@@ -159,8 +159,13 @@ TEST(ValueText, ExchangeFileText)
         {"blob", allBytes(), column(T::Blob), allBytes()},
         {"boolean", true, column(T::Boolean), "TRUE"},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(show(TestoValore(c.value, c.col)), show(c.expected)) << c.what;
+        // Appended after what a line already holds, the same text.
+        QByteArray riga("x;");
+        AggiungiTestoValore(riga, c.value, c.col);
+        EXPECT_EQ(show(riga), show("x;" + c.expected)) << c.what;
+    }
 }
 
 // ---- Escaping ----------------------------------------------------------------------------
