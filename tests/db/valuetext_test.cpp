@@ -205,6 +205,9 @@ TEST(ValueText, CodificaValoreCSVEqualsTheFourPasses)
         QByteArray expected = t;
         expected.replace("\r\n", "||||").replace("\n", "||||").replace("\r", "||||").replace(";", "^^^^");
         ASSERT_EQ(show(CodificaValoreCSV(t)), show(expected)) << show(t);
+        QByteArray riga("x;");
+        AggiungiCodificaValoreCSV(riga, t);
+        ASSERT_EQ(show(riga), show("x;" + expected)) << show(t);
     }
 }
 
