@@ -103,17 +103,22 @@ bool stessoTesto(const QString &a, const QString &b)
     return a.constData() == b.constData() && a.size() == b.size();
 }
 
-// A field's bytes in the file's code page, one byte per character.
-QByteArray byteCampo(const QString &c)
+// A field's bytes in the file's code page, one byte per character, into the room of `byte`.
+void byteCampo(QByteArray &byte, const QString &c)
 {
+    byte.resize(c.size());
+    char *p = byte.data();
     // Most values are plain ASCII: their bytes are their characters.
     const QChar *ch = c.constData();
     qsizetype k = 0;
-    while (k < c.size() && ch[k].unicode() < 0x80)
-        ++k;
-    if (k == c.size())
-        return QStringView(c).toLatin1();
-    return QStringView(c).left(k).toLatin1() + db::encode(c.mid(k));
+    for (; k < c.size() && ch[k].unicode() < 0x80; ++k)
+        p[k] = char(ch[k].unicode());
+    if (k < c.size()) {
+        // A character outside the Basic Multilingual Plane is two UTF-16 units but one "?" byte.
+        const QByteArray resto = db::encode(c.mid(k));
+        byte.resize(k + resto.size());
+        std::memcpy(byte.data() + k, resto.constData(), size_t(resto.size()));
+    }
 }
 
 bool haSeparatori(const QString &valore)
@@ -382,7 +387,7 @@ void TFileSpedizDHL::ScriviRiga()
     for (size_t i = 0; i < m_campi.size(); ++i) {
         if (!stessoTesto(m_campi[i], m_scritti[i])) {
             m_scritti[i] = m_campi[i];
-            m_byte[i] = byteCampo(m_campi[i]);
+            byteCampo(m_byte[i], m_campi[i]);
         }
         lunghezza += m_byte[i].size() + 1;
     }
