@@ -9,7 +9,8 @@
 // them), then the same five queries in the same transaction, every value fetched through the
 // access layer, formatting and writing nothing. Then, each in a process of its own so that the
 // peak memory belongs to one job:
-//   - timing: Esporta and the baseline alternately, a few times, the best time of each kept, both
+//   - timing: Esporta and the baseline alternately, a few times (more for small N, whose times are
+//     short), the best time of each kept, both
 //     as wall-clock time and as the process's CPU time (steadier on a machine shared with other
 //     work; the embedded engine works in the process). The database runs without forced writes
 //     here, so that the figures compare work rather than the disk's flush latency;
@@ -47,7 +48,12 @@
 namespace {
 
 constexpr int kRighePerDocumento = 5;
-constexpr int kRipetizioni = 3;
+
+// Repetitions of each timing: at least three, and about 10,000 documents' worth.
+int ripetizioni(int documenti)
+{
+    return std::max(3, 10000 / std::max(1, documenti));
+}
 
 // Wall-clock and CPU time of the process (the embedded engine works in it), in seconds.
 struct Tempo {
@@ -313,7 +319,7 @@ int figlio(const QString &compito, const QString &cartella)
             m.parete = std::min(m.parete, t.parete);
             m.cpu = std::min(m.cpu, t.cpu);
         };
-        for (int k = 0; k < kRipetizioni; ++k) {
+        for (int k = 0, r = ripetizioni(sessione.filtro->NumeroDDT); k < r; ++k) {
             migliore(esporta, sessione.esporta());
             migliore(baseline, sessione.baseline());
         }
