@@ -1,5 +1,7 @@
 #include "scambioddt/campisetspediz.h"
 
+#include <cstring>
+
 namespace valuetext {
 
 namespace {
@@ -68,7 +70,12 @@ QByteArray CodificaValoreCSV(const QByteArray &testo)
 void AggiungiCodificaValoreCSV(QByteArray &out, QByteArrayView testo)
 {
     const qsizetype i = senzaSeparatori(testo);
-    out.append(testo.data(), i);
+    if (i > 0) {
+        // Grown and copied into: cheaper than the general append, value after value.
+        const qsizetype prima = out.size();
+        out.resize(prima + i);
+        std::memcpy(out.data() + prima, testo.data(), size_t(i));
+    }
     if (i < testo.size())
         aggiungiDa(out, testo, i);
 }
