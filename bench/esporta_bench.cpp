@@ -1,20 +1,28 @@
 // Export of a SpeedLogistik send against its baseline, measured in the same run.
 //
-//   esporta_bench [N ...]        default: 1000 10000
+//   esporta_bench [N ...]        default: 1000 10000 (100000 is measured when asked)
 //
 // For each N a company database of N transport documents (5 lines each, shipping data, customers,
 // articles with classifications and sizes, customer orders) is generated once into a temporary
-// folder. Then, each in a process of its own so that the peak memory belongs to one job:
-//   - timing: Esporta and the baseline alternately, a few times; the baseline runs the same five
-//     queries in one transaction and fetches every value through the access layer, formatting
-//     and writing nothing. The best time of each is kept. The database runs without forced
-//     writes here, so that the figures compare work rather than the disk's flush latency, which
-//     only the export's commit of the stamps pays; a line before it gives the documents' first
-//     export with forced writes on, as companies run;
+// folder. The baseline is the database work the export needs and nothing else: the export's own
+// stamps of the session's documents (TInviaSpedizSpeed::Timbra, committed as the export commits
+// them), then the same five queries in the same transaction, every value fetched through the
+// access layer, formatting and writing nothing. Then, each in a process of its own so that the
+// peak memory belongs to one job:
+//   - timing: Esporta and the baseline alternately, a few times (more for small N, whose times are
+//     short), the best time of each kept, both
+//     as wall-clock time and as the process's CPU time (steadier on a machine shared with other
+//     work; the embedded engine works in the process). The database runs without forced writes
+//     here, so that the figures compare work rather than the disk's flush latency;
+//   - forced writes, as companies keep them: the documents' first export against the baseline's
+//     first stamps, each on the same copy of the generated database, twice each, the best kept
+//     (wall-clock time: the flushes are the point);
 //   - memory: one Esporta; the peak resident memory (VmHWM) of that process; and the same for
 //     one baseline, since the database engine's own buffers (its page cache, the sorts of the
 //     ordered queries up to its temporary-space limit) count in the process as well.
-// The program prints figures only; it asserts nothing.
+// The table rows (banco::Riga) give the CPU-time ratio and the export's CPU milliseconds per
+// document, and a row "scrittura forzata" with the wall-clock ratio and milliseconds per document
+// of the first export with forced writes. The program prints figures only; it asserts nothing.
 #include "db/database.h"
 #include "db/textcodec.h"
 #include "session/avanzamento.h"
@@ -27,18 +35,48 @@
 #include "supporto/banco.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace {
 
 constexpr int kRighePerDocumento = 5;
-constexpr int kRipetizioni = 3;
+
+// Repetitions of each timing: at least three, and about 10,000 documents' worth.
+int ripetizioni(int documenti)
+{
+    return std::max(3, 10000 / std::max(1, documenti));
+}
+
+// Wall-clock and CPU time of the process (the embedded engine works in it), in seconds.
+struct Tempo {
+    double parete = 0;
+    double cpu = 0;
+};
+
+double cpuProcesso()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+class Cronometro {
+public:
+    Cronometro() : m_cpu(cpuProcesso()) { m_parete.start(); }
+    Tempo Ferma() const { return {double(m_parete.nsecsElapsed()) / 1e9, cpuProcesso() - m_cpu}; }
+
+private:
+    QElapsedTimer m_parete;
+    double m_cpu;
+};
 
 // ------------------------------------------------------------------ generation
 
@@ -222,26 +260,27 @@ struct Sessione {
         tabx.reset();
     }
 
-    double esporta()
+    Tempo esporta()
     {
         auto *invio = new TInviaSpedizSpeed(radice.get(), dm.get());
         TAvanzamentoNullo avanzamento;
-        QElapsedTimer timer;
-        timer.start();
+        const Cronometro cronometro;
         invio->Esporta(*filtro, avanzamento);
-        const double secondi = double(timer.nsecsElapsed()) / 1e9;
+        const Tempo tempo = cronometro.Ferma();
         for (const QString &f : invio->SetFile().Files())
             QFile::remove(f);
         delete invio;
-        return secondi;
+        return tempo;
     }
 
-    double baseline()
+    Tempo baseline()
     {
-        QElapsedTimer timer;
-        timer.start();
+        const QString depositante = tabx->ValoreTabX(QStringLiteral("SPEDIZ_NOME_DEPOSITANTE"));
+        const Cronometro cronometro;
         qint64 nonNulli = 0;
         db::Transaction tr(tabx->IBDatabase1);
+        TInviaSpedizSpeed::Timbra(tr, filtro->TimbroSessione(), QDateTime::currentDateTime(), depositante);
+        tr.commitRetaining();
         for (TRuoloFileSet ruolo : RuoliFileSet) {
             db::Statement q(tr, SqlFileSet(ruolo));
             q.bind("SESSIONE", filtro->TimbroSessione());
@@ -251,10 +290,10 @@ struct Sessione {
                     nonNulli += db::isNull(q.value(c)) ? 0 : 1;
         }
         tr.commit();
-        const double secondi = double(timer.nsecsElapsed()) / 1e9;
+        const Tempo tempo = cronometro.Ferma();
         if (nonNulli < 0)
             std::puts("");
-        return secondi;
+        return tempo;
     }
 
     std::unique_ptr<TTabXForm> tabx;
@@ -263,26 +302,29 @@ struct Sessione {
     TFiltroSpedizDDTSpeed *filtro = nullptr;
 };
 
-// The host folder of a generated installation: user/user.fdb naming dati/archivio.fdb.
+// The measurements of one child process on the installation in `cartella`; prints its figures.
 int figlio(const QString &compito, const QString &cartella)
 {
     qputenv("SPEDIZ_CARTELLA_HOST", cartella.toLocal8Bit());
     const QString storico = QDir(cartella).filePath(QStringLiteral("storico"));
     QDir().mkpath(storico);
     Sessione sessione(storico);
-    if (compito == QStringLiteral("--prima-esportazione")) {
-        // The documents' first export, as in real use; the baseline before and after it.
-        const double primaBaseline = sessione.baseline();
-        const double esporta = sessione.esporta();
-        const double baseline = std::min(primaBaseline, sessione.baseline());
-        std::printf("%d %.6f %.6f\n", sessione.filtro->NumeroDDT, esporta, baseline);
+    if (compito == QStringLiteral("--prima-esportazione") || compito == QStringLiteral("--prima-baseline")) {
+        // Once, on a database whose documents were never exported.
+        const Tempo t = compito == QStringLiteral("--prima-esportazione") ? sessione.esporta() : sessione.baseline();
+        std::printf("%d %.6f\n", sessione.filtro->NumeroDDT, t.parete);
     } else if (compito == QStringLiteral("--tempi")) {
-        double esporta = 1e30, baseline = 1e30;
-        for (int k = 0; k < kRipetizioni; ++k) {
-            esporta = std::min(esporta, sessione.esporta());
-            baseline = std::min(baseline, sessione.baseline());
+        Tempo esporta{1e30, 1e30}, baseline{1e30, 1e30};
+        const auto migliore = [](Tempo &m, const Tempo &t) {
+            m.parete = std::min(m.parete, t.parete);
+            m.cpu = std::min(m.cpu, t.cpu);
+        };
+        for (int k = 0, r = ripetizioni(sessione.filtro->NumeroDDT); k < r; ++k) {
+            migliore(esporta, sessione.esporta());
+            migliore(baseline, sessione.baseline());
         }
-        std::printf("%d %.6f %.6f\n", sessione.filtro->NumeroDDT, esporta, baseline);
+        std::printf("%d %.6f %.6f %.6f %.6f\n", sessione.filtro->NumeroDDT, esporta.parete, baseline.parete,
+                    esporta.cpu, baseline.cpu);
     } else if (compito == QStringLiteral("--memoria-baseline")) {
         sessione.baseline();
         std::printf("%d %lld\n", sessione.filtro->NumeroDDT, banco::PiccoMemoriaKb());
@@ -325,24 +367,57 @@ int main(int argc, char **argv)
         std::printf("esporta N=%d: database generated in %.1f s\n", n, double(timer.elapsed()) / 1000.0);
         std::fflush(stdout);
 
-        // First with the database's forced writes, as companies keep them: the commit of the
-        // stamps waits for the disk. Then without, so that the ratio compares the work of the
-        // export with the work of the baseline on any disk.
-        const QStringList prima = banco::EseguiFiglio({QStringLiteral("--prima-esportazione"), cartella.path()});
-        banco::ScritturaForzata(QDir(cartella.path()).filePath(QStringLiteral("dati/archivio.fdb")), false);
+        // First with the database's forced writes, as companies keep them: the commits of the
+        // stamps wait for the disk. The baseline's first stamps and the documents' first export
+        // each start from the same copy of the generated database.
+        const QString archivio = QDir(cartella.path()).filePath(QStringLiteral("dati/archivio.fdb"));
+        const QString copia = archivio + QStringLiteral(".generato");
+        const auto ripristina = [&] {
+            if (!QFile::remove(archivio) || !QFile::copy(copia, archivio)) {
+                std::fprintf(stderr, "esporta_bench: cannot restore %s\n", qPrintable(archivio));
+                std::exit(1);
+            }
+        };
+        if (!QFile::copy(archivio, copia)) {
+            std::fprintf(stderr, "esporta_bench: cannot copy %s\n", qPrintable(archivio));
+            return 1;
+        }
+        // Twice each, in the order baseline, export, export, baseline; the best of each kept.
+        double primaBase = 1e30, primaEsporta = 1e30;
+        for (const bool esportazione : {false, true, true, false}) {
+            const QStringList t = banco::EseguiFiglio(
+                {esportazione ? QStringLiteral("--prima-esportazione") : QStringLiteral("--prima-baseline"),
+                 cartella.path()});
+            double &migliore = esportazione ? primaEsporta : primaBase;
+            migliore = std::min(migliore, t.value(1).toDouble());
+            ripristina();
+        }
+        QFile::remove(copia);
+
+        // Then without, so that the ratio compares the work of the export with the work of the
+        // baseline on any disk.
+        banco::ScritturaForzata(archivio, false);
         const QStringList tempi = banco::EseguiFiglio({QStringLiteral("--tempi"), cartella.path()});
         const QStringList memoria = banco::EseguiFiglio({QStringLiteral("--memoria"), cartella.path()});
         const QStringList memoriaBaseline = banco::EseguiFiglio({QStringLiteral("--memoria-baseline"), cartella.path()});
+        const auto rapporto = [](double a, double b) { return b > 0 ? a / b : 0.0; };
         const double esporta = tempi.value(1).toDouble();
         const double baseline = tempi.value(2).toDouble();
+        const double esportaCpu = tempi.value(3).toDouble();
+        const double baselineCpu = tempi.value(4).toDouble();
+        const qint64 picco = memoria.value(1).toLongLong();
         std::printf("esporta N=%d: export %.3f s, baseline %.3f s, ratio %.2f (%s documents in the session)\n", n,
-                    esporta, baseline, baseline > 0 ? esporta / baseline : 0.0, qPrintable(tempi.value(0)));
+                    esporta, baseline, rapporto(esporta, baseline), qPrintable(tempi.value(0)));
+        std::printf("esporta N=%d: CPU time: export %.3f s, baseline %.3f s, ratio %.2f\n", n, esportaCpu, baselineCpu,
+                    rapporto(esportaCpu, baselineCpu));
         std::printf("esporta N=%d: with forced writes, first export %.3f s, baseline %.3f s, ratio %.2f\n", n,
-                    prima.value(1).toDouble(), prima.value(2).toDouble(),
-                    prima.value(2).toDouble() > 0 ? prima.value(1).toDouble() / prima.value(2).toDouble() : 0.0);
+                    primaEsporta, primaBase, rapporto(primaEsporta, primaBase));
         std::printf("esporta N=%d: peak memory of one export %.1f MiB (of one baseline %.1f MiB)\n", n,
-                    memoria.value(1).toDouble() / 1024.0, memoriaBaseline.value(1).toDouble() / 1024.0);
+                    double(picco) / 1024.0, memoriaBaseline.value(1).toDouble() / 1024.0);
         std::fflush(stdout);
+        banco::Riga(QString(), n, rapporto(esportaCpu, baselineCpu), picco, 1000.0 * esportaCpu / n);
+        banco::Riga(QStringLiteral("scrittura forzata"), n, rapporto(primaEsporta, primaBase), picco,
+                    1000.0 * primaEsporta / n);
     }
     return 0;
 }

@@ -1,12 +1,13 @@
 // Verification of a DHL send (the DHL file written with its findings) against its baseline,
 // measured in the same run.
 //
-//   verifica_dhl_bench [N ...]        default: 1000 10000
+//   verifica_dhl_bench [N ...]        default: 1000 10000 (100000 is measured when asked)
 //
 // For each N a company database of N DHL transport documents with 3 parcels each (shipping data
 // with product, customs and cash on delivery; customers; carton types) is generated once into a
 // temporary folder. Then, each in a process of its own so that the peak memory belongs to one job:
-//   - timing: Verifica and the baseline alternately, a few times, the best time of each kept, both
+//   - timing: Verifica and the baseline alternately, a few times (more for small N, whose times are
+//     short), the best time of each kept, both
 //     as wall-clock time and as the process's CPU time (steadier on a machine shared with other
 //     work; the embedded engine works in the process); the baseline runs the list query of the
 //     session and a parcel query once per document, prepared once, fetching every value through
@@ -15,7 +16,9 @@
 //     rather than the disk's flush latency at the start of each of Verifica's two transactions;
 //   - memory: one Verifica, the peak resident memory (VmHWM) of that process; and the same for one
 //     baseline, since the database engine's own buffers count in the process as well.
-// The program prints figures only; it asserts nothing.
+// The table rows (banco::Riga) give the CPU-time ratio and Verifica's CPU milliseconds per
+// document, and a row "scrittura forzata" with the wall-clock ratio and milliseconds per document
+// with forced writes. The program prints figures only; it asserts nothing.
 #include "db/database.h"
 #include "db/textcodec.h"
 #include "dhl/documentispedizdhl.h"
@@ -40,7 +43,12 @@
 namespace {
 
 constexpr int kColliPerDocumento = 3;
-constexpr int kRipetizioni = 3;
+
+// Repetitions of each timing: at least three, and about 30,000 documents' worth.
+int ripetizioni(int documenti)
+{
+    return std::max(3, 30000 / std::max(1, documenti));
+}
 
 // The parcels of one document, as the baseline reads them: one query per document.
 const QString kSqlColliDocumento = QStringLiteral(
@@ -223,7 +231,7 @@ int figlio(const QString &compito, const QString &cartella)
             m.parete = std::min(m.parete, t.parete);
             m.cpu = std::min(m.cpu, t.cpu);
         };
-        for (int k = 0; k < kRipetizioni; ++k) {
+        for (int k = 0, r = ripetizioni(sessione.filtro->NumeroDDT); k < r; ++k) {
             migliore(verifica, sessione.verifica());
             migliore(baseline, sessione.baseline());
         }
@@ -291,6 +299,11 @@ int main(int argc, char **argv)
         std::printf("verifica DHL N=%d: peak memory of one Verifica %.1f MiB (of one baseline %.1f MiB)\n", n,
                     memoria.value(1).toDouble() / 1024.0, memoriaBaseline.value(1).toDouble() / 1024.0);
         std::fflush(stdout);
+        const qint64 picco = memoria.value(1).toLongLong();
+        banco::Riga(QString(), n, rapporto(verificaCpu, baselineCpu), picco, 1000.0 * verificaCpu / n);
+        banco::Riga(QStringLiteral("scrittura forzata"), n,
+                    rapporto(forzata.value(1).toDouble(), forzata.value(2).toDouble()), picco,
+                    1000.0 * forzata.value(1).toDouble() / n);
     }
     return 0;
 }

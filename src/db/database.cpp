@@ -498,6 +498,14 @@ Value Statement::value(const QString &name) const
     return value(requireColumn(name));
 }
 
+std::optional<QByteArrayView> Statement::textBytes(int index) const
+{
+    QByteArrayView testo;
+    if (isNull(index) || !m_output.textBytes(index, testo))
+        return std::nullopt;
+    return testo;
+}
+
 QByteArray Statement::bytes(int index) const
 {
     const Value v = value(index);

@@ -171,6 +171,9 @@ public:
     QString text(int index) const;  // texts decoded from 8-bit; numbers and dates in SQL form
     QString text(const QString &name) const { return text(requireColumn(name)); }
     QByteArray bytes(int index) const;  // raw text or blob bytes
+    // The bytes of a CHAR or VARCHAR column of the current row, as value() gives them, without a
+    // copy: valid until the next row. Nullopt for NULL and for columns of other types.
+    std::optional<QByteArrayView> textBytes(int index) const;
     QByteArray bytes(const QString &name) const { return bytes(requireColumn(name)); }
     std::optional<std::int64_t> integer(int index) const;
     std::optional<std::int64_t> integer(const QString &name) const { return integer(requireColumn(name)); }

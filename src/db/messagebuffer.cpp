@@ -296,6 +296,25 @@ bool OutputMessage::isNull(int index) const
     return null != 0;
 }
 
+bool OutputMessage::textBytes(int index, QByteArrayView &bytes) const
+{
+    const Field &f = m_fields[size_t(index)];
+    const auto *p = reinterpret_cast<const char *>(m_buffer.data() + f.offset);
+    switch (f.type & ~1u) {
+    case SQL_TEXT:
+        bytes = QByteArrayView(p, qsizetype(f.length));
+        return true;
+    case SQL_VARYING: {
+        unsigned short len;
+        std::memcpy(&len, p, sizeof len);
+        bytes = QByteArrayView(p + sizeof len, qsizetype(len));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 Value OutputMessage::read(int index, IAttachment *attachment, ITransaction *transaction) const
 {
     const Field &f = m_fields[size_t(index)];

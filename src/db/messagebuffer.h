@@ -7,6 +7,8 @@
 #include "db/handle.h"
 #include "db/value.h"
 
+#include <QByteArrayView>
+
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -61,6 +63,9 @@ public:
     // read whole from the transaction.
     bool isNull(int index) const;
     Value read(int index, Firebird::IAttachment *attachment, Firebird::ITransaction *transaction) const;
+    // The bytes of a CHAR or VARCHAR field in the buffer, as read() would give them, without a
+    // copy; false for a field of another type.
+    bool textBytes(int index, QByteArrayView &bytes) const;
 
 private:
     struct Field {

@@ -55,9 +55,14 @@ constexpr bool controlKept(char16_t c)
 
 QString decode(const QByteArray &bytes)
 {
+    return decode(QByteArrayView(bytes));
+}
+
+QString decode(QByteArrayView bytes)
+{
     QString text(bytes.size(), Qt::Uninitialized);
     QChar *out = text.data();
-    const auto *in = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
     for (qsizetype i = 0, n = bytes.size(); i < n; ++i)
         out[i] = QChar(kTable[in[i]]);
     return text;

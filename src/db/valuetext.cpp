@@ -28,11 +28,13 @@ void appendPadded(QByteArray &out, int value, int width)
 
 void appendDate(QByteArray &out, const QDate &d)
 {
-    appendPadded(out, d.day(), 2);
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);  // one conversion of the day number, not three
+    appendPadded(out, day, 2);
     out.append('/');
-    appendPadded(out, d.month(), 2);
+    appendPadded(out, month, 2);
     out.append('/');
-    appendPadded(out, d.year(), 4);
+    appendPadded(out, year, 4);
 }
 
 void appendTime(QByteArray &out, const QTime &t)
@@ -44,34 +46,42 @@ void appendTime(QByteArray &out, const QTime &t)
     appendPadded(out, t.second(), 2);
 }
 
+void appendDateText(QByteArray &out, const QDate &d)
+{
+    if (d.isValid())
+        appendDate(out, d);
+}
+
+void appendTimeText(QByteArray &out, const QTime &t)
+{
+    if (t.isValid())
+        appendTime(out, t);
+}
+
 QByteArray dateText(const QDate &d)
 {
     QByteArray out;
-    if (d.isValid())
-        appendDate(out, d);
+    appendDateText(out, d);
     return out;
 }
 
 QByteArray timeText(const QTime &t)
 {
     QByteArray out;
-    if (t.isValid())
-        appendTime(out, t);
+    appendTimeText(out, t);
     return out;
 }
 
-QByteArray stampText(const QDateTime &dt)
+void appendStampText(QByteArray &out, const QDateTime &dt)
 {
-    QByteArray out;
     if (!dt.isValid())
-        return out;
+        return;
     appendDate(out, dt.date());
     const QTime t = dt.time();
     if (t.hour() != 0 || t.minute() != 0 || t.second() != 0) {
         out.append(' ');
         appendTime(out, t);
     }
-    return out;
 }
 
 // Lays out significant digits (first one not zero, no trailing zeros) whose first digit has
@@ -115,28 +125,33 @@ void trimTrailingZeros(std::string &digits)
         digits.pop_back();
 }
 
-// Exact text of a scaled integer: all digits, "," before the decimals, no trailing zeros.
-QByteArray exactNumeric(std::int64_t value, int decimals)
+// Exact text of a scaled integer (0 to 4 decimals): all digits, "," before the decimals, no
+// trailing zeros.
+void appendExactNumeric(QByteArray &out, std::int64_t value, int decimals)
 {
     const bool negative = value < 0;
     const std::uint64_t mag = negative ? std::uint64_t(0) - std::uint64_t(value) : std::uint64_t(value);
-    char buf[24];
-    auto res = std::to_chars(buf, buf + sizeof buf, mag);
-    std::string digits(buf, res.ptr);
-    if (int(digits.size()) <= decimals)
-        digits.insert(0, size_t(decimals + 1) - digits.size(), '0');
-    std::string whole = digits.substr(0, digits.size() - size_t(decimals));
-    std::string fraction = digits.substr(digits.size() - size_t(decimals));
-    trimTrailingZeros(fraction);
-    QByteArray out;
+    // The digits, with zeros in front so that there is one before the decimals.
+    char buf[32];
+    char *const digits = buf + 8;
+    const auto res = std::to_chars(digits, buf + sizeof buf, mag);
+    char *first = digits;
+    qsizetype count = res.ptr - digits;
+    while (count <= decimals) {
+        *--first = '0';
+        ++count;
+    }
+    const qsizetype whole = count - decimals;
+    qsizetype fraction = decimals;
+    while (fraction > 0 && first[whole + fraction - 1] == '0')
+        --fraction;
     if (negative && mag != 0)
         out.append('-');
-    out.append(whole.data(), qsizetype(whole.size()));
-    if (!fraction.empty()) {
+    out.append(first, whole);
+    if (fraction > 0) {
         out.append(',');
-        out.append(fraction.data(), qsizetype(fraction.size()));
+        out.append(first + whole, fraction);
     }
-    return out;
 }
 
 // General form of a scaled integer, rounded to 15 significant digits on its exact decimal
@@ -171,12 +186,13 @@ QByteArray generalNumeric(std::int64_t value, int decimals)
     return layoutGeneral(digits, e, negative);
 }
 
-QByteArray numericText(const db::Numeric &n)
+void appendNumericText(QByteArray &out, const db::Numeric &n)
 {
     const int decimals = -n.scale;
     if (decimals <= 4)
-        return exactNumeric(n.value, decimals < 0 ? 0 : decimals);
-    return generalNumeric(n.value, decimals);
+        appendExactNumeric(out, n.value, decimals < 0 ? 0 : decimals);
+    else
+        out.append(generalNumeric(n.value, decimals));
 }
 
 bool isDecimalColumn(db::SqlType t)
@@ -341,32 +357,43 @@ QByteArray GeneraleDouble(double x)
 
 QByteArray TestoValore(const db::Value &v, const db::Column &c)
 {
-    return std::visit(
-        [&c](const auto &x) -> QByteArray {
+    if (const auto *testo = std::get_if<QByteArray>(&v))
+        return *testo;
+    QByteArray out;
+    AggiungiTestoValore(out, v, c);
+    return out;
+}
+
+void AggiungiTestoValore(QByteArray &out, const db::Value &v, const db::Column &c)
+{
+    std::visit(
+        [&out, &c](const auto &x) {
             using T = std::decay_t<decltype(x)>;
             if constexpr (std::is_same_v<T, std::monostate>) {
-                return QByteArray();
             } else if constexpr (std::is_same_v<T, std::int64_t>) {
-                return QByteArray::number(qint64(x));
+                char buf[24];
+                const auto res = std::to_chars(buf, buf + sizeof buf, x);
+                out.append(buf, res.ptr - buf);
             } else if constexpr (std::is_same_v<T, db::Numeric>) {
-                return numericText(x);
+                appendNumericText(out, x);
             } else if constexpr (std::is_same_v<T, double>) {
-                return GeneraleDouble(x);
+                out.append(GeneraleDouble(x));
             } else if constexpr (std::is_same_v<T, QDate>) {
-                return dateText(x);
+                appendDateText(out, x);
             } else if constexpr (std::is_same_v<T, QTime>) {
-                return timeText(x);
+                appendTimeText(out, x);
             } else if constexpr (std::is_same_v<T, QDateTime>) {
                 if (c.type == db::SqlType::Date)
-                    return x.isValid() ? dateText(x.date()) : QByteArray();
-                if (c.type == db::SqlType::Time)
-                    return x.isValid() ? timeText(x.time()) : QByteArray();
-                return stampText(x);
+                    appendDateText(out, x.isValid() ? x.date() : QDate());
+                else if (c.type == db::SqlType::Time)
+                    appendTimeText(out, x.isValid() ? x.time() : QTime());
+                else
+                    appendStampText(out, x);
             } else if constexpr (std::is_same_v<T, QByteArray>) {
-                return x;
+                out.append(x);
             } else {
                 static_assert(std::is_same_v<T, bool>);
-                return x ? QByteArray("TRUE") : QByteArray("FALSE");
+                out.append(x ? "TRUE" : "FALSE");
             }
         },
         v);

@@ -32,6 +32,8 @@ namespace valuetext {
 // The variant decides the form; the column only narrows a QDateTime delivered for a DATE or
 // TIME column to its date or time.
 QByteArray TestoValore(const db::Value &v, const db::Column &c);
+// The same text appended to `out`: a file of many values reuses one buffer.
+void AggiungiTestoValore(QByteArray &out, const db::Value &v, const db::Column &c);
 
 // General form of a double with 15 significant digits, "," before the decimals, no trailing
 // zeros. Fixed notation while the decimal exponent e of the first digit satisfies

@@ -1,6 +1,7 @@
 #include "dhl/documentispedizdhl.h"
 
 #include "db/database.h"
+#include "db/textcodec.h"
 #include "session/errore.h"
 #include "session/tabxform.h"
 
@@ -29,6 +30,14 @@ double numero(const db::Statement &riga, int colonna)
     return 0;
 }
 
+// A text column as the document keeps it (NULL reads empty), decoded from the row in place.
+QString testo(const db::Statement &riga, int colonna)
+{
+    if (const auto byte = riga.textBytes(colonna))
+        return db::decode(*byte);
+    return riga.text(colonna);
+}
+
 qint64 intero(const db::Statement &riga, int colonna)
 {
     return riga.integer(colonna).value_or(0);
@@ -48,8 +57,11 @@ int colonna(const db::Statement &riga, const char *nome)
 
 TColloSpediz &TColliSpediz::AggiungiCollo()
 {
-    m_colli.push_back(std::make_unique<TColloSpediz>());
-    return *m_colli.back();
+    if (size_t(m_numero) < m_colli.size())
+        *m_colli[size_t(m_numero)] = TColloSpediz();
+    else
+        m_colli.push_back(std::make_unique<TColloSpediz>());
+    return *m_colli[size_t(m_numero++)];
 }
 
 // ---- TDocumentoSpedizDHL ----
@@ -130,7 +142,7 @@ void TDocumentoSpedizDHL::caricaColli(const QString &linea, qint32 id)
     q.open();
     while (q.next()) {
         TColloSpediz &collo = Colli.AggiungiCollo();
-        collo.Codice = q.text(0).left(LunghezzaCodiceCollo);
+        collo.Codice = testo(q, 0).left(LunghezzaCodiceCollo);
         collo.Peso = numero(q, 1);
         collo.Lunghezza = numero(q, 2);
         collo.Altezza = numero(q, 3);
@@ -191,39 +203,39 @@ void TDDTSpedizDHL::CaricaDati(const db::Statement &r)
     const TColonne &c = *m_colonne;
 
     ID = qint32(intero(r, c.id));
-    Linea = r.text(c.linea);
+    Linea = testo(r, c.linea);
     const db::Value data = r.value(c.data);
     DataDocumento = std::holds_alternative<QDate>(data) ? std::get<QDate>(data) : QDate();
-    NDocumento = r.text(c.numero);
+    NDocumento = testo(r, c.numero);
 
     // A document without shipping data reads empty texts and zeros here.
-    ShipmentReference = r.text(c.shipmentReference);
-    IdentificativoConsegna = r.text(c.identificativoConsegna);
-    ProdottoDHL = quint8(ProdottoDHLDaTesto(r.text(c.prodotto)));
+    ShipmentReference = testo(r, c.shipmentReference);
+    IdentificativoConsegna = testo(r, c.identificativoConsegna);
+    ProdottoDHL = quint8(ProdottoDHLDaTesto(testo(r, c.prodotto)));
     ValorePerDogana = numero(r, c.valorePerDogana);
-    ValutaPerDogana = r.text(c.valutaPerDogana);
-    MotivoEsportazione = quint8(MotivoEsportazioneDaTesto(r.text(c.motivo)));
-    IvaMittente = r.text(c.ivaMittente);
+    ValutaPerDogana = testo(r, c.valutaPerDogana);
+    MotivoEsportazione = quint8(MotivoEsportazioneDaTesto(testo(r, c.motivo)));
+    IvaMittente = testo(r, c.ivaMittente);
     Contrassegno = intero(r, c.flagContrassegno) == 1;
     ValoreContrassegno = numero(r, c.valoreContrassegno);
-    ValutaContrassegno = r.text(c.valutaContrassegno);
-    ModoIncassoContrassegno = r.text(c.modoIncasso);
-    Descrizione = r.text(c.descrizione);
-    DestContatto = r.text(c.contatto);
+    ValutaContrassegno = testo(r, c.valutaContrassegno);
+    ModoIncassoContrassegno = testo(r, c.modoIncasso);
+    Descrizione = testo(r, c.descrizione);
+    DestContatto = testo(r, c.contatto);
 
     // The consignee: the DDT's own destination when it has a name; otherwise the customer or the
     // supplier, as the document type is bound to one or the other.
-    const QString destinazione = r.text(c.destRagsoc);
+    const QString destinazione = testo(r, c.destRagsoc);
     if (!destinazione.isEmpty()) {
         DestNome = destinazione;
-        DestIndirizzo = r.text(c.destIndirizzo);
-        DestCitta = r.text(c.destCitta);
-        DestCap = r.text(c.destCap);
-        DestNazione = r.text(c.destNazione);
+        DestIndirizzo = testo(r, c.destIndirizzo);
+        DestCitta = testo(r, c.destCitta);
+        DestCap = testo(r, c.destCap);
+        DestNazione = testo(r, c.destNazione);
         return;
     }
     const TColonne::TAnagrafica *anagrafica = nullptr;
-    switch (CliForDaTesto(r.text(c.cliFor))) {
+    switch (CliForDaTesto(testo(r, c.cliFor))) {
     case 1:
         anagrafica = &c.cli;
         break;
@@ -233,14 +245,14 @@ void TDDTSpedizDHL::CaricaDati(const db::Statement &r)
     default:
         return;
     }
-    DestNome = r.text(anagrafica->ragsoc);
+    DestNome = testo(r, anagrafica->ragsoc);
     // The civic number follows the street at once, as the address books hold them.
-    DestIndirizzo = r.text(anagrafica->indirizzo) + r.text(anagrafica->civico);
-    DestCitta = r.text(anagrafica->citta);
-    DestCap = r.text(anagrafica->cap);
-    DestNazione = r.text(anagrafica->nazione);
-    DestTelefono = r.text(anagrafica->telefono);
-    DestFax = r.text(anagrafica->fax);
+    DestIndirizzo = testo(r, anagrafica->indirizzo) + testo(r, anagrafica->civico);
+    DestCitta = testo(r, anagrafica->citta);
+    DestCap = testo(r, anagrafica->cap);
+    DestNazione = testo(r, anagrafica->nazione);
+    DestTelefono = testo(r, anagrafica->telefono);
+    DestFax = testo(r, anagrafica->fax);
 }
 
 // ---- TDocumentiSpedizDHL ----

@@ -27,18 +27,20 @@ struct TColloSpediz {
     double Altezza = 0;
 };
 
-// The parcels of a document, owned by the list.
+// The parcels of a document, owned by the list. A list refilled document after document keeps
+// the room of its parcels.
 class TColliSpediz {
 public:
     // A new empty parcel at the end of the list.
     TColloSpediz &AggiungiCollo();
     TColloSpediz &Collo(int indice) { return *m_colli[size_t(indice)]; }
     const TColloSpediz &Collo(int indice) const { return *m_colli[size_t(indice)]; }
-    int Count() const { return int(m_colli.size()); }
-    void Clear() { m_colli.clear(); }
+    int Count() const { return m_numero; }
+    void Clear() { m_numero = 0; }
 
 private:
-    std::vector<std::unique_ptr<TColloSpediz>> m_colli;
+    std::vector<std::unique_ptr<TColloSpediz>> m_colli;  // the first m_numero are the list
+    int m_numero = 0;
 };
 
 class TDocumentoSpedizDHL : public TComponentSpediz {

@@ -24,28 +24,38 @@ qint64 scalato(double valore, int decimali)
     return qint64(std::round(x + std::copysign(1e-7, x)));
 }
 
-QString decimali(double valore, int n, QChar separatore)
+QString decimali(double valore, int n, char separatore)
 {
     const qint64 v = scalato(valore, n);
     const qint64 scala = kPotenze[n];
-    const qint64 assoluto = v < 0 ? -v : v;
-    QString testo = v < 0 ? QStringLiteral("-") : QString();
-    testo += QString::number(assoluto / scala);
-    testo += separatore;
-    testo += QString::number(assoluto % scala).rightJustified(n, u'0');
-    return testo;
+    const quint64 assoluto = v < 0 ? quint64(0) - quint64(v) : quint64(v);
+    // Written from the end: the decimals, the separator, the whole part, the sign.
+    char testo[32];
+    char *p = testo + sizeof testo;
+    quint64 resto = assoluto % quint64(scala);
+    for (int k = 0; k < n; ++k, resto /= 10)
+        *--p = char('0' + resto % 10);
+    *--p = separatore;
+    quint64 intero = assoluto / quint64(scala);
+    do {
+        *--p = char('0' + intero % 10);
+        intero /= 10;
+    } while (intero > 0);
+    if (v < 0)
+        *--p = '-';
+    return QString::fromLatin1(p, testo + sizeof testo - p);
 }
 
 } // namespace
 
 QString Peso(double valore)
 {
-    return decimali(valore, 1, u'.');
+    return decimali(valore, 1, '.');
 }
 
 QString Importo(double valore)
 {
-    return decimali(valore, 2, u',');
+    return decimali(valore, 2, ',');
 }
 
 double Intero(double valore)
@@ -86,6 +96,30 @@ const TCampoMittente kMittente[] = {
     {12, parametri::DHL_TELEFONO_MITTENTE, 20, "Telefono mittente"},
     {13, parametri::DHL_FAX_MITTENTE, 20, "Fax mittente"},
 };
+
+// The same characters because the same string: one's data is the other's, of the same length.
+bool stessoTesto(const QString &a, const QString &b)
+{
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
+// A field's bytes in the file's code page, one byte per character, into the room of `byte`.
+void byteCampo(QByteArray &byte, const QString &c)
+{
+    byte.resize(c.size());
+    char *p = byte.data();
+    // Most values are plain ASCII: their bytes are their characters.
+    const QChar *ch = c.constData();
+    qsizetype k = 0;
+    for (; k < c.size() && ch[k].unicode() < 0x80; ++k)
+        p[k] = char(ch[k].unicode());
+    if (k < c.size()) {
+        // A character outside the Basic Multilingual Plane is two UTF-16 units but one "?" byte.
+        const QByteArray resto = db::encode(c.mid(k));
+        byte.resize(k + resto.size());
+        std::memcpy(byte.data() + k, resto.constData(), size_t(resto.size()));
+    }
+}
 
 bool haSeparatori(const QString &valore)
 {
@@ -156,6 +190,7 @@ bool TFileSpedizDHL::scarica()
 
 void TFileSpedizDHL::leggiMittente()
 {
+    m_mittente = {};
     m_mittenteConSeparatori.clear();
     for (const TCampoMittente &m : kMittente) {
         const QString valore = Parametri ? Parametri->Valore(QLatin1String(m.parametro)).left(m.massimo) : QString();
@@ -163,6 +198,12 @@ void TFileSpedizDHL::leggiMittente()
         if (haSeparatori(valore))
             m_mittenteConSeparatori << QString::fromUtf8(m.nome);
     }
+    // The kind of country code is always the ISO two-letter one.
+    m_mittente[22] = TestoFormatoNazione(1);
+    m_mittente[37] = TestoIndiceZeroTre(0);
+    m_mittente[38] = QStringLiteral("N");
+    m_mittente[39] = QStringLiteral("N");
+    m_mittente[40] = QStringLiteral("N");
     m_mittenteLetto = true;
 }
 
@@ -170,13 +211,9 @@ void TFileSpedizDHL::AzzeraRecord()
 {
     if (!m_mittenteLetto)
         leggiMittente();
-    m_campi = m_mittente;
-    // The kind of country code is always the ISO two-letter one.
-    m_campi[22] = TestoFormatoNazione(1);
-    m_campi[37] = TestoIndiceZeroTre(0);
-    m_campi[38] = QStringLiteral("N");
-    m_campi[39] = QStringLiteral("N");
-    m_campi[40] = QStringLiteral("N");
+    for (size_t i = 0; i < m_campi.size(); ++i)
+        if (!stessoTesto(m_campi[i], m_mittente[i]))
+            m_campi[i] = m_mittente[i];
 }
 
 QString TFileSpedizDHL::prefisso() const
@@ -347,29 +384,23 @@ void TFileSpedizDHL::ScriviRiga()
     if (!m_aperto)
         throw ESpediz(QStringLiteral("File DHL non aperto"));
     qsizetype lunghezza = 2;
-    for (const QString &c : m_campi)
-        lunghezza += c.size() + 1;
+    for (size_t i = 0; i < m_campi.size(); ++i) {
+        if (!stessoTesto(m_campi[i], m_scritti[i])) {
+            m_scritti[i] = m_campi[i];
+            byteCampo(m_byte[i], m_campi[i]);
+        }
+        lunghezza += m_byte[i].size() + 1;
+    }
     const qsizetype inizio = m_blocco.size();
     m_blocco.resize(inizio + lunghezza);
     char *p = m_blocco.data() + inizio;
-    for (const QString &c : m_campi) {
-        // Most values are plain ASCII: their bytes are their characters.
-        const QChar *ch = c.constData();
-        qsizetype k = 0;
-        while (k < c.size() && ch[k].unicode() < 0x80)
-            *p++ = char(ch[k++].unicode());
-        if (k < c.size()) {
-            const QByteArray resto = db::encode(c.mid(k));  // one byte per character
-            std::memcpy(p, resto.constData(), size_t(resto.size()));
-            p += resto.size();
-        }
+    for (const QByteArray &b : m_byte) {
+        std::memcpy(p, b.constData(), size_t(b.size()));
+        p += b.size();
         *p++ = '|';
     }
     *p++ = '\r';
     *p++ = '\n';
-    // A character outside the Basic Multilingual Plane is two UTF-16 units but one "?" byte:
-    // the line may be shorter than the room made for it.
-    m_blocco.resize(p - m_blocco.constData());
     if (m_blocco.size() >= DimensioneBlocco && !scarica())
         throw ESpediz(QStringLiteral("Errore durante la scrittura del file \"%1\": %2")
                           .arg(m_percorso, errorefile::Motivo(m_file, true)));

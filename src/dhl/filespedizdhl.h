@@ -76,7 +76,11 @@ private:
     QString m_percorso;
     bool m_aperto = false;
     std::array<QString, NumeroCampi> m_campi;
-    std::array<QString, NumeroCampi> m_mittente;  // only the sender's fields are set
+    std::array<QString, NumeroCampi> m_mittente;  // the empty record: the sender's fields and the fixed ones
+    // Each field's value when its bytes were last made, and those bytes: a value that is still
+    // the same string (the sender, a document's fields on each of its parcels) is not encoded again.
+    std::array<QString, NumeroCampi> m_scritti;
+    std::array<QByteArray, NumeroCampi> m_byte;
     bool m_mittenteLetto = false;
     QStringList m_mittenteConSeparatori;  // names of the sender's fields holding "|" or a line break
     const TDocumentoSpedizDHL *m_documento = nullptr;  // being written

@@ -302,6 +302,7 @@ void FtpClient::upload(const QString &localPath, const QString &remotePath)
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, &readFromFile);
     curl_easy_setopt(curl, CURLOPT_READDATA, &file);
     curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024);
     const CURLcode code = m_handle->perform();
     if (code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_READ_ERROR)
         throw Error(QStringLiteral("Errore di lettura del file \"%1\": %2").arg(localPath, errorefile::Motivo(file, false)));

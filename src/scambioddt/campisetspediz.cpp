@@ -1,5 +1,7 @@
 #include "scambioddt/campisetspediz.h"
 
+#include <cstring>
+
 namespace valuetext {
 
 namespace {
@@ -16,19 +18,24 @@ QString fourDigits(int v)
 
 } // namespace
 
-QByteArray CodificaValoreCSV(const QByteArray &testo)
+namespace {
+
+// The length of the start of a text that holds no CR, LF or ";".
+qsizetype senzaSeparatori(QByteArrayView testo)
 {
-    // One scan does what the four passes do: their replacements bring in no CR, LF or ";".
-    const char *p = testo.constData();
+    const char *p = testo.data();
     const qsizetype n = testo.size();
     qsizetype i = 0;
     while (i < n && p[i] != '\r' && p[i] != '\n' && p[i] != ';')
         ++i;
-    if (i == n)
-        return testo;
-    QByteArray out;
-    out.reserve(n + 16);
-    out.append(p, i);
+    return i;
+}
+
+// The escaped form of the text from position i on (the first separator), appended.
+void aggiungiDa(QByteArray &out, QByteArrayView testo, qsizetype i)
+{
+    const char *p = testo.data();
+    const qsizetype n = testo.size();
     for (; i < n; ++i) {
         const char ch = p[i];
         if (ch == '\r') {
@@ -43,7 +50,34 @@ QByteArray CodificaValoreCSV(const QByteArray &testo)
             out.append(ch);
         }
     }
+}
+
+} // namespace
+
+QByteArray CodificaValoreCSV(const QByteArray &testo)
+{
+    // One scan does what the four passes do: their replacements bring in no CR, LF or ";".
+    const qsizetype i = senzaSeparatori(testo);
+    if (i == testo.size())
+        return testo;
+    QByteArray out;
+    out.reserve(testo.size() + 16);
+    out.append(testo.constData(), i);
+    aggiungiDa(out, testo, i);
     return out;
+}
+
+void AggiungiCodificaValoreCSV(QByteArray &out, QByteArrayView testo)
+{
+    const qsizetype i = senzaSeparatori(testo);
+    if (i > 0) {
+        // Grown and copied into: cheaper than the general append, value after value.
+        const qsizetype prima = out.size();
+        out.resize(prima + i);
+        std::memcpy(out.data() + prima, testo.data(), size_t(i));
+    }
+    if (i < testo.size())
+        aggiungiDa(out, testo, i);
 }
 
 QByteArray DecodificaValore(const QByteArray &testo)

@@ -7,6 +7,7 @@
 #include "db/valuetext.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 
@@ -18,6 +19,8 @@ namespace valuetext {
 // CR LF -> "||||", LF -> "||||", CR -> "||||", ";" -> "^^^^".
 // Texts that already hold "||||" or "^^^^" are left as they are.
 QByteArray CodificaValoreCSV(const QByteArray &testo);
+// The same, appended to `out`.
+void AggiungiCodificaValoreCSV(QByteArray &out, QByteArrayView testo);
 
 // "yyyy_mm_dd_hh_nn_ss": the stamp of an exchange file set.
 QString TimbroSet(const QDateTime &t);

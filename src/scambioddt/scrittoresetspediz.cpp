@@ -68,28 +68,38 @@ QTemporaryFile &TScrittoreSetSpediz::file(TRuoloFileSet ruolo)
     return *f;
 }
 
-void TScrittoreSetSpediz::scrivi(TRuoloFileSet ruolo, const QByteArray &riga)
+void TScrittoreSetSpediz::scrivi(TRuoloFileSet ruolo, QByteArray &riga)
 {
     QTemporaryFile &f = file(ruolo);
-    if (f.write(riga) != riga.size() || f.write("\r\n", 2) != 2)
+    riga.append("\r\n");
+    if (f.write(riga) != riga.size())
         throw ESpediz(errorefile::Descrivi(f, true));
 }
 
 void TScrittoreSetSpediz::ScriviIntestazione(TRuoloFileSet ruolo, const std::vector<db::Column> &colonne)
 {
-    scrivi(ruolo, IntestazioneCSV(colonne));
+    QByteArray riga = IntestazioneCSV(colonne);
+    scrivi(ruolo, riga);
 }
 
 void TScrittoreSetSpediz::ScriviRiga(TRuoloFileSet ruolo, const db::Statement &riga)
 {
+    // Texts go from the row's buffer into the line; other values through one reused buffer.
     const std::vector<db::Column> &colonne = riga.columns();
     m_riga.resize(0);
     for (size_t i = 0; i < colonne.size(); ++i) {
         if (i > 0)
             m_riga.append(';');
+        if (const auto testo = riga.textBytes(int(i))) {
+            valuetext::AggiungiCodificaValoreCSV(m_riga, *testo);
+            continue;
+        }
         const db::Value valore = riga.value(int(i));
-        if (!db::isNull(valore))
-            m_riga.append(valuetext::CodificaValoreCSV(valuetext::TestoValore(valore, colonne[i])));
+        if (db::isNull(valore))
+            continue;
+        m_valore.resize(0);
+        valuetext::AggiungiTestoValore(m_valore, valore, colonne[i]);
+        valuetext::AggiungiCodificaValoreCSV(m_riga, m_valore);
     }
     scrivi(ruolo, m_riga);
 }

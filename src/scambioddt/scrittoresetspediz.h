@@ -44,11 +44,13 @@ public:
 
 private:
     QTemporaryFile &file(TRuoloFileSet ruolo);
-    void scrivi(TRuoloFileSet ruolo, const QByteArray &riga);
+    // Writes the line with CR LF, added to it.
+    void scrivi(TRuoloFileSet ruolo, QByteArray &riga);
 
     QString m_cartella;
     std::array<std::unique_ptr<QTemporaryFile>, 5> m_file;
-    QByteArray m_riga;  // reused for every line
+    QByteArray m_riga;    // reused for every line
+    QByteArray m_valore;  // reused for the text of every value that is not a text column
 };
 
 // The header line of a result (without CR LF): the column names or aliases joined by ";".

@@ -120,6 +120,14 @@ TInviaSpedizSpeed::TInviaSpedizSpeed(QObject *owner, TDataModuleSpediz *dataModu
     Parametri->SettaValore(kNomeDepositante, sessione->ValoreTabX(kNomeDepositante));
 }
 
+std::vector<std::int64_t> TInviaSpedizSpeed::Timbra(db::Transaction &transazione, const QString &timbroSessione,
+                                                    const QDateTime &adesso, const QString &depositante)
+{
+    std::vector<std::int64_t> documenti = documentiDellaSessione(transazione, timbroSessione);
+    timbra(transazione, documenti, adesso, depositante);
+    return documenti;
+}
+
 TSetSpediz TInviaSpedizSpeed::SetFile() const
 {
     return {FileTestate, FileRighe, FileDatiSpediz, FileClienti, FileAnaMag};
@@ -155,8 +163,7 @@ void TInviaSpedizSpeed::Esporta(const TFiltroSpedizDDTSpeed &filtro, TAvanzament
     // The stamps are committed at once: they stay even if the files cannot be written.
     try {
         transazione.start(GetTabXForm()->IBDatabase1);
-        documenti = documentiDellaSessione(transazione, timbroSessione);
-        timbra(transazione, documenti, Orologio(), Parametri->Valore(kNomeDepositante));
+        documenti = Timbra(transazione, timbroSessione, Orologio(), Parametri->Valore(kNomeDepositante));
         transazione.commitRetaining();
     } catch (const db::Error &e) {
         throw ESpediz(QStringLiteral("Errore interno durante l'aggiornamento dei dati spedizione\n") + e.Messaggio());

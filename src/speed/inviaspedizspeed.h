@@ -6,10 +6,15 @@
 #include "scambioddt/setspediz.h"
 
 #include <QDateTime>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 class TAvanzamento;
 class TFiltroSpedizDDTSpeed;
+namespace db {
+class Transaction;
+}
 
 class TInviaSpedizSpeed : public TComponentSpediz {
     Q_OBJECT
@@ -40,6 +45,13 @@ public:
 
     // The clock of the stamps; the local time unless replaced (tests fix it).
     std::function<QDateTime()> Orologio;
+
+    // The stamps of Esporta in the caller's transaction: the identifier and date of `adesso`, the
+    // depositor and the customer order references into DATI_SPEDIZ of the documents of the
+    // selection session `timbroSessione`. Returns those documents, ascending, each once. Raises
+    // db::Error.
+    static std::vector<std::int64_t> Timbra(db::Transaction &transazione, const QString &timbroSessione,
+                                            const QDateTime &adesso, const QString &depositante);
 
 private:
     QString cartellaDelMese(const QDate &oggi) const;

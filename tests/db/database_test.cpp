@@ -86,11 +86,23 @@ TEST_F(DatabaseTest, EveryColumnTypeRoundTripsWithNulls)
     EXPECT_EQ(s.bytes("DATI"), binary);
     EXPECT_EQ(s.value("FLAG"), Value(true));
     EXPECT_EQ(s.text("IMPORTO"), QStringLiteral("2.50"));
+    // CHAR and VARCHAR can be read in place, the same bytes as value(); no other type can.
+    for (int i = 0; i < s.columnCount(); ++i) {
+        const Column &c = s.columns()[size_t(i)];
+        const auto testo = s.textBytes(i);
+        if (c.type == SqlType::Char || c.type == SqlType::VarChar) {
+            ASSERT_TRUE(testo) << c.alias.constData();
+            EXPECT_EQ(testo->toByteArray(), std::get<QByteArray>(s.value(i))) << c.alias.constData();
+        } else {
+            EXPECT_FALSE(testo) << c.alias.constData();
+        }
+    }
 
     ASSERT_TRUE(s.next());
     for (int i = 1; i < s.columnCount(); ++i) {
         EXPECT_TRUE(s.isNull(i)) << s.columns()[size_t(i)].alias.constData();
         EXPECT_TRUE(isNull(s.value(i)));
+        EXPECT_FALSE(s.textBytes(i));
         EXPECT_EQ(s.text(i), QString());
     }
     EXPECT_FALSE(s.next());

@@ -159,8 +159,13 @@ TEST(ValueText, ExchangeFileText)
         {"blob", allBytes(), column(T::Blob), allBytes()},
         {"boolean", true, column(T::Boolean), "TRUE"},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(show(TestoValore(c.value, c.col)), show(c.expected)) << c.what;
+        // Appended after what a line already holds, the same text.
+        QByteArray riga("x;");
+        AggiungiTestoValore(riga, c.value, c.col);
+        EXPECT_EQ(show(riga), show("x;" + c.expected)) << c.what;
+    }
 }
 
 // ---- Escaping ----------------------------------------------------------------------------
@@ -200,6 +205,9 @@ TEST(ValueText, CodificaValoreCSVEqualsTheFourPasses)
         QByteArray expected = t;
         expected.replace("\r\n", "||||").replace("\n", "||||").replace("\r", "||||").replace(";", "^^^^");
         ASSERT_EQ(show(CodificaValoreCSV(t)), show(expected)) << show(t);
+        QByteArray riga("x;");
+        AggiungiCodificaValoreCSV(riga, t);
+        ASSERT_EQ(show(riga), show("x;" + expected)) << show(t);
     }
 }
 
