@@ -10,7 +10,7 @@
 // of its own) is slowed as much as the client. One table row per baseline (banco::Riga; the size
 // is the set's megabytes, the time per document the sequence's best milliseconds per megabyte,
 // the peak memory this process's).
-//   upload_bench [rounds]   (default 9)
+//   upload_bench [rounds]   (default 25)
 #include "session/datamodulespediz.h"
 #include "session/errore.h"
 #include "session/tabxform.h"
@@ -137,7 +137,7 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int giri = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
+    const int giri = argc > 1 ? std::max(1, atoi(argv[1])) : 25;
     const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
     if (curl.isEmpty()) {
         std::fprintf(stderr, "upload_bench: the curl command-line tool is needed as the baseline\n");
