@@ -151,27 +151,8 @@ void genera(const QString &archivio, const QString &ricevuta, int pezzi)
 
 // ------------------------------------------------------------------ measuring
 
-// Wall time and the process's processor time (every thread, the database engine's included):
-// on a machine shared with other work the processor time is the steadier figure.
-class Cronometro {
-public:
-    Cronometro() { m_timer.start(); m_cpu = cpu(); }
-    double Secondi() const { return double(m_timer.nsecsElapsed()) / 1e9; }
-    double SecondiCpu() const { return cpu() - m_cpu; }
-
-private:
-    static double cpu()
-    {
-        return double(std::clock()) / CLOCKS_PER_SEC;
-    }
-    QElapsedTimer m_timer;
-    double m_cpu;
-};
-
-struct Tempo {
-    double secondi = 0;
-    double cpu = 0;
-};
+using banco::Cronometro;
+using banco::Tempo;
 
 // The session of the generated company, as the desk opens it.
 struct Sessione {
@@ -197,7 +178,7 @@ struct Sessione {
         TAvanzamentoNullo avanzamento;
         const Cronometro cronometro;
         carico.AcquisisciFile(avanzamento);
-        const Tempo tempo{cronometro.Secondi(), cronometro.SecondiCpu()};
+        const Tempo tempo = cronometro.Ferma();
         db::Transaction t(tabx->IBDatabase1);
         db::Statement s(t, QStringLiteral("SELECT (SELECT COUNT(*) FROM RIGHEDDTCAR), "
                                           "(SELECT COUNT(*) FROM ANAMAG WHERE DATACREAZIONE=CURRENT_DATE) FROM RDB$DATABASE"));
@@ -239,7 +220,7 @@ struct Sessione {
             s.execute();
         }
         t.commit();
-        return {cronometro.Secondi(), cronometro.SecondiCpu()};
+        return cronometro.Ferma();
     }
 
     std::unique_ptr<TTabXForm> tabx;
@@ -270,10 +251,10 @@ int figlio(const QString &compito, const QString &cartella, int pezzi)
     QString esito = QStringLiteral("-");
     if (compito == QStringLiteral("--carico")) {
         const Tempo t = sessione.carica(ricevuta(cartella), pezzi, esito);
-        std::printf("%.6f %.6f %s\n", t.secondi, t.cpu, qPrintable(esito));
+        std::printf("%.6f %.6f %s\n", t.parete, t.cpu, qPrintable(esito));
     } else if (compito == QStringLiteral("--baseline")) {
         const Tempo t = sessione.baseline(pezzi);
-        std::printf("%.6f %.6f -\n", t.secondi, t.cpu);
+        std::printf("%.6f %.6f -\n", t.parete, t.cpu);
     } else if (compito == QStringLiteral("--memoria")) {
         sessione.carica(ricevuta(cartella), pezzi, esito);
         std::printf("%lld %s\n", banco::PiccoMemoriaKb(), qPrintable(esito));

@@ -57,28 +57,8 @@ const QString kSqlColliDocumento = QStringLiteral(
     "WHERE A.LINEADOC=:LINEADOC AND A.IDDOC=:IDDOC\n"
     "ORDER BY A.CODICE");
 
-// Wall-clock and CPU time of the process (the embedded engine works in it), in seconds.
-struct Tempo {
-    double parete = 0;
-    double cpu = 0;
-};
-
-double cpuProcesso()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-class Cronometro {
-public:
-    Cronometro() : m_cpu(cpuProcesso()) { m_parete.start(); }
-    Tempo Ferma() const { return {double(m_parete.nsecsElapsed()) / 1e9, cpuProcesso() - m_cpu}; }
-
-private:
-    QElapsedTimer m_parete;
-    double m_cpu;
-};
+using banco::Cronometro;
+using banco::Tempo;
 
 db::Value t(const QString &s) { return db::encode(s); }
 db::Value i(qint64 n) { return std::int64_t(n); }

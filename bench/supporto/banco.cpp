@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace banco {
 
@@ -19,6 +20,13 @@ QList<int> Misure(const QStringList &argomenti, const QList<int> &predefinite)
     for (const QString &a : argomenti)
         misure << a.toInt();
     return misure.isEmpty() ? predefinite : misure;
+}
+
+double CpuProcesso()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 qint64 PiccoMemoriaKb()

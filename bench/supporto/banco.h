@@ -1,6 +1,7 @@
 #pragma once
 // What every benchmark of the module does around its own measurement: a host installation with
 // a fresh company database, a measurement in a fresh process, the peak memory of that process.
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -9,6 +10,24 @@ namespace banco {
 
 // The sizes to measure: the numbers given on the command line, or the defaults.
 QList<int> Misure(const QStringList &argomenti, const QList<int> &predefinite);
+
+// Wall-clock time and the process's processor time (every thread, the embedded database
+// engine's included), in seconds: on a machine shared with other work the processor time is the
+// steadier figure.
+struct Tempo {
+    double parete = 0;
+    double cpu = 0;
+};
+double CpuProcesso();
+class Cronometro {
+public:
+    Cronometro() : m_cpu(CpuProcesso()) { m_parete.start(); }
+    Tempo Ferma() const { return {double(m_parete.nsecsElapsed()) / 1e9, CpuProcesso() - m_cpu}; }
+
+private:
+    QElapsedTimer m_parete;
+    double m_cpu;
+};
 
 // Peak resident memory of this process (VmHWM) in KiB; -1 when the system does not say.
 qint64 PiccoMemoriaKb();
