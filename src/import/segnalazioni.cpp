@@ -166,6 +166,15 @@ bool TSegnalazioni::ConnettiOSegnala()
     return true;
 }
 
+void TSegnalazioni::cercaOSegnala()
+{
+    try {
+        CercaSet();
+    } catch (const EErrore &e) {
+        m_utente.Errore(m_finestra, QStringLiteral("Impossibile caricare i files:\n") + e.Messaggio());
+    }
+}
+
 void TSegnalazioni::VerificaPresenza()
 {
     if (!Connesso()) {
@@ -173,11 +182,7 @@ void TSegnalazioni::VerificaPresenza()
         connettiSeChiuso();
         return;
     }
-    try {
-        CercaSet();
-    } catch (const EErrore &e) {
-        m_utente.Errore(m_finestra, QStringLiteral("Impossibile caricare i files:\n") + e.Messaggio());
-    }
+    cercaOSegnala();
 }
 
 std::optional<TSetSpediz> TSegnalazioni::Proponi()
@@ -208,10 +213,6 @@ std::optional<TSetSpediz> TSegnalazioni::Proponi()
         return std::nullopt;
     }
     m_avanzamento.Nascondi();
-    try {
-        CercaSet();
-    } catch (const EErrore &e) {
-        m_utente.Errore(m_finestra, QStringLiteral("Impossibile caricare i files:\n") + e.Messaggio());
-    }
+    cercaOSegnala();
     return set;
 }

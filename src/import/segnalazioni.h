@@ -67,6 +67,8 @@ public:
 private:
     void leggiParametri();
     bool connettiSeChiuso();
+    // CercaSet, its failure shown ("Impossibile caricare i files:").
+    void cercaOSegnala();
 
     TInterazioneUtente &m_utente;
     TAvanzamento &m_avanzamento;
