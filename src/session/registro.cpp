@@ -7,6 +7,7 @@
 #include "session/tabellemodulo.h"
 #include "session/tabxform.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSysInfo>
 #include <QUuid>
@@ -201,26 +202,28 @@ QList<TRecord> Leggi(db::Database &database, const TFiltro &filtro)
     if (filtro.tipo)
         condizioni << QStringLiteral("R.TIPO = :TIPO");
     if (filtro.ddt)
-        condizioni << QStringLiteral("EXISTS (SELECT 1 FROM SPEDIZ_REGISTRO_DDT D WHERE D.IDREGISTRO=R.ID AND D.IDDDT=:DDT)");
-    QString sql = QStringLiteral("SELECT R.ID, R.QUANDO, R.UTENTE, R.NOMEUTENTE, R.POSTAZIONE, R.TIPO, R.ESITO, "
-                                 "R.TIMBRO, R.FILES, R.RIFERIMENTO, R.INVIO, R.DOCUMENTI, R.MESSAGGIO\n"
-                                 "FROM SPEDIZ_REGISTRO R");
-    if (!condizioni.isEmpty())
-        sql += QStringLiteral("\nWHERE ") + condizioni.join(QStringLiteral(" AND "));
-    sql += QStringLiteral("\nORDER BY R.QUANDO, R.ID");
+        condizioni << QStringLiteral("EXISTS (SELECT 1 FROM SPEDIZ_REGISTRO_DDT X WHERE X.IDREGISTRO=R.ID AND X.IDDDT=:DDT)");
+    const QString dove = condizioni.isEmpty() ? QString() : QStringLiteral("\nWHERE ") + condizioni.join(QStringLiteral(" AND "));
+    const auto lega = [&](db::Statement &s) {
+        if (filtro.dal.isValid())
+            s.bind("DAL", formatoData(filtro.dal.startOfDay()));
+        if (filtro.al.isValid())
+            s.bind("DOPO", formatoData(filtro.al.addDays(1).startOfDay()));
+        if (filtro.tipo)
+            s.bind("TIPO", Testo(*filtro.tipo));
+        if (filtro.ddt)
+            s.bind("DDT", db::Value(std::int64_t(*filtro.ddt)));
+        s.open();
+    };
 
     db::Transaction t(database, db::TransactionKind::ReadCommittedReadOnly);
-    db::Statement s(t, sql);
-    if (filtro.dal.isValid())
-        s.bind("DAL", formatoData(filtro.dal.startOfDay()));
-    if (filtro.al.isValid())
-        s.bind("DOPO", formatoData(filtro.al.addDays(1).startOfDay()));
-    if (filtro.tipo)
-        s.bind("TIPO", Testo(*filtro.tipo));
-    if (filtro.ddt)
-        s.bind("DDT", db::Value(std::int64_t(*filtro.ddt)));
-    s.open();
+    db::Statement s(t, QStringLiteral("SELECT R.ID, R.QUANDO, R.UTENTE, R.NOMEUTENTE, R.POSTAZIONE, R.TIPO, R.ESITO, "
+                                      "R.TIMBRO, R.FILES, R.RIFERIMENTO, R.INVIO, R.DOCUMENTI, R.MESSAGGIO\n"
+                                      "FROM SPEDIZ_REGISTRO R")
+                           + dove + QStringLiteral("\nORDER BY R.QUANDO, R.ID"));
+    lega(s);
     QList<TRecord> records;
+    QHash<QString, qsizetype> posizione;
     while (s.next()) {
         TRecord r;
         r.id = s.text(0);
@@ -234,18 +237,17 @@ QList<TRecord> Leggi(db::Database &database, const TFiltro &filtro)
         r.invio = s.text(10);
         r.documenti = int(s.integer(11).value_or(0));
         r.messaggio = s.text(12);
+        posizione.insert(r.id, records.size());
         records << r;
     }
-    db::Statement d(t, QStringLiteral("SELECT IDDDT FROM SPEDIZ_REGISTRO_DDT WHERE IDREGISTRO=:ID ORDER BY IDDDT"));
-    for (TRecord &r : records) {
-        if (r.documenti == 0)
-            continue;
-        d.bind("ID", r.id);
-        d.open();
-        while (d.next())
-            r.ddt << d.integer(0).value_or(0);
-        d.close();
-    }
+    // The documents of every record chosen, in one query.
+    db::Statement d(t, QStringLiteral("SELECT D.IDREGISTRO, D.IDDDT FROM SPEDIZ_REGISTRO_DDT D\n"
+                                      "JOIN SPEDIZ_REGISTRO R ON R.ID=D.IDREGISTRO")
+                           + dove + QStringLiteral("\nORDER BY D.IDREGISTRO, D.IDDDT"));
+    lega(d);
+    while (d.next())
+        if (const auto p = posizione.constFind(d.text(0)); p != posizione.cend())
+            records[p.value()].ddt << d.integer(1).value_or(0);
     return records;
 }
 

@@ -223,6 +223,9 @@ TEST_F(CaricaMerceCliTest, TwoLoadsOfOneReceiptAtOnceBookItOnce)
     };
     EXPECT_EQ(documenti(), q("1"));
     EXPECT_EQ(inst.queryCompany(q("SELECT COUNT(*) FROM RIGHEDDTCAR")), QString::number(kPezzi));
+    // The journal holds the booking once, naming the document written.
+    EXPECT_EQ(inst.queryCompany(q("SELECT LIST(RIFERIMENTO) FROM SPEDIZ_REGISTRO WHERE ESITO='riuscito'")),
+              q("n. B-900 del 31/12/2026, fornitore F01 -> ") + inst.queryCompany(q("SELECT SERDOC FROM DDTCAR")));
     const int caricati = (esiti[0].codice == 0) + (esiti[1].codice == 0);
     EXPECT_EQ(caricati, 1) << esiti[0].err.toStdString() << "\n---\n" << esiti[1].err.toStdString();
     for (const Esito &e : esiti) {
