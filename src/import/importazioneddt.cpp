@@ -817,7 +817,20 @@ void TImportazioneDDT::verificaTestate(TCorsa &c)
     TLettoreFileSpediz &f = c[TRuoloFileSet::Testate];
     db::Statement s1(c.transazione, q(kSqlS1));
     db::Statement s2(c.transazione, q(kSqlS2));
-    QHash<QByteArray, int> documenti;  // line, date, number, customer, supplier -> record
+    // Line, date, number, customer and supplier of the documents read so far, kept as a hash of
+    // 64 bits -> the records that gave it, rather than whole (some 10 MB for 100,000 documents).
+    // A record whose hash is known has its key compared with each of those records', read again
+    // from the file. The hash takes the process's random seed, so that no file can be made to
+    // collide.
+    QHash<size_t, int> documenti;
+    QMultiHash<size_t, int> altriDocumenti;  // the later records of a hash already known
+    const size_t seme = QHashSeed::globalSeed();
+    // Compared as the database compares them: the date as a date, texts without the blanks at
+    // their end.
+    auto chiaveDocumento = [&f](const QDate &data) {
+        return chiave(f.Campo(2)) + ';' + QByteArray::number(data.toJulianDay()) + ';' + chiave(f.Campo(4)) + ';'
+               + chiave(f.Campo(5)) + ';' + chiave(f.Campo(6));
+    };
     TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::Testate).verifica, c.conteggio(TRuoloFileSet::Testate));
     f.Riavvolgi();
     try {
@@ -847,13 +860,24 @@ void TImportazioneDDT::verificaTestate(TCorsa &c)
             s2.bind(QStringLiteral("CODICEFORNITORE"), db::Value(f.Campo(6)));
             if (conta(s2) > 0)
                 stopIn(c, TRuoloFileSet::Testate, t4);
-            // Compared as the database compares them: the date as a date, texts without the
-            // blanks at their end.
-            const QByteArray documento = chiave(f.Campo(2)) + ';' + QByteArray::number(letta->data.toJulianDay()) + ';'
-                                         + chiave(f.Campo(4)) + ';' + chiave(f.Campo(5)) + ';' + chiave(f.Campo(6));
-            if (const auto altro = documenti.constFind(documento); altro != documenti.cend())
-                stopDoppio(c, TRuoloFileSet::Testate, t4, altro.value());
-            documenti.insert(documento, r);
+            const QByteArray documento = chiaveDocumento(letta->data);
+            const size_t impronta = qHash(documento, seme);
+            if (const auto primo = documenti.constFind(impronta); primo == documenti.cend()) {
+                documenti.insert(impronta, r);
+            } else {
+                auto confronta = [&](int altro) {
+                    f.VaiARecord(altro);
+                    const bool uguale = chiaveDocumento(valuetext::LeggiDataOra(f.Campo(3))->data) == documento;
+                    f.VaiARecord(r);
+                    if (uguale)
+                        stopDoppio(c, TRuoloFileSet::Testate, t4, altro);
+                };
+                confronta(primo.value());
+                const auto [da, a] = std::as_const(altriDocumenti).equal_range(impronta);
+                for (auto altro = da; altro != a; ++altro)
+                    confronta(altro.value());
+                altriDocumenti.insert(impronta, r);
+            }
         }
     } catch (const EErrore &e) {
         verificaFallita(c, TRuoloFileSet::Testate, e);
@@ -866,9 +890,17 @@ void TImportazioneDDT::verificaRighe(TCorsa &c)
     TLettoreFileSpediz &f = c[TRuoloFileSet::Righe];
     db::Statement s1(c.transazione, q(kSqlS1));
     db::Statement s3(c.transazione, q(kSqlS3));
-    std::optional<qint64> documento;
-    QSet<qint64> righeEsistenti;
-    QHash<quint64, int> righeSet;  // document ID and line number -> record
+    std::optional<qint64> documento;  // of the record before
+    QSet<qint64> righeEsistenti;      // its line numbers in the company
+    // The lines of the set already read, to refuse a line number repeated within a document.
+    // A file lists each document's lines together, as the export writes them: then only the
+    // current document's line numbers are kept, with the documents already passed. A document
+    // whose lines come back after another's switches to a memory of every line of the set,
+    // filled by reading the file again up to that record.
+    QHash<qint64, int> righeDocumento;  // line number of the current document -> record
+    QSet<qint64> documentiPassati;
+    bool tutteLeRighe = false;
+    QHash<std::pair<qint64, qint64>, int> righeSet;  // document ID and line number -> record
     TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::Righe).verifica, c.conteggio(TRuoloFileSet::Righe));
     f.Riavvolgi();
     try {
@@ -884,6 +916,20 @@ void TImportazioneDDT::verificaRighe(TCorsa &c)
             if (!valoreRiga)
                 stopIn(c, TRuoloFileSet::Righe, {rec(r) + QStringLiteral("Valore NRIGA \"%1\" non valido").arg(t(nriga))});
             if (documento != *valoreDoc) {
+                if (!tutteLeRighe) {
+                    if (documento)
+                        documentiPassati.insert(*documento);
+                    righeDocumento.clear();
+                    if (documentiPassati.contains(*valoreDoc)) {
+                        tutteLeRighe = true;
+                        documentiPassati = {};
+                        righeDocumento = {};
+                        f.Riavvolgi();
+                        while (f.ProssimoRecord() && f.NumeroRecord() < r)
+                            righeSet.insert({*intero(f.Campo(1)), *intero(f.Campo(2))}, f.NumeroRecord());
+                        f.VaiARecord(r);
+                    }
+                }
                 documento = *valoreDoc;
                 righeEsistenti.clear();
                 s3.bind(0, db::Value(std::int64_t(*documento)));
@@ -897,10 +943,16 @@ void TImportazioneDDT::verificaRighe(TCorsa &c)
                                     QStringLiteral("N° Riga: %1").arg(t(nriga))};
             if (righeEsistenti.contains(*valoreRiga))
                 stopIn(c, TRuoloFileSet::Righe, r3);
-            const quint64 chiaveRiga = (quint64(quint32(*valoreDoc)) << 32) | quint32(*valoreRiga);
-            if (const auto altra = righeSet.constFind(chiaveRiga); altra != righeSet.cend())
-                stopDoppio(c, TRuoloFileSet::Righe, r3, altra.value());
-            righeSet.insert(chiaveRiga, r);
+            // The first record of this line's key, or the line is new and remembered.
+            auto nuovaRiga = [&](auto &righe, auto chiave) {
+                if (const auto altra = righe.constFind(chiave); altra != righe.cend())
+                    stopDoppio(c, TRuoloFileSet::Righe, r3, altra.value());
+                righe.insert(chiave, r);
+            };
+            if (tutteLeRighe)
+                nuovaRiga(righeSet, std::make_pair(*valoreDoc, *valoreRiga));
+            else
+                nuovaRiga(righeDocumento, *valoreRiga);
             if (!documentoNoto(c, *valoreDoc, s1))
                 stopIn(c, TRuoloFileSet::Righe, {rec(r) + QStringLiteral("il documento ID %1 non è né nel file testate DDT né nella ditta").arg(t(doc))});
             // The article must come with the set or be known to the company: looked up

@@ -339,6 +339,34 @@ TEST_F(ImportTest, ChecksStopAtTheFirstOffendingRecord)
          {q("Record 3: Documento duplicato"), q("Linea: \"L1\""), q("Data documento: 10/12/2026"),
           q("N° documento: \"N101 \""), q("Codice cliente: \"C1\""), q("Codice fornitore: \"\""),
           q("Già presente nel file testate DDT, record 2: documento linea \"L1\" n° \"N101\" del 10/12/2026")}},
+        {"T4 within the set, two records apart", {}, [](TInsieme &s) {
+             s.righe[0] << QByteArray(s.righe[0][0]).replace(0, 3, "102").replace(";N101;", ";N102;")
+                        << QByteArray(s.righe[0][0]).replace(0, 3, "103");
+         },
+         q("File testate DDT, record 4: documento linea \"L1\" n° \"N101\" del 10/12/2026"),
+         {q("Record 4: Documento duplicato"), q("Linea: \"L1\""), q("Data documento: 10/12/2026"),
+          q("N° documento: \"N101\""), q("Codice cliente: \"C1\""), q("Codice fornitore: \"\""),
+          q("Già presente nel file testate DDT, record 2: documento linea \"L1\" n° \"N101\" del 10/12/2026")}},
+        // A document's lines that come back after another document's are checked against all
+        // of its lines before, and every line after against every line before.
+        {"R3 within the set, a document's lines coming back", {}, [](TInsieme &s) {
+             s.righe[0] << QByteArray(s.righe[0][0]).replace(0, 3, "102").replace(";N101;", ";N102;");
+             s.righe[1] << QByteArray(s.righe[1][0]).replace("101;1;", "102;1;") << s.righe[1][1];
+         },
+         q("File righe DDT, record 5: documento ID 101 (linea \"L1\" n° \"N101\" del 10/12/2026), riga 2, "
+           "articolo \"ART1\" estensione \"040\""),
+         {q("Record 5: Riga documento duplicata"), q("Codice documento: 101"), q("N° Riga: 2"),
+          q("Già presente nel ") + riga3.mid(0, 1).toLower() + riga3.mid(1)}},
+        {"R3 within the set, after a document's lines came back", {}, [](TInsieme &s) {
+             s.righe[0] << QByteArray(s.righe[0][0]).replace(0, 3, "102").replace(";N101;", ";N102;");
+             const QByteArray riga102 = QByteArray(s.righe[1][0]).replace("101;1;", "102;1;");
+             s.righe[1] << riga102 << QByteArray(s.righe[1][1]).replace("101;2;", "101;3;") << riga102;
+         },
+         q("File righe DDT, record 6: documento ID 102 (linea \"L1\" n° \"N102\" del 10/12/2026), riga 1, "
+           "articolo \"ART1\" estensione \"040\""),
+         {q("Record 6: Riga documento duplicata"), q("Codice documento: 102"), q("N° Riga: 1"),
+          q("Già presente nel file righe DDT, record 4: documento ID 102 (linea \"L1\" n° \"N102\" del 10/12/2026), "
+            "riga 1, articolo \"ART1\" estensione \"040\"")}},
         {"R3 within the set", {}, [](TInsieme &s) { s.righe[1][1].replace("101;2;", "101;1;"); },
          q("File righe DDT, record 3: documento ID 101 (linea \"L1\" n° \"N101\" del 10/12/2026), riga 1, "
            "articolo \"ART1\" estensione \"040\""),
