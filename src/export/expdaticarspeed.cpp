@@ -392,11 +392,10 @@ void TExpDatiCarSpeed::scrivi(const TSceltaExpDatiCar &scelta, qint64 ordine, qi
         for (size_t c = 0; c < std::size(ColonneDati); ++c) {
             // The value goes straight into the line, where its separators are replaced.
             const size_t inizio = riga.size();
-            const db::Value v = s.value(indici[c]);
-            if (const QByteArray *testo = std::get_if<QByteArray>(&v))
-                riga.append(testo->constData(), size_t(testo->size()));
-            else if (!db::isNull(v)) {
-                const QByteArray testo = valuetext::TestoValore(v, colonne[size_t(indici[c])]);
+            if (const auto testo = s.textBytes(indici[c])) {
+                riga.append(testo->data(), size_t(testo->size()));
+            } else if (!s.isNull(indici[c])) {
+                const QByteArray testo = valuetext::TestoValore(s.value(indici[c]), colonne[size_t(indici[c])]);
                 riga.append(testo.constData(), size_t(testo.size()));
             }
             if (sostituisciSeparatori(riga, inizio))
