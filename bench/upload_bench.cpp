@@ -30,6 +30,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <vector>
 
@@ -77,14 +78,18 @@ class CaricamentoLibcurl {
 public:
     CaricamentoLibcurl(const QString &host, int port, const QString &utente, const QString &password)
         : m_origine(QStringLiteral("ftp://%1:%2/").arg(host).arg(port).toUtf8()), m_utente(utente.toUtf8()),
-          m_password(password.toUtf8()), m_curl(curl_easy_init())
+          m_password(password.toUtf8())
     {
     }
-    ~CaricamentoLibcurl() { curl_easy_cleanup(m_curl); }
 
-    // Stores each file as cartella/temporary name, then renames them all; false on a failure.
+    // Connects, stores each file as cartella/temporary name, renames them all and quits, as the
+    // sequence does each time; false on a failure. A handle of its own each time: a handle kept
+    // from one round to the next would keep its connection too, and skip the connection and the
+    // login that the sequence pays.
     bool carica(const QStringList &locali, const QString &cartella)
     {
+        m_curl = curl_easy_init();
+        const std::unique_ptr<CURL, void (*)(CURL *)> handle(m_curl, curl_easy_cleanup);
         QByteArrayList rinomine;
         for (qsizetype i = 0; i < locali.size(); ++i) {
             const QByteArray temporaneo = cartella.toUtf8() + "/t" + QByteArray::number(i);
@@ -129,7 +134,7 @@ private:
     }
 
     QByteArray m_origine, m_utente, m_password;
-    CURL *m_curl;
+    CURL *m_curl = nullptr;
 };
 
 } // namespace
