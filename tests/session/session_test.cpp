@@ -117,6 +117,10 @@ TEST_F(SessioneTest, ParametersReadAndWriteAsTheSuiteKeepsThem)
     // The apostrophe is stored as the acute accent and read back that way.
     EXPECT_TRUE(sessione.SettaValoreTabX(QStringLiteral("SPEDIZ_DEPOSITANTE"), QStringLiteral("Dell'Orto")));
     EXPECT_EQ(sessione.ValoreTabX(QStringLiteral("SPEDIZ_DEPOSITANTE")), QStringLiteral("Dell´Orto"));
+    // Several names read at once: what each read alone gives, in their order.
+    EXPECT_EQ(sessione.ValoriTabX({QStringLiteral("SPEDIZ_DEPOSITANTE"), QStringLiteral("SPEDIZ_MANCA"),
+                                   QStringLiteral("SPEDIZ_VUOTO"), QStringLiteral("SPEDIZ_DEPOSITANTE")}),
+              (QStringList{QStringLiteral("Dell´Orto"), QString(), QString(), QStringLiteral("Dell´Orto")}));
 
     // A write updates all of them.
     EXPECT_TRUE(sessione.SettaValoreTabX(QStringLiteral("SPEDIZ_DOPPIO"), QStringLiteral("c")));
