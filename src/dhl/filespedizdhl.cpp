@@ -82,6 +82,9 @@ QString Importo(double valore)
 
 double Intero(double valore)
 {
+    // A whole number is its own, without the library's rounding.
+    if (std::fabs(valore) < 1e15 && double(qint64(valore)) == valore)
+        return valore;
     const double sotto = std::floor(valore);
     if (std::fabs(valore - sotto - 0.5) < 1e-9)
         return std::fmod(sotto, 2.0) == 0 ? sotto : sotto + 1;
@@ -119,10 +122,31 @@ const TCampoMittente kMittente[] = {
     {13, parametri::DHL_FAX_MITTENTE, 20, "Fax mittente"},
 };
 
+bool separatore(char c)
+{
+    return c == '|' || c == '\r' || c == '\n';
+}
+
 bool haSeparatori(QByteArrayView valore)
 {
-    for (const char c : valore)
-        if (c == '|' || c == '\r' || c == '\n')
+    // Eight bytes at a time: in x ^ b..b a byte equal to b is zero, and a zero byte borrows into
+    // its top bit when 1..1 is taken away.
+    constexpr quint64 uni = 0x0101010101010101ULL;
+    constexpr quint64 alti = 0x8080808080808080ULL;
+    const auto tiene = [](quint64 x, char b) {
+        const quint64 y = x ^ (uni * static_cast<unsigned char>(b));
+        return (y - uni) & ~y & alti;
+    };
+    const char *p = valore.data();
+    const char *const fine = p + valore.size();
+    for (; fine - p >= 8; p += 8) {
+        quint64 x;
+        std::memcpy(&x, p, sizeof x);
+        if (tiene(x, '|') | tiene(x, '\r') | tiene(x, '\n'))
+            return true;
+    }
+    for (; p < fine; ++p)
+        if (separatore(*p))
             return true;
     return false;
 }
@@ -170,6 +194,8 @@ void TFileSpedizDHL::ApriFile(const QString &percorso)
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw ESpediz(QStringLiteral("Impossibile creare il file \"%1\": %2").arg(percorso, errorefile::Motivo(m_file, true)));
     m_aperto = true;
+    m_blocco.resize(DimensioneBlocco + RigaMassima);
+    m_pieno = 0;
     AzzeraRecord();
 }
 
@@ -187,8 +213,8 @@ void TFileSpedizDHL::ChiudiFile()
 
 bool TFileSpedizDHL::scarica()
 {
-    const bool scritto = m_blocco.isEmpty() || m_file.write(m_blocco) == m_blocco.size();
-    m_blocco.resize(0);  // keeps its room for the next block
+    const bool scritto = m_pieno == 0 || m_file.write(m_blocco.constData(), m_pieno) == m_pieno;
+    m_pieno = 0;
     return scritto;
 }
 
@@ -408,50 +434,42 @@ void TFileSpedizDHL::CompilaCollo(const TColloSpediz &collo)
     dimensione(30, collo.Profondita, "Profondità");
 }
 
+char *TFileSpedizDHL::copiaCampo(char *p, const TCampo &c)
+{
+    std::memcpy(p, c.byte, TCampo::Capienza);
+    p += c.lunghezza;
+    *p++ = '|';
+    return p;
+}
+
 void TFileSpedizDHL::UnisciDocumento()
 {
-    const auto unisci = [this](QByteArray &tratto, int primo, int ultimo) {
-        qsizetype lunghezza = 0;
-        for (int n = primo; n <= ultimo; ++n)
-            lunghezza += m_campi[n - 1].lunghezza + 1;
-        tratto.resize(lunghezza);  // keeps its room from one document to the next
-        char *p = tratto.data();
-        for (int n = primo; n <= ultimo; ++n) {
-            const TCampo &c = m_campi[n - 1];
-            std::memcpy(p, c.byte, size_t(c.lunghezza));
-            p += c.lunghezza;
-            *p++ = '|';
-        }
-    };
-    unisci(m_documentoPrima, 2, 26);
-    unisci(m_documentoDopo, 31, NumeroCampi);
-    m_documentoDopo.append("\r\n", 2);
+    char *p = m_documentoPrima.data();
+    for (int n = 2; n <= 26; ++n)
+        p = copiaCampo(p, m_campi[n - 1]);
+    m_lunghezzaPrima = int(p - m_documentoPrima.data());
+    p = m_documentoDopo.data();
+    for (int n = 31; n <= NumeroCampi; ++n)
+        p = copiaCampo(p, m_campi[n - 1]);
+    *p++ = '\r';
+    *p++ = '\n';
+    m_lunghezzaDopo = int(p - m_documentoDopo.data());
 }
 
 void TFileSpedizDHL::ScriviRiga()
 {
     if (!m_aperto)
         throw ESpediz(QStringLiteral("File DHL non aperto"));
-    const TCampo &codice = m_campi[0];
-    qsizetype lunghezza = codice.lunghezza + 1 + m_documentoPrima.size() + m_documentoDopo.size();
+    char *const inizio = m_blocco.data() + m_pieno;
+    char *p = copiaCampo(inizio, m_campi[0]);
+    std::memcpy(p, m_documentoPrima.data(), size_t(m_lunghezzaPrima));
+    p += m_lunghezzaPrima;
     for (int n = 27; n <= 30; ++n)
-        lunghezza += m_campi[n - 1].lunghezza + 1;
-    const qsizetype inizio = m_blocco.size();
-    m_blocco.resize(inizio + lunghezza);
-    char *p = m_blocco.data() + inizio;
-    const auto scrivi = [&p](const char *byte, qsizetype n) {
-        std::memcpy(p, byte, size_t(n));
-        p += n;
-    };
-    scrivi(codice.byte, codice.lunghezza);
-    *p++ = '|';
-    scrivi(m_documentoPrima.constData(), m_documentoPrima.size());
-    for (int n = 27; n <= 30; ++n) {
-        scrivi(m_campi[n - 1].byte, m_campi[n - 1].lunghezza);
-        *p++ = '|';
-    }
-    scrivi(m_documentoDopo.constData(), m_documentoDopo.size());
-    if (m_blocco.size() >= DimensioneBlocco && !scarica())
+        p = copiaCampo(p, m_campi[n - 1]);
+    std::memcpy(p, m_documentoDopo.data(), size_t(m_lunghezzaDopo));
+    p += m_lunghezzaDopo;
+    m_pieno += p - inizio;
+    if (m_pieno >= DimensioneBlocco && !scarica())
         throw ESpediz(QStringLiteral("Errore durante la scrittura del file \"%1\": %2")
                           .arg(m_percorso, errorefile::Motivo(m_file, true)));
 }

@@ -53,14 +53,19 @@ public:
 
 private:
     // A field's bytes in the file's code page, in room of its own: the longest field takes 40.
+    // The lines copy a field's whole room and then step over its bytes only, so every room into
+    // which fields are joined keeps the room of one more field at its end.
     struct TCampo {
         static constexpr int Capienza = 40;
-        char byte[Capienza];
+        char byte[Capienza] = {};
         int lunghezza = 0;
         QByteArrayView Vista() const { return QByteArrayView(byte, lunghezza); }
         void Imposta(QByteArrayView valore);  // what exceeds Capienza is not kept
         void Svuota() { lunghezza = 0; }
     };
+
+    // Copies the field's whole room to `p`; returns the end of its bytes, followed by "|".
+    static char *copiaCampo(char *p, const TCampo &c);
 
     void CompilaDocumento(const TDocumentoSpedizDHL &documento);
     void CompilaCollo(const TColloSpediz &collo);
@@ -97,14 +102,21 @@ private:
     std::array<TCampo, NumeroCampi> m_mittente;  // the empty record: the sender's fields and the fixed ones
     std::array<QByteArray, 256> m_prodotti;      // by ProdottoDHL; a null one not yet made
     std::array<QByteArray, 256> m_motivi;        // by MotivoEsportazione
-    QByteArray m_documentoPrima;  // fields 2 to 26 of the document, each followed by "|"
-    QByteArray m_documentoDopo;   // fields 31 to 50, each followed by "|", and CR LF
+    // Fields 2 to 26 of the document, each followed by "|"; fields 31 to 50, each followed by
+    // "|", and CR LF.
+    std::array<char, 25 * (TCampo::Capienza + 1) + TCampo::Capienza> m_documentoPrima;
+    int m_lunghezzaPrima = 0;
+    std::array<char, 20 * (TCampo::Capienza + 1) + 2 + TCampo::Capienza> m_documentoDopo;
+    int m_lunghezzaDopo = 0;
     bool m_mittenteLetto = false;
     QStringList m_mittenteConSeparatori;  // names of the sender's fields holding "|" or a line break
     const TDocumentoSpedizDHL *m_documento = nullptr;  // being written
     const TColloSpediz *m_collo = nullptr;              // being filled
-    // Lines not yet written; written when DimensioneBlocco is reached and when the file closes.
+    // Lines not yet written, the first m_pieno bytes of m_blocco; written when DimensioneBlocco
+    // is reached and when the file closes. The room takes one more line of the longest.
     static constexpr qsizetype DimensioneBlocco = 256 * 1024;
+    static constexpr qsizetype RigaMassima = NumeroCampi * (TCampo::Capienza + 1) + 2 + TCampo::Capienza;
     bool scarica();
     QByteArray m_blocco;
+    qsizetype m_pieno = 0;
 };

@@ -344,6 +344,37 @@ TEST_F(FileDHLTest, SeparatorsInsideValuesAreBlocking)
     EXPECT_TRUE(avvisi.isEmpty());
 }
 
+// A value is searched eight bytes at a time and then byte by byte: a separator is found in any
+// place of a 17-byte value, and the bytes next to the separators' values are not taken for them.
+TEST_F(FileDHLTest, ASeparatorIsFoundInAnyPlaceOfAValue)
+{
+    const QByteArray vicini("\x7B\x7D\xFC\x09\x0B\x0C\x0E\x8D\x8A\xFF", 10);
+    QByteArray senza;
+    for (int k = 0; k < 17; ++k)
+        senza += vicini[k % vicini.size()];
+    const QStringList errore{kDoc + q(" - Contatto destinatario: carattere \"|\" o a capo non ammesso")};
+    const auto errori = [&](const QByteArray &contatto) {
+        TDDTSpedizDHL *d = pulito();
+        d->DestContatto = contatto;
+        QStringList trovati;
+        TFileSpedizDHL file(nullptr, a.dataModule.get());
+        file.Parametri = parametri;
+        file.Errori = &trovati;
+        file.ApriFile(cartella.file(q("dhl.csv")));
+        file.ScriviDocumento(*d);
+        return trovati;
+    };
+    EXPECT_EQ(errori(senza), QStringList{});
+    for (int k = 0; k < 17; ++k) {
+        for (const char separatore : {'|', '\r', '\n'}) {
+            SCOPED_TRACE(testing::Message() << k << ' ' << int(separatore));
+            QByteArray contatto = senza;
+            contatto[k] = separatore;
+            EXPECT_EQ(errori(contatto), errore);
+        }
+    }
+}
+
 TEST_F(FileDHLTest, ParcelsLinesAddressAndCashOnDeliveryOfTheNextDocument)
 {
     TDDTSpedizDHL *tre = pulito();
