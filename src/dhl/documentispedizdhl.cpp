@@ -6,6 +6,7 @@
 #include "session/tabxform.h"
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 
@@ -56,9 +57,15 @@ void accoda(const db::Statement &riga, int colonna, QByteArray &campo)
         campo.append(db::encode(riga.text(colonna)));
 }
 
-// A text column as the document keeps it: its bytes (NULL reads empty).
+// A text column as the document keeps it: its bytes (NULL reads empty), copied from the row into
+// the room the field already has.
 void leggi(const db::Statement &riga, int colonna, QByteArray &campo)
 {
+    if (const auto byte = riga.textBytes(colonna)) {
+        campo.resize(byte->size());
+        std::memcpy(campo.data(), byte->data(), size_t(byte->size()));
+        return;
+    }
     svuota(campo);
     accoda(riga, colonna, campo);
 }
