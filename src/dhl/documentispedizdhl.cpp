@@ -32,12 +32,12 @@ double numero(const db::Statement &riga, int colonna)
     return 0;
 }
 
-// A text column decoded, for the codes the document turns into numbers (NULL reads empty).
-QString testo(const db::Statement &riga, int colonna)
+// A coded text column as its number, converted from its bytes (NULL reads empty).
+int codice(const db::Statement &riga, int colonna, int (*daTesto)(QByteArrayView))
 {
     if (const auto byte = riga.textBytes(colonna))
-        return db::decode(*byte);
-    return riga.text(colonna);
+        return daTesto(*byte);
+    return daTesto(db::encode(riga.text(colonna)));
 }
 
 // Empty, keeping the room of the text for its next value.
@@ -241,10 +241,10 @@ void TDDTSpedizDHL::CaricaDati(const db::Statement &r)
     // A document without shipping data reads empty texts and zeros here.
     leggi(r, c.shipmentReference, ShipmentReference);
     leggi(r, c.identificativoConsegna, IdentificativoConsegna);
-    ProdottoDHL = quint8(ProdottoDHLDaTesto(testo(r, c.prodotto)));
+    ProdottoDHL = quint8(codice(r, c.prodotto, ProdottoDHLDaTesto));
     ValorePerDogana = numero(r, c.valorePerDogana);
     leggi(r, c.valutaPerDogana, ValutaPerDogana);
-    MotivoEsportazione = quint8(MotivoEsportazioneDaTesto(testo(r, c.motivo)));
+    MotivoEsportazione = quint8(codice(r, c.motivo, MotivoEsportazioneDaTesto));
     leggi(r, c.ivaMittente, IvaMittente);
     Contrassegno = intero(r, c.flagContrassegno) == 1;
     ValoreContrassegno = numero(r, c.valoreContrassegno);
@@ -264,7 +264,7 @@ void TDDTSpedizDHL::CaricaDati(const db::Statement &r)
         return;
     }
     const TColonne::TAnagrafica *anagrafica = nullptr;
-    switch (CliForDaTesto(testo(r, c.cliFor))) {
+    switch (codice(r, c.cliFor, CliForDaTesto)) {
     case 1:
         anagrafica = &c.cli;
         break;
