@@ -6,6 +6,8 @@
 #include "session/tabxform.h"
 
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 #include <iterator>
 
 namespace {
@@ -30,12 +32,42 @@ double numero(const db::Statement &riga, int colonna)
     return 0;
 }
 
-// A text column as the document keeps it (NULL reads empty), decoded from the row in place.
-QString testo(const db::Statement &riga, int colonna)
+// A coded text column as its number, converted from its bytes (NULL reads empty).
+int codice(const db::Statement &riga, int colonna, int (*daTesto)(QByteArrayView))
 {
     if (const auto byte = riga.textBytes(colonna))
-        return db::decode(*byte);
-    return riga.text(colonna);
+        return daTesto(*byte);
+    return daTesto(db::encode(riga.text(colonna)));
+}
+
+// Empty, keeping the room of the text for its next value.
+void svuota(QByteArray &testo)
+{
+    if (!testo.isEmpty())
+        testo.resize(0);
+}
+
+// A text column's bytes after those of `campo` (NULL adds nothing): copied from the row, in the
+// room the field already has. A column of another type gives its SQL form.
+void accoda(const db::Statement &riga, int colonna, QByteArray &campo)
+{
+    if (const auto byte = riga.textBytes(colonna))
+        campo.append(byte->data(), byte->size());
+    else if (!riga.isNull(colonna))
+        campo.append(db::encode(riga.text(colonna)));
+}
+
+// A text column as the document keeps it: its bytes (NULL reads empty), copied from the row into
+// the room the field already has.
+void leggi(const db::Statement &riga, int colonna, QByteArray &campo)
+{
+    if (const auto byte = riga.textBytes(colonna)) {
+        campo.resize(byte->size());
+        std::memcpy(campo.data(), byte->data(), size_t(byte->size()));
+        return;
+    }
+    svuota(campo);
+    accoda(riga, colonna, campo);
 }
 
 qint64 intero(const db::Statement &riga, int colonna)
@@ -57,10 +89,13 @@ int colonna(const db::Statement &riga, const char *nome)
 
 TColloSpediz &TColliSpediz::AggiungiCollo()
 {
-    if (size_t(m_numero) < m_colli.size())
-        *m_colli[size_t(m_numero)] = TColloSpediz();
-    else
+    if (size_t(m_numero) < m_colli.size()) {
+        TColloSpediz &collo = *m_colli[size_t(m_numero)];
+        svuota(collo.Codice);
+        collo.Peso = collo.Lunghezza = collo.Profondita = collo.Altezza = 0;
+    } else {
         m_colli.push_back(std::make_unique<TColloSpediz>());
+    }
     return *m_colli[size_t(m_numero++)];
 }
 
@@ -98,29 +133,16 @@ TDocumentoSpedizDHL::~TDocumentoSpedizDHL()
 void TDocumentoSpedizDHL::Azzera()
 {
     ID = 0;
-    Linea.clear();
     DataDocumento = QDate();
-    NDocumento.clear();
-    ShipmentReference.clear();
-    IdentificativoConsegna.clear();
     ProdottoDHL = 0;
     ValorePerDogana = 0;
-    ValutaPerDogana.clear();
     MotivoEsportazione = 0;
-    IvaMittente.clear();
     Contrassegno = false;
     ValoreContrassegno = 0;
-    ValutaContrassegno.clear();
-    ModoIncassoContrassegno.clear();
-    Descrizione.clear();
-    DestNome.clear();
-    DestContatto.clear();
-    DestIndirizzo.clear();
-    DestCitta.clear();
-    DestCap.clear();
-    DestNazione.clear();
-    DestTelefono.clear();
-    DestFax.clear();
+    for (QByteArray *t : {&Linea, &NDocumento, &ShipmentReference, &IdentificativoConsegna, &ValutaPerDogana,
+                          &IvaMittente, &ValutaContrassegno, &ModoIncassoContrassegno, &Descrizione, &DestNome,
+                          &DestContatto, &DestIndirizzo, &DestCitta, &DestCap, &DestNazione, &DestTelefono, &DestFax})
+        svuota(*t);
     Colli.Clear();
 }
 
@@ -129,20 +151,28 @@ void TDocumentoSpedizDHL::Carica(const db::Statement &riga)
     Azzera();
     // The document's own fields first: they name the parcels' document.
     CaricaDati(riga);
-    caricaColli(Linea, ID);
+    caricaColli();
 }
 
-void TDocumentoSpedizDHL::caricaColli(const QString &linea, qint32 id)
+void TDocumentoSpedizDHL::caricaColli()
 {
     if (!m_colli)
         m_colli = std::make_unique<db::Statement>(*m_transazione, TDocumentiSpedizDHL::SqlColli);
     db::Statement &q = *m_colli;
-    q.bind(QStringLiteral("LINEADOC"), linea);
-    q.bind(QStringLiteral("IDDOC"), db::Value(std::int64_t(id)));
+    // The line is bound when it changes, from a copy of its own: the document's field is refilled
+    // in its room by the next document.
+    if (!m_lineaLegata || m_lineaColli != Linea) {
+        m_lineaColli = QByteArray(Linea.constData(), Linea.size());
+        q.bind(QStringLiteral("LINEADOC"), db::Value(m_lineaColli));
+        m_lineaLegata = true;
+    }
+    q.bind(QStringLiteral("IDDOC"), db::Value(std::int64_t(ID)));
     q.open();
     while (q.next()) {
         TColloSpediz &collo = Colli.AggiungiCollo();
-        collo.Codice = testo(q, 0).left(LunghezzaCodiceCollo);
+        leggi(q, 0, collo.Codice);
+        if (collo.Codice.size() > LunghezzaCodiceCollo)
+            collo.Codice.truncate(LunghezzaCodiceCollo);
         collo.Peso = numero(q, 1);
         collo.Lunghezza = numero(q, 2);
         collo.Altezza = numero(q, 3);
@@ -203,39 +233,38 @@ void TDDTSpedizDHL::CaricaDati(const db::Statement &r)
     const TColonne &c = *m_colonne;
 
     ID = qint32(intero(r, c.id));
-    Linea = testo(r, c.linea);
+    leggi(r, c.linea, Linea);
     const db::Value data = r.value(c.data);
     DataDocumento = std::holds_alternative<QDate>(data) ? std::get<QDate>(data) : QDate();
-    NDocumento = testo(r, c.numero);
+    leggi(r, c.numero, NDocumento);
 
     // A document without shipping data reads empty texts and zeros here.
-    ShipmentReference = testo(r, c.shipmentReference);
-    IdentificativoConsegna = testo(r, c.identificativoConsegna);
-    ProdottoDHL = quint8(ProdottoDHLDaTesto(testo(r, c.prodotto)));
+    leggi(r, c.shipmentReference, ShipmentReference);
+    leggi(r, c.identificativoConsegna, IdentificativoConsegna);
+    ProdottoDHL = quint8(codice(r, c.prodotto, ProdottoDHLDaTesto));
     ValorePerDogana = numero(r, c.valorePerDogana);
-    ValutaPerDogana = testo(r, c.valutaPerDogana);
-    MotivoEsportazione = quint8(MotivoEsportazioneDaTesto(testo(r, c.motivo)));
-    IvaMittente = testo(r, c.ivaMittente);
+    leggi(r, c.valutaPerDogana, ValutaPerDogana);
+    MotivoEsportazione = quint8(codice(r, c.motivo, MotivoEsportazioneDaTesto));
+    leggi(r, c.ivaMittente, IvaMittente);
     Contrassegno = intero(r, c.flagContrassegno) == 1;
     ValoreContrassegno = numero(r, c.valoreContrassegno);
-    ValutaContrassegno = testo(r, c.valutaContrassegno);
-    ModoIncassoContrassegno = testo(r, c.modoIncasso);
-    Descrizione = testo(r, c.descrizione);
-    DestContatto = testo(r, c.contatto);
+    leggi(r, c.valutaContrassegno, ValutaContrassegno);
+    leggi(r, c.modoIncasso, ModoIncassoContrassegno);
+    leggi(r, c.descrizione, Descrizione);
+    leggi(r, c.contatto, DestContatto);
 
     // The consignee: the DDT's own destination when it has a name; otherwise the customer or the
     // supplier, as the document type is bound to one or the other.
-    const QString destinazione = testo(r, c.destRagsoc);
-    if (!destinazione.isEmpty()) {
-        DestNome = destinazione;
-        DestIndirizzo = testo(r, c.destIndirizzo);
-        DestCitta = testo(r, c.destCitta);
-        DestCap = testo(r, c.destCap);
-        DestNazione = testo(r, c.destNazione);
+    leggi(r, c.destRagsoc, DestNome);
+    if (!DestNome.isEmpty()) {
+        leggi(r, c.destIndirizzo, DestIndirizzo);
+        leggi(r, c.destCitta, DestCitta);
+        leggi(r, c.destCap, DestCap);
+        leggi(r, c.destNazione, DestNazione);
         return;
     }
     const TColonne::TAnagrafica *anagrafica = nullptr;
-    switch (CliForDaTesto(testo(r, c.cliFor))) {
+    switch (codice(r, c.cliFor, CliForDaTesto)) {
     case 1:
         anagrafica = &c.cli;
         break;
@@ -245,14 +274,15 @@ void TDDTSpedizDHL::CaricaDati(const db::Statement &r)
     default:
         return;
     }
-    DestNome = testo(r, anagrafica->ragsoc);
+    leggi(r, anagrafica->ragsoc, DestNome);
     // The civic number follows the street at once, as the address books hold them.
-    DestIndirizzo = testo(r, anagrafica->indirizzo) + testo(r, anagrafica->civico);
-    DestCitta = testo(r, anagrafica->citta);
-    DestCap = testo(r, anagrafica->cap);
-    DestNazione = testo(r, anagrafica->nazione);
-    DestTelefono = testo(r, anagrafica->telefono);
-    DestFax = testo(r, anagrafica->fax);
+    leggi(r, anagrafica->indirizzo, DestIndirizzo);
+    accoda(r, anagrafica->civico, DestIndirizzo);
+    leggi(r, anagrafica->citta, DestCitta);
+    leggi(r, anagrafica->cap, DestCap);
+    leggi(r, anagrafica->nazione, DestNazione);
+    leggi(r, anagrafica->telefono, DestTelefono);
+    leggi(r, anagrafica->fax, DestFax);
 }
 
 // ---- TDocumentiSpedizDHL ----

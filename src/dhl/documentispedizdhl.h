@@ -3,8 +3,11 @@
 // with its DHL service data (product, customs, cash on delivery, description), its consignee and
 // the parcels of its packing list with the weight and size of their carton type.
 // TDocumentiSpedizDHL walks the session's DDTs by ID and refills one current document for each.
+// Texts are kept as the database holds them, bytes of its code page (Windows-1252), which are the
+// bytes the DHL file writes: db::decode gives their characters for a message.
 #include "session/componentspediz.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <array>
@@ -20,7 +23,7 @@ class Transaction;
 // One parcel: its code and the weight and size of its carton type (0 when the parcel has no
 // carton type, or one that TIPICARTONI does not hold).
 struct TColloSpediz {
-    QString Codice;  // at most 30 characters
+    QByteArray Codice;  // at most 30 bytes
     double Peso = 0;
     double Lunghezza = 0;
     double Profondita = 0;
@@ -31,7 +34,7 @@ struct TColloSpediz {
 // the room of its parcels.
 class TColliSpediz {
 public:
-    // A new empty parcel at the end of the list.
+    // A new empty parcel at the end of the list (a reused one keeps the room of its code).
     TColloSpediz &AggiungiCollo();
     TColloSpediz &Collo(int indice) { return *m_colli[size_t(indice)]; }
     const TColloSpediz &Collo(int indice) const { return *m_colli[size_t(indice)]; }
@@ -52,32 +55,32 @@ public:
     ~TDocumentoSpedizDHL() override;
 
     qint32 ID = 0;
-    QString Linea;
+    QByteArray Linea;
     QDate DataDocumento;
-    QString NDocumento;
-    QString ShipmentReference;
-    QString IdentificativoConsegna;
+    QByteArray NDocumento;
+    QByteArray ShipmentReference;
+    QByteArray IdentificativoConsegna;
     quint8 ProdottoDHL = 0;         // ProdottoDHLDaTesto; 0: no product
     double ValorePerDogana = 0;
-    QString ValutaPerDogana;
+    QByteArray ValutaPerDogana;
     quint8 MotivoEsportazione = 0;  // MotivoEsportazioneDaTesto; 0: none
-    QString IvaMittente;
+    QByteArray IvaMittente;
     bool Contrassegno = false;
     double ValoreContrassegno = 0;
-    QString ValutaContrassegno;
-    QString ModoIncassoContrassegno;
-    QString Descrizione;
-    QString DestNome;
-    QString DestContatto;
-    QString DestIndirizzo;
-    QString DestCitta;
-    QString DestCap;
-    QString DestNazione;
-    QString DestTelefono;
-    QString DestFax;
+    QByteArray ValutaContrassegno;
+    QByteArray ModoIncassoContrassegno;
+    QByteArray Descrizione;
+    QByteArray DestNome;
+    QByteArray DestContatto;
+    QByteArray DestIndirizzo;
+    QByteArray DestCitta;
+    QByteArray DestCap;
+    QByteArray DestNazione;
+    QByteArray DestTelefono;
+    QByteArray DestFax;
     TColliSpediz Colli;
 
-    // Every field to zero or empty, no parcels.
+    // Every field to zero or empty, no parcels; the texts keep their room for the next document.
     void Azzera();
     // Azzera, CaricaDati, then the parcels of the document (by its LINEA and ID).
     void Carica(const db::Statement &riga);
@@ -86,10 +89,12 @@ protected:
     virtual void CaricaDati(const db::Statement &riga) = 0;
 
 private:
-    void caricaColli(const QString &linea, qint32 id);
+    void caricaColli();
 
     std::unique_ptr<db::Transaction> m_transazione;
     std::unique_ptr<db::Statement> m_colli;  // prepared on first use
+    QByteArray m_lineaColli;  // the line bound to m_colli, a copy of its own
+    bool m_lineaLegata = false;
 };
 
 // A transport document, filled from a row of the DDT list query.

@@ -7,6 +7,7 @@
 #include "session/errore.h"
 #include "session/parametrimodulo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -24,13 +25,13 @@ qint64 scalato(double valore, int decimali)
     return qint64(std::round(x + std::copysign(1e-7, x)));
 }
 
-QString decimali(double valore, int n, char separatore)
+// The value with n decimals, written from the end of `testo`: where its bytes start.
+char *decimali(double valore, int n, char separatore, char (&testo)[32])
 {
     const qint64 v = scalato(valore, n);
     const qint64 scala = kPotenze[n];
     const quint64 assoluto = v < 0 ? quint64(0) - quint64(v) : quint64(v);
     // Written from the end: the decimals, the separator, the whole part, the sign.
-    char testo[32];
     char *p = testo + sizeof testo;
     quint64 resto = assoluto % quint64(scala);
     for (int k = 0; k < n; ++k, resto /= 10)
@@ -43,6 +44,27 @@ QString decimali(double valore, int n, char separatore)
     } while (intero > 0);
     if (v < 0)
         *--p = '-';
+    return p;
+}
+
+// A whole number as QString::number writes it, from the end of `testo`: where its bytes start.
+char *intero(qint64 v, char (&testo)[32])
+{
+    quint64 assoluto = v < 0 ? quint64(0) - quint64(v) : quint64(v);
+    char *p = testo + sizeof testo;
+    do {
+        *--p = char('0' + assoluto % 10);
+        assoluto /= 10;
+    } while (assoluto > 0);
+    if (v < 0)
+        *--p = '-';
+    return p;
+}
+
+QString testoDecimali(double valore, int n, char separatore)
+{
+    char testo[32];
+    const char *p = decimali(valore, n, separatore, testo);
     return QString::fromLatin1(p, testo + sizeof testo - p);
 }
 
@@ -50,16 +72,19 @@ QString decimali(double valore, int n, char separatore)
 
 QString Peso(double valore)
 {
-    return decimali(valore, 1, '.');
+    return testoDecimali(valore, 1, '.');
 }
 
 QString Importo(double valore)
 {
-    return decimali(valore, 2, ',');
+    return testoDecimali(valore, 2, ',');
 }
 
 double Intero(double valore)
 {
+    // A whole number is its own, without the library's rounding.
+    if (std::fabs(valore) < 1e15 && double(qint64(valore)) == valore)
+        return valore;
     const double sotto = std::floor(valore);
     if (std::fabs(valore - sotto - 0.5) < 1e-9)
         return std::fmod(sotto, 2.0) == 0 ? sotto : sotto + 1;
@@ -97,36 +122,39 @@ const TCampoMittente kMittente[] = {
     {13, parametri::DHL_FAX_MITTENTE, 20, "Fax mittente"},
 };
 
-// The same characters because the same string: one's data is the other's, of the same length.
-bool stessoTesto(const QString &a, const QString &b)
+bool separatore(char c)
 {
-    return a.constData() == b.constData() && a.size() == b.size();
+    return c == '|' || c == '\r' || c == '\n';
 }
 
-// A field's bytes in the file's code page, one byte per character, into the room of `byte`.
-void byteCampo(QByteArray &byte, const QString &c)
+bool haSeparatori(QByteArrayView valore)
 {
-    byte.resize(c.size());
-    char *p = byte.data();
-    // Most values are plain ASCII: their bytes are their characters.
-    const QChar *ch = c.constData();
-    qsizetype k = 0;
-    for (; k < c.size() && ch[k].unicode() < 0x80; ++k)
-        p[k] = char(ch[k].unicode());
-    if (k < c.size()) {
-        // A character outside the Basic Multilingual Plane is two UTF-16 units but one "?" byte.
-        const QByteArray resto = db::encode(c.mid(k));
-        byte.resize(k + resto.size());
-        std::memcpy(byte.data() + k, resto.constData(), size_t(resto.size()));
+    // Eight bytes at a time: in x ^ b..b a byte equal to b is zero, and a zero byte borrows into
+    // its top bit when 1..1 is taken away.
+    constexpr quint64 uni = 0x0101010101010101ULL;
+    constexpr quint64 alti = 0x8080808080808080ULL;
+    const auto tiene = [](quint64 x, char b) {
+        const quint64 y = x ^ (uni * static_cast<unsigned char>(b));
+        return (y - uni) & ~y & alti;
+    };
+    const char *p = valore.data();
+    const char *const fine = p + valore.size();
+    for (; fine - p >= 8; p += 8) {
+        quint64 x;
+        std::memcpy(&x, p, sizeof x);
+        if (tiene(x, '|') | tiene(x, '\r') | tiene(x, '\n'))
+            return true;
     }
-}
-
-bool haSeparatori(const QString &valore)
-{
-    for (const QChar c : valore)
-        if (c == u'|' || c == u'\r' || c == u'\n')
+    for (; p < fine; ++p)
+        if (separatore(*p))
             return true;
     return false;
+}
+
+// The bytes of a number pattern of filedhl (decimali, intero) written into the end of `testo`.
+QByteArrayView vista(const char *inizio, const char (&testo)[32])
+{
+    return QByteArrayView(inizio, testo + sizeof testo - inizio);
 }
 
 QString testoSeparatori(const QString &nomeCampo)
@@ -166,6 +194,8 @@ void TFileSpedizDHL::ApriFile(const QString &percorso)
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw ESpediz(QStringLiteral("Impossibile creare il file \"%1\": %2").arg(percorso, errorefile::Motivo(m_file, true)));
     m_aperto = true;
+    m_blocco.resize(DimensioneBlocco + RigaMassima);
+    m_pieno = 0;
     AzzeraRecord();
 }
 
@@ -183,27 +213,44 @@ void TFileSpedizDHL::ChiudiFile()
 
 bool TFileSpedizDHL::scarica()
 {
-    const bool scritto = m_blocco.isEmpty() || m_file.write(m_blocco) == m_blocco.size();
-    m_blocco.resize(0);  // keeps its room for the next block
+    const bool scritto = m_pieno == 0 || m_file.write(m_blocco.constData(), m_pieno) == m_pieno;
+    m_pieno = 0;
     return scritto;
+}
+
+void TFileSpedizDHL::TCampo::Imposta(QByteArrayView valore)
+{
+    lunghezza = int(std::min<qsizetype>(valore.size(), Capienza));
+    if (lunghezza > 0)
+        std::memcpy(byte, valore.data(), size_t(lunghezza));
+}
+
+QByteArrayView TFileSpedizDHL::testoCodice(std::array<QByteArray, 256> &testi, quint8 codice, QString (*testo)(int))
+{
+    QByteArray &b = testi[codice];
+    if (b.isNull())
+        b = db::encode(testo(codice));
+    return b;
 }
 
 void TFileSpedizDHL::leggiMittente()
 {
-    m_mittente = {};
+    for (TCampo &c : m_mittente)
+        c.Svuota();
     m_mittenteConSeparatori.clear();
     for (const TCampoMittente &m : kMittente) {
+        // Cut as characters, then written in the file's code page.
         const QString valore = Parametri ? Parametri->Valore(QLatin1String(m.parametro)).left(m.massimo) : QString();
-        m_mittente[m.n - 1] = valore;
-        if (haSeparatori(valore))
+        m_mittente[m.n - 1].Imposta(db::encode(valore));
+        if (haSeparatori(m_mittente[m.n - 1].Vista()))
             m_mittenteConSeparatori << QString::fromUtf8(m.nome);
     }
     // The kind of country code is always the ISO two-letter one.
-    m_mittente[22] = TestoFormatoNazione(1);
-    m_mittente[37] = TestoIndiceZeroTre(0);
-    m_mittente[38] = QStringLiteral("N");
-    m_mittente[39] = QStringLiteral("N");
-    m_mittente[40] = QStringLiteral("N");
+    m_mittente[22].Imposta(db::encode(TestoFormatoNazione(1)));
+    m_mittente[37].Imposta(db::encode(TestoIndiceZeroTre(0)));
+    m_mittente[38].Imposta("N");
+    m_mittente[39].Imposta("N");
+    m_mittente[40].Imposta("N");
     m_mittenteLetto = true;
 }
 
@@ -211,19 +258,18 @@ void TFileSpedizDHL::AzzeraRecord()
 {
     if (!m_mittenteLetto)
         leggiMittente();
-    for (size_t i = 0; i < m_campi.size(); ++i)
-        if (!stessoTesto(m_campi[i], m_mittente[i]))
-            m_campi[i] = m_mittente[i];
+    m_campi = m_mittente;
 }
 
 QString TFileSpedizDHL::prefisso() const
 {
     QString p;
     if (m_documento)
-        p = QStringLiteral("Doc. ") + m_documento->Linea + QStringLiteral(" n° ") + m_documento->NDocumento
-            + QStringLiteral(" del ") + valuetext::FormattaData(m_documento->DataDocumento);
+        p = QStringLiteral("Doc. ") + db::decode(m_documento->Linea) + QStringLiteral(" n° ")
+            + db::decode(m_documento->NDocumento) + QStringLiteral(" del ")
+            + valuetext::FormattaData(m_documento->DataDocumento);
     if (m_collo)
-        p += QStringLiteral(", collo ") + m_collo->Codice;
+        p += QStringLiteral(", collo ") + db::decode(m_collo->Codice);
     return p;
 }
 
@@ -239,21 +285,21 @@ void TFileSpedizDHL::AggiungiAvviso(const QString &testo)
         Avvisi->append(prefisso() + QStringLiteral(" - ") + testo);
 }
 
-void TFileSpedizDHL::controllaSeparatori(const QString &valore, const QString &nomeCampo)
+void TFileSpedizDHL::controllaSeparatori(QByteArrayView valore, const char *nomeCampo)
 {
     if (haSeparatori(valore))
-        AggiungiErrore(testoSeparatori(nomeCampo));
+        AggiungiErrore(testoSeparatori(QString::fromUtf8(nomeCampo)));
 }
 
-void TFileSpedizDHL::campo(int n, const QString &valore, int massimo, const QString &nome, TTaglio taglio)
+void TFileSpedizDHL::campo(int n, QByteArrayView valore, int massimo, const char *nome, TTaglio taglio)
 {
-    QString &c = m_campi[n - 1];
-    c = valore.left(massimo);
+    const QByteArrayView tenuto = valore.first(std::min<qsizetype>(valore.size(), massimo));
+    m_campi[n - 1].Imposta(tenuto);
     if (valore.size() > massimo && taglio != TTaglio::Silenzioso)
-        AggiungiAvviso(nome + u' ' + Q + valore + Q
+        AggiungiAvviso(QString::fromUtf8(nome) + u' ' + Q + db::decode(valore) + Q
                        + (taglio == TTaglio::Troncata ? QStringLiteral(" troncata a ") : QStringLiteral(" troncato a "))
-                       + Q + c + Q);
-    controllaSeparatori(c, nome);
+                       + Q + db::decode(tenuto) + Q);
+    controllaSeparatori(tenuto, nome);
 }
 
 void TFileSpedizDHL::ScriviDocumento(const TDocumentoSpedizDHL &d)
@@ -266,6 +312,7 @@ void TFileSpedizDHL::ScriviDocumento(const TDocumentoSpedizDHL &d)
     if (d.Colli.Count() == 0)
         AggiungiAvviso(QStringLiteral("Nessun collo collegato"));
     CompilaDocumento(d);
+    UnisciDocumento();
     if (d.Colli.Count() == 0) {
         ScriviRiga();
         m_documento = nullptr;
@@ -273,7 +320,7 @@ void TFileSpedizDHL::ScriviDocumento(const TDocumentoSpedizDHL &d)
     }
     for (int i = 0; i < d.Colli.Count(); ++i) {
         for (int n : {1, 27, 28, 29, 30})
-            m_campi[n - 1].clear();
+            m_campi[n - 1].Svuota();
         CompilaCollo(d.Colli.Collo(i));
         ScriviRiga();
     }
@@ -284,84 +331,90 @@ void TFileSpedizDHL::ScriviDocumento(const TDocumentoSpedizDHL &d)
 void TFileSpedizDHL::CompilaDocumento(const TDocumentoSpedizDHL &d)
 {
     using T = TTaglio;
-    campo(3, d.ShipmentReference, 12, QStringLiteral("Shipment reference"), T::Troncata);
-    campo(14, d.IdentificativoConsegna, 40, QStringLiteral("Identificativo della consegna"), T::Troncato);
+    char numero[32];
+    campo(3, d.ShipmentReference, 12, "Shipment reference", T::Troncata);
+    campo(14, d.IdentificativoConsegna, 40, "Identificativo della consegna", T::Troncato);
 
     if (d.ProdottoDHL == 0)
         AggiungiErrore(QStringLiteral("Prodotto DHL mancante"));
-    m_campi[25] = TestoProdottoDHL(d.ProdottoDHL);
+    m_campi[25].Imposta(testoCodice(m_prodotti, d.ProdottoDHL, TestoProdottoDHL));
 
     if (d.Descrizione.isEmpty())
         AggiungiErrore(QStringLiteral("Descrizione mancante"));
-    campo(34, d.Descrizione, 30, QStringLiteral("Descrizione"), T::Troncata);
+    campo(34, d.Descrizione, 30, "Descrizione", T::Troncata);
 
     const bool wpx = d.ProdottoDHL == 3;
     if (wpx && d.ValorePerDogana == 0)
         AggiungiErrore(obbligatorioWpx("Il valore per dogana è obbligatorio"));
-    m_campi[30] = d.ValorePerDogana == 0 ? QString() : filedhl::Importo(d.ValorePerDogana);
+    if (d.ValorePerDogana != 0)
+        m_campi[30].Imposta(vista(filedhl::decimali(d.ValorePerDogana, 2, ',', numero), numero));
     if (wpx && d.ValutaPerDogana.isEmpty())
         AggiungiErrore(obbligatorioWpx("La valuta per dogana è obbligatoria"));
-    campo(32, d.ValutaPerDogana, 10, QStringLiteral("Valuta per dogana"), T::Troncata);
+    campo(32, d.ValutaPerDogana, 10, "Valuta per dogana", T::Troncata);
     if (wpx && d.MotivoEsportazione == 0)
         AggiungiErrore(obbligatorioWpx("Il motivo esportazione è obbligatorio"));
-    m_campi[34] = TestoMotivoEsportazione(d.MotivoEsportazione);
+    m_campi[34].Imposta(testoCodice(m_motivi, d.MotivoEsportazione, TestoMotivoEsportazione));
     if (wpx && d.IvaMittente.isEmpty())
         AggiungiErrore(obbligatorioWpx("Iva del mittente è obbligatoria"));
-    campo(36, d.IvaMittente, 30, QStringLiteral("Iva del mittente"), T::Troncata);
+    campo(36, d.IvaMittente, 30, "Iva del mittente", T::Troncata);
 
     if (d.Contrassegno && d.ValoreContrassegno == 0)
         AggiungiErrore(QStringLiteral("Valore contrassegno è obbligatorio in caso di spedizione in contrassegno"));
-    m_campi[32] = d.ValoreContrassegno == 0 ? QString() : filedhl::Importo(d.ValoreContrassegno);
+    if (d.ValoreContrassegno != 0)
+        m_campi[32].Imposta(vista(filedhl::decimali(d.ValoreContrassegno, 2, ',', numero), numero));
     if (d.Contrassegno && d.ValutaContrassegno.isEmpty())
         AggiungiErrore(QStringLiteral("Valuta contrassegno è obbligatoria in caso di spedizione in contrassegno"));
-    campo(42, d.ValutaContrassegno, 3, QStringLiteral("Valuta contrassegno"), T::Troncata);
+    campo(42, d.ValutaContrassegno, 3, "Valuta contrassegno", T::Troncata);
     if (d.Contrassegno && d.ModoIncassoContrassegno.isEmpty())
         AggiungiErrore(
             QStringLiteral("Modalità incasso contrassegno è obbligatorio in caso di spedizione in contrassegno"));
-    campo(43, d.ModoIncassoContrassegno, 1, QStringLiteral("Modalità incasso contrassegno"), T::Troncato);
-    m_campi[38] = d.Contrassegno ? QStringLiteral("Y") : QStringLiteral("N");
+    campo(43, d.ModoIncassoContrassegno, 1, "Modalità incasso contrassegno", T::Troncato);
+    m_campi[38].Imposta(d.Contrassegno ? "Y" : "N");
 
     if (d.DestNome.isEmpty())
         AggiungiErrore(QStringLiteral("Nome destinatario mancante"));
-    campo(15, d.DestNome, 30, QStringLiteral("Nome destinatario"), T::Troncato);
-    campo(16, d.DestContatto, 30, QStringLiteral("Contatto destinatario"), T::Troncato);
+    campo(15, d.DestNome, 30, "Nome destinatario", T::Troncato);
+    campo(16, d.DestContatto, 30, "Contatto destinatario", T::Troncato);
 
     if (d.DestIndirizzo.isEmpty())
         AggiungiErrore(QStringLiteral("Indirizzo destinatario mancante"));
     // Three lines of 30 characters, without a warning; what follows the 90th is dropped.
-    const QString indirizzo = d.DestIndirizzo.left(90);
-    for (int riga = 0; riga < 3; ++riga)
-        m_campi[16 + riga] = indirizzo.mid(riga * 30, 30);
-    controllaSeparatori(indirizzo, QStringLiteral("Indirizzo destinatario"));
+    const QByteArrayView indirizzo = QByteArrayView(d.DestIndirizzo).first(std::min<qsizetype>(d.DestIndirizzo.size(), 90));
+    for (int riga = 0; riga < 3; ++riga) {
+        const qsizetype inizio = std::min<qsizetype>(riga * 30, indirizzo.size());
+        m_campi[16 + riga].Imposta(indirizzo.sliced(inizio, std::min<qsizetype>(30, indirizzo.size() - inizio)));
+    }
+    controllaSeparatori(indirizzo, "Indirizzo destinatario");
 
     if (d.DestCitta.isEmpty())
         AggiungiErrore(QStringLiteral("Città destinatario mancante"));
-    campo(20, d.DestCitta, 20, QStringLiteral("Città destinatario"), T::Troncata);
+    campo(20, d.DestCitta, 20, "Città destinatario", T::Troncata);
     if (d.DestCap.isEmpty())
         AggiungiErrore(QStringLiteral("Cap destinatario mancante"));
-    campo(21, d.DestCap, 12, QStringLiteral("Cap destinatario"), T::Troncato);
+    campo(21, d.DestCap, 12, "Cap destinatario", T::Troncato);
     if (d.DestNazione.isEmpty())
         AggiungiErrore(QStringLiteral("Nazione destinatario mancante"));
     else if (d.DestNazione.size() != 2)
-        AggiungiErrore(QStringLiteral("Nazione destinatario ") + Q + d.DestNazione + Q
+        AggiungiErrore(QStringLiteral("Nazione destinatario ") + Q + db::decode(d.DestNazione) + Q
                        + QStringLiteral(" non riconosciuta (codifica ISO ") + Q
                        + QStringLiteral("character country code") + Q + QStringLiteral(" a 2 caratteri)"));
-    campo(22, d.DestNazione, 3, QStringLiteral("Nazione destinatario"), T::Silenzioso);
-    campo(24, d.DestTelefono, 20, QStringLiteral("Telefono destinatario"), T::Troncato);
-    campo(25, d.DestFax, 20, QStringLiteral("Fax destinatario"), T::Troncato);
+    campo(22, d.DestNazione, 3, "Nazione destinatario", T::Silenzioso);
+    campo(24, d.DestTelefono, 20, "Telefono destinatario", T::Troncato);
+    campo(25, d.DestFax, 20, "Fax destinatario", T::Troncato);
 }
 
-void TFileSpedizDHL::dimensione(int n, double valore, const QString &testo)
+void TFileSpedizDHL::dimensione(int n, double valore, const char *nome)
 {
     if (valore == 0) {
-        AggiungiErrore(testo + QStringLiteral(" mancante"));
+        AggiungiErrore(QString::fromUtf8(nome) + QStringLiteral(" mancante"));
         return;
     }
     const double intero = filedhl::Intero(valore);
     if (intero != valore)
-        AggiungiAvviso(testo + u' ' + filedhl::Generale(valore) + QStringLiteral(" arrotondata a ")
+        AggiungiAvviso(QString::fromUtf8(nome) + u' ' + filedhl::Generale(valore) + QStringLiteral(" arrotondata a ")
                        + filedhl::Generale(intero));
-    m_campi[n - 1] = QString::number(qint64(intero));
+    char numero[32];
+    m_campi[n - 1].Imposta(vista(filedhl::intero(qint64(intero), numero), numero));
 }
 
 void TFileSpedizDHL::CompilaCollo(const TColloSpediz &collo)
@@ -369,39 +422,54 @@ void TFileSpedizDHL::CompilaCollo(const TColloSpediz &collo)
     m_collo = &collo;
     if (collo.Codice.isEmpty())
         AggiungiErrore(QStringLiteral("Codice mancante"));
-    campo(1, collo.Codice, 30, QStringLiteral("Codice collo"), TTaglio::Silenzioso);
-    if (collo.Peso == 0)
+    campo(1, collo.Codice, 30, "Codice collo", TTaglio::Silenzioso);
+    if (collo.Peso == 0) {
         AggiungiErrore(QStringLiteral("Peso mancante"));
-    else
-        m_campi[26] = filedhl::Peso(collo.Peso);
-    dimensione(28, collo.Lunghezza, QStringLiteral("Lunghezza"));
-    dimensione(29, collo.Altezza, QStringLiteral("Altezza"));
-    dimensione(30, collo.Profondita, QStringLiteral("Profondità"));
+    } else {
+        char numero[32];
+        m_campi[26].Imposta(vista(filedhl::decimali(collo.Peso, 1, '.', numero), numero));
+    }
+    dimensione(28, collo.Lunghezza, "Lunghezza");
+    dimensione(29, collo.Altezza, "Altezza");
+    dimensione(30, collo.Profondita, "Profondità");
+}
+
+char *TFileSpedizDHL::copiaCampo(char *p, const TCampo &c)
+{
+    std::memcpy(p, c.byte, TCampo::Capienza);
+    p += c.lunghezza;
+    *p++ = '|';
+    return p;
+}
+
+void TFileSpedizDHL::UnisciDocumento()
+{
+    char *p = m_documentoPrima.data();
+    for (int n = 2; n <= 26; ++n)
+        p = copiaCampo(p, m_campi[n - 1]);
+    m_lunghezzaPrima = int(p - m_documentoPrima.data());
+    p = m_documentoDopo.data();
+    for (int n = 31; n <= NumeroCampi; ++n)
+        p = copiaCampo(p, m_campi[n - 1]);
+    *p++ = '\r';
+    *p++ = '\n';
+    m_lunghezzaDopo = int(p - m_documentoDopo.data());
 }
 
 void TFileSpedizDHL::ScriviRiga()
 {
     if (!m_aperto)
         throw ESpediz(QStringLiteral("File DHL non aperto"));
-    qsizetype lunghezza = 2;
-    for (size_t i = 0; i < m_campi.size(); ++i) {
-        if (!stessoTesto(m_campi[i], m_scritti[i])) {
-            m_scritti[i] = m_campi[i];
-            byteCampo(m_byte[i], m_campi[i]);
-        }
-        lunghezza += m_byte[i].size() + 1;
-    }
-    const qsizetype inizio = m_blocco.size();
-    m_blocco.resize(inizio + lunghezza);
-    char *p = m_blocco.data() + inizio;
-    for (const QByteArray &b : m_byte) {
-        std::memcpy(p, b.constData(), size_t(b.size()));
-        p += b.size();
-        *p++ = '|';
-    }
-    *p++ = '\r';
-    *p++ = '\n';
-    if (m_blocco.size() >= DimensioneBlocco && !scarica())
+    char *const inizio = m_blocco.data() + m_pieno;
+    char *p = copiaCampo(inizio, m_campi[0]);
+    std::memcpy(p, m_documentoPrima.data(), size_t(m_lunghezzaPrima));
+    p += m_lunghezzaPrima;
+    for (int n = 27; n <= 30; ++n)
+        p = copiaCampo(p, m_campi[n - 1]);
+    std::memcpy(p, m_documentoDopo.data(), size_t(m_lunghezzaDopo));
+    p += m_lunghezzaDopo;
+    m_pieno += p - inizio;
+    if (m_pieno >= DimensioneBlocco && !scarica())
         throw ESpediz(QStringLiteral("Errore durante la scrittura del file \"%1\": %2")
                           .arg(m_percorso, errorefile::Motivo(m_file, true)));
 }

@@ -5,6 +5,8 @@
 // to fit is a warning. The whole file is written whatever the findings; the sender decides.
 #include "session/componentspediz.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -50,8 +52,27 @@ public:
     void ChiudiFile();
 
 private:
+    // A field's bytes in the file's code page, in room of its own: the longest field takes 40.
+    // The lines copy a field's whole room and then step over its bytes only, so every room into
+    // which fields are joined keeps the room of one more field at its end.
+    struct TCampo {
+        static constexpr int Capienza = 40;
+        char byte[Capienza] = {};
+        int lunghezza = 0;
+        QByteArrayView Vista() const { return QByteArrayView(byte, lunghezza); }
+        void Imposta(QByteArrayView valore);  // what exceeds Capienza is not kept
+        void Svuota() { lunghezza = 0; }
+    };
+
+    // Copies the field's whole room to `p`; returns the end of its bytes, followed by "|".
+    static char *copiaCampo(char *p, const TCampo &c);
+
     void CompilaDocumento(const TDocumentoSpedizDHL &documento);
     void CompilaCollo(const TColloSpediz &collo);
+    // The bytes of the fields that every line of the document shares (2 to 26, 31 to 50) joined
+    // with their separators, once per document.
+    void UnisciDocumento();
+    // One line: the parcel's fields (1, 27 to 30) around the document's joined bytes.
     void ScriviRiga();
     void AggiungiErrore(const QString &testo);
     void AggiungiAvviso(const QString &testo);
@@ -62,12 +83,14 @@ private:
     // How a cut value is told: not at all, or `nome "value" troncata|troncato a "kept"`.
     enum class TTaglio { Silenzioso, Troncata, Troncato };
     // Field n (1..50) takes the value cut to its maximum, with the warning of a cut and the check
-    // of its separators under `nome`.
-    void campo(int n, const QString &valore, int massimo, const QString &nome, TTaglio taglio);
+    // of its separators under `nome` (UTF-8).
+    void campo(int n, QByteArrayView valore, int massimo, const char *nome, TTaglio taglio);
     // A value holding "|" or a line break would shift the fields of DHL's reader: blocking.
-    void controllaSeparatori(const QString &valore, const QString &nomeCampo);
+    void controllaSeparatori(QByteArrayView valore, const char *nomeCampo);
     // A dimension of the parcel: empty when 0 (blocking), rounded to a whole number (warning).
-    void dimensione(int n, double valore, const QString &nome);
+    void dimensione(int n, double valore, const char *nome);
+    // The bytes of a code's text (TestoProdottoDHL, TestoMotivoEsportazione), made once per code.
+    static QByteArrayView testoCodice(std::array<QByteArray, 256> &testi, quint8 codice, QString (*testo)(int));
 
     // The sender's fields (2, 5 to 13) from the snapshot, cut, read once per file.
     void leggiMittente();
@@ -75,18 +98,25 @@ private:
     QFile m_file;
     QString m_percorso;
     bool m_aperto = false;
-    std::array<QString, NumeroCampi> m_campi;
-    std::array<QString, NumeroCampi> m_mittente;  // the empty record: the sender's fields and the fixed ones
-    // Each field's value when its bytes were last made, and those bytes: a value that is still
-    // the same string (the sender, a document's fields on each of its parcels) is not encoded again.
-    std::array<QString, NumeroCampi> m_scritti;
-    std::array<QByteArray, NumeroCampi> m_byte;
+    std::array<TCampo, NumeroCampi> m_campi;
+    std::array<TCampo, NumeroCampi> m_mittente;  // the empty record: the sender's fields and the fixed ones
+    std::array<QByteArray, 256> m_prodotti;      // by ProdottoDHL; a null one not yet made
+    std::array<QByteArray, 256> m_motivi;        // by MotivoEsportazione
+    // Fields 2 to 26 of the document, each followed by "|"; fields 31 to 50, each followed by
+    // "|", and CR LF.
+    std::array<char, 25 * (TCampo::Capienza + 1) + TCampo::Capienza> m_documentoPrima;
+    int m_lunghezzaPrima = 0;
+    std::array<char, 20 * (TCampo::Capienza + 1) + 2 + TCampo::Capienza> m_documentoDopo;
+    int m_lunghezzaDopo = 0;
     bool m_mittenteLetto = false;
     QStringList m_mittenteConSeparatori;  // names of the sender's fields holding "|" or a line break
     const TDocumentoSpedizDHL *m_documento = nullptr;  // being written
     const TColloSpediz *m_collo = nullptr;              // being filled
-    // Lines not yet written; written when DimensioneBlocco is reached and when the file closes.
+    // Lines not yet written, the first m_pieno bytes of m_blocco; written when DimensioneBlocco
+    // is reached and when the file closes. The room takes one more line of the longest.
     static constexpr qsizetype DimensioneBlocco = 256 * 1024;
+    static constexpr qsizetype RigaMassima = NumeroCampi * (TCampo::Capienza + 1) + 2 + TCampo::Capienza;
     bool scarica();
     QByteArray m_blocco;
+    qsizetype m_pieno = 0;
 };

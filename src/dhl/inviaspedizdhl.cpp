@@ -46,9 +46,12 @@ TInviaSpedizDHL::TInviaSpedizDHL(QObject *owner, TDataModuleSpediz *dataModule)
       Parametri(new TParametriSpediz(this, dataModule)),
       Orologio([] { return QDateTime::currentDateTime(); })
 {
-    TTabXForm *sessione = GetTabXForm();
+    QStringList nomi;
     for (const char *nome : kParametri)
-        Parametri->SettaValore(QLatin1String(nome), sessione->ValoreTabX(QLatin1String(nome)));
+        nomi << QLatin1String(nome);
+    const QStringList valori = GetTabXForm()->ValoriTabX(nomi);
+    for (qsizetype i = 0; i < nomi.size(); ++i)
+        Parametri->SettaValore(nomi[i], valori[i]);
 }
 
 QString TInviaSpedizDHL::DirectoryStorico() const

@@ -369,20 +369,36 @@ void TTabXForm::RileggiParametri()
 
 QString TTabXForm::valoreParametro(const QString &colonna, const QString &nome, bool perUtente)
 {
+    return valoriParametro(colonna, QStringList{nome}, perUtente).value(0);
+}
+
+QStringList TTabXForm::valoriParametro(const QString &colonna, const QStringList &nomi, bool perUtente)
+{
     assicuraTransazione();
     QString sql = QStringLiteral("SELECT %1 FROM TABX\nWHERE (NOME=:NOME)").arg(colonna);
     if (perUtente)
         sql += QStringLiteral("AND(UTENTE=:UTENTE)");
     db::Statement s(IBTransaction1, sql);
-    s.bind("NOME", nome);
     if (perUtente)
         s.bind("UTENTE", QString::number(m_numeroUtente));
-    return s.next() ? s.text(0) : QString();
+    QStringList valori;
+    valori.reserve(nomi.size());
+    for (const QString &nome : nomi) {
+        s.bind("NOME", nome);
+        valori << (s.next() ? s.text(0) : QString());
+        s.close();
+    }
+    return valori;
 }
 
 QString TTabXForm::ValoreTabX(const QString &nome, bool perUtente)
 {
     return valoreParametro(QStringLiteral("TESTO"), nome, perUtente);
+}
+
+QStringList TTabXForm::ValoriTabX(const QStringList &nomi, bool perUtente)
+{
+    return valoriParametro(QStringLiteral("TESTO"), nomi, perUtente);
 }
 
 QString TTabXForm::ValoreMTabX(const QString &nome, bool perUtente)

@@ -56,6 +56,8 @@ public:
     QString CaricaParametro(const QString &nome);
 
     QString ValoreTabX(const QString &nome, bool perUtente = false);
+    // The value of each name, as ValoreTabX gives it, read by one statement prepared once.
+    QStringList ValoriTabX(const QStringList &nomi, bool perUtente = false);
     bool SettaValoreTabX(const QString &nome, const QString &valore, bool perUtente = false);
     QString ValoreMTabX(const QString &nome, bool perUtente = false);
     bool SettaValoreMTabX(const QString &nome, const QString &valore, bool perUtente = false);
@@ -79,6 +81,7 @@ public:
 
 private:
     QString valoreParametro(const QString &colonna, const QString &nome, bool perUtente);
+    QStringList valoriParametro(const QString &colonna, const QStringList &nomi, bool perUtente);
     bool scriviParametro(const QString &colonna, const QString &nome, const QString &valore, bool perUtente);
     QString primoValoreUtenti(const QString &sql, const QString &parametro, const QString &valore);
     TVoceMemTabX *voce(const QString &nome);

@@ -79,14 +79,14 @@ protected:
 
 struct Destinatario {
     int id;
-    QString nome, indirizzo, citta, cap, nazione, telefono, fax;
+    QByteArray nome, indirizzo, citta, cap, nazione, telefono, fax;
     bool operator==(const Destinatario &) const = default;
 };
 
 std::ostream &operator<<(std::ostream &os, const Destinatario &d)
 {
-    return os << d.id << ' ' << QStringList{d.nome, d.indirizzo, d.citta, d.cap, d.nazione, d.telefono, d.fax}
-                                   .join(u'|')
+    return os << d.id << ' ' << QByteArrayList{d.nome, d.indirizzo, d.citta, d.cap, d.nazione, d.telefono, d.fax}
+                                   .join('|')
                                    .toStdString();
 }
 

@@ -1,5 +1,6 @@
 // The DHL file as DHL's reader takes it: fields, cuts, number patterns and every finding, written
 // from documents filled by hand.
+#include "db/textcodec.h"
 #include "dhl/documentispedizdhl.h"
 #include "dhl/filespedizdhl.h"
 #include "session/errore.h"
@@ -19,6 +20,12 @@ namespace {
 QString q(const char *testo)
 {
     return QString::fromUtf8(testo);
+}
+
+// A document's text as the database holds it: bytes of Windows-1252.
+QByteArray b(const char *testo)
+{
+    return db::encode(QString::fromUtf8(testo));
 }
 
 TEST(FileDHLNumeri, PatternsHaveTheirOwnSeparatorsAndRoundings)
@@ -71,19 +78,19 @@ protected:
     {
         auto *d = new TDDTSpedizDHL(a.radice.get(), a.dataModule.get());
         d->ID = 15;
-        d->Linea = q("DDT");
-        d->NDocumento = q("15");
+        d->Linea = b("DDT");
+        d->NDocumento = b("15");
         d->DataDocumento = QDate(2026, 12, 1);
-        d->ShipmentReference = q("REF1");
+        d->ShipmentReference = b("REF1");
         d->ProdottoDHL = 1;
-        d->Descrizione = q("Abiti");
-        d->DestNome = q("Rossi");
-        d->DestIndirizzo = q("Via Po 1");
-        d->DestCitta = q("Torino");
-        d->DestCap = q("10100");
-        d->DestNazione = q("IT");
+        d->Descrizione = b("Abiti");
+        d->DestNome = b("Rossi");
+        d->DestIndirizzo = b("Via Po 1");
+        d->DestCitta = b("Torino");
+        d->DestCap = b("10100");
+        d->DestNazione = b("IT");
         TColloSpediz &c = d->Colli.AggiungiCollo();
-        c.Codice = q("C1");
+        c.Codice = b("C1");
         c.Peso = 12.34;
         c.Lunghezza = 40;
         c.Altezza = 30;
@@ -135,7 +142,7 @@ const QString kDoc = QString::fromUtf8("Doc. DDT n° 15 del 01/12/2026");
 TEST_F(FileDHLTest, ACleanDocumentGivesOneLineInDhlsLayout)
 {
     TDDTSpedizDHL *d = pulito();
-    d->DestCitta = q("Forlì");
+    d->DestCitta = b("Forlì");
     const QList<QStringList> righe = scrivi({d});
     ASSERT_EQ(righe.size(), 1);
     EXPECT_TRUE(errori.isEmpty()) << errori.join(u'\n').toStdString();
@@ -152,14 +159,29 @@ TEST_F(FileDHLTest, ACleanDocumentGivesOneLineInDhlsLayout)
     EXPECT_EQ(righe[0], attesi);
 }
 
-TEST_F(FileDHLTest, ACharacterOutsideWindows1252IsOneQuestionMarkAndTheLineKeepsItsFields)
+// The sender's values are characters, cut as characters and then written in Windows-1252; a
+// document's texts are the database's bytes, written as they are and decoded for the messages.
+TEST_F(FileDHLTest, TextsReachTheFileAsWindows1252BytesAndTheMessagesAsCharacters)
 {
+    // An emoji (two UTF-16 units) and a CJK sign: one "?" each; the cut to 30 counts the units.
+    parametri->SettaValore(q(parametri::DHL_NOME_MITTENTE),
+                           q("Confezioni \xF0\x9F\x98\x80 e \xE4\xB8\xAD Bellavista S.r.l."));
     TDDTSpedizDHL *d = pulito();
-    d->DestNome = QString::fromUtf8("Rossi \xF0\x9F\x98\x80 e \xE4\xB8\xAD");  // an emoji (two UTF-16 units), a CJK sign
+    // "é", "€", the byte Windows-1252 leaves undefined (kept as its control character) and "ÿ".
+    const QByteArray alti("Caf\xE9 \x80 \x81 \xFF", 10);
+    d->DestNome = alti + QByteArray(21, 'x');
+    d->DestCitta = alti;
     const QList<QStringList> righe = scrivi({d, pulito()});
     ASSERT_EQ(righe.size(), 2);
-    EXPECT_EQ(righe[0][14], q("Rossi ? e ?"));
+    for (const QStringList &riga : righe)
+        EXPECT_EQ(riga[4], q("Confezioni ? e ? Bellavista S"));
+    EXPECT_EQ(righe[0][14], QString::fromLatin1(alti + QByteArray(20, 'x')));
+    EXPECT_EQ(righe[0][19], QString::fromLatin1(alti));
     EXPECT_EQ(righe[1][14], q("Rossi"));
+    EXPECT_TRUE(byte.contains("|Caf\xE9 \x80 \x81 \xFF|")) << byte.toStdString();
+    const QString caratteri = q("Café € ") + QChar(0x81) + q(" ÿ");
+    EXPECT_EQ(avvisi, QStringList{kDoc + q(" - Nome destinatario \"") + caratteri + QString(21, u'x')
+                                  + q("\" troncato a \"") + caratteri + QString(20, u'x') + q("\"")});
     EXPECT_FALSE(byte.contains('\0'));
     EXPECT_EQ(byte.count("\r\n"), 2);
 }
@@ -175,15 +197,15 @@ TEST_F(FileDHLTest, EveryFindingHasItsKindPrefixAndText)
         QStringList avvisi;
         QList<QPair<int, QString>> campi;  // fields of the first line
     } casi[] = {
-        {"shipment reference lunga", [](TDDTSpedizDHL &d) { d.ShipmentReference = q("ABCDEFGHIJKLM"); }, {},
+        {"shipment reference lunga", [](TDDTSpedizDHL &d) { d.ShipmentReference = b("ABCDEFGHIJKLM"); }, {},
          {kDoc + q(" - Shipment reference \"ABCDEFGHIJKLM\" troncata a \"ABCDEFGHIJKL\"")}, {{3, q("ABCDEFGHIJKL")}}},
-        {"identificativo lungo", [](TDDTSpedizDHL &d) { d.IdentificativoConsegna = QString(41, u'X'); }, {},
+        {"identificativo lungo", [](TDDTSpedizDHL &d) { d.IdentificativoConsegna = QByteArray(41, 'X'); }, {},
          {kDoc + q(" - Identificativo della consegna \"") + QString(41, u'X') + q("\" troncato a \"") + QString(40, u'X') + q("\"")},
          {{14, QString(40, u'X')}}},
         {"senza prodotto", [](TDDTSpedizDHL &d) { d.ProdottoDHL = 0; }, {kDoc + q(" - Prodotto DHL mancante")}, {},
          {{26, q("")}}},
         {"senza descrizione", [](TDDTSpedizDHL &d) { d.Descrizione.clear(); }, {kDoc + q(" - Descrizione mancante")}, {}, {}},
-        {"descrizione lunga", [](TDDTSpedizDHL &d) { d.Descrizione = QString(31, u'd'); }, {},
+        {"descrizione lunga", [](TDDTSpedizDHL &d) { d.Descrizione = QByteArray(31, 'd'); }, {},
          {kDoc + q(" - Descrizione \"") + QString(31, u'd') + q("\" troncata a \"") + QString(30, u'd') + q("\"")}, {}},
         {"WPX senza dati doganali", [](TDDTSpedizDHL &d) { d.ProdottoDHL = 3; },
          {kDoc + q(" - Il valore per dogana è obbligatorio") + wpx, kDoc + q(" - La valuta per dogana è obbligatoria") + wpx,
@@ -193,16 +215,16 @@ TEST_F(FileDHLTest, EveryFindingHasItsKindPrefixAndText)
          [](TDDTSpedizDHL &d) {
              d.ProdottoDHL = 3;
              d.ValorePerDogana = 1234.5;
-             d.ValutaPerDogana = q("GBP");
+             d.ValutaPerDogana = b("GBP");
              d.MotivoEsportazione = 1;
-             d.IvaMittente = q("IT01234567890");
+             d.IvaMittente = b("IT01234567890");
          },
          {}, {}, {{31, q("1234,50")}, {32, q("GBP")}, {35, q("P")}, {36, q("IT01234567890")}}},
         {"dati doganali lunghi senza WPX",
          [](TDDTSpedizDHL &d) {
              d.ValorePerDogana = 10;
-             d.ValutaPerDogana = q("STERLINEUK1");
-             d.IvaMittente = QString(31, u'9');
+             d.ValutaPerDogana = b("STERLINEUK1");
+             d.IvaMittente = QByteArray(31, '9');
          },
          {},
          {kDoc + q(" - Valuta per dogana \"STERLINEUK1\" troncata a \"STERLINEUK\""),
@@ -217,8 +239,8 @@ TEST_F(FileDHLTest, EveryFindingHasItsKindPrefixAndText)
          [](TDDTSpedizDHL &d) {
              d.Contrassegno = true;
              d.ValoreContrassegno = 99.99;
-             d.ValutaContrassegno = q("EURO");
-             d.ModoIncassoContrassegno = q("CC");
+             d.ValutaContrassegno = b("EURO");
+             d.ModoIncassoContrassegno = b("CC");
          },
          {},
          {kDoc + q(" - Valuta contrassegno \"EURO\" troncata a \"EUR\""),
@@ -227,8 +249,8 @@ TEST_F(FileDHLTest, EveryFindingHasItsKindPrefixAndText)
         {"senza nome", [](TDDTSpedizDHL &d) { d.DestNome.clear(); }, {kDoc + q(" - Nome destinatario mancante")}, {}, {}},
         {"nome e contatto lunghi",
          [](TDDTSpedizDHL &d) {
-             d.DestNome = QString(31, u'n');
-             d.DestContatto = QString(31, u'c');
+             d.DestNome = QByteArray(31, 'n');
+             d.DestContatto = QByteArray(31, 'c');
          },
          {},
          {kDoc + q(" - Nome destinatario \"") + QString(31, u'n') + q("\" troncato a \"") + QString(30, u'n') + q("\""),
@@ -246,10 +268,10 @@ TEST_F(FileDHLTest, EveryFindingHasItsKindPrefixAndText)
          {}, {}},
         {"città, cap, telefono e fax lunghi",
          [](TDDTSpedizDHL &d) {
-             d.DestCitta = QString(21, u'a');
-             d.DestCap = QString(13, u'1');
-             d.DestTelefono = QString(21, u'2');
-             d.DestFax = QString(21, u'3');
+             d.DestCitta = QByteArray(21, 'a');
+             d.DestCap = QByteArray(13, '1');
+             d.DestTelefono = QByteArray(21, '2');
+             d.DestFax = QByteArray(21, '3');
          },
          {},
          {kDoc + q(" - Città destinatario \"") + QString(21, u'a') + q("\" troncata a \"") + QString(20, u'a') + q("\""),
@@ -257,10 +279,10 @@ TEST_F(FileDHLTest, EveryFindingHasItsKindPrefixAndText)
           kDoc + q(" - Telefono destinatario \"") + QString(21, u'2') + q("\" troncato a \"") + QString(20, u'2') + q("\""),
           kDoc + q(" - Fax destinatario \"") + QString(21, u'3') + q("\" troncato a \"") + QString(20, u'3') + q("\"")},
          {{20, QString(20, u'a')}, {21, QString(12, u'1')}, {24, QString(20, u'2')}, {25, QString(20, u'3')}}},
-        {"nazione a tre lettere", [](TDDTSpedizDHL &d) { d.DestNazione = q("ITA"); },
+        {"nazione a tre lettere", [](TDDTSpedizDHL &d) { d.DestNazione = b("ITA"); },
          {kDoc + q(" - Nazione destinatario \"ITA\" non riconosciuta (codifica ISO \"character country code\" a 2 caratteri)")},
          {}, {{22, q("ITA")}}},
-        {"nazione minuscola", [](TDDTSpedizDHL &d) { d.DestNazione = q("it"); }, {}, {}, {{22, q("it")}}},
+        {"nazione minuscola", [](TDDTSpedizDHL &d) { d.DestNazione = b("it"); }, {}, {}, {{22, q("it")}}},
         {"senza colli", [](TDDTSpedizDHL &d) { d.Colli.Clear(); }, {}, {kDoc + q(" - Nessun collo collegato")},
          {{1, q("")}, {27, q("")}, {28, q("")}, {29, q("")}, {30, q("")}, {15, q("Rossi")}}},
         {"collo senza dati",
@@ -301,10 +323,10 @@ TEST_F(FileDHLTest, SeparatorsInsideValuesAreBlocking)
 {
     parametri->SettaValore(q(parametri::DHL_NOME_MITTENTE), q("Bella|vista"));
     TDDTSpedizDHL *d = pulito();
-    d->DestNome = q("Rossi | Figli");
-    d->Descrizione = q("Abiti\r\nda uomo");
-    d->DestIndirizzo = q("Via Po\n1");
-    d->Colli.Collo(0).Codice = q("C|1");
+    d->DestNome = b("Rossi | Figli");
+    d->Descrizione = b("Abiti\r\nda uomo");
+    d->DestIndirizzo = b("Via Po\n1");
+    d->Colli.Collo(0).Codice = b("C|1");
     QStringList errori, avvisi;
     {
         TFileSpedizDHL file(nullptr, a.dataModule.get());
@@ -322,23 +344,54 @@ TEST_F(FileDHLTest, SeparatorsInsideValuesAreBlocking)
     EXPECT_TRUE(avvisi.isEmpty());
 }
 
+// A value is searched eight bytes at a time and then byte by byte: a separator is found in any
+// place of a 17-byte value, and the bytes next to the separators' values are not taken for them.
+TEST_F(FileDHLTest, ASeparatorIsFoundInAnyPlaceOfAValue)
+{
+    const QByteArray vicini("\x7B\x7D\xFC\x09\x0B\x0C\x0E\x8D\x8A\xFF", 10);
+    QByteArray senza;
+    for (int k = 0; k < 17; ++k)
+        senza += vicini[k % vicini.size()];
+    const QStringList errore{kDoc + q(" - Contatto destinatario: carattere \"|\" o a capo non ammesso")};
+    const auto errori = [&](const QByteArray &contatto) {
+        TDDTSpedizDHL *d = pulito();
+        d->DestContatto = contatto;
+        QStringList trovati;
+        TFileSpedizDHL file(nullptr, a.dataModule.get());
+        file.Parametri = parametri;
+        file.Errori = &trovati;
+        file.ApriFile(cartella.file(q("dhl.csv")));
+        file.ScriviDocumento(*d);
+        return trovati;
+    };
+    EXPECT_EQ(errori(senza), QStringList{});
+    for (int k = 0; k < 17; ++k) {
+        for (const char separatore : {'|', '\r', '\n'}) {
+            SCOPED_TRACE(testing::Message() << k << ' ' << int(separatore));
+            QByteArray contatto = senza;
+            contatto[k] = separatore;
+            EXPECT_EQ(errori(contatto), errore);
+        }
+    }
+}
+
 TEST_F(FileDHLTest, ParcelsLinesAddressAndCashOnDeliveryOfTheNextDocument)
 {
     TDDTSpedizDHL *tre = pulito();
     tre->Contrassegno = true;
     tre->ValoreContrassegno = 50;
-    tre->ValutaContrassegno = q("EUR");
-    tre->ModoIncassoContrassegno = q("C");
-    tre->DestIndirizzo = QString(30, u'a') + QString(30, u'b') + QString(15, u'c');  // 75 characters
+    tre->ValutaContrassegno = b("EUR");
+    tre->ModoIncassoContrassegno = b("C");
+    tre->DestIndirizzo = QByteArray(30, 'a') + QByteArray(30, 'b') + QByteArray(15, 'c');  // 75 characters
     for (const char *codice : {"C2", "C3"}) {
         TColloSpediz &c = tre->Colli.AggiungiCollo();
-        c.Codice = q(codice);
+        c.Codice = b(codice);
         c.Peso = 1;
         c.Lunghezza = c.Altezza = c.Profondita = 10;
     }
     TDDTSpedizDHL *dopo = pulito();
-    dopo->NDocumento = q("16");
-    dopo->DestIndirizzo = QString(95, u'x');
+    dopo->NDocumento = b("16");
+    dopo->DestIndirizzo = QByteArray(95, 'x');
 
     const QList<QStringList> righe = scrivi({tre, dopo});
     ASSERT_EQ(righe.size(), 4);

@@ -117,6 +117,10 @@ TEST_F(SessioneTest, ParametersReadAndWriteAsTheSuiteKeepsThem)
     // The apostrophe is stored as the acute accent and read back that way.
     EXPECT_TRUE(sessione.SettaValoreTabX(QStringLiteral("SPEDIZ_DEPOSITANTE"), QStringLiteral("Dell'Orto")));
     EXPECT_EQ(sessione.ValoreTabX(QStringLiteral("SPEDIZ_DEPOSITANTE")), QStringLiteral("Dell´Orto"));
+    // Several names read at once: what each read alone gives, in their order.
+    EXPECT_EQ(sessione.ValoriTabX({QStringLiteral("SPEDIZ_DEPOSITANTE"), QStringLiteral("SPEDIZ_MANCA"),
+                                   QStringLiteral("SPEDIZ_VUOTO"), QStringLiteral("SPEDIZ_DEPOSITANTE")}),
+              (QStringList{QStringLiteral("Dell´Orto"), QString(), QString(), QStringLiteral("Dell´Orto")}));
 
     // A write updates all of them.
     EXPECT_TRUE(sessione.SettaValoreTabX(QStringLiteral("SPEDIZ_DOPPIO"), QStringLiteral("c")));
@@ -280,6 +284,13 @@ TEST(TabelleCodici, ConversionsAreExactAndCaseSensitive)
     EXPECT_EQ(TestoMotivoEsportazione(0), QString());
     EXPECT_EQ(CliForDaTesto(QStringLiteral("F")), 2);
     EXPECT_EQ(CliForDaTesto(QStringLiteral("")), 0);
+    // From the bytes of the code page: the same.
+    EXPECT_EQ(ProdottoDHLDaTesto(QByteArrayView("WPX")), 3);
+    EXPECT_EQ(ProdottoDHLDaTesto(QByteArrayView("wpx")), 0);
+    EXPECT_EQ(ProdottoDHLDaTesto(QByteArrayView("WPX\xA0")), 0);
+    EXPECT_EQ(MotivoEsportazioneDaTesto(QByteArrayView("T")), 2);
+    EXPECT_EQ(CliForDaTesto(QByteArrayView("C")), 1);
+    EXPECT_EQ(CliForDaTesto(QByteArrayView()), 0);
     EXPECT_EQ(TestoFormatoNazione(1), QStringLiteral("2"));
     EXPECT_EQ(TestoFormatoNazione(3), QStringLiteral("3"));
     EXPECT_EQ(TestoIndiceZeroTre(4), QStringLiteral("3"));
