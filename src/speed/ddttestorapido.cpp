@@ -365,6 +365,36 @@ TDDT_InserisciRighe::TDDT_InserisciRighe(QObject *owner, bool documentoCarico, q
     massimo.bind("CODICEDOCUMENTO", db::Value(std::int64_t(IdDocumento)));
     UltimaRiga = massimo.next() ? int(massimo.integer(0).value_or(0)) : 0;
     massimo.close();
+    // Lines written before are not known here: the database sums them.
+    m_totaleCerto = UltimaRiga == 0;
+}
+
+namespace {
+
+// The cents the database stores for an amount in a NUMERIC(15,2) column, when they are certain:
+// the value x 100 is rounded to the nearest integer, so only a value next to half a cent (as
+// near as the database's own arithmetic could stray) or too large to tell apart is left to it.
+std::optional<qint64> centesimiCerti(double importo)
+{
+    const double scalato = importo * 100;
+    const double assoluto = std::fabs(scalato);
+    if (!(assoluto < 1e12))
+        return std::nullopt;
+    const double frazione = assoluto - std::floor(assoluto);
+    if (std::fabs(frazione - 0.5) < 1e-6)
+        return std::nullopt;
+    return qint64(std::llround(scalato));
+}
+
+} // namespace
+
+std::optional<db::Value> TDDT_InserisciRighe::TotaleImporti() const
+{
+    if (!m_totaleCerto)
+        return std::nullopt;
+    if (m_importi == 0)
+        return db::Value{};
+    return db::Value(db::Numeric{m_totaleCentesimi, -2});
 }
 
 TDDT_InserisciRighe::TInserimento &TDDT_InserisciRighe::inserimento(quint32 presenti)
@@ -441,9 +471,13 @@ void TDDT_InserisciRighe::InserisciRiga(const TDDT_RigaRecord &riga)
     // The amount as the database computes price x quantity x (1 - discount/100) for each
     // discount, in double precision, factor after factor; no price or no quantity, no amount.
     // The database rounds it to the cent as it stores it.
-    if (riga.PrezzoUnitario != 0 && riga.Quantita != 0)
-        lega(pImporto, riga.PrezzoUnitario * riga.Quantita * (1 - riga.Sconto1 / 100) * (1 - riga.Sconto2 / 100)
-                           * (1 - riga.Sconto3 / 100));
+    std::optional<qint64> centesimi;
+    if (riga.PrezzoUnitario != 0 && riga.Quantita != 0) {
+        const double importo = riga.PrezzoUnitario * riga.Quantita * (1 - riga.Sconto1 / 100)
+                               * (1 - riga.Sconto2 / 100) * (1 - riga.Sconto3 / 100);
+        lega(pImporto, importo);
+        centesimi = centesimiCerti(importo);
+    }
     intero(pCodIva, riga.CodIva);
     intero(pAgente, riga.Agente);
     decimale(pPercProvvigione, riga.PercProvvigione);
@@ -463,4 +497,12 @@ void TDDT_InserisciRighe::InserisciRiga(const TDDT_RigaRecord &riga)
         throw ESpediz(QStringLiteral("Inserimento riga fallito:") + kACapo + e.Messaggio());
     }
     ++UltimaRiga;
+    if (presenti & (1u << pImporto)) {
+        ++m_importi;
+        // A sum out of the range of the database's own is left to the database too.
+        if (!centesimi || std::abs(m_totaleCentesimi) > (qint64(1) << 60))
+            m_totaleCerto = false;
+        else
+            m_totaleCentesimi += *centesimi;
+    }
 }
