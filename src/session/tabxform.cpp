@@ -1,5 +1,7 @@
 #include "session/tabxform.h"
 
+#include <QSet>
+
 #include "db/textcodec.h"
 #include "session/aperturadatabase.h"
 #include "session/interazione.h"
@@ -9,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 
@@ -383,6 +386,36 @@ QString TTabXForm::valoreParametro(const QString &colonna, const QString &nome, 
 QString TTabXForm::ValoreTabX(const QString &nome, bool perUtente)
 {
     return valoreParametro(QStringLiteral("TESTO"), nome, perUtente);
+}
+
+QHash<QString, QString> TTabXForm::ValoriTabX(const QStringList &nomi)
+{
+    QHash<QString, QString> valori;
+    for (const QString &nome : nomi)
+        valori.insert(nome, QString());
+    if (nomi.isEmpty())
+        return valori;
+    assicuraTransazione();
+    QStringList segnaposti;
+    for (qsizetype i = 0; i < nomi.size(); ++i)
+        segnaposti << QStringLiteral(":N%1").arg(i);
+    db::Statement s(IBTransaction1, QStringLiteral("SELECT NOME, TESTO FROM TABX\nWHERE NOME IN (%1)")
+                                        .arg(segnaposti.join(u',')));
+    for (qsizetype i = 0; i < nomi.size(); ++i)
+        s.bind(QStringLiteral("N%1").arg(i), nomi[i]);
+    // The first row of each name, as ValoreTabX takes it.
+    QSet<QString> letti;
+    while (s.next()) {
+        QString nome = s.text(0);
+        while (nome.endsWith(u' '))  // compared as the database compares
+            nome.chop(1);
+        for (const QString &cercato : nomi)
+            if (!letti.contains(cercato) && nome == cercato) {
+                letti.insert(cercato);
+                valori[cercato] = s.text(1);
+            }
+    }
+    return valori;
 }
 
 QString TTabXForm::ValoreMTabX(const QString &nome, bool perUtente)

@@ -5,8 +5,10 @@
 #include "db/database.h"
 
 #include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 // One entry of the in-memory session table.
@@ -56,6 +58,9 @@ public:
     QString CaricaParametro(const QString &nome);
 
     QString ValoreTabX(const QString &nome, bool perUtente = false);
+    // ValoreTabX of each name (not per user), read with one statement: a name without a row
+    // gets an empty text.
+    QHash<QString, QString> ValoriTabX(const QStringList &nomi);
     bool SettaValoreTabX(const QString &nome, const QString &valore, bool perUtente = false);
     QString ValoreMTabX(const QString &nome, bool perUtente = false);
     bool SettaValoreMTabX(const QString &nome, const QString &valore, bool perUtente = false);

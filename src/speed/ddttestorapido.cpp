@@ -162,13 +162,12 @@ TDDT_RiconosciBarcode::TDDT_RiconosciBarcode(QObject *owner, TDataModuleDocF *do
       m_docF(docF),
       m_sessione(docF->Sessione())
 {
-    StdCompSeriali = quint8(m_docF->DataModuleMagF()->ValoreStdCompSeriali());
-    const auto collega = [this](const char *nome) {
-        return m_sessione->ValoreTabX(QString::fromLatin1(nome)) == QLatin1String("1");
-    };
-    CollegaClassificazione1 = collega(parametri::CollegaClass1);
-    CollegaClassificazione2 = collega(parametri::CollegaClass2);
-    CollegaClassificazione3 = collega(parametri::CollegaClass3);
+    // As the services read them when they were made.
+    const TDataModuleMagF &magF = *m_docF->DataModuleMagF();
+    StdCompSeriali = quint8(magF.ValoreStdCompSeriali());
+    CollegaClassificazione1 = magF.CollegaClassificazione(1);
+    CollegaClassificazione2 = magF.CollegaClassificazione(2);
+    CollegaClassificazione3 = magF.CollegaClassificazione(3);
 }
 
 TDDT_RiconosciBarcode::~TDDT_RiconosciBarcode() = default;

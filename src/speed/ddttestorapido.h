@@ -109,7 +109,7 @@ private:
 class TDDT_RiconosciBarcode : public QObject {
     Q_OBJECT
 public:
-    // Takes the composition standard and the three link flags now.
+    // Takes the composition standard and the three link flags of the services.
     TDDT_RiconosciBarcode(QObject *owner, TDataModuleDocF *docF);
     ~TDDT_RiconosciBarcode() override;
 
