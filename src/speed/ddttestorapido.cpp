@@ -406,6 +406,8 @@ TDDT_InserisciRighe::TInserimento &TDDT_InserisciRighe::inserimento(quint32 pres
         "CODICECARTONE", "SERIALECARTONE"};
     // The parameter where the line has a value, NULL where it has none.
     const auto p = [&](TParametro parametro) {
+        if (parametro == pQuantita && (presenti & kQuantitaUno))
+            return QStringLiteral("1");
         return presenti & (1u << parametro) ? QLatin1Char(':') + QLatin1String(nomi[parametro]) : QStringLiteral("NULL");
     };
     const QString sql =
@@ -462,7 +464,10 @@ void TDDT_InserisciRighe::InserisciRiga(const TDDT_RigaRecord &riga)
     // The suite keeps no apostrophe in its texts: the acute accent stands in for it.
     testo(pDescrizione, QString(riga.Descrizione).replace(QLatin1Char('\''), QChar(0xB4)));
     testo(pUdm, riga.Udm);
-    decimale(pQuantita, riga.Quantita);
+    if (riga.Quantita == 1)
+        presenti |= kQuantitaUno;
+    else
+        decimale(pQuantita, riga.Quantita);
     decimale(pPrezzoUnitario, riga.PrezzoUnitario);
     decimale(pSconto1, riga.Sconto1);
     decimale(pSconto2, riga.Sconto2);

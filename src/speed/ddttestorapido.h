@@ -193,7 +193,9 @@ private:
         std::unique_ptr<db::Statement> Statement;
         std::vector<int> Posizioni[NumeroParametri];
     };
-    // `presenti`: bit p set when parameter p has a value.
+    // `presenti`: bit p set when parameter p has a value; kQuantitaUno when the quantity is 1,
+    // which the statement's text then holds instead of a parameter (a receipt's every piece).
+    static constexpr quint32 kQuantitaUno = 1u << NumeroParametri;
     TInserimento &inserimento(quint32 presenti);
 
     TDataModuleDocF *m_docF;
