@@ -123,7 +123,7 @@ private:
 
 QString campo(const QByteArray &riga, int n)
 {
-    return db::decode(valuetext::EstraiCampo(riga, n));
+    return db::decode(valuetext::VistaCampo(riga, n));
 }
 
 // One row per receipt being loaded, only while its load runs: the lock that makes the check for
