@@ -7,6 +7,7 @@
 #include "session/tabxform.h"
 #include "speed/servizidocumenti.h"
 
+#include <QPointer>
 #include <cmath>
 
 namespace {
@@ -86,9 +87,16 @@ TDDT_ArticoliNoti::TDDT_ArticoliNoti(TDataModuleDocF *docF)
 
 TDDT_ArticoliNoti &TDDT_ArticoliNoti::Di(TDataModuleDocF *docF)
 {
-    if (auto *noti = docF->findChild<TDDT_ArticoliNoti *>(QString(), Qt::FindDirectChildrenOnly))
-        return *noti;
-    return *new TDDT_ArticoliNoti(docF);
+    // The one found last answers again while it lives under the same module: a load asks for
+    // it twice a piece, and the module's children are not searched each time.
+    static thread_local QPointer<TDDT_ArticoliNoti> ultimo;
+    if (ultimo && ultimo->parent() == docF)
+        return *ultimo;
+    auto *noti = docF->findChild<TDDT_ArticoliNoti *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!noti)
+        noti = new TDDT_ArticoliNoti(docF);
+    ultimo = noti;
+    return *noti;
 }
 
 namespace {
