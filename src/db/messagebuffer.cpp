@@ -130,33 +130,53 @@ std::vector<Column> InputMessage::parameters() const
     return guarded([&] { return describe(m_described.get()); });
 }
 
+const InputMessage::Declared &InputMessage::declared(unsigned index)
+{
+    if (!m_declaredRead) {
+        Status status;
+        const unsigned count = m_described->getCount(status.get());
+        m_declared.resize(count);
+        for (unsigned i = 0; i < count; ++i) {
+            m_declared[i].type = m_described->getType(status.get(), i) & ~1u;
+            m_declared[i].length = m_described->getLength(status.get(), i);
+        }
+        m_declaredRead = true;
+    }
+    if (index < m_declared.size())
+        return m_declared[index];
+    // More values than parameters: the client reports the index it does not know.
+    static thread_local Declared beyond;
+    Status status;
+    beyond.type = m_described->getType(status.get(), index) & ~1u;
+    beyond.length = m_described->getLength(status.get(), index);
+    return beyond;
+}
+
 // Room for a text parameter sent as VARCHAR: the declared text length when the value fits in it,
 // so that rows of one statement share one layout; longer values are sent whole and the database
 // reports what does not fit.
-unsigned InputMessage::textLength(unsigned index, const QByteArray &bytes) const
+unsigned InputMessage::textLength(unsigned index, const QByteArray &bytes)
 {
     if (unsigned(bytes.size()) > kMaxVarChar)
         throw Error(QStringLiteral("Valore troppo lungo per il parametro %1").arg(index + 1));
-    Status status;
-    const unsigned declared = m_described->getType(status.get(), index) & ~1u;
+    const Declared &d = declared(index);
     unsigned length = unsigned(std::max<qsizetype>(bytes.size(), 1));
-    if (declared == SQL_TEXT || declared == SQL_VARYING)
-        length = std::max(length, std::min(m_described->getLength(status.get(), index), kMaxVarChar));
+    if (d.type == SQL_TEXT || d.type == SQL_VARYING)
+        length = std::max(length, std::min(d.length, kMaxVarChar));
     return length;
 }
 
 void InputMessage::layOut(const std::vector<Value> &values)
 {
-    Status status;
-    std::vector<std::pair<std::size_t, int>> firma;
-    firma.reserve(values.size());
+    std::vector<std::pair<std::size_t, int>> &firma = m_signature;
+    firma.clear();
     for (unsigned i = 0; i < values.size(); ++i) {
         const Value &v = values[i];
         int dettaglio = 0;
         if (auto num = std::get_if<Numeric>(&v))
             dettaglio = num->scale;
         else if (auto bytes = std::get_if<QByteArray>(&v))
-            dettaglio = (m_described->getType(status.get(), i) & ~1u) == SQL_BLOB ? -1 : int(textLength(i, *bytes));
+            dettaglio = declared(i).type == SQL_BLOB ? -1 : int(textLength(i, *bytes));
         // A NULL travels in any type: it keeps the layout the field was last sent with, so that
         // values alternating with NULLs do not rebuild the message at every row.
         if (std::holds_alternative<std::monostate>(v) && m_sent && i < m_sentSignature.size())
@@ -167,10 +187,10 @@ void InputMessage::layOut(const std::vector<Value> &values)
     if (m_sent && firma == m_sentSignature)
         return;
 
+    Status status;
     Handle<IMetadataBuilder> builder(m_described->getBuilder(status.get()));
     for (unsigned i = 0; i < values.size(); ++i) {
         const Value &v = values[i];
-        const unsigned declared = m_described->getType(status.get(), i) & ~1u;
         if (std::holds_alternative<std::monostate>(v)) {
             if (firma[i].first != v.index()) {  // NULL in the field's last layout
                 builder->setType(status.get(), i, m_sent->getType(status.get(), i) | 1u);
@@ -202,7 +222,7 @@ void InputMessage::layOut(const std::vector<Value> &values)
             builder->setType(status.get(), i, SQL_TIMESTAMP + 1);
             builder->setLength(status.get(), i, sizeof(ISC_TIMESTAMP));
         } else if (auto bytes = std::get_if<QByteArray>(&v)) {
-            if (declared == SQL_BLOB) {
+            if (declared(i).type == SQL_BLOB) {
                 builder->setType(status.get(), i, SQL_BLOB + 1);
                 builder->setLength(status.get(), i, sizeof(ISC_QUAD));
             } else {
@@ -215,20 +235,29 @@ void InputMessage::layOut(const std::vector<Value> &values)
             builder->setLength(status.get(), i, 1);
         }
     }
-    m_sent.reset(builder->getMetadata(status.get()));
-    m_sentSignature = std::move(firma);
+    Handle<IMessageMetadata> sent(builder->getMetadata(status.get()));
+    std::vector<Slot> campi(values.size());
+    for (unsigned i = 0; i < values.size(); ++i) {
+        campi[i].type = sent->getType(status.get(), i) & ~1u;
+        campi[i].offset = sent->getOffset(status.get(), i);
+        campi[i].nullOffset = sent->getNullOffset(status.get(), i);
+    }
+    m_sentLength = sent->getMessageLength(status.get());
+    m_sent = std::move(sent);
+    m_slots = std::move(campi);
+    std::swap(m_sentSignature, m_signature);
 }
 
 void InputMessage::write(const std::vector<Value> &values, IAttachment *attachment, ITransaction *transaction)
 {
     guarded([&] {
         layOut(values);
-        Status status;
-        m_buffer.assign(m_sent->getMessageLength(status.get()), 0);
+        m_buffer.assign(m_sentLength, 0);
         for (unsigned i = 0; i < values.size(); ++i) {
             const Value &v = values[i];
-            unsigned char *field = m_buffer.data() + m_sent->getOffset(status.get(), i);
-            auto *null = reinterpret_cast<short *>(m_buffer.data() + m_sent->getNullOffset(status.get(), i));
+            const Slot &slot = m_slots[i];
+            unsigned char *field = m_buffer.data() + slot.offset;
+            auto *null = reinterpret_cast<short *>(m_buffer.data() + slot.nullOffset);
             *null = 0;
             if (std::holds_alternative<std::monostate>(v)) {
                 *null = -1;
@@ -252,7 +281,7 @@ void InputMessage::write(const std::vector<Value> &values, IAttachment *attachme
                 x.timestamp_time = encodeTime(stamp->time());
                 std::memcpy(field, &x, sizeof x);
             } else if (auto bytes = std::get_if<QByteArray>(&v)) {
-                if ((m_sent->getType(status.get(), i) & ~1u) == SQL_BLOB) {
+                if (slot.type == SQL_BLOB) {
                     const ISC_QUAD id = writeBlob(*bytes, attachment, transaction);
                     std::memcpy(field, &id, sizeof id);
                 } else {

@@ -37,12 +37,31 @@ public:
     unsigned char *data() { return m_buffer.data(); }
 
 private:
-    unsigned textLength(unsigned index, const QByteArray &bytes) const;
+    // A parameter as the database declares it, and a field of the layout the values are sent
+    // in: read from their metadata once, since neither changes while the layout stays, so that a
+    // row written again asks the client nothing.
+    struct Declared {
+        unsigned type = 0;  // without the NULL bit
+        unsigned length = 0;
+    };
+    struct Slot {
+        unsigned type = 0;  // without the NULL bit
+        unsigned offset = 0;
+        unsigned nullOffset = 0;
+    };
+
+    const Declared &declared(unsigned index);
+    unsigned textLength(unsigned index, const QByteArray &bytes);
     void layOut(const std::vector<Value> &values);
 
     Handle<Firebird::IMessageMetadata> m_described;
+    std::vector<Declared> m_declared;                        // filled at the first write
+    bool m_declaredRead = false;
     Handle<Firebird::IMessageMetadata> m_sent;              // as the values are sent
     std::vector<std::pair<std::size_t, int>> m_sentSignature;  // kinds of the values m_sent was built for
+    std::vector<std::pair<std::size_t, int>> m_signature;      // the current values' kinds (room reused)
+    std::vector<Slot> m_slots;                               // the fields of m_sent
+    unsigned m_sentLength = 0;
     std::vector<unsigned char> m_buffer;
 };
 

@@ -105,6 +105,24 @@ QByteArray EstraiCampo(const QByteArray &riga, int n, char separatore)
     return riga.mid(start, end < 0 ? -1 : end - start);
 }
 
+QByteArrayView VistaCampo(QByteArrayView riga, int n, char separatore)
+{
+    if (n < 1 || n > 255)
+        return {};
+    const char *p = riga.data();
+    const char *const fine = p + riga.size();
+    for (int i = 1; i < n; ++p) {
+        if (p == fine)
+            return {};
+        if (*p == separatore)
+            ++i;
+    }
+    const char *inizio = p;
+    while (p != fine && *p != separatore)
+        ++p;
+    return QByteArrayView(inizio, p - inizio);
+}
+
 db::Value ValorePerDatabase(const QByteArray &campo, const db::Column &c)
 {
     // Decoded, a field reads as a key does, except that an empty one is NULL.

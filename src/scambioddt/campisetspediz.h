@@ -34,6 +34,9 @@ QByteArray DecodificaValore(const QByteArray &testo);
 // the last field runs to the end of the line; a field beyond the last one, or n outside
 // 1..255, is empty. No quoting, no trimming.
 QByteArray EstraiCampo(const QByteArray &riga, int n, char separatore = ';');
+// The same field as EstraiCampo, as a view into the line (valid while the line is), in one pass
+// over the line and without a copy.
+QByteArrayView VistaCampo(QByteArrayView riga, int n, char separatore = ';');
 
 // The parameter value for a field written into a column of a target table:
 //   1. DecodificaValore;

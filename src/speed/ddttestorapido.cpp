@@ -7,6 +7,7 @@
 #include "session/tabxform.h"
 #include "speed/servizidocumenti.h"
 
+#include <QPointer>
 #include <cmath>
 
 namespace {
@@ -86,9 +87,16 @@ TDDT_ArticoliNoti::TDDT_ArticoliNoti(TDataModuleDocF *docF)
 
 TDDT_ArticoliNoti &TDDT_ArticoliNoti::Di(TDataModuleDocF *docF)
 {
-    if (auto *noti = docF->findChild<TDDT_ArticoliNoti *>(QString(), Qt::FindDirectChildrenOnly))
-        return *noti;
-    return *new TDDT_ArticoliNoti(docF);
+    // The one found last answers again while it lives under the same module: a load asks for
+    // it twice a piece, and the module's children are not searched each time.
+    static thread_local QPointer<TDDT_ArticoliNoti> ultimo;
+    if (ultimo && ultimo->parent() == docF)
+        return *ultimo;
+    auto *noti = docF->findChild<TDDT_ArticoliNoti *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!noti)
+        noti = new TDDT_ArticoliNoti(docF);
+    ultimo = noti;
+    return *noti;
 }
 
 namespace {
@@ -162,13 +170,12 @@ TDDT_RiconosciBarcode::TDDT_RiconosciBarcode(QObject *owner, TDataModuleDocF *do
       m_docF(docF),
       m_sessione(docF->Sessione())
 {
-    StdCompSeriali = quint8(m_docF->DataModuleMagF()->ValoreStdCompSeriali());
-    const auto collega = [this](const char *nome) {
-        return m_sessione->ValoreTabX(QString::fromLatin1(nome)) == QLatin1String("1");
-    };
-    CollegaClassificazione1 = collega(parametri::CollegaClass1);
-    CollegaClassificazione2 = collega(parametri::CollegaClass2);
-    CollegaClassificazione3 = collega(parametri::CollegaClass3);
+    // As the services read them when they were made.
+    const TDataModuleMagF &magF = *m_docF->DataModuleMagF();
+    StdCompSeriali = quint8(magF.ValoreStdCompSeriali());
+    CollegaClassificazione1 = magF.CollegaClassificazione(1);
+    CollegaClassificazione2 = magF.CollegaClassificazione(2);
+    CollegaClassificazione3 = magF.CollegaClassificazione(3);
 }
 
 TDDT_RiconosciBarcode::~TDDT_RiconosciBarcode() = default;
@@ -365,6 +372,36 @@ TDDT_InserisciRighe::TDDT_InserisciRighe(QObject *owner, bool documentoCarico, q
     massimo.bind("CODICEDOCUMENTO", db::Value(std::int64_t(IdDocumento)));
     UltimaRiga = massimo.next() ? int(massimo.integer(0).value_or(0)) : 0;
     massimo.close();
+    // Lines written before are not known here: the database sums them.
+    m_totaleCerto = UltimaRiga == 0;
+}
+
+namespace {
+
+// The cents the database stores for an amount in a NUMERIC(15,2) column, when they are certain:
+// the value x 100 is rounded to the nearest integer, so only a value next to half a cent (as
+// near as the database's own arithmetic could stray) or too large to tell apart is left to it.
+std::optional<qint64> centesimiCerti(double importo)
+{
+    const double scalato = importo * 100;
+    const double assoluto = std::fabs(scalato);
+    if (!(assoluto < 1e12))
+        return std::nullopt;
+    const double frazione = assoluto - std::floor(assoluto);
+    if (std::fabs(frazione - 0.5) < 1e-6)
+        return std::nullopt;
+    return qint64(std::llround(scalato));
+}
+
+} // namespace
+
+std::optional<db::Value> TDDT_InserisciRighe::TotaleImporti() const
+{
+    if (!m_totaleCerto)
+        return std::nullopt;
+    if (m_importi == 0)
+        return db::Value{};
+    return db::Value(db::Numeric{m_totaleCentesimi, -2});
 }
 
 TDDT_InserisciRighe::TInserimento &TDDT_InserisciRighe::inserimento(quint32 presenti)
@@ -377,6 +414,8 @@ TDDT_InserisciRighe::TInserimento &TDDT_InserisciRighe::inserimento(quint32 pres
         "CODICECARTONE", "SERIALECARTONE"};
     // The parameter where the line has a value, NULL where it has none.
     const auto p = [&](TParametro parametro) {
+        if (parametro == pQuantita && (presenti & kQuantitaUno))
+            return QStringLiteral("1");
         return presenti & (1u << parametro) ? QLatin1Char(':') + QLatin1String(nomi[parametro]) : QStringLiteral("NULL");
     };
     const QString sql =
@@ -433,7 +472,10 @@ void TDDT_InserisciRighe::InserisciRiga(const TDDT_RigaRecord &riga)
     // The suite keeps no apostrophe in its texts: the acute accent stands in for it.
     testo(pDescrizione, QString(riga.Descrizione).replace(QLatin1Char('\''), QChar(0xB4)));
     testo(pUdm, riga.Udm);
-    decimale(pQuantita, riga.Quantita);
+    if (riga.Quantita == 1)
+        presenti |= kQuantitaUno;
+    else
+        decimale(pQuantita, riga.Quantita);
     decimale(pPrezzoUnitario, riga.PrezzoUnitario);
     decimale(pSconto1, riga.Sconto1);
     decimale(pSconto2, riga.Sconto2);
@@ -441,9 +483,13 @@ void TDDT_InserisciRighe::InserisciRiga(const TDDT_RigaRecord &riga)
     // The amount as the database computes price x quantity x (1 - discount/100) for each
     // discount, in double precision, factor after factor; no price or no quantity, no amount.
     // The database rounds it to the cent as it stores it.
-    if (riga.PrezzoUnitario != 0 && riga.Quantita != 0)
-        lega(pImporto, riga.PrezzoUnitario * riga.Quantita * (1 - riga.Sconto1 / 100) * (1 - riga.Sconto2 / 100)
-                           * (1 - riga.Sconto3 / 100));
+    std::optional<qint64> centesimi;
+    if (riga.PrezzoUnitario != 0 && riga.Quantita != 0) {
+        const double importo = riga.PrezzoUnitario * riga.Quantita * (1 - riga.Sconto1 / 100)
+                               * (1 - riga.Sconto2 / 100) * (1 - riga.Sconto3 / 100);
+        lega(pImporto, importo);
+        centesimi = centesimiCerti(importo);
+    }
     intero(pCodIva, riga.CodIva);
     intero(pAgente, riga.Agente);
     decimale(pPercProvvigione, riga.PercProvvigione);
@@ -463,4 +509,12 @@ void TDDT_InserisciRighe::InserisciRiga(const TDDT_RigaRecord &riga)
         throw ESpediz(QStringLiteral("Inserimento riga fallito:") + kACapo + e.Messaggio());
     }
     ++UltimaRiga;
+    if (presenti & (1u << pImporto)) {
+        ++m_importi;
+        // A sum out of the range of the database's own is left to the database too.
+        if (!centesimi || std::abs(m_totaleCentesimi) > (qint64(1) << 60))
+            m_totaleCerto = false;
+        else
+            m_totaleCentesimi += *centesimi;
+    }
 }

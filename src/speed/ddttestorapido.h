@@ -10,12 +10,14 @@
 // prepared once per builder (the line insert once per shape of line) and only rebound per piece,
 // since a receipt carries thousands of pieces; what a builder has learnt about an article (that it exists, its data) is kept for the
 // later pieces of the same load.
+#include "db/value.h"
 #include "session/errore.h"
 
 #include <QHash>
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -107,7 +109,7 @@ private:
 class TDDT_RiconosciBarcode : public QObject {
     Q_OBJECT
 public:
-    // Takes the composition standard and the three link flags now.
+    // Takes the composition standard and the three link flags of the services.
     TDDT_RiconosciBarcode(QObject *owner, TDataModuleDocF *docF);
     ~TDDT_RiconosciBarcode() override;
 
@@ -170,6 +172,12 @@ public:
     // A database error raises "Inserimento riga fallito:" + CR + message, UltimaRiga unchanged.
     void InserisciRiga(const TDDT_RigaRecord &riga);
 
+    // SUM(IMPORTO) of the document as the database would give it (NULL when no line has an
+    // amount), told from the lines this inserter wrote without reading them back; nullopt when
+    // it cannot be told for sure: the document had lines already, or an amount fell so near
+    // half a cent that only the database knows its rounding.
+    std::optional<db::Value> TotaleImporti() const;
+
 private:
     // The values of a line, one per parameter of the insert.
     enum TParametro {
@@ -185,10 +193,16 @@ private:
         std::unique_ptr<db::Statement> Statement;
         std::vector<int> Posizioni[NumeroParametri];
     };
-    // `presenti`: bit p set when parameter p has a value.
+    // `presenti`: bit p set when parameter p has a value; kQuantitaUno when the quantity is 1,
+    // which the statement's text then holds instead of a parameter (a receipt's every piece).
+    static constexpr quint32 kQuantitaUno = 1u << NumeroParametri;
     TInserimento &inserimento(quint32 presenti);
 
     TDataModuleDocF *m_docF;
     QString m_tabella;
     std::unordered_map<quint32, TInserimento> m_inserimenti;  // by the bits of the values present
+    // The amounts written, in cents as stored; m_totaleCerto false once the sum cannot be told.
+    qint64 m_totaleCentesimi = 0;
+    int m_importi = 0;
+    bool m_totaleCerto = true;
 };

@@ -12,9 +12,17 @@ TDataModuleMagF::TDataModuleMagF(QObject *owner, TTabXForm *sessione, TInterazio
       m_sessione(sessione),
       m_utente(utente)
 {
-    ModelloPersonalizzazioni = m_sessione->ValoreTabX(QString::fromLatin1(parametri::ModelloPersonalizzazioni));
+    const QString collega[3] = {QString::fromLatin1(parametri::CollegaClass1), QString::fromLatin1(parametri::CollegaClass2),
+                                QString::fromLatin1(parametri::CollegaClass3)};
+    const QString modello = QString::fromLatin1(parametri::ModelloPersonalizzazioni);
+    const QString compSeriali = QString::fromLatin1(parametri::CompSeriali);
+    const QStringList valori = m_sessione->ValoriTabX({modello, compSeriali, collega[0], collega[1], collega[2]});
+    ModelloPersonalizzazioni = valori.value(0);
     if (ModelloPersonalizzazioni.isEmpty())
         ModelloPersonalizzazioni = QStringLiteral("BASE");
+    m_compSeriali = valori.value(1);
+    for (int i = 0; i < 3; ++i)
+        m_collega[i] = valori.value(2 + i) == QLatin1String("1");
 }
 
 // The statements go before the transaction they were prepared in.
@@ -25,14 +33,18 @@ TDataModuleMagF::~TDataModuleMagF()
     m_codice3.reset();
 }
 
-int TDataModuleMagF::ValoreStdCompSeriali()
+int TDataModuleMagF::ValoreStdCompSeriali() const
 {
-    const QString valore = m_sessione->ValoreTabX(QString::fromLatin1(parametri::CompSeriali));
     static const char *const standard[] = {"Standard2", "Standard3", "Standard4", "Standard5"};
     for (int i = 0; i < 4; ++i)
-        if (valore == QLatin1String(standard[i]))
+        if (m_compSeriali == QLatin1String(standard[i]))
             return i + 1;
     return 0;
+}
+
+bool TDataModuleMagF::CollegaClassificazione(int livello) const
+{
+    return livello >= 1 && livello <= 3 && m_collega[livello - 1];
 }
 
 QString TDataModuleMagF::CreaCodiceRandom(int lunghezza)

@@ -18,16 +18,20 @@ class TTabXForm;
 class TDataModuleMagF : public QObject {
     Q_OBJECT
 public:
-    // Reads ModelloPersonalizzazioni now (empty counts as "BASE"). The messages of the services
-    // (missing customisation, failed RANDOMCODE registration) go to `utente`.
+    // Reads the parameters of the warehouse services now, with one statement:
+    // ModelloPersonalizzazioni (empty counts as "BASE"), CompSeriali and the three link flags.
+    // The messages of the services (missing customisation, failed RANDOMCODE registration) go to
+    // `utente`.
     TDataModuleMagF(QObject *owner, TTabXForm *sessione, TInterazioneUtente &utente);
     ~TDataModuleMagF() override;
 
     QString ModelloPersonalizzazioni;
 
-    // CompSeriali, compared exactly: "Standard2" 1, "Standard3" 2, "Standard4" 3, "Standard5" 4,
-    // anything else 0.
-    int ValoreStdCompSeriali();
+    // CompSeriali as read when the services were made, compared exactly: "Standard2" 1,
+    // "Standard3" 2, "Standard4" 3, "Standard5" 4, anything else 0.
+    int ValoreStdCompSeriali() const;
+    // CollegaClass1..3 (livello 1..3) as read when the services were made: "1" links that level.
+    bool CollegaClassificazione(int livello) const;
 
     // The CODICE3 of a new article of code `codice`: the one its other extensions already carry,
     // or a new registered random code. Only the "VEMA2012" customisation has it; any other model
@@ -48,6 +52,8 @@ public:
 private:
     TTabXForm *m_sessione;
     TInterazioneUtente &m_utente;
+    QString m_compSeriali;
+    bool m_collega[3] = {};
     db::Transaction m_transazione;  // own transaction of the RANDOMCODE registry
     std::unique_ptr<db::Statement> m_codice3;
     std::unique_ptr<db::Statement> m_cercaRandom;

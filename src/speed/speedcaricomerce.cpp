@@ -123,7 +123,7 @@ private:
 
 QString campo(const QByteArray &riga, int n)
 {
-    return db::decode(valuetext::EstraiCampo(riga, n));
+    return db::decode(valuetext::VistaCampo(riga, n));
 }
 
 // One row per receipt being loaded, only while its load runs: the lock that makes the check for
@@ -420,9 +420,16 @@ void TSpeedCaricoMerce::AcquisisciFile(TAvanzamento &barra)
         }
 
         try {
-            db::Statement totale(t, QStringLiteral("UPDATE DDTCAR A SET\n  A.TOTALEIMPONIBILE=(\n    SELECT\n"
-                                                   "      SUM(B.IMPORTO)\n    FROM\n      RIGHEDDTCAR B\n    WHERE\n"
-                                                   "      B.CODICEDOCUMENTO=A.ID\n  )\nWHERE\n  A.ID=:ID"));
+            // The sum of the amounts the inserter wrote, when it can tell it as the database
+            // would; the database sums the lines otherwise.
+            const std::optional<db::Value> importi = righe->TotaleImporti();
+            db::Statement totale(
+                t, importi ? QStringLiteral("UPDATE DDTCAR SET\n  TOTALEIMPONIBILE=:TOTALE\nWHERE\n  ID=:ID")
+                           : QStringLiteral("UPDATE DDTCAR A SET\n  A.TOTALEIMPONIBILE=(\n    SELECT\n"
+                                            "      SUM(B.IMPORTO)\n    FROM\n      RIGHEDDTCAR B\n    WHERE\n"
+                                            "      B.CODICEDOCUMENTO=A.ID\n  )\nWHERE\n  A.ID=:ID"));
+            if (importi)
+                totale.bind("TOTALE", *importi);
             totale.bind("ID", db::Value(std::int64_t(id)));
             totale.execute();
         } catch (const db::Error &e) {

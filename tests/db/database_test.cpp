@@ -143,6 +143,56 @@ TEST_F(DatabaseTest, ValuesAlternatingWithNullsKeepTheirTypes)
     }
 }
 
+// One statement run row after row while its layout changes under it: texts shorter and longer
+// than their columns, NULLs, a number where a text is declared, a value the database refuses.
+// Every row must land in the fields of the layout it was sent with.
+TEST_F(DatabaseTest, OneStatementTakesTextsOfEveryLengthNullsAndOtherKindsInTurn)
+{
+    const QByteArray lunga(40, 'x');
+    struct Riga {
+        Value sigla, nome, note;
+        bool rifiutata;  // the database refuses the row
+        QByteArray siglaLetta, nomeLetto;  // as read back; "-" for NULL
+    };
+    const std::vector<Riga> righe = {
+        {Value(QByteArray("AB")), Value(QByteArray("Lana")), Value(QByteArray("n")), false, "AB   ", "Lana"},
+        {Value{}, Value(QByteArray("")), Value{}, false, "-", ""},
+        {Value(QByteArray("ABCDE")), Value(lunga), Value(QByteArray(70000, 'b')), false, "ABCDE", lunga},
+        {Value(QByteArray("A")), Value(lunga + "y"), Value{}, true, {}, {}},
+        {Value(std::int64_t(42)), Value(Numeric{1250, -2}), Value{}, false, "42   ", "12.50"},
+        {Value(QByteArray("Z")), Value{}, Value(QByteArray("fine")), false, "Z    ", "-"},
+        {Value(QByteArray("ABCDEF")), Value(QByteArray("troppo")), Value{}, true, {}, {}},
+        {Value(QByteArray("\xe8")), Value(QByteArray("Cotone \xb4")), Value{}, false, "\xe8    ", "Cotone \xb4"},
+    };
+    {
+        Transaction t(database);
+        Statement insert(t, QStringLiteral("INSERT INTO TIPI (ID, SIGLA, NOME, NOTE) VALUES (?, ?, ?, ?)"));
+        for (size_t r = 0; r < righe.size(); ++r) {
+            insert.bind(0, Value(std::int64_t(r)));
+            insert.bind(1, righe[r].sigla);
+            insert.bind(2, righe[r].nome);
+            insert.bind(3, righe[r].note);
+            if (righe[r].rifiutata)
+                EXPECT_THROW(insert.execute(), Error) << "riga " << r;
+            else
+                EXPECT_EQ(insert.execute(), 1u) << "riga " << r;
+        }
+        t.commit();
+    }
+    Transaction t(database);
+    Statement s(t, QStringLiteral("SELECT ID, SIGLA, NOME, NOTE FROM TIPI ORDER BY ID"));
+    for (size_t r = 0; r < righe.size(); ++r) {
+        if (righe[r].rifiutata)
+            continue;
+        ASSERT_TRUE(s.next()) << "riga " << r;
+        EXPECT_EQ(*s.integer(0), std::int64_t(r));
+        EXPECT_EQ(s.isNull(1) ? QByteArray("-") : s.bytes(1), righe[r].siglaLetta) << "riga " << r;
+        EXPECT_EQ(s.isNull(2) ? QByteArray("-") : s.bytes(2), righe[r].nomeLetto) << "riga " << r;
+        EXPECT_EQ(s.isNull(3) ? Value{} : s.value(3), righe[r].note) << "riga " << r;
+    }
+    EXPECT_FALSE(s.next());
+}
+
 TEST_F(DatabaseTest, ColumnsAreDescribedWithTypeScaleAndAlias)
 {
     Transaction t(database);

@@ -261,8 +261,10 @@ TEST(ValueText, EstraiCampo)
         {"  a ;\"q;w\"", 3, "w\""},
         {"a||||b;c", 1, "a||||b"},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(show(EstraiCampo(c.line, c.n)), show(c.expected)) << show(c.line) << " n=" << c.n;
+        EXPECT_EQ(show(VistaCampo(c.line, c.n).toByteArray()), show(c.expected)) << show(c.line) << " n=" << c.n;
+    }
 
     QByteArrayList fields;
     for (int i = 1; i <= 300; ++i)
@@ -270,8 +272,11 @@ TEST(ValueText, EstraiCampo)
     const QByteArray wide = fields.join(';');
     EXPECT_EQ(EstraiCampo(wide, 255), QByteArray("f255"));
     EXPECT_EQ(EstraiCampo(wide, 256), QByteArray());  // numbers stop at 255
+    EXPECT_EQ(VistaCampo(wide, 255), QByteArrayView("f255"));
+    EXPECT_TRUE(VistaCampo(wide, 256).isEmpty());
 
     EXPECT_EQ(EstraiCampo("a|b;c|d", 2, '|'), QByteArray("b;c"));
+    EXPECT_EQ(VistaCampo("a|b;c|d", 2, '|'), QByteArrayView("b;c"));
 }
 
 // ---- Field text -> database value ---------------------------------------------------------

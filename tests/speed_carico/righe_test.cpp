@@ -287,12 +287,14 @@ TEST_F(RigheTest, TheInserterNumbersAfterTheHighestLineAndStoresEmptyValuesAsNul
 
 // The amount of a line is price x quantity x (1 - discount/100) for each discount, in double
 // precision, factor after factor, stored to the cent as the database rounds: the same as the
-// database gives for that expression, however close the value comes to half a cent.
+// database gives for that expression, however close the value comes to half a cent. The total the
+// inserter tells for a document (one per price and quantity here) is the database's SUM of those amounts, or
+// nothing.
 TEST_F(RigheTest, TheInserterStoresTheAmountTheDatabaseComputesForTheLine)
 {
     servizi = std::make_unique<TDataModuleDocF>(nullptr, a.sessione.get(), utente);
     a.sessione->RileggiParametri();
-    TDDT_InserisciRighe righe(nullptr, true, 7, servizi.get());
+    std::vector<std::unique_ptr<TDDT_InserisciRighe>> documenti;
     db::Statement riferimento(
         a.sessione->IBTransaction1,
         q("INSERT INTO RIGHEDDTCAR (CODICEDOCUMENTO, NRIGA, IMPORTO) VALUES (99, :NRIGA, "
@@ -304,7 +306,10 @@ TEST_F(RigheTest, TheInserterStoresTheAmountTheDatabaseComputesForTheLine)
     const double sconti[][3] = {{0, 0, 0}, {10, 0, 0}, {0, 7.5, 0}, {0, 0, 50}, {33.33, 12.345, 0}, {10, 10, 10}, {100, 0, 0}};
     int n = 0;
     for (const double prezzo : prezzi)
-        for (const double q : quantita)
+        for (const double q : quantita) {
+            documenti.push_back(std::make_unique<TDDT_InserisciRighe>(nullptr, true, 100 + qint64(documenti.size()),
+                                                                     servizi.get()));
+            TDDT_InserisciRighe &righe = *documenti.back();
             for (const auto &s : sconti) {
                 TDDT_RigaRecord riga;
                 riga.PrezzoUnitario = prezzo;
@@ -322,9 +327,39 @@ TEST_F(RigheTest, TheInserterStoresTheAmountTheDatabaseComputesForTheLine)
                 riferimento.bind("S3", valore(s[2]));
                 riferimento.execute();
             }
+        }
+    // Documents without amounts, with one amount of nought, and with lines written before.
+    for (const double prezzo : {0.0, 1.0, 2.5}) {
+        TDDT_RigaRecord riga;
+        riga.Quantita = 1;
+        if (prezzo == 2.5) {  // a line written by another inserter first
+            riga.PrezzoUnitario = 1;
+            TDDT_InserisciRighe(nullptr, true, 100 + qint64(documenti.size()), servizi.get()).InserisciRiga(riga);
+        }
+        documenti.push_back(std::make_unique<TDDT_InserisciRighe>(nullptr, true, 100 + qint64(documenti.size()),
+                                                                 servizi.get()));
+        riga.PrezzoUnitario = prezzo;
+        riga.Sconto1 = prezzo == 1.0 ? 100 : 0;
+        documenti.back()->InserisciRiga(riga);
+    }
     a.sessione->IBTransaction1.commit();
-    const QStringList scritti = a.colonna(q("SELECT COALESCE(IMPORTO, 'null') FROM RIGHEDDTCAR WHERE CODICEDOCUMENTO=7 "
-                                            "ORDER BY NRIGA"));
+    int certi = 0;
+    for (size_t d = 0; d < documenti.size(); ++d) {
+        const auto totale = documenti[d]->TotaleImporti();
+        if (!totale)
+            continue;
+        ++certi;
+        db::Transaction t(a.sessione->IBDatabase1);
+        db::Statement somma(t, q("SELECT SUM(IMPORTO) FROM RIGHEDDTCAR WHERE CODICEDOCUMENTO=:D"));
+        somma.bind("D", db::Value(std::int64_t(100 + d)));
+        ASSERT_TRUE(somma.next());
+        EXPECT_EQ(somma.value(0), *totale) << "documento " << 100 + d;
+    }
+    EXPECT_GE(certi, 40);  // most of them: an amount next to half a cent is rare
+    EXPECT_FALSE(documenti.back()->TotaleImporti());  // lines written before: the database's sum
+    const QStringList scritti = a.colonna(q("SELECT COALESCE(IMPORTO, 'null') FROM RIGHEDDTCAR WHERE CODICEDOCUMENTO "
+                                            "BETWEEN 100 AND %1 ORDER BY CODICEDOCUMENTO, NRIGA")
+                                              .arg(99 + std::size(prezzi) * std::size(quantita)));
     EXPECT_EQ(scritti.size(), n);
     EXPECT_EQ(scritti, a.colonna(q("SELECT COALESCE(IMPORTO, 'null') FROM RIGHEDDTCAR WHERE CODICEDOCUMENTO=99 "
                                    "ORDER BY NRIGA")));
