@@ -6,12 +6,15 @@
 #include "session/segreti.h"
 #include "speed_carico/magazzino.h"
 #include "support/installazione.h"
+#include "support/piattaforma_prove.h"
 #include "support/servers.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using testsupport::TestInstallation;
@@ -241,6 +244,73 @@ TEST_F(CaricaMerceCliTest, TwoLoadsOfOneReceiptAtOnceBookItOnce)
                 << e.codice << "\n" << e.err.toStdString();
         EXPECT_FALSE(e.err.contains(q("Storicizzazione fallita"))) << e.err.toStdString();
     }
+    EXPECT_FALSE(QFile::exists(remoto() + q("/grande.csv")));
+}
+
+// A load killed while it holds its receipt books nothing of it; the next run books the receipt
+// once, whole, with the total of its lines.
+TEST_F(CaricaMerceCliTest, ALoadKilledMidwayBooksNothingAndTheNextBooksTheReceiptOnce)
+{
+    constexpr int kPezzi = 20000;
+    QFile f(remoto() + q("/grande.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("intestazione\r\n");
+    for (int i = 0; i < kPezzi; ++i)
+        f.write("CAR;31/12/2026;B-900;1;LANIFICIO SRL;;;;;;;;;;ABCDEFGHIJKL-S01;X\r\n");
+    f.close();
+    const QStringList argomenti{q("carica-merce"), q("grande.csv"), q("--fornitore"), q("F01"), q("--si"),
+                                q("--utente"), QString::number(TestInstallation::kUtente)};
+
+    // The load is under way while the receipt's row of the loads in progress is held: a second
+    // workstation's claim of it meets a lock conflict. A claim that gets in first makes the load
+    // refuse ("in caricamento su un'altra postazione"): then it starts again.
+    auto inCaricamento = [&] {
+        db::Database database;
+        database.open(inst.companyDb());
+        db::Transaction t;
+        t.start(database, db::TransactionKind::ReadCommitted);
+        try {
+            db::Statement(t, q("INSERT INTO SPEDIZDDTCAR_BLOCCO (LINEA, CODICEFORNITORE, NDOCUMENTO, DATADOCUMENTO) "
+                               "VALUES ('CAR', 'F01', 'B-900', '2026-12-31')"))
+                .execute();
+        } catch (const db::Error &e) {
+            return e.HaCodice(db::codici::ViolazioneChiave) || e.HaCodice(db::codici::ConflittoBlocco)
+                   || e.HaCodice(db::codici::Stallo) || e.HaCodice(db::codici::ConflittoAggiornamento);
+        }
+        t.rollback();
+        return false;
+    };
+    bool ucciso = false;
+    for (int tentativo = 0; tentativo < 5 && !ucciso; ++tentativo) {
+        QProcess carico;
+        carico.start(q(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
+        ASSERT_TRUE(carico.waitForStarted());
+        const QDeadlineTimer limite(120000);
+        while (!ucciso && carico.state() == QProcess::Running && !limite.hasExpired()) {
+            if (inCaricamento())
+                ucciso = testsupport::InviaSegnale(carico.processId(), testsupport::SegnaleUccisione);
+            else
+                QThread::msleep(20);
+        }
+        ASSERT_TRUE(carico.waitForFinished(120000));
+        if (!ucciso) {
+            ASSERT_EQ(carico.exitCode(), 1) << carico.readAllStandardError().toStdString();
+            ASSERT_EQ(documenti(), q("0"));
+        }
+    }
+    ASSERT_TRUE(ucciso) << "the load was never caught under way";
+    EXPECT_EQ(documenti(), q("0"));
+    EXPECT_EQ(inst.queryCompany(q("SELECT COUNT(*) FROM RIGHEDDTCAR")), q("0"));
+    EXPECT_TRUE(QFile::exists(remoto() + q("/grande.csv")));
+
+    const Esito dopo = spediz({q("carica-merce"), q("grande.csv"), q("--fornitore"), q("F01"), q("--si")});
+    EXPECT_EQ(dopo.codice, 0) << dopo.err.toStdString();
+    EXPECT_EQ(documenti(), q("1"));
+    EXPECT_EQ(inst.queryCompany(q("SELECT COUNT(*) FROM RIGHEDDTCAR")), QString::number(kPezzi));
+    EXPECT_EQ(inst.queryCompany(q("SELECT A.TOTALEIMPONIBILE FROM DDTCAR A")),
+              inst.queryCompany(q("SELECT SUM(IMPORTO) FROM RIGHEDDTCAR")));
+    EXPECT_EQ(inst.queryCompany(q("SELECT SUM(IMPORTO) FROM RIGHEDDTCAR")), q("250000.00"));
+    EXPECT_EQ(inst.queryCompany(q("SELECT COUNT(*) FROM SPEDIZ_REGISTRO WHERE ESITO='riuscito'")), q("1"));
     EXPECT_FALSE(QFile::exists(remoto() + q("/grande.csv")));
 }
 
