@@ -295,13 +295,9 @@ int figlio(const QString &compito, const QString &cartella)
         std::printf("%d %.6f\n", sessione.filtro->NumeroDDT, t.parete);
     } else if (compito == QStringLiteral("--tempi")) {
         Tempo esporta{1e30, 1e30}, baseline{1e30, 1e30};
-        const auto migliore = [](Tempo &m, const Tempo &t) {
-            m.parete = std::min(m.parete, t.parete);
-            m.cpu = std::min(m.cpu, t.cpu);
-        };
         for (int k = 0, r = ripetizioni(sessione.filtro->NumeroDDT); k < r; ++k) {
-            migliore(esporta, sessione.esporta());
-            migliore(baseline, sessione.baseline());
+            esporta.Migliore(sessione.esporta());
+            baseline.Migliore(sessione.baseline());
         }
         std::printf("%d %.6f %.6f %.6f %.6f\n", sessione.filtro->NumeroDDT, esporta.parete, baseline.parete,
                     esporta.cpu, baseline.cpu);

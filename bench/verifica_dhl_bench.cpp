@@ -207,13 +207,9 @@ int figlio(const QString &compito, const QString &cartella)
     Sessione sessione(storico);
     if (compito == QStringLiteral("--tempi")) {
         Tempo verifica{1e30, 1e30}, baseline{1e30, 1e30};
-        const auto migliore = [](Tempo &m, const Tempo &t) {
-            m.parete = std::min(m.parete, t.parete);
-            m.cpu = std::min(m.cpu, t.cpu);
-        };
         for (int k = 0, r = ripetizioni(sessione.filtro->NumeroDDT); k < r; ++k) {
-            migliore(verifica, sessione.verifica());
-            migliore(baseline, sessione.baseline());
+            verifica.Migliore(sessione.verifica());
+            baseline.Migliore(sessione.baseline());
         }
         std::printf("%d %.6f %.6f %.6f %.6f\n", sessione.filtro->NumeroDDT, verifica.parete, baseline.parete,
                     verifica.cpu, baseline.cpu);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace banco {
 
 // The sizes to measure: the numbers given on the command line, or the defaults.
@@ -17,6 +19,12 @@ QList<int> Misure(const QStringList &argomenti, const QList<int> &predefinite);
 struct Tempo {
     double parete = 0;
     double cpu = 0;
+    // Keeps the better of each figure, this one's or t's.
+    void Migliore(const Tempo &t)
+    {
+        parete = std::min(parete, t.parete);
+        cpu = std::min(cpu, t.cpu);
+    }
 };
 double CpuProcesso();
 class Cronometro {

@@ -324,14 +324,13 @@ int StampaElenco(TFiltroSpediz &filtro, const TValoriStatus &valori, const TFilt
 {
     if (!sessioneddt::StatusSpedibile(scelta.status, utente))
         return EsitoErrore;
-    if (filtro.Trasportatore.isEmpty())
-        throw ESpediz(QStringLiteral("Manca l'impostazione del trasportatore"));
+    filtro.RichiediTrasportatore();
     filtro.DataInizio = scelta.dal;
     filtro.DataFine = scelta.al;
     filtro.Linea = scelta.linea;
     const QList<sessioneddt::TDocumentoElencato> documenti = sessioneddt::Elenca(filtro, valori, scelta.status);
     if (documenti.isEmpty()) {
-        StampaErrore(QStringLiteral("Nessun DDT individuato dall'interrogazione"));
+        StampaErrore(sessioneddt::MsgNessunDDT);
         return EsitoNienteDaFare;
     }
     StampaRiga(QStringLiteral("ID\tLINEA\tNUMERO\tDATA\tCLIENTE"));

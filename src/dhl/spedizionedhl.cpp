@@ -36,7 +36,7 @@ TSpedizioneDHL::TSpedizioneDHL(QObject *owner, TDataModuleSpediz *dataModule, TI
 TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDDT &filtro)
 {
     if (filtro.NumeroDDT == 0) {
-        m_utente.Avviso(m_finestra, QStringLiteral("Nessun DDT individuato dall'interrogazione"));
+        m_utente.Avviso(m_finestra, sessioneddt::MsgNessunDDT);
         return TEsito::NessunDDT;
     }
     if (!sessioneddt::StatusSpedibile(filtro.FiltroStatus, m_utente, m_finestra))

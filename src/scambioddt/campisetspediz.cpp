@@ -90,21 +90,6 @@ QByteArray DecodificaValore(const QByteArray &testo)
     return out;
 }
 
-QByteArray EstraiCampo(const QByteArray &riga, int n, char separatore)
-{
-    if (n < 1 || n > 255)
-        return QByteArray();
-    qsizetype start = 0;
-    for (int i = 1; i < n; ++i) {
-        const qsizetype sep = riga.indexOf(separatore, start);
-        if (sep < 0)
-            return QByteArray();
-        start = sep + 1;
-    }
-    const qsizetype end = riga.indexOf(separatore, start);
-    return riga.mid(start, end < 0 ? -1 : end - start);
-}
-
 QByteArrayView VistaCampo(QByteArrayView riga, int n, char separatore)
 {
     if (n < 1 || n > 255)
@@ -121,6 +106,11 @@ QByteArrayView VistaCampo(QByteArrayView riga, int n, char separatore)
     while (p != fine && *p != separatore)
         ++p;
     return QByteArrayView(inizio, p - inizio);
+}
+
+QByteArray EstraiCampo(const QByteArray &riga, int n, char separatore)
+{
+    return VistaCampo(riga, n, separatore).toByteArray();
 }
 
 db::Value ValorePerDatabase(const QByteArray &campo, const db::Column &c)

@@ -63,10 +63,15 @@ QString TFiltroSpediz::TimbroSessione() const
     return valuetext::TimbroSessione(Sessione);
 }
 
-void TFiltroSpediz::Interroga()
+void TFiltroSpediz::RichiediTrasportatore() const
 {
     if (Trasportatore.isEmpty())
         throw ESpediz(QStringLiteral("Manca l'impostazione del trasportatore"));
+}
+
+void TFiltroSpediz::Interroga()
+{
+    RichiediTrasportatore();
     AzzeraSessione();
     PopolaSessione();
 }

@@ -67,7 +67,9 @@ public:
     virtual int TipoLineaDocumenti() = 0;
     virtual void AzzeraSessione() = 0;
 
-    // Empties the session and fills it again with the documents that match.
+    // Raises "Manca l'impostazione del trasportatore" when no carrier is set.
+    void RichiediTrasportatore() const;
+    // Empties the session and fills it again with the documents that match (a carrier set).
     void Interroga();
 };
 

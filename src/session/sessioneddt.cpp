@@ -29,6 +29,8 @@ QString TValoriStatus::Testo(int tipo) const
 
 namespace sessioneddt {
 
+const QString MsgNessunDDT = QStringLiteral("Nessun DDT individuato dall'interrogazione");
+
 bool StatusSpedibile(int filtroStatus, TInterazioneUtente &utente, QWidget *finestra)
 {
     if (filtroStatus == 0 || filtroStatus == 5 || filtroStatus == 6) {

@@ -43,6 +43,9 @@ class TInterazioneUtente;
 
 namespace sessioneddt {
 
+// What a send or a list says when the query finds no document.
+extern const QString MsgNessunDDT;  // "Nessun DDT individuato dall'interrogazione"
+
 // False, after the desk's warning, for the status choices nothing is sent with (0 Tutto,
 // 5 Accettato, 6 Etichettato): the rule of both carriers' sends.
 bool StatusSpedibile(int filtroStatus, TInterazioneUtente &utente, QWidget *finestra = nullptr);

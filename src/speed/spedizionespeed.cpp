@@ -56,7 +56,7 @@ TSpedizioneSpeed::TSpedizioneSpeed(QObject *owner, TDataModuleSpediz *dataModule
 std::optional<TSpedizioneSpeed::TEsito> TSpedizioneSpeed::Controlla(const TFiltroSpedizDDTSpeed &filtro)
 {
     if (filtro.NumeroDDT == 0) {
-        m_utente.Avviso(m_finestra, QStringLiteral("Nessun DDT individuato dall'interrogazione"));
+        m_utente.Avviso(m_finestra, sessioneddt::MsgNessunDDT);
         return TEsito::NessunDDT;
     }
     if (!sessioneddt::StatusSpedibile(filtro.FiltroStatus, m_utente, m_finestra))
@@ -134,7 +134,7 @@ TSpedizioneSpeed::TEsito TSpedizioneSpeed::Esegui(TFiltroSpedizDDTSpeed &filtro)
             return TEsito::Rifiutata;
         }
         if (filtro.NumeroDDT == 0) {
-            m_utente.Avviso(m_finestra, QStringLiteral("Nessun DDT individuato dall'interrogazione"));
+            m_utente.Avviso(m_finestra, sessioneddt::MsgNessunDDT);
             return TEsito::NessunDDT;
         }
     }
