@@ -77,6 +77,22 @@ protected:
                 "CAR;31/12/2026;B-778;2;LANIFICIO SRL;;;;;;;;;;ABCDGGGGIIII-001;X\r\n");
     }
 
+    // The receipt "grande.csv" of `pezzi` pieces of one article with a price, B-900 of F01, and
+    // the arguments of `spediz` that load it without asking.
+    void mettiGrande(int pezzi)
+    {
+        QFile f(remoto() + q("/grande.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("intestazione\r\n");
+        for (int i = 0; i < pezzi; ++i)
+            f.write("CAR;31/12/2026;B-900;1;LANIFICIO SRL;;;;;;;;;;ABCDEFGHIJKL-S01;X\r\n");
+    }
+    static QStringList argomentiGrande()
+    {
+        return {q("carica-merce"), q("grande.csv"), q("--fornitore"), q("F01"), q("--si"),
+                q("--utente"), QString::number(TestInstallation::kUtente)};
+    }
+
     Esito spediz(QStringList argomenti)
     {
         argomenti << q("--utente") << QString::number(TestInstallation::kUtente);
@@ -204,15 +220,9 @@ TEST_F(CaricaMerceCliTest, LoadsWithSiAndLoadsTheSameReceiptAgainOnlyWhenToldTo)
 TEST_F(CaricaMerceCliTest, TwoLoadsOfOneReceiptAtOnceBookItOnce)
 {
     constexpr int kPezzi = 3000;  // a load long enough for the two to overlap
-    QFile f(remoto() + q("/grande.csv"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("intestazione\r\n");
-    for (int i = 0; i < kPezzi; ++i)
-        f.write("CAR;31/12/2026;B-900;1;LANIFICIO SRL;;;;;;;;;;ABCDEFGHIJKL-S01;X\r\n");
-    f.close();
+    mettiGrande(kPezzi);
 
-    const QStringList argomenti{q("carica-merce"), q("grande.csv"), q("--fornitore"), q("F01"), q("--si"),
-                                q("--utente"), QString::number(TestInstallation::kUtente)};
+    const QStringList argomenti = argomentiGrande();
     QProcess primo, secondo;
     primo.start(q(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
     secondo.start(q(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
@@ -252,14 +262,8 @@ TEST_F(CaricaMerceCliTest, TwoLoadsOfOneReceiptAtOnceBookItOnce)
 TEST_F(CaricaMerceCliTest, ALoadKilledMidwayBooksNothingAndTheNextBooksTheReceiptOnce)
 {
     constexpr int kPezzi = 20000;
-    QFile f(remoto() + q("/grande.csv"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("intestazione\r\n");
-    for (int i = 0; i < kPezzi; ++i)
-        f.write("CAR;31/12/2026;B-900;1;LANIFICIO SRL;;;;;;;;;;ABCDEFGHIJKL-S01;X\r\n");
-    f.close();
-    const QStringList argomenti{q("carica-merce"), q("grande.csv"), q("--fornitore"), q("F01"), q("--si"),
-                                q("--utente"), QString::number(TestInstallation::kUtente)};
+    mettiGrande(kPezzi);
+    const QStringList argomenti = argomentiGrande();
 
     // The load is under way while the receipt's row of the loads in progress is held: a second
     // workstation's claim of it meets a lock conflict. A claim that gets in first makes the load
