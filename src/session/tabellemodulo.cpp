@@ -2,8 +2,12 @@
 
 #include "db/database.h"
 
+#include "base/interruzione.h"
+
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QSet>
+#include <QThread>
 
 namespace tabellemodulo {
 
@@ -18,18 +22,38 @@ bool esiste(db::Database &database, const QString &nome, bool indice)
     return s.next();
 }
 
+// What another connection's uncommitted making of the same name gives: the key of the system
+// tables, a lock of their rows, or an update conflict on them.
+bool inCorsoAltrove(const db::Error &e)
+{
+    return e.HaCodice(db::codici::ViolazioneChiave) || e.HaCodice(db::codici::ConflittoBlocco) ||
+           e.HaCodice(db::codici::ConflittoAggiornamento) || e.HaCodice(db::codici::Stallo);
+}
+
 } // namespace
 
 void CreaSeManca(db::Database &database, const QString &nome, const QString &ddl, bool indice)
 {
-    if (esiste(database, nome, indice))
-        return;
-    try {
-        database.executeImmediate(ddl);
-    } catch (const db::Error &) {
-        // Another workstation made it in the meantime.
-        if (!esiste(database, nome, indice))
-            throw;
+    // Another workstation making the same object holds its name until it commits: this one's
+    // statement fails at once (no transaction of the module waits), and the object is there
+    // only when the other commits. That is no failure: look again until it shows, for a
+    // bounded time; a stop is honoured meanwhile.
+    QDeadlineTimer limite(kAttesaAltraPostazioneMs);
+    for (;;) {
+        if (esiste(database, nome, indice))
+            return;
+        try {
+            database.executeImmediate(ddl);
+            return;
+        } catch (const db::Error &e) {
+            if (esiste(database, nome, indice))
+                return;
+            if (!inCorsoAltrove(e) || limite.hasExpired())
+                throw;
+        }
+        interruzione::Verifica();
+        QThread::msleep(50);
+        interruzione::Verifica();
     }
 }
 

@@ -11,8 +11,13 @@ class Database;
 
 namespace tabellemodulo {
 
+// How long a workstation waits for another that is making the same object to commit it.
+inline constexpr int kAttesaAltraPostazioneMs = 30000;
+
 // Runs `ddl` when the database has no table (or, with `indice`, no index) named `nome`; another
-// workstation making it at the same moment is no failure. Raises db::Error when it cannot.
+// workstation making it at the same moment is no failure: the object is taken as made once the
+// other commits it (waited for at most kAttesaAltraPostazioneMs). Raises db::Error when it cannot,
+// EInterruzione on a stop.
 void CreaSeManca(db::Database &database, const QString &nome, const QString &ddl, bool indice = false);
 
 // A table or an index of the module, and the statement that makes it.

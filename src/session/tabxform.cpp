@@ -1,5 +1,7 @@
 #include "session/tabxform.h"
 
+#include "session/tabellemodulo.h"
+
 #include "db/textcodec.h"
 #include "session/aperturadatabase.h"
 #include "session/interazione.h"
@@ -100,20 +102,17 @@ TTabXForm::TTabXForm(QObject *owner)
         InterazioneUtente().Errore(nullptr, QStringLiteral("Errore inizializzazione database utenti"));
         return;
     }
+    // Two workstations starting for the first time at once both find TABSCRIPT missing: making
+    // it waits for the other one (tabellemodulo) instead of failing.
     try {
+        tabellemodulo::CreaSeManca(
+            IBDatabaseUser, QStringLiteral("TABSCRIPT"),
+            QStringLiteral("CREATE TABLE TABSCRIPT(PROGETTO VARCHAR(15) NOT NULL,"
+                           "SCRIPTFORM VARCHAR(15) NOT NULL,CONTESTO SMALLINT NOT NULL,"
+                           "UTENTE VARCHAR(15) NOT NULL,DESCRIZIONESITUAZIONE BLOB,SCRIPT BLOB,"
+                           "MODIFICATODAUTENTE SMALLINT,DATAULTIMAMODIFICA DATE,STATUS SMALLINT,"
+                           "CONSTRAINT ZUBTAB_CHIAVEPRIMARIA PRIMARY KEY (PROGETTO,SCRIPTFORM,CONTESTO,UTENTE));"));
         TransazioneUser.start(IBDatabaseUser);
-        db::Statement s(TransazioneUser, QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS\n"
-                                                        "WHERE RDB$RELATION_NAME='TABSCRIPT'"));
-        if (!s.next()) {
-            db::Statement(TransazioneUser,
-                          QStringLiteral("CREATE TABLE TABSCRIPT(PROGETTO VARCHAR(15) NOT NULL,"
-                                         "SCRIPTFORM VARCHAR(15) NOT NULL,CONTESTO SMALLINT NOT NULL,"
-                                         "UTENTE VARCHAR(15) NOT NULL,DESCRIZIONESITUAZIONE BLOB,SCRIPT BLOB,"
-                                         "MODIFICATODAUTENTE SMALLINT,DATAULTIMAMODIFICA DATE,STATUS SMALLINT,"
-                                         "CONSTRAINT ZUBTAB_CHIAVEPRIMARIA PRIMARY KEY (PROGETTO,SCRIPTFORM,CONTESTO,UTENTE));"))
-                .execute();
-            TransazioneUser.commitRetaining();
-        }
     } catch (const db::Error &) {
         InterazioneUtente().Errore(nullptr, QStringLiteral("Errore interno di CREATE: impossibile creare la tabella TABSCRIPT"));
     }

@@ -269,6 +269,58 @@ TEST_F(CliTest, SpedizWorksOnTheCompanyDatabaseTheDeskHoldsOpen)
     EXPECT_FALSE(rifiutato.errori.contains("dati.ini")) << rifiutato.errori.toStdString();
 }
 
+// The module's own tables are made by the first workstation that needs them. Another one making
+// the same table at that moment holds its name until it commits or gives up: the module waits
+// for it instead of failing with the database's English text.
+// An older company database, without the journal's tables (the module makes them), and a user
+// database the host has not used yet (the session makes TABSCRIPT).
+void tralasciaRegistro(TestInstallation &installazione)
+{
+    installazione.execCompany(QStringLiteral("DROP TABLE SPEDIZ_REGISTRO_DDT"));
+    installazione.execCompany(QStringLiteral("DROP TABLE SPEDIZ_REGISTRO"));
+}
+const QString kRegistroVuoto = QStringLiteral("Nessuno scambio nel registro per la scelta fatta\n");
+
+TEST(CliTabelleModulo, AnotherWorkstationMakingTheSameTableIsWaitedFor)
+{
+    TestInstallation installazione;
+    tralasciaRegistro(installazione);
+    db::Database altra;
+    altra.open(installazione.companyDb());
+    db::Transaction t(altra);
+    db::Statement(t, QStringLiteral("CREATE TABLE SPEDIZ_REGISTRO (ID VARCHAR(38) NOT NULL PRIMARY KEY)")).execute();
+
+    QProcess p;
+    p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"), {"registro", "--utente", "1"});
+    ASSERT_TRUE(p.waitForStarted());
+    EXPECT_FALSE(p.waitForFinished(1500)) << p.readAllStandardError().toStdString();
+    t.rollback();  // the other workstation gives up: this one makes the table itself
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString errori = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 3) << errori.toStdString();
+    EXPECT_EQ(errori, kRegistroVuoto) << errori.toStdString();
+    EXPECT_EQ(installazione.queryCompany(QStringLiteral("SELECT COUNT(*) FROM SPEDIZ_REGISTRO")), "0");
+}
+
+// Two workstations that use a fresh company database for the first time at the same moment: both
+// succeed, whichever makes the tables.
+TEST(CliTabelleModulo, TwoProcessesOnAFreshDatabaseBothSucceed)
+{
+    for (int giro = 0; giro < 4; ++giro) {
+        TestInstallation installazione;
+        tralasciaRegistro(installazione);
+        QProcess a, b;
+        const QStringList argomenti{"registro", "--utente", "1"};
+        a.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
+        b.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
+        for (QProcess *p : {&a, &b}) {
+            ASSERT_TRUE(p->waitForFinished(60000));
+            EXPECT_EQ(p->exitCode(), 3) << "giro " << giro;
+            EXPECT_EQ(QString::fromUtf8(p->readAllStandardError()), kRegistroVuoto) << "giro " << giro;
+        }
+    }
+}
+
 } // namespace
 
 namespace {
