@@ -405,15 +405,21 @@ struct TImportazioneDDT::TCorsa {
     // The keys the set itself holds, to refuse a set that repeats a document, a line or the
     // shipping data of a document as the company's own rows are refused: document ID -> its
     // record; a document ID outside the set -> whether the company has it; (code, extension) of
-    // the lines' articles -> the first line, until the set's articles are read.
+    // the lines' articles, decoded -> how many lines name it, until the set's articles are read.
     QHash<qint64, int> idTestate;
     std::vector<qint64> scritti;  // the documents written, for the journal
     QHash<qint64, bool> inDitta;
     QHash<std::pair<QByteArray, QByteArray>, int> articoliRighe;
+    // The highest shipping data and article IDs written, for their generators.
+    qint64 massimoDatiSpediz = 0;
+    qint64 massimoArticolo = 0;
 
-    // Where the righe file carries the line's article (0 when the table has no such column).
+    // Where the righe file carries the line's article, the dati spediz. file the document's line
+    // and the clienti file the customer's code (0 when the table has no such column).
     int campoArticolo = 0;
     int campoEstensione = 0;
+    int campoLineaSpediz = 0;
+    int campoCodiceCliente = 0;
 
     TLettoreFileSpediz &operator[](TRuoloFileSet r) { return file[size_t(r)]; }
     int conteggio(TRuoloFileSet r) const { return record[size_t(r)]; }
@@ -707,12 +713,27 @@ void TImportazioneDDT::verificaFallita(TCorsa &c, TRuoloFileSet ruolo, const EEr
 void TImportazioneDDT::nuova(TCorsa &c, TRuoloFileSet ruolo, db::Statement &esistenti, qint64 valore,
                              QHash<qint64, int> &visti, const QStringList &messaggio)
 {
+    nuovaNellaDitta(c, ruolo, esistenti, valore, messaggio);
+    nuovaNelSet(c, ruolo, valore, visti, messaggio);
+}
+
+// A key the company must not hold (`esistenti` counts it).
+void TImportazioneDDT::nuovaNellaDitta(TCorsa &c, TRuoloFileSet ruolo, db::Statement &esistenti, qint64 valore,
+                                       const QStringList &messaggio)
+{
     esistenti.bind(0, db::Value(std::int64_t(valore)));
     if (conta(esistenti) > 0)
         stopIn(c, ruolo, messaggio);
-    if (const auto altro = visti.constFind(valore); altro != visti.cend())
+}
+
+// A key that no earlier record of the set holds (`visti`, the key's first record).
+template <typename K>
+void TImportazioneDDT::nuovaNelSet(TCorsa &c, TRuoloFileSet ruolo, const K &chiave, QHash<K, int> &visti,
+                                   const QStringList &messaggio)
+{
+    if (const auto altro = visti.constFind(chiave); altro != visti.cend())
         stopDoppio(c, ruolo, messaggio, altro.value());
-    visti.insert(valore, c[ruolo].NumeroRecord());
+    visti.insert(chiave, c[ruolo].NumeroRecord());
 }
 
 // A line or shipping data belongs to a document of the set or of the company.
@@ -791,14 +812,18 @@ void TImportazioneDDT::verificaColonne(TCorsa &c)
         c.mappate[i] = std::min(mappate, colonneTabella);
     }
 
-    // Where a line names its article: the columns of the righe file are the table's.
-    for (int k = 0; k < c.mappate[size_t(TRuoloFileSet::Righe)]; ++k) {
-        const QByteArray &nome = c.colonne[size_t(TRuoloFileSet::Righe)][size_t(k)].name;
-        if (nome == "CODICEARTICOLO")
-            c.campoArticolo = k + 1;
-        else if (nome == "ESTENSIONECODICE")
-            c.campoEstensione = k + 1;
-    }
+    // Where a line names its article, shipping data their document's line and a customer its
+    // code: the columns of each file are its table's.
+    auto campo = [&c](TRuoloFileSet ruolo, const char *nome) {
+        for (int k = 0; k < c.mappate[size_t(ruolo)]; ++k)
+            if (c.colonne[size_t(ruolo)][size_t(k)].name == nome)
+                return k + 1;
+        return 0;
+    };
+    c.campoArticolo = campo(TRuoloFileSet::Righe, "CODICEARTICOLO");
+    c.campoEstensione = campo(TRuoloFileSet::Righe, "ESTENSIONECODICE");
+    c.campoLineaSpediz = campo(TRuoloFileSet::DatiSpediz, "LINEA");
+    c.campoCodiceCliente = campo(TRuoloFileSet::Clienti, "CODICE");
 
     // Every record has as many fields as its file's header: a record cut short or carrying more
     // fields would put its values in the wrong columns or lose them.
@@ -825,11 +850,16 @@ void TImportazioneDDT::verificaTestate(TCorsa &c)
     QHash<size_t, int> documenti;
     QMultiHash<size_t, int> altriDocumenti;  // the later records of a hash already known
     const size_t seme = QHashSeed::globalSeed();
-    // Compared as the database compares them: the date as a date, texts without the blanks at
-    // their end.
+    // Compared as the database compares them: the texts decoded, as the writing stores them,
+    // and without the blanks at their end, the date as a date.
     auto chiaveDocumento = [&f](const QDate &data) {
-        return chiave(f.Campo(2)) + ';' + QByteArray::number(data.toJulianDay()) + ';' + chiave(f.Campo(4)) + ';'
-               + chiave(f.Campo(5)) + ';' + chiave(f.Campo(6));
+        // Each text after its length: a decoded text may hold any byte.
+        QByteArray k = QByteArray::number(data.toJulianDay());
+        for (int n : {2, 4, 5, 6}) {
+            const QByteArray testo = chiave(valuetext::DecodificaValore(f.Campo(n)));
+            k += '\0' + QByteArray::number(testo.size()) + '\0' + testo;
+        }
+        return k;
     };
     TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::Testate).verifica, c.conteggio(TRuoloFileSet::Testate));
     f.Riavvolgi();
@@ -853,11 +883,12 @@ void TImportazioneDDT::verificaTestate(TCorsa &c)
                                     QStringLiteral("N° documento: \"%1\"").arg(t(f.Campo(4))),
                                     QStringLiteral("Codice cliente: \"%1\"").arg(t(f.Campo(5))),
                                     QStringLiteral("Codice fornitore: \"%1\"").arg(t(f.Campo(6)))};
-            s2.bind(QStringLiteral("LINEA"), db::Value(f.Campo(2)));
+            // The company holds the texts decoded: "^^^^" is its ";", "||||" its line break.
+            s2.bind(QStringLiteral("LINEA"), db::Value(valuetext::DecodificaValore(f.Campo(2))));
             s2.bind(QStringLiteral("DATADOCUMENTO"), db::Value(letta->data));
-            s2.bind(QStringLiteral("NDOCUMENTO"), db::Value(f.Campo(4)));
-            s2.bind(QStringLiteral("CODICECLIENTE"), db::Value(f.Campo(5)));
-            s2.bind(QStringLiteral("CODICEFORNITORE"), db::Value(f.Campo(6)));
+            s2.bind(QStringLiteral("NDOCUMENTO"), db::Value(valuetext::DecodificaValore(f.Campo(4))));
+            s2.bind(QStringLiteral("CODICECLIENTE"), db::Value(valuetext::DecodificaValore(f.Campo(5))));
+            s2.bind(QStringLiteral("CODICEFORNITORE"), db::Value(valuetext::DecodificaValore(f.Campo(6))));
             if (conta(s2) > 0)
                 stopIn(c, TRuoloFileSet::Testate, t4);
             const QByteArray documento = chiaveDocumento(letta->data);
@@ -955,15 +986,14 @@ void TImportazioneDDT::verificaRighe(TCorsa &c)
                 nuovaRiga(righeDocumento, *valoreRiga);
             if (!documentoNoto(c, *valoreDoc, s1))
                 stopIn(c, TRuoloFileSet::Righe, {rec(r) + QStringLiteral("il documento ID %1 non è né nel file testate DDT né nella ditta").arg(t(doc))});
-            // The article must come with the set or be known to the company: looked up
-            // after pass 4, which reads the set's articles.
-            const QByteArray articolo = c.campoArticolo ? f.Campo(c.campoArticolo) : QByteArray();
-            if (!articolo.isEmpty()) {
-                const auto identita =
-                    std::make_pair(chiave(articolo), chiave(c.campoEstensione ? f.Campo(c.campoEstensione) : QByteArray()));
-                if (!c.articoliRighe.contains(identita))
-                    c.articoliRighe.insert(identita, r);  // the first line that names it
-            }
+            // Whether the article comes with the set or is known to the company is looked up
+            // after pass 4, which reads the set's articles; a line whose article is neither (an
+            // uncoded article) is written as it stands and counted.
+            const QByteArray articolo = c.campoArticolo ? valuetext::DecodificaValore(f.Campo(c.campoArticolo)) : QByteArray();
+            if (!articolo.isEmpty())
+                ++c.articoliRighe[std::make_pair(
+                    chiave(articolo),
+                    chiave(c.campoEstensione ? valuetext::DecodificaValore(f.Campo(c.campoEstensione)) : QByteArray()))];
         }
     } catch (const EErrore &e) {
         verificaFallita(c, TRuoloFileSet::Righe, e);
@@ -977,7 +1007,10 @@ void TImportazioneDDT::verificaDatiSpediz(TCorsa &c)
     db::Statement s1(c.transazione, q(kSqlS1));
     db::Statement s4(c.transazione, q(kSqlS4));
     db::Statement s5(c.transazione, q(kSqlS5));
-    QHash<qint64, int> idSet, documentiSet;  // ID, document ID -> record
+    // ID -> record; document ID and line -> record: a document has one row of shipping data
+    // per line (LINEA), and none in the company.
+    QHash<qint64, int> idSet;
+    QHash<std::pair<qint64, QByteArray>, int> documentiSet;
     TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::DatiSpediz).verifica,
                  c.conteggio(TRuoloFileSet::DatiSpediz));
     f.Riavvolgi();
@@ -995,8 +1028,12 @@ void TImportazioneDDT::verificaDatiSpediz(TCorsa &c)
             const auto valoreDoc = intero(idDoc);
             if (!valoreDoc)
                 stopIn(c, TRuoloFileSet::DatiSpediz, {rec(r) + QStringLiteral("Valore ID_DOC (Dati Spediz.) \"%1\" non valido").arg(t(idDoc))});
-            nuova(c, TRuoloFileSet::DatiSpediz, s5, *valoreDoc, documentiSet,
-                  {rec(r) + QStringLiteral("Valore ID doc. (Dati Spediz.) %1 duplicato").arg(t(idDoc))});
+            const QStringList d4 = {rec(r) + QStringLiteral("Valore ID doc. (Dati Spediz.) %1 duplicato").arg(t(idDoc))};
+            nuovaNellaDitta(c, TRuoloFileSet::DatiSpediz, s5, *valoreDoc, d4);
+            const QByteArray linea =
+                c.campoLineaSpediz ? chiave(valuetext::DecodificaValore(f.Campo(c.campoLineaSpediz))) : QByteArray();
+            nuovaNelSet(c, TRuoloFileSet::DatiSpediz, std::make_pair(*valoreDoc, linea), documentiSet, d4);
+            c.massimoDatiSpediz = std::max(c.massimoDatiSpediz, *valoreId);
             if (!documentoNoto(c, *valoreDoc, s1))
                 stopIn(c, TRuoloFileSet::DatiSpediz, {rec(r) + QStringLiteral("il documento ID %1 non è né nel file testate DDT né nella ditta").arg(t(idDoc))});
         }
@@ -1026,11 +1063,15 @@ void TImportazioneDDT::verificaAnaMag(TCorsa &c)
             passo.Avanza();
             const int r = f.NumeroRecord();
             const QByteArray id = f.Campo(1);
-            const QByteArray codice = f.Campo(2);
-            const QByteArray estensione = f.Campo(3);
+            // As the company holds them, to compare with its rows; quoted as the file has them.
+            const QByteArray codice = valuetext::DecodificaValore(f.Campo(2));
+            const QByteArray estensione = valuetext::DecodificaValore(f.Campo(3));
+            const QByteArray codiceFile = f.Campo(2);
+            const QByteArray estensioneFile = f.Campo(3);
             const auto valoreId = intero(id);
             if (!valoreId)
                 stopIn(c, TRuoloFileSet::AnaMag, {rec(r) + QStringLiteral("Valore ID Ana. Mag. \"%1\" non valido").arg(t(id))});
+            c.massimoArticolo = std::max(c.massimoArticolo, *valoreId);
 
             const auto &articolo = c.articoli.Cerca(*valoreId, [&] {
                 s6.bind(0, db::Value(std::int64_t(*valoreId)));
@@ -1040,7 +1081,7 @@ void TImportazioneDDT::verificaAnaMag(TCorsa &c)
                 stopIn(c, TRuoloFileSet::AnaMag,
                        {rec(r) + QStringLiteral("nel file l'ID %1 presenta CODICE - ESTENSIONE \"%2\" - \"%3\" mentre "
                                                 "nella tabella presenta CODICE - ESTENSIONE \"%4\" - \"%5\"")
-                                     .arg(t(id), t(codice), t(estensione), t(articolo->first),
+                                     .arg(t(id), t(codiceFile), t(estensioneFile), t(articolo->first),
                                           t(articolo->second))});
 
             const auto &ids = c.identita.Cerca(std::make_pair(codice, estensione), [&] {
@@ -1058,7 +1099,7 @@ void TImportazioneDDT::verificaAnaMag(TCorsa &c)
                     stopIn(c, TRuoloFileSet::AnaMag,
                            {rec(r) + QStringLiteral("nel file CODICE - ESTENSIONE \"%1\" - \"%2\" presentano l'ID %3 "
                                                     "mentre nella tabella presentano ID %4")
-                                         .arg(t(codice), t(estensione), t(id))
+                                         .arg(t(codiceFile), t(estensioneFile), t(id))
                                          .arg(altro)});
 
             // The set lists an article once per line: every listing must agree with the
@@ -1070,7 +1111,7 @@ void TImportazioneDDT::verificaAnaMag(TCorsa &c)
                 stopDoppio(c, TRuoloFileSet::AnaMag,
                            {rec(r) + QStringLiteral("nel file l'ID %1 presenta CODICE - ESTENSIONE \"%2\" - \"%3\" mentre "
                                                     "nel record %4 presenta CODICE - ESTENSIONE \"%5\" - \"%6\"")
-                                         .arg(t(id), t(codice), t(estensione))
+                                         .arg(t(id), t(codiceFile), t(estensioneFile))
                                          .arg(primo->record)
                                          .arg(t(primo->codice), t(primo->estensione))},
                            primo->record);
@@ -1080,7 +1121,7 @@ void TImportazioneDDT::verificaAnaMag(TCorsa &c)
                 stopDoppio(c, TRuoloFileSet::AnaMag,
                            {rec(r) + QStringLiteral("nel file CODICE - ESTENSIONE \"%1\" - \"%2\" presentano l'ID %3 "
                                                     "mentre nel record %4 presentano ID %5")
-                                         .arg(t(codice), t(estensione), t(id))
+                                         .arg(t(codiceFile), t(estensioneFile), t(id))
                                          .arg(primo->record)
                                          .arg(primo->id)},
                            primo->record);
@@ -1090,28 +1131,18 @@ void TImportazioneDDT::verificaAnaMag(TCorsa &c)
         verificaFallita(c, TRuoloFileSet::AnaMag, e);
     }
 
-    // The articles of lines that the set does not carry must be the company's own.
-    QList<std::pair<int, std::pair<QByteArray, QByteArray>>> mancanti;
-    for (auto it = c.articoliRighe.cbegin(); it != c.articoliRighe.cend(); ++it)
-        mancanti.append({it.value(), it.key()});
-    c.articoliRighe.clear();
-    std::sort(mancanti.begin(), mancanti.end());
-    try {
-        for (const auto &[r, articolo] : mancanti) {
-            s7.bind(0, db::Value(articolo.first));
-            s7.bind(1, db::Value(articolo.second));
-            s7.open();
-            const bool trovato = s7.next();
-            s7.close();
-            if (!trovato)
-                stop({c.Identifica(TRuoloFileSet::Righe, r),
-                      rec(r) + QStringLiteral("l'articolo \"%1\" estensione \"%2\" non è né nel file ana. mag. né "
-                                              "nell'anagrafica di magazzino")
-                                   .arg(t(articolo.first), t(articolo.second))});
-        }
-    } catch (const EErrore &e) {
-        verificaFallita(c, TRuoloFileSet::Righe, e);
+    // The articles of lines that the set does not carry: the company's own, or uncoded articles
+    // (a sample, a service), whose lines are written as they stand and counted.
+    for (auto it = c.articoliRighe.cbegin(); it != c.articoliRighe.cend(); ++it) {
+        s7.bind(0, db::Value(it.key().first));
+        s7.bind(1, db::Value(it.key().second));
+        s7.open();
+        const bool trovato = s7.next();
+        s7.close();
+        if (!trovato)
+            m_contatori.RigheArticoloAssente += it.value();
     }
+    c.articoliRighe.clear();
 }
 
 // Pass 5: changes the set would make to classifications and sizes. They do not stop the
@@ -1279,9 +1310,9 @@ void TImportazioneDDT::scrivi(TCorsa &c)
     scriviTestate(c);
     fase(c, TRuoloFileSet::Righe, false, m_contatori.Righe);
     fase(c, TRuoloFileSet::DatiSpediz, false, m_contatori.DatiSpediz);
-    fase(c, TRuoloFileSet::Clienti, true, m_contatori.Clienti);
+    scriviClienti(c);
     scriviAnaMag(c);
-    alzaContatoreArticoli(c);
+    alzaGeneratori(c);
     // The journal's record goes with the documents: both are there, or neither.
     const QStringList righe = riepilogo();
     registro::TVoce v = voce(registro::TEsito::Riuscito, righe.join(u'\n'));
@@ -1371,6 +1402,57 @@ void TImportazioneDDT::scriviTestate(TCorsa &c)
     }
 }
 
+// Phase 4: customers, written over the company's own. A customer the company held is read
+// before and after its writing, to count those whose row the set changed.
+void TImportazioneDDT::scriviClienti(TCorsa &c)
+{
+    TLettoreFileSpediz &f = c[TRuoloFileSet::Clienti];
+    db::Statement s = principale(c, TRuoloFileSet::Clienti, true);
+    db::Statement leggi(c.transazione, QStringLiteral("SELECT * FROM CLIENTI WHERE CODICE=:CODICE"));
+    auto leggiRiga = [&leggi](const QByteArray &codice) {
+        leggi.bind(0, db::Value(codice));
+        return primaRiga(leggi, [](db::Statement &r) {
+            std::vector<db::Value> valori;
+            for (int k = 0; k < r.columnCount(); ++k)
+                valori.push_back(r.value(k));
+            return valori;
+        });
+    };
+    QSet<QByteArray> inseriti, modificati;  // by this run
+    TPasso passo(m_avanzamento, fileDi(TRuoloFileSet::Clienti).acquisizione, c.conteggio(TRuoloFileSet::Clienti));
+    f.Riavvolgi();
+    while (f.ProssimoRecord()) {
+        passo.Avanza();
+        lega(c, s, TRuoloFileSet::Clienti, f);
+        const QByteArray codice =
+            c.campoCodiceCliente ? valuetext::DecodificaValore(f.Campo(c.campoCodiceCliente)) : QByteArray();
+        const QByteArray k = chiave(codice);
+        const bool daContare = !codice.isEmpty() && !inseriti.contains(k) && !modificati.contains(k);
+        std::optional<std::vector<db::Value>> prima;
+        try {
+            if (daContare)
+                prima = leggiRiga(codice);
+        } catch (const EErrore &e) {
+            fallita(c, TRuoloFileSet::Clienti, QString(), e, std::nullopt);
+        }
+        esegui(c, s, TRuoloFileSet::Clienti, QString(), "CLIENTI");
+        ++m_contatori.Clienti;
+        if (!daContare)
+            continue;
+        if (!prima) {
+            inseriti.insert(k);
+            continue;
+        }
+        try {
+            if (leggiRiga(codice) != prima)
+                modificati.insert(k);
+        } catch (const EErrore &e) {
+            fallita(c, TRuoloFileSet::Clienti, QString(), e, std::nullopt);
+        }
+    }
+    m_contatori.ClientiModificati = int(modificati.size());
+}
+
 // Phase 5: articles, with their classifications and sizes.
 void TImportazioneDDT::scriviAnaMag(TCorsa &c)
 {
@@ -1449,31 +1531,46 @@ void TImportazioneDDT::scriviAnaMag(TCorsa &c)
     }
 }
 
-void TImportazioneDDT::alzaContatoreArticoli(TCorsa &c)
+// The documents, shipping data and articles keep the IDs of the sending company: the
+// generators of new ones must not hand one of them out again (the next document, shipping data
+// or article made here would fail on the key). Each is raised to the highest ID the run wrote
+// when it is behind, never lowered. A generator moves outside the transaction: raised before the
+// commit, it stays raised if the commit fails, which only leaves IDs unused.
+void TImportazioneDDT::alzaGeneratori(TCorsa &c)
 {
-    // The articles keep the IDs of the sending company: the generator of new articles must not
-    // hand one of them out again (the next article a goods receipt creates would fail on the
-    // key). Raised past the highest ID, never lowered.
-    try {
-        db::Statement g(c.transazione, QStringLiteral("SELECT GEN_ID(IDANAMAGCOUNTER, 0), "
-                                                      "(SELECT MAX(ID) FROM ANAMAG) FROM RDB$DATABASE"));
-        g.open();
-        if (g.next()) {
-            const qint64 attuale = g.integer(0).value_or(0);
-            const qint64 massimo = g.integer(1).value_or(0);
-            g.close();
-            if (massimo > attuale) {
-                db::Statement a(c.transazione, QStringLiteral("SELECT GEN_ID(IDANAMAGCOUNTER, CAST(:PASSO AS BIGINT)) FROM RDB$DATABASE"));
-                a.bind("PASSO", db::Value(std::int64_t(massimo - attuale)));
-                a.open();
-                a.next();
-            }
+    qint64 massimoDocumento = 0;
+    for (qint64 id : c.scritti)
+        massimoDocumento = std::max(massimoDocumento, id);
+    const struct {
+        const char *generatore;
+        qint64 massimo;
+        const char *nome;  // in the failure line
+    } generatori[] = {
+        {"IDDDTCOUNTER", massimoDocumento, "documenti"},
+        {"IDDATISPEDIZCOUNTER", c.massimoDatiSpediz, "dati spediz."},
+        {"IDANAMAGCOUNTER", c.massimoArticolo, "articoli"},
+    };
+    for (const auto &g : generatori) {
+        try {
+            db::Statement attuale(c.transazione,
+                                  QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(q(g.generatore)));
+            attuale.open();
+            const qint64 valore = attuale.next() ? attuale.integer(0).value_or(0) : 0;
+            attuale.close();
+            if (g.massimo <= valore)
+                continue;
+            db::Statement alza(c.transazione, QStringLiteral("SELECT GEN_ID(%1, CAST(:PASSO AS BIGINT)) FROM RDB$DATABASE")
+                                                  .arg(q(g.generatore)));
+            alza.bind("PASSO", db::Value(std::int64_t(g.massimo - valore)));
+            alza.open();
+            alza.next();
+            alza.close();
+        } catch (const EErrore &e) {
+            m_avanzamento.Nascondi();
+            riga(QStringLiteral("Acquisizione fallita (contatore %1)").arg(q(g.nome)));
+            riga(e.Messaggio());
+            throw TStop{};
         }
-    } catch (const EErrore &e) {
-        m_avanzamento.Nascondi();
-        riga(QStringLiteral("Acquisizione fallita (contatore articoli)"));
-        riga(e.Messaggio());
-        throw TStop{};
     }
 }
 
@@ -1499,5 +1596,7 @@ QStringList TImportazioneDDT::riepilogo() const
     }
     totale(QStringLiteral("Totale record taglie operative acquisiti: "), n.TaglieAcquisiti);
     totale(QStringLiteral("Totale record taglie operative aggiornati: "), n.TaglieAggiornati);
+    totale(QStringLiteral("Totale record righe con articolo non in anagrafica di magazzino: "), n.RigheArticoloAssente);
+    totale(QStringLiteral("Totale clienti già presenti modificati: "), n.ClientiModificati);
     return righe;
 }

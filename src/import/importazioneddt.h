@@ -50,6 +50,11 @@ struct TContatoriImport {
     std::array<int, 4> ClassAggiornati{};
     int TaglieAcquisiti = 0;
     int TaglieAggiornati = 0;
+    // Lines written whose article is neither in the set's ana. mag. file nor in ANAMAG (an
+    // uncoded article: a sample, a service), and customers the company held before the run
+    // whose row the run changed.
+    int RigheArticoloAssente = 0;
+    int ClientiModificati = 0;
 };
 
 class TImportazioneDDT : public TComponentSpediz {
@@ -100,14 +105,19 @@ private:
     [[noreturn]] void verificaFallita(TCorsa &c, TRuoloFileSet ruolo, const EErrore &e);
     void nuova(TCorsa &c, TRuoloFileSet ruolo, db::Statement &esistenti, qint64 valore, QHash<qint64, int> &visti,
                const QStringList &messaggio);
+    void nuovaNellaDitta(TCorsa &c, TRuoloFileSet ruolo, db::Statement &esistenti, qint64 valore,
+                         const QStringList &messaggio);
+    template <typename K>
+    void nuovaNelSet(TCorsa &c, TRuoloFileSet ruolo, const K &chiave, QHash<K, int> &visti, const QStringList &messaggio);
     bool documentoNoto(TCorsa &c, qint64 id, db::Statement &s1);
 
     // The writing, a phase each, and the summary.
     void scrivi(TCorsa &c);
     void scriviTestate(TCorsa &c);
     void fase(TCorsa &c, TRuoloFileSet ruolo, bool aggiorna, int &contatore);
+    void scriviClienti(TCorsa &c);
     void scriviAnaMag(TCorsa &c);
-    void alzaContatoreArticoli(TCorsa &c);
+    void alzaGeneratori(TCorsa &c);
     QStringList riepilogo() const;
     // The journal's record of this run (the set's files and stamp), with its end.
     registro::TVoce voce(registro::TEsito esito, const QString &messaggio) const;

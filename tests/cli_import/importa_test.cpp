@@ -95,7 +95,7 @@ TEST_F(ImportaCliTest, ImportsASetNamedByItsFilesOrByFolderAndStamp)
     const QStringList righe = e.out.split(u'\n', Qt::SkipEmptyParts);
     EXPECT_EQ(righe.value(0), QStringLiteral("Acqusizione completata"));
     EXPECT_EQ(righe.value(1), QStringLiteral("Totale record testate acquisite: 1"));
-    EXPECT_EQ(righe.size(), 26);
+    EXPECT_EQ(righe.size(), 28);
     EXPECT_TRUE(e.err.contains(QStringLiteral("Elaborazione completata")));
     EXPECT_EQ(documenti(), 1);
 

@@ -45,8 +45,10 @@ QList<QList<db::Value>> righe(db::Database &database, const QString &sql)
 TEST(AndataRitorno, AnExportedSetImportsIntoAnEmptyCompanyValueByValue)
 {
     TestFolder storico;
-    // DDT 20 holds article 33, without classification, operational size or extension.
-    QList<int> documenti{1, 9, 16, 17, 20, 31, 37, 38, 40};
+    // DDT 20 holds article 33, without classification, operational size or extension; DDT 26
+    // a line of an article that is not in the article master (an uncoded sample); DDT 16 gets a
+    // second row of shipping data, for another line.
+    QList<int> documenti{1, 9, 16, 17, 20, 26, 31, 37, 38, 40};
     TSetSpediz set;
     QStringList esportati;
     auto origine = std::make_unique<AmbienteSpediz>(Schema::CompanyDemo);
@@ -64,6 +66,8 @@ TEST(AndataRitorno, AnExportedSetImportsIntoAnEmptyCompanyValueByValue)
                    "(SELECT CODICECLIENTE FROM DDT WHERE ID = 1)"));
         a.esegui(q("UPDATE CLASSIFICAZIONE1 SET DESCRIZIONE1 = 'Uomo; donna' || ASCII_CHAR(13) || ASCII_CHAR(10) || "
                    "'bimbo'"));
+        a.esegui(q("INSERT INTO DATI_SPEDIZ (ID, LINEA, ID_DOC, DESCRIZIONE, NUMEROCOLLI) VALUES (99, 'DDTW', 16, "
+                   "'Seconda spedizione', 2)"));
         auto *f = new TFiltroSpedizDDTSpeed(a.radice.get(), a.dataModule.get());
         for (int id : documenti)
             a.esegui(q("INSERT INTO SPEDIZDDT_SESSIONE (SESSIONE, IDDDT) VALUES (%1, %2)").arg(f->TimbroSessione()).arg(id));
@@ -83,6 +87,19 @@ TEST(AndataRitorno, AnExportedSetImportsIntoAnEmptyCompanyValueByValue)
     importazione.RigaRiepilogo = [&](const QString &r) { memo << r; };
     ASSERT_EQ(importazione.Esegui(set), TImportazioneDDT::TEsito::Completata) << memo.join(u'\n').toStdString();
     EXPECT_EQ(importazione.Contatori().Testate, documenti.size());
+    // DDT 26's uncoded line, written as it stands and said in the summary.
+    EXPECT_EQ(importazione.Contatori().RigheArticoloAssente, 1);
+    EXPECT_TRUE(memo.contains(q("Totale record righe con articolo non in anagrafica di magazzino: 1")))
+        << memo.join(u'\n').toStdString();
+    // The generators of the tables that received the sending company's IDs stand at the
+    // highest of them (they were at 0).
+    for (const auto &[generatore, tabella] : {std::pair{"IDDDTCOUNTER", "DDT"}, std::pair{"IDDATISPEDIZCOUNTER", "DATI_SPEDIZ"},
+                                             std::pair{"IDANAMAGCOUNTER", "ANAMAG"}}) {
+        SCOPED_TRACE(generatore);
+        EXPECT_EQ(righe(destinazione.database(), q("SELECT GEN_ID(%1, 0) - (SELECT MAX(ID) FROM %2) FROM RDB$DATABASE")
+                                                      .arg(q(generatore), q(tabella))),
+                  (QList<QList<db::Value>>{{db::Value(std::int64_t(0))}}));
+    }
 
     const QString elenco = [&] {
         QStringList id;

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <memory>
 #include <optional>
 #include <gtest/gtest.h>
 
@@ -378,6 +379,14 @@ TEST_F(ImportTest, ChecksStopAtTheFirstOffendingRecord)
         {"D4 within the set", {}, [](TInsieme &s) { s.righe[2] << QByteArray(s.righe[2][0]).replace(0, 3, "502"); },
          q("File dati spediz., record 3: documento ID 101 (linea \"L1\" n° \"N101\" del 10/12/2026), dati spediz. ID 502"),
          {q("Record 3: Valore ID doc. (Dati Spediz.) 101 duplicato"), q("Già presente nel f") + dati2.mid(1)}},
+        // A document has one row of shipping data per line: the same line twice (compared as the
+        // database compares it) is a repeat.
+        {"D4 within the set, the same line", {}, [](TInsieme &s) {
+             s.righe[2][0].replace("501;;101;", "501;DDT;101;");
+             s.righe[2] << QByteArray(s.righe[2][0]).replace("501;DDT;101;", "502;DDT ;101;");
+         },
+         q("File dati spediz., record 3: documento ID 101 (linea \"L1\" n° \"N101\" del 10/12/2026), dati spediz. ID 502"),
+         {q("Record 3: Valore ID doc. (Dati Spediz.) 101 duplicato"), q("Già presente nel f") + dati2.mid(1)}},
         {"A2 within the set", {}, [](TInsieme &s) { s.righe[4][1].replace(0, 11, "7;ART1;042;"); },
          q("File ana. mag., record 3: articolo \"ART1\" estensione \"042\" (ID 7)"),
          {q("Record 3: nel file l'ID 7 presenta CODICE - ESTENSIONE \"ART1\" - \"042\" mentre nel record 2 presenta "
@@ -387,21 +396,13 @@ TEST_F(ImportTest, ChecksStopAtTheFirstOffendingRecord)
          {q("Record 3: nel file CODICE - ESTENSIONE \"ART1\" - \"040\" presentano l'ID 8 mentre nel record 2 presentano "
             "ID 7"), q("Già presente nel f") + art2.mid(1)}},
 
-        // Lines and shipping data of a document that is nowhere, a line whose article is nowhere.
+        // Lines and shipping data of a document that is nowhere.
         {"a line of no document", {}, [](TInsieme &s) { s.righe[1][1].replace(0, 4, "999;"); },
          q("File righe DDT, record 3: documento ID 999, riga 2, articolo \"ART1\" estensione \"040\""),
          {q("Record 3: il documento ID 999 non è né nel file testate DDT né nella ditta")}},
         {"shipping data of no document", {}, [](TInsieme &s) { s.righe[2][0].replace(";101;", ";999;"); },
          q("File dati spediz., record 2: documento ID 999, dati spediz. ID 501"),
          {q("Record 2: il documento ID 999 non è né nel file testate DDT né nella ditta")}},
-        {"a line whose article is nowhere", {q("INSERT INTO ANAMAG (ID, CODICE, ESTENSIONE) VALUES (70, 'ART2', '040')")},
-         [](TInsieme &s) {
-             s.righe[1][0].replace(";ART1;040;", ";ART2;040;");
-             s.righe[1][1].replace(";ART1;040;", ";ART3;040;");
-         },
-         q("File righe DDT, record 3: documento ID 101 (linea \"L1\" n° \"N101\" del 10/12/2026), riga 2, "
-           "articolo \"ART3\" estensione \"040\""),
-         {q("Record 3: l'articolo \"ART3\" estensione \"040\" non è né nel file ana. mag. né nell'anagrafica di magazzino")}},
     };
     const QStringList tabelle = {q("DDT"), q("RIGHEDDT"), q("DATI_SPEDIZ"), q("CLIENTI"), q("ANAMAG"), q("PAGAMENT"),
                                  q("PORTO"), q("CLASSIFICAZIONE1"), q("CLASSIFICAZIONE2"), q("CLASSIFICAZIONE3"),
@@ -481,9 +482,11 @@ TEST_F(ImportTest, WritesDocumentsCodesLogAndSummary)
     seconda["TAB_INTEGR_CAUTRAS_COD"] = "V";
     seconda["TAB_INTEGR_CAUTRAS_DESCR"] = "";  // a code without description is left alone
     insieme.aggiungi(TRuoloFileSet::Testate, seconda);
+    // The generator of shipping data stands beyond the set's IDs already: it stays there.
     preesistenti({q("INSERT INTO PAGAMENT (CODICE, DESCRIZIONE) VALUES ('P1', 'Rimessa diretta')"),
                   q("INSERT INTO AGENTI (CODICE, DESCRIZIONE) VALUES ('A1', 'Rossi')"),
-                  q("INSERT INTO CLIENTI (CODICE, RAGSOC, CITTA) VALUES ('C1', 'Vecchia', 'Roma')")});
+                  q("INSERT INTO CLIENTI (CODICE, RAGSOC, CITTA) VALUES ('C1', 'Vecchia', 'Roma')"),
+                  q("SET GENERATOR IDDATISPEDIZCOUNTER TO 900"), q("SET GENERATOR IDDDTCOUNTER TO 5")});
     const QString cartellaApostrofo = cartella.file(q("Dati dell'azienda"));
     ASSERT_TRUE(QDir().mkpath(cartellaApostrofo));
 
@@ -517,6 +520,8 @@ TEST_F(ImportTest, WritesDocumentsCodesLogAndSummary)
                         q("Totale record classificazione 4 aggiornati: 0"),
                         q("Totale record taglie operative acquisiti: 1"),
                         q("Totale record taglie operative aggiornati: 0"),
+                        q("Totale record righe con articolo non in anagrafica di magazzino: 0"),
+                        q("Totale clienti già presenti modificati: 1"),
                     }));
     EXPECT_EQ(avanzamento.passi,
               (QStringList{q("Inizializzazione"), q("Verifica duplicazioni testate"), q("Verifica duplicazioni righe"),
@@ -551,6 +556,10 @@ TEST_F(ImportTest, WritesDocumentsCodesLogAndSummary)
     EXPECT_EQ(a.colonna(q("SELECT IIF(GEN_ID(IDANAMAGCOUNTER, 0) >= (SELECT MAX(ID) FROM ANAMAG), 'si', 'no') "
                           "FROM RDB$DATABASE")),
               QStringList{q("si")});
+    // So do the generators of documents (raised from 5 to the highest document written) and of
+    // shipping data (never lowered).
+    EXPECT_EQ(a.colonna(q("SELECT GEN_ID(IDDDTCOUNTER, 0) || '|' || GEN_ID(IDDATISPEDIZCOUNTER, 0) FROM RDB$DATABASE")),
+              QStringList{q("102|900")});
 
     // The same set again stops at its first document: nothing is imported twice.
     EXPECT_EQ(importa(insieme.scrivi(cartellaApostrofo)), TEsito::Interrotta);
@@ -738,6 +747,91 @@ TEST_F(ImportTest, ATestateHeaderWithoutCodeColumns)
     EXPECT_EQ(a.colonna(q("SELECT COALESCE(NOTE, '<NULL>') || '|' || DATAORACREAZIONE FROM DDT")),
               QStringList{q("<NULL>|2026-12-11 08:00:00.0000")});
     EXPECT_EQ(righeIn("PAGAMENT"), 0);
+}
+
+// A line whose article is neither in the set nor in the company (an uncoded article: a sample,
+// a service) is written as it stands; the summary and the journal say how many such lines came.
+TEST_F(ImportTest, LinesOfUncodedArticlesAreImportedAndCounted)
+{
+    preesistenti({q("INSERT INTO ANAMAG (ID, CODICE, ESTENSIONE) VALUES (70, 'ART2', NULL)")});
+    insieme.righe[1][0].replace(";ART1;040;", ";ART2;;");  // the company's article
+    insieme.righe[1][1].replace(";ART1;040;", ";BDD6DX99NE99;042;");
+    insieme.aggiungi(TRuoloFileSet::Righe, {{"CODICEDOCUMENTO", "101"}, {"NRIGA", "3"}, {"CODICEARTICOLO", "BDD6DX99NE99"},
+                                            {"ESTENSIONECODICE", "042"}, {"DESCRIZIONE", "Capo campionario"}});
+    insieme.aggiungi(TRuoloFileSet::Righe, {{"CODICEDOCUMENTO", "101"}, {"NRIGA", "4"}, {"DESCRIZIONE", "Trasporto"}});
+    insieme.aggiungi(TRuoloFileSet::Righe, {{"CODICEDOCUMENTO", "101"}, {"NRIGA", "5"}, {"CODICEARTICOLO", "ART1"},
+                                            {"ESTENSIONECODICE", "040"}});  // the set's article
+
+    ASSERT_EQ(importa(), TEsito::Completata) << memo.join(u'\n').toStdString();
+    EXPECT_EQ(contatori.Righe, 5);
+    EXPECT_EQ(contatori.RigheArticoloAssente, 2);
+    EXPECT_EQ(a.colonna(q("SELECT NRIGA || '|' || CODICEARTICOLO || '|' || ESTENSIONECODICE || '|' || COALESCE(DESCRIZIONE, '') "
+                          "FROM RIGHEDDT WHERE CODICEARTICOLO = 'BDD6DX99NE99' ORDER BY NRIGA")),
+              (QStringList{q("2|BDD6DX99NE99|042|"), q("3|BDD6DX99NE99|042|Capo campionario")}));
+    EXPECT_EQ(a.colonna(q("SELECT COUNT(*) FROM ANAMAG WHERE CODICE = 'BDD6DX99NE99'")), QStringList{q("0")});
+    const QString totale = q("Totale record righe con articolo non in anagrafica di magazzino: 2");
+    EXPECT_TRUE(memo.contains(totale)) << memo.join(u'\n').toStdString();
+    EXPECT_EQ(a.colonna(q("SELECT COUNT(*) FROM SPEDIZ_REGISTRO WHERE TIPO = 'importa' AND ESITO = 'riuscito' "
+                          "AND MESSAGGIO CONTAINING '%1'").arg(totale)),
+              QStringList{q("1")});
+}
+
+// Keys are compared with the company's rows as the writing stores them: a document number or an
+// article code holding ";" (written "^^^^") or a line break (written "||||").
+TEST_F(ImportTest, KeysHoldingSeparatorsAndLineBreaksAreComparedDecoded)
+{
+    std::vector<std::unique_ptr<TestFolder>> cartelle;
+    auto set = [&](const char *id, const char *numero, bool articoli) {
+        TInsieme s(a.database());
+        TValori t = testata(id);
+        t["NDOCUMENTO"] = numero;
+        s.aggiungi(TRuoloFileSet::Testate, t);
+        TValori r = riga(id, "1");
+        r["CODICEARTICOLO"] = "AR^^^^T";
+        s.aggiungi(TRuoloFileSet::Righe, r);
+        if (articoli) {
+            TValori m = articolo();
+            m["CODICE"] = "AR^^^^T";
+            s.aggiungi(TRuoloFileSet::AnaMag, m);
+        }
+        cartelle.push_back(std::make_unique<TestFolder>());
+        return s.scrivi(cartelle.back()->path());
+    };
+    ASSERT_EQ(importa(set("101", "N^^^^1||||b", true)), TEsito::Completata) << memo.join(u'\n').toStdString();
+    EXPECT_EQ(a.colonna(q("SELECT IIF(NDOCUMENTO = 'N;1' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'b', 'si', 'no') FROM DDT")),
+              QStringList{q("si")});
+    EXPECT_EQ(a.colonna(q("SELECT ID || '|' || CODICE FROM ANAMAG")), QStringList{q("7|AR;T")});
+
+    // The same document under another ID is the company's already.
+    EXPECT_EQ(importa(set("102", "N^^^^1||||b", false)), TEsito::Interrotta);
+    EXPECT_EQ(memoSenzaAzzera().value(1), q("Record 2: Documento duplicato")) << memo.join(u'\n').toStdString();
+    EXPECT_EQ(a.colonna(q("SELECT COUNT(*) FROM DDT")), QStringList{q("1")});
+
+    // The article of the company, listed again by the set under its ID, is the same article.
+    ASSERT_EQ(importa(set("103", "N103", true)), TEsito::Completata) << memo.join(u'\n').toStdString();
+    // And a line naming it without the set's listing names an article the company has.
+    ASSERT_EQ(importa(set("104", "N104", false)), TEsito::Completata) << memo.join(u'\n').toStdString();
+    EXPECT_EQ(contatori.RigheArticoloAssente, 0);
+    EXPECT_EQ(a.colonna(q("SELECT COUNT(*) FROM DDT")), QStringList{q("3")});
+}
+
+// The customers the company held whose row the set changed are counted once each; those the
+// set leaves as they were and those it brings are not.
+TEST_F(ImportTest, ExistingCustomersChangedAreCounted)
+{
+    preesistenti({q("INSERT INTO CLIENTI (CODICE, RAGSOC, CITTA) VALUES ('C1', 'Vecchia', 'Roma')"),
+                  q("INSERT INTO CLIENTI (CODICE, RAGSOC, BLOCCATO) VALUES ('C2', 'Negozio', NULL)")});
+    insieme.aggiungi(TRuoloFileSet::Clienti, {{"CODICE", "C2"}, {"RAGSOC", "Negozio"}});
+    insieme.aggiungi(TRuoloFileSet::Clienti, {{"CODICE", "C3"}, {"RAGSOC", "Nuovo"}});
+    insieme.aggiungi(TRuoloFileSet::Clienti, {{"CODICE", "C3"}, {"RAGSOC", "Nuovo, corretto"}});
+    insieme.aggiungi(TRuoloFileSet::Clienti, {{"CODICE", "C1"}, {"RAGSOC", "Boutique l'Eleganza"}, {"CITTA", "Como"}});
+
+    ASSERT_EQ(importa(), TEsito::Completata) << memo.join(u'\n').toStdString();
+    EXPECT_EQ(contatori.Clienti, 5);
+    EXPECT_EQ(contatori.ClientiModificati, 1);
+    EXPECT_EQ(memo.last(), q("Totale clienti già presenti modificati: 1"));
+    EXPECT_EQ(a.colonna(q("SELECT CODICE || '|' || RAGSOC || '|' || COALESCE(CITTA, '') FROM CLIENTI ORDER BY CODICE")),
+              (QStringList{q("C1|Boutique l'Eleganza|Como"), q("C2|Negozio|"), q("C3|Nuovo, corretto|")}));
 }
 
 } // namespace
