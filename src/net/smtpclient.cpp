@@ -303,7 +303,7 @@ SmtpClient::~SmtpClient()
     memoria::Cancella(m_server.password);
 }
 
-void SmtpClient::prepare(bool withCredentials)
+void SmtpClient::prepare(const char *mechanism)
 {
     if (m_url.isEmpty()) {
         // The URL's path is the name given in EHLO.
@@ -326,16 +326,16 @@ void SmtpClient::prepare(bool withCredentials)
         curl_blob blob{const_cast<char *>(bundle.constData()), size_t(bundle.size()), CURL_BLOB_COPY};
         curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
     }
-    if (withCredentials && !m_server.user.isEmpty()) {
+    if (mechanism && !m_server.user.isEmpty()) {
         h.setCredentials(m_server.user, m_server.password);
-        curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+        curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, mechanism);
     }
 }
 
 void SmtpClient::connect()
 {
     disconnect();
-    prepare(false);
+    prepare(nullptr);
     CURL *curl = m_handle->get();
     // Greeting, EHLO, STARTTLS, then NOOP; this connection is not kept, since the one that
     // sends will log in and libcurl keeps connections apart by their credentials. It is
@@ -372,8 +372,8 @@ void SmtpClient::send(const MailMessage &message)
         recipients << '<' + parseMailbox(to).address.toUtf8() + '>';
     const QByteArray from = '<' + parseMailbox(message.from).address.toUtf8() + '>';
 
-    const auto attempt = [&](bool withCredentials) {
-        prepare(withCredentials);
+    const auto attempt = [&](const char *mechanism) {
+        prepare(mechanism);
         CURL *curl = m_handle->get();
         curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
         m_handle->setList(CURLOPT_MAIL_RCPT, recipients);
@@ -385,11 +385,17 @@ void SmtpClient::send(const MailMessage &message)
         return code;
     };
 
-    CURLcode code = attempt(true);
-    // libcurl refuses by itself, before any reply, when the server lists AUTH without LOGIN:
-    // such a server takes the message without a login.
-    if (code == CURLE_LOGIN_DENIED && m_handle->errorReply().isEmpty() && !m_server.user.isEmpty())
-        code = attempt(false);
+    // LOGIN where the server offers it, else PLAIN, else no login. libcurl refuses by itself,
+    // before any reply, when the server's AUTH list lacks the mechanism asked for; a server
+    // that lists neither takes the message without a login.
+    const auto rifiutatoPrimaDelServer = [&](CURLcode code) {
+        return code == CURLE_LOGIN_DENIED && m_handle->errorReply().isEmpty() && !m_server.user.isEmpty();
+    };
+    CURLcode code = attempt("AUTH=LOGIN");
+    if (rifiutatoPrimaDelServer(code))
+        code = attempt("AUTH=PLAIN");
+    if (rifiutatoPrimaDelServer(code))
+        code = attempt(nullptr);
     if (code != CURLE_OK)
         throw failure(*m_handle, code, m_server.caFile);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // SMTP client over libcurl: one message with a plain-text body and file attachments, sent
-// with LOGIN authentication when the server offers it and without a login when it does not.
+// with LOGIN authentication when the server offers it, PLAIN when it offers that and not LOGIN,
+// and without a login when it offers neither.
 //
 // STARTTLS is used whenever the server offers it (libcurl's CURLUSESSL_TRY), so a password
 // never crosses a connection that could have been encrypted; a server that offers no STARTTLS
@@ -75,7 +76,7 @@ public:
     // Closes any open connection; nothing happens when none is open.
     void disconnect();
 
-    // Sends one message, logging in first when the server offers LOGIN (once a connection:
+    // Sends one message, logging in first when the server offers LOGIN or PLAIN (once a connection:
     // the next message on it goes without a new login). Needs no connect() before it.
     // Throws with the server's reply, e.g. "535 5.7.8 Authentication credentials invalid".
     void send(const MailMessage &message);
@@ -85,7 +86,8 @@ public:
     static void checkBeforeSending(const MailServer &server, const MailMessage &message);
 
 private:
-    void prepare(bool withCredentials);
+    // `mechanism` ("AUTH=LOGIN", "AUTH=PLAIN") logs in with it; nullptr: no login.
+    void prepare(const char *mechanism);
 
     MailServer m_server;
     QByteArray m_url;

@@ -221,18 +221,24 @@ TEST_F(SmtpClientTest, LogsInOnlyWhereTheServerAsksAndReportsRefusals)
         QString user, password;
         QString authUser;    // as the server saw it; empty: no login
         QString replyPrefix; // empty: delivered
+        QString mechanism = {};  // the one AUTH mechanism the server offers; empty: LOGIN and PLAIN
     };
     const Case cases[] = {
         {"login", false, "mailer", "mailer-pw", "mailer", ""},
         {"server without AUTH", true, "mailer", "mailer-pw", "", ""},
         {"wrong password", false, "mailer", "wrong-secret-7", "", "535 "},
         {"no account configured", false, "", "", "", "530 "},
+        // A server that offers PLAIN alone gets the credentials it asks for.
+        {"PLAIN alone", false, "mailer", "mailer-pw", "mailer", "", "PLAIN"},
+        {"PLAIN alone, wrong password", false, "mailer", "wrong-secret-7", "", "535 ", "PLAIN"},
+        {"LOGIN alone", false, "mailer", "mailer-pw", "mailer", "", "LOGIN"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SmtpTestServer smtp;
         testsupport::SmtpServerOptions options;
         options.noAuth = c.serverWithoutAuth;
+        options.mechanism = c.mechanism;
         ASSERT_TRUE(smtp.start(options));
         MailServer settings = serverFor(smtp);
         settings.user = c.user;

@@ -86,6 +86,7 @@ def main():
     parser.add_argument("--user")
     parser.add_argument("--password")
     parser.add_argument("--no-auth", action="store_true", help="offer no AUTH")
+    parser.add_argument("--mechanism", help="offer this AUTH mechanism alone (LOGIN or PLAIN)")
     tls = parser.add_mutually_exclusive_group()
     tls.add_argument("--starttls", nargs=2, metavar=("CERTFILE", "KEYFILE"))
     tls.add_argument("--implicit-tls", nargs=2, metavar=("CERTFILE", "KEYFILE"))
@@ -122,6 +123,7 @@ def main():
                     authenticator=None if args.no_auth else authenticator,
                     auth_required=not args.no_auth,
                     auth_require_tls=False,
+                    auth_exclude_mechanism=[m for m in ("LOGIN", "PLAIN") if args.mechanism and m != args.mechanism.upper()],
                     tls_context=tls_context,
                     require_starttls=False)
 

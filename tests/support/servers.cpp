@@ -220,6 +220,8 @@ QString SmtpTestServer::mailDir() const
         return ::testing::AssertionFailure() << "cannot create " << mailDir().toStdString();
     QStringList args{QStringLiteral("--port"), QStringLiteral("0"),
                      QStringLiteral("--dir"), mailDir()};
+    if (!options.mechanism.isEmpty())
+        args << QStringLiteral("--mechanism") << options.mechanism;
     if (options.noAuth)
         args << QStringLiteral("--no-auth");
     else

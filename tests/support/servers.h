@@ -41,6 +41,7 @@ struct SmtpServerOptions {
     QString user = QStringLiteral("mailer");
     QString password = QStringLiteral("mailer-pw");
     bool noAuth = false; // offer no AUTH and take mail without login
+    QString mechanism;   // "PLAIN" or "LOGIN": the one AUTH mechanism offered; empty: both
     QString tlsCertFile; // both set: STARTTLS is offered too
     QString tlsKeyFile;
     bool implicitTls = false; // with the two files: TLS from the first byte (SMTPS), no STARTTLS
