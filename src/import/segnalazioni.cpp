@@ -160,6 +160,11 @@ bool TSegnalazioni::ConnettiOSegnala()
     try {
         Connetti();
     } catch (const EErrore &e) {
+        // Logged in: what failed is the search of the sets, said as the search says it.
+        if (Connesso()) {
+            m_utente.Errore(m_finestra, QStringLiteral("Impossibile caricare i files:\n") + e.Messaggio());
+            return false;
+        }
         m_utente.Errore(m_finestra, QStringLiteral("Errore durante la connessione:\n") + e.Messaggio());
         return false;
     }
