@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include <arpa/inet.h>
+#include <crypt.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -270,16 +271,24 @@ QString FtpTestServer::root() const
         return ::testing::AssertionFailure() << "cannot hand " << root().toStdString() << " to the server's user";
     m_previousUmask = int(::umask(0));
 
+    // The user's line as pure-pw writes it, with a SHA-512 hash: pure-pw's own hash costs each
+    // login seconds.
     const QString database = m_server.dir() + QStringLiteral("/pureftpd.pdb");
-    QProcess useradd;
-    useradd.start(pw, {QStringLiteral("useradd"), m_options.user, QStringLiteral("-u"), QString::number(kPureFtpdUid),
-                       QStringLiteral("-g"), QString::number(kPureFtpdUid), QStringLiteral("-d"), root(),
-                       QStringLiteral("-f"), m_server.dir() + QStringLiteral("/pureftpd.passwd"), QStringLiteral("-m"),
-                       QStringLiteral("-F"), database});
-    useradd.write((m_options.password + u'\n' + m_options.password + u'\n').toUtf8());
-    useradd.closeWriteChannel();
-    if (!useradd.waitForFinished(startTimeoutMs) || useradd.exitCode() != 0)
-        return ::testing::AssertionFailure() << "pure-pw useradd failed: " << useradd.readAll().toStdString();
+    const QString passwd = m_server.dir() + QStringLiteral("/pureftpd.passwd");
+    const char *hash = ::crypt(m_options.password.toUtf8().constData(), "$6$spedizprove$");
+    if (!hash || hash[0] != '$')
+        return ::testing::AssertionFailure() << "crypt() cannot hash the FTP password";
+    {
+        QFile file(passwd);
+        if (!file.open(QIODevice::WriteOnly))
+            return ::testing::AssertionFailure() << "cannot write " << passwd.toStdString();
+        file.write(m_options.user.toUtf8() + ':' + hash + ':' + QByteArray::number(kPureFtpdUid) + ':'
+                   + QByteArray::number(kPureFtpdUid) + "::" + QFile::encodeName(root()) + "/./::::::::::::\n");
+    }
+    QProcess mkdb;
+    mkdb.start(pw, {QStringLiteral("mkdb"), database, QStringLiteral("-f"), passwd});
+    if (!mkdb.waitForFinished(startTimeoutMs) || mkdb.exitCode() != 0)
+        return ::testing::AssertionFailure() << "pure-pw mkdb failed: " << mkdb.readAll().toStdString();
 
     // Foreground, IPv4 on the loopback only, no anonymous login, no name lookups, no syslog.
     return m_server.startOnFreePort(program, {QStringLiteral("-S"), QStringLiteral("127.0.0.1,%PORT%"),
