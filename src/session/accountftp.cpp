@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace accountftp {
 
 namespace {
@@ -81,6 +83,11 @@ QString ScaricaFile(net::FtpClient &client, const QString &cartella, const QStri
         percorso += u'/';
     percorso += nome;
     try {
+        // A name beyond ASCII goes back as the server's bytes, which only its listing tells
+        // (the command line names the file without listing it first).
+        const bool ascii = std::all_of(nome.begin(), nome.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (!ascii)
+            client.exists(cartella + u'/' + nome);
         client.download(cartella + u'/' + nome, percorso);
     } catch (const net::Error &e) {
         // "550" to SIZE or RETR: the file may have gone since the list was read.

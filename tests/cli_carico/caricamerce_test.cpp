@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using testsupport::TestInstallation;
@@ -234,6 +235,24 @@ TEST_P(CaricaMerceSuOgniServer, LoadsWithSiAndLoadsTheSameReceiptAgainOnlyWhenTo
         EXPECT_EQ(storici.size(), 3) << storici.join(u' ').toStdString();
         EXPECT_TRUE(storici.contains(q("carico.csv"))) << storici.join(u' ').toStdString();
     }
+}
+
+// A receipt whose name the server keeps as UTF-8 bytes: listed as it reads, loaded, and moved
+// into the history under the same bytes.
+TEST_P(CaricaMerceSuOgniServer, AReceiptNamedInUtf8IsListedLoadedAndMovedByItsOwnBytes)
+{
+    QFile::rename(remoto() + q("/carico.csv"), remoto() + q("/CARICO_UTF8_ÍÑ.csv"));
+    Esito e = spediz({q("elenca-carichi")});
+    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_EQ(e.out, q("CARICO_UTF8_ÍÑ.csv\n"));
+    e = spediz({q("carica-merce"), q("CARICO_UTF8_ÍÑ.csv"), q("--fornitore"), q("F01"), q("--si")});
+    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_EQ(documenti(), q("1"));
+    const QByteArray mese = QDate::currentDate().toString(q("/yyyy/MM/")).toUtf8();
+    EXPECT_TRUE(std::filesystem::exists(
+        (QFile::encodeName(remoto()) + "/storico" + mese + "CARICO_UTF8_\xc3\x8d\xc3\x91.csv").toStdString()));
+    EXPECT_TRUE(QDir(remoto()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(QDir(storico() + QString::fromUtf8(mese)).entryList(QDir::Files), QStringList{q("CARICO_UTF8_ÍÑ.csv")});
 }
 
 // A history that holds a file of the receipt's name keeps it: the receipt goes in under the

@@ -287,6 +287,14 @@ TEST_P(ImportaSuOgniServer, ElencaSetListsAndProponiSetFetchesTheOldestWaitingSe
     EXPECT_EQ(e.codice, 3);
     EXPECT_EQ(spediz({QStringLiteral("elenca-set")}).codice, 3);
     EXPECT_TRUE(e.err.trimmed().endsWith(QStringLiteral(": Nessun gruppo di files da acquisire"))) << e.err.toStdString();
+
+    // Logged in, the folder missing: a listing that failed, not a connection.
+    QDir(remoto).removeRecursively();
+    e = spediz({QStringLiteral("elenca-set")});
+    EXPECT_EQ(e.codice, 1);
+    EXPECT_TRUE(e.err.contains(QStringLiteral("Impossibile caricare i files:\nLettura elenco files fallita:\n550")))
+        << e.err.toStdString();
+    EXPECT_FALSE(e.err.contains(QStringLiteral("connessione"))) << e.err.toStdString();
     qputenv("SPEDIZ_CHIAVE", chiavePrecedente);
 }
 
