@@ -90,9 +90,10 @@ void TFTPSpeedSpedizDDT::CaricaSet(const TSetSpediz &set)
             if (consegnaAvviata && inviiincorso::Consegnato(client, nomi, false))
                 return;
             rimasti = inviiincorso::Rimuovi(client, nomi);
-        } catch (const ESpediz &) {
+        } catch (const ESpediz &elenco) {
             for (const auto &n : nomi)
                 rimasti << QFileInfo(n.temporaneo).fileName() << QFileInfo(n.definitivo).fileName();
+            rimasti.last() += QStringLiteral(" (%1)").arg(elenco.Messaggio());
         }
         throw ESpediz(e.Messaggio()
                       + (rimasti.isEmpty() ? QStringLiteral("\nI file caricati sono stati rimossi dal server")

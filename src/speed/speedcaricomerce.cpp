@@ -1,5 +1,6 @@
 #include "speed/speedcaricomerce.h"
 #include "session/cartelle.h"
+#include "session/conflitto.h"
 #include "base/errorefile.h"
 
 #include "base/citazione.h"
@@ -28,6 +29,7 @@
 namespace {
 
 const QString kACapo = QStringLiteral("\r");
+const QString kSulCarico = QStringLiteral("sullo stesso carico merce");
 
 // The field of a receipt line that holds the piece's serial.
 constexpr int kCampoSeriale = 15;
@@ -372,7 +374,7 @@ void TSpeedCaricoMerce::AcquisisciFile(TAvanzamento &barra)
             testata.execute();
         } catch (const db::Error &e) {
             throw ESpediz(QStringLiteral("Errore durante l'inserimento della testata documento:") + kACapo
-                          + e.Messaggio());
+                          + conflitto::Motivo(e, kSulCarico));
         }
 
         // The builders live for this load only; the services go last.
@@ -435,7 +437,7 @@ void TSpeedCaricoMerce::AcquisisciFile(TAvanzamento &barra)
             totale.execute();
         } catch (const db::Error &e) {
             throw ESpediz(QStringLiteral("Errore interno durante l'aggiornamento del totale documento:") + kACapo
-                          + e.Messaggio());
+                          + conflitto::Motivo(e, kSulCarico));
         }
         // The journal's record goes with the document: both are there, or neither.
         registro::TVoce voce = Voce();

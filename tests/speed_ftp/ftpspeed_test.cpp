@@ -295,6 +295,10 @@ TEST_F(FtpSpeedTest, ABrokenUploadLeavesNothingOfTheSetOnTheServer)
             EXPECT_TRUE(messaggio.contains(set.FileRighe) && messaggio.endsWith(rimossi)) << messaggio.toStdString();
         else
             EXPECT_TRUE(messaggio.startsWith(c.messaggio)) << messaggio.toStdString();
+        // Each file the server would not delete comes with the server's reason.
+        if (c.rimasti > 0)
+            EXPECT_EQ(messaggio.count(QStringLiteral(" (550 DELE refused by test server)")), c.rimasti)
+                << messaggio.toStdString();
         QStringList rimasti = elencoCartella(cartella);
         rimasti.removeAll(QStringLiteral("storico"));
         EXPECT_EQ(rimasti.size(), c.rimasti) << rimasti.join(u' ').toStdString();

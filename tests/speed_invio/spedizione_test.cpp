@@ -254,7 +254,9 @@ TEST(SpedizioneSpeed, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
              db::Statement(*i.bloccato, q("UPDATE DDT SET NOTE=NOTE WHERE ID=(SELECT MIN(ID) FROM DDT "
                                           "WHERE VETTORE=1 AND COALESCE(STATUS_SPEDIZ,'')='')")).execute();
          },
-         true, TEsito::Rifiutata, TipoInterazione::Avviso, "DDT in corso di spedizione da un'altra postazione:",
+         true, TEsito::Rifiutata, TipoInterazione::Avviso,
+         "DDT in corso di spedizione da un'altra postazione:\rUn'altra postazione sta lavorando sugli stessi DDT: "
+         "attendere che abbia finito e riprovare",
          false, Set::Nessuno, false},
         {"DDT spedito dopo l'interrogazione",
          [](Invio &i) {
