@@ -235,6 +235,8 @@ QString FtpTestServer::root() const
             return ::testing::AssertionFailure() << "the faults of the test server need the Python server";
         return startPureFtpd();
     }
+    if (options.mayNotDelete)
+        return ::testing::AssertionFailure() << "an account that may not delete is a pure-ftpd one";
     // The options of the command line rule until a test changes them through the control file.
     QFile::remove(m_server.dir() + QStringLiteral("/ftp-control.json"));
     QStringList args{QStringLiteral("--root"), root(),
@@ -291,10 +293,13 @@ QString FtpTestServer::root() const
         return ::testing::AssertionFailure() << "pure-pw mkdb failed: " << mkdb.readAll().toStdString();
 
     // Foreground, IPv4 on the loopback only, no anonymous login, no name lookups, no syslog.
-    return m_server.startOnFreePort(program, {QStringLiteral("-S"), QStringLiteral("127.0.0.1,%PORT%"),
-                                              QStringLiteral("-l"), QStringLiteral("puredb:") + database,
-                                              QStringLiteral("-E"), QStringLiteral("-H"), QStringLiteral("-4"),
-                                              QStringLiteral("-f"), QStringLiteral("none")});
+    QStringList arguments{QStringLiteral("-S"), QStringLiteral("127.0.0.1,%PORT%"),
+                          QStringLiteral("-l"), QStringLiteral("puredb:") + database,
+                          QStringLiteral("-E"), QStringLiteral("-H"), QStringLiteral("-4"),
+                          QStringLiteral("-f"), QStringLiteral("none")};
+    if (m_options.mayNotDelete)
+        arguments << QStringLiteral("-K");
+    return m_server.startOnFreePort(program, arguments);
 }
 
 void FtpTestServer::stop()

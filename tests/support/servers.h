@@ -47,6 +47,9 @@ struct FtpServerOptions {
     // moving bytes and never answers; empty: no fault.
     QString dataFault;
     QStringList listExtra; // names added to every NLST answer for a mask ("a/b.csv")
+    // pure-ftpd only: the account may not delete ("-K": DELE answers "550 Could not delete
+    // <name>: Operation not permitted"); uploads and renames are allowed.
+    bool mayNotDelete = false;
 };
 
 struct SmtpServerOptions {
