@@ -46,7 +46,7 @@ struct FtpServerOptions {
     // connection with "426 Connection closed by test server; transfer aborted.", "stall" stops
     // moving bytes and never answers; empty: no fault.
     QString dataFault;
-    QStringList listExtra; // names added to every NLST answer for a mask ("a/b.csv")
+    QStringList listExtra; // names added to every NLST answer ("a/b.csv")
     // pure-ftpd only: the account may not delete ("-K": DELE answers "550 Could not delete
     // <name>: Operation not permitted"); uploads and renames are allowed.
     bool mayNotDelete = false;
