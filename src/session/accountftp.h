@@ -31,10 +31,9 @@ bool NomeSicuro(const QString &nome);
 QString PercorsoSottocartella(const QString &testo);
 
 // The names of `cartella` matching `maschera` (see net::FtpClient::nameList), leaving the
-// client where it was. A reply holding
-// "NO FILES FOUND" (any case) to the change of folder or to the listing gives an empty list;
-// any other failure raises "Lettura elenco files fallita:" + separatore + message. Unsafe names
-// are left out.
+// client where it was. A reply holding "NO FILES FOUND" (any case) to the change of folder or to
+// the listing gives an empty list; any other failure raises "Lettura elenco files fallita:" +
+// separatore + message. Unsafe names are left out.
 QStringList ElencoNomi(net::FtpClient &client, const QString &cartella, const QString &maschera,
                        const QString &separatore);
 
