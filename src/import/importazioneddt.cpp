@@ -1,4 +1,5 @@
 #include "import/importazioneddt.h"
+#include "session/conflitto.h"
 
 #include "base/citazione.h"
 #include "base/interruzione.h"
@@ -362,6 +363,8 @@ std::optional<QString> erroreInItaliano(const EErrore &e, const QString &tabella
         return chiave.isEmpty() ? QStringLiteral("Chiave già presente nella tabella %1").arg(tabella)
                                 : QStringLiteral("Chiave già presente nella tabella %1: %2").arg(tabella, Citazione(chiave));
     }
+    if (conflitto::DaAltraPostazione(*errore))
+        return conflitto::Motivo(*errore, QStringLiteral("sugli stessi documenti (tabella %1)").arg(tabella));
     if (errore->HaCodice(kTroncamento))
         return QStringLiteral("Valore troppo lungo per una colonna della tabella %1").arg(tabella);
     if (errore->HaCodice(kFuoriLimiti) || errore->HaCodice(kAritmetica))

@@ -129,8 +129,11 @@ TSetSpediz TSegnalazioni::ProponiSet()
     CreaCartella(cartella);
     TSetSpediz set;
     FTPSpedizDDT->ScaricaSet(PrimoSet, cartella, set);
-    // Once in the history the set no longer waits, whether it is then imported or not.
-    FTPSpedizDDT->StoricizzaSet(set);
+    // Once in the history the set no longer waits, whether it is then imported or not. A file
+    // the history already held under its name stays: the set's file takes another name, said.
+    const QStringList avvisi = FTPSpedizDDT->StoricizzaSet(set);
+    if (!avvisi.isEmpty())
+        m_utente.Avviso(m_finestra, avvisi.join(u'\n'));
     return set;
 }
 
@@ -160,6 +163,11 @@ bool TSegnalazioni::ConnettiOSegnala()
     try {
         Connetti();
     } catch (const EErrore &e) {
+        // Logged in: what failed is the search of the sets, said as the search says it.
+        if (Connesso()) {
+            m_utente.Errore(m_finestra, QStringLiteral("Impossibile caricare i files:\n") + e.Messaggio());
+            return false;
+        }
         m_utente.Errore(m_finestra, QStringLiteral("Errore durante la connessione:\n") + e.Messaggio());
         return false;
     }

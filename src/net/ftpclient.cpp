@@ -7,7 +7,9 @@
 #include "db/textcodec.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <optional>
 
@@ -16,16 +18,6 @@ namespace net {
 namespace {
 
 using detail::CurlHandle;
-
-// One path element as the server will see it; throws for anything that could leave the
-// folder, split a command or name nothing.
-void checkName(const QString &name, const QString &shown)
-{
-    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/')
-        || name.contains(u'\\') || detail::hasControlCharacter(name)
-        || db::decode(db::encode(name)) != name) // not a character of the code page
-        throw Error(QStringLiteral("Nome remoto non valido: \"%1\"").arg(detail::printable(shown)));
-}
 
 // USER and PASS carry the texts as they are.
 void checkLogin(const QString &user, const QString &password)
@@ -103,6 +95,7 @@ void FtpClient::connect(const QString &host, int port, const QString &user, cons
     m_password = password;
     m_dirs.clear();
     m_entryPath.clear();
+    m_listed.clear();
 
     // A transfer with no body on the login folder: connect, USER, PASS, PWD and nothing else.
     prepare("");
@@ -181,32 +174,60 @@ void FtpClient::command(const QByteArray &line)
     }
 }
 
-QStringList FtpClient::resolve(const QString &path) const
+// One path element as the server will see it; throws for anything that could leave the
+// folder, split a command or name nothing. A name the server listed goes back as it came; any
+// other must be a text of the code page.
+void FtpClient::checkName(const QStringList &path, qsizetype i, const QString &shown, bool utf8) const
 {
-    const QStringList names = path.split(u'/');
-    for (const QString &name : names)
-        checkName(name, path);
-    return m_dirs + names;
+    const QString &name = path[i];
+    const bool listed = utf8 || m_listed.contains(path.mid(0, i + 1).join(u'/'));
+    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/')
+        || name.contains(u'\\') || detail::hasControlCharacter(name)
+        || (!listed && db::decode(db::encode(name)) != name))
+        throw Error(QStringLiteral("Nome remoto non valido: \"%1\"").arg(detail::printable(shown)));
+}
+
+QStringList FtpClient::resolve(const QString &path, bool utf8Name) const
+{
+    const QStringList names = m_dirs + path.split(u'/');
+    for (qsizetype i = m_dirs.size(); i < names.size(); ++i)
+        checkName(names, i, path, utf8Name && i == names.size() - 1);
+    return names;
 }
 
 QStringList FtpClient::resolveName(const QString &name) const
 {
-    checkName(name, name);
-    return m_dirs + QStringList{name};
+    const QStringList names = m_dirs + QStringList{name};
+    checkName(names, names.size() - 1, name, false);
+    return names;
 }
 
-// Names travel as the bytes of the module's code page, as the server lists them.
-QByteArray FtpClient::commandPath(const QStringList &names)
+QByteArrayList FtpClient::serverNames(const QStringList &names) const
 {
-    return db::encode(names.join(u'/'));
+    QByteArrayList bytes;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        bytes << m_listed.value(names.mid(0, i + 1).join(u'/'), db::encode(names[i]));
+    return bytes;
 }
 
-QByteArray FtpClient::urlPath(const QStringList &names)
+QByteArray FtpClient::commandPath(const QStringList &names) const
+{
+    return serverNames(names).join('/');
+}
+
+QByteArray FtpClient::urlPath(const QStringList &names) const
 {
     QByteArrayList parts;
-    for (const QString &name : names)
-        parts << detail::escaped(db::encode(name));
+    for (const QByteArray &name : serverNames(names))
+        parts << detail::escaped(name);
     return parts.join('/');
+}
+
+QString serverNameText(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? db::decode(bytes) : text;
 }
 
 void FtpClient::changeDir(const QString &path)
@@ -252,40 +273,68 @@ void FtpClient::makeDir(const QString &name)
     command("MKD " + commandPath(target));
 }
 
-QStringList FtpClient::nameList(const QString &mask)
+QByteArrayList FtpClient::listFolder(const QStringList &folder)
 {
-    requireConnection();
-    if (mask.contains(u'/') || mask.contains(u'\\') || detail::hasControlCharacter(mask))
-        throw Error(QStringLiteral("Maschera non valida: \"%1\"").arg(detail::printable(mask)));
-    QStringList argument = m_dirs;
-    if (!mask.isEmpty())
-        argument << mask;
-
-    // The login folder's URL asks for a listing; the command names folder and mask itself.
+    // The login folder's URL asks for a listing; the command names the bare folder: pure-ftpd,
+    // for one, refuses a mask ("550 Can't check for file existence").
     QByteArray listing;
     prepare("");
     CURL *curl = m_handle->get();
     curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 1L);
-    const QByteArray command = argument.isEmpty() ? QByteArray("NLST") : "NLST " + commandPath(argument);
+    const QByteArray command = folder.isEmpty() ? QByteArray("NLST") : "NLST " + commandPath(folder);
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, command.constData());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeToBuffer);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &listing);
     run();
 
     // Asked with a folder, some servers answer "folder/name". Any other "/" makes a name that
-    // no operation could use: it is left out.
-    const QByteArray folderPrefix = m_dirs.isEmpty() ? QByteArray() : commandPath(m_dirs) + '/';
-    QStringList names;
+    // no operation could use: it is left out, as are "." and "..".
+    const QByteArray folderPrefix = folder.isEmpty() ? QByteArray() : commandPath(folder) + '/';
+    const QString shownFolder = folder.join(u'/');
+    QByteArrayList names;
     for (QByteArray line : listing.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
         if (!folderPrefix.isEmpty() && line.startsWith(folderPrefix))
             line.remove(0, folderPrefix.size());
-        if (line.isEmpty() || line.contains('/'))
+        if (line.isEmpty() || line.contains('/') || line == "." || line == "..")
             continue;
-        names << db::decode(line);
+        names << line;
+        const QString text = serverNameText(line);
+        m_listed.insert(shownFolder.isEmpty() ? text : shownFolder + u'/' + text, line);
     }
     return names;
+}
+
+QStringList FtpClient::nameList(const QString &mask)
+{
+    requireConnection();
+    if (mask.contains(u'/') || mask.contains(u'\\') || detail::hasControlCharacter(mask))
+        throw Error(QStringLiteral("Maschera non valida: \"%1\"").arg(detail::printable(mask)));
+    const QRegularExpression whole(
+        QRegularExpression::wildcardToRegularExpression(mask.isEmpty() ? QStringLiteral("*") : mask),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList names;
+    for (const QByteArray &name : listFolder(m_dirs)) {
+        const QString text = serverNameText(name);
+        if (whole.match(text).hasMatch())
+            names << text;
+    }
+    return names;
+}
+
+bool FtpClient::exists(const QString &remotePath)
+{
+    requireConnection();
+    const QStringList path = resolve(remotePath);
+    const QByteArray name = serverNames(path).constLast();
+    try {
+        return listFolder(path.mid(0, path.size() - 1)).contains(name);
+    } catch (const Error &e) {
+        if (isNoFilesReply(e))
+            return false;
+        throw;
+    }
 }
 
 void FtpClient::upload(const QString &localPath, const QString &remotePath)
@@ -342,10 +391,17 @@ void FtpClient::rename(const QString &fromPath, const QString &toPath)
 {
     requireConnection();
     const QStringList from = resolve(fromPath);
-    const QStringList to = resolve(toPath);
+    const QByteArrayList fromBytes = serverNames(from);
+    // A listed UTF-8 name keeps its encoding in the new name (a move into the history, the same
+    // name with a suffix), unless the server already lists the new name.
+    const bool utf8 = fromBytes.constLast() != db::encode(from.constLast()) && fromBytes.constLast() == from.constLast().toUtf8();
+    const QStringList to = resolve(toPath, utf8);
+    QByteArrayList toBytes = serverNames(to);
+    if (utf8 && !m_listed.contains(to.join(u'/')))
+        toBytes.last() = to.constLast().toUtf8();
     prepare("");
     curl_easy_setopt(m_handle->get(), CURLOPT_NOBODY, 1L);
-    m_handle->setList(CURLOPT_QUOTE, {"RNFR " + commandPath(from), "RNTO " + commandPath(to)});
+    m_handle->setList(CURLOPT_QUOTE, {"RNFR " + fromBytes.join('/'), "RNTO " + toBytes.join('/')});
     run();
 }
 

@@ -15,9 +15,16 @@
 // Names: a name is one path element; a path is names joined with "/", relative to the current
 // folder. Empty names, ".", "..", names holding "\" or a control character, and paths with a
 // leading, trailing or double "/" are refused with net::Error before anything is sent.
+//
+// A name the server listed goes back exactly as the server's bytes (RETR, SIZE, RNFR, DELE...),
+// whatever they are: the client keeps the bytes of every name it listed, by folder. It shows
+// them decoded as UTF-8 when they are valid UTF-8, as the module's code page (Windows-1252)
+// otherwise. Any other name goes out in the code page (the names the module writes are ASCII).
 #include "net/error.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -65,17 +72,24 @@ public:
     // Creates a folder (a name) in the current folder.
     void makeDir(const QString &name);
 
-    // The bare names (NLST) in the current folder matching the mask ("*.csv"; empty: all).
-    // An empty folder gives an empty list or, on some servers, an Error whose replyText()
-    // says so (e.g. "550 No files found"): the caller decides what that means.
+    // The bare names in the current folder matching the mask ("*.csv", "SPEDIZ_DDT_TEST*.csv";
+    // "*" any text, "?" one character, letters in any case; empty: all), "." and ".." left out.
+    // The folder is listed whole (NLST of the bare folder: some servers refuse a mask) and the
+    // mask chosen here. An empty folder gives an empty list or, on some servers, an Error whose
+    // replyText() says so (e.g. "550 No files found"): the caller decides what that means.
     QStringList nameList(const QString &mask = {});
+    // True when the folder of remotePath (a path) lists its last name; from a listing, which
+    // every server answers alike. An empty folder's "No files found" reply is false; any other
+    // failure (the folder missing...) throws.
+    bool exists(const QString &remotePath);
 
     // Stores a local file as remotePath (a path), replacing a file of that name.
     void upload(const QString &localPath, const QString &remotePath);
     // Retrieves remotePath (a path) into localPath, replacing a local file of that name only
     // when the whole file has arrived: a failed download leaves the local side untouched.
     void download(const QString &remotePath, const QString &localPath);
-    // Renames (RNFR, RNTO) fromPath to toPath, both paths; moves between folders too.
+    // Renames (RNFR, RNTO) fromPath to toPath, both paths; moves between folders too. The new
+    // name of a listed UTF-8 name goes out as UTF-8 too.
     void rename(const QString &fromPath, const QString &toPath);
     // Deletes (DELE) the file remotePath, a path.
     void remove(const QString &remotePath);
@@ -88,10 +102,17 @@ private:
     void run(); // perform, throwing net::Error on failure
     void forgetUnreadableCommand();
     void command(const QByteArray &line); // one command on the control connection
-    QStringList resolve(const QString &path) const;   // current folder + path, checked
+    // Current folder + path, checked; utf8Name: the last name goes out as UTF-8, any text.
+    QStringList resolve(const QString &path, bool utf8Name = false) const;
     QStringList resolveName(const QString &name) const; // current folder + one name, checked
-    static QByteArray commandPath(const QStringList &names);
-    static QByteArray urlPath(const QStringList &names);
+    void checkName(const QStringList &path, qsizetype i, const QString &shown, bool utf8) const;
+    // The server's bytes of each name of a path below the login folder.
+    QByteArrayList serverNames(const QStringList &names) const;
+    QByteArray commandPath(const QStringList &names) const;
+    QByteArray urlPath(const QStringList &names) const;
+    // The bare names the server lists in a folder below the login folder, as its bytes;
+    // remembered for the names that go back.
+    QByteArrayList listFolder(const QStringList &folder);
 
     std::unique_ptr<detail::CurlHandle> m_handle;
     Timeouts m_timeouts;
@@ -101,7 +122,12 @@ private:
     QString m_user, m_password;
     QByteArray m_entryPath; // the login folder as the server names it (PWD), when known
     QStringList m_dirs;
+    // The bytes of the names listed: "folder/name" as shown -> the name's bytes.
+    QHash<QString, QByteArray> m_listed;
 };
+
+// A name as the server's bytes are shown: UTF-8 when valid, Windows-1252 otherwise.
+QString serverNameText(const QByteArray &bytes);
 
 // True for the error reply with which some servers answer the listing of an empty folder, or
 // the entering of a folder that holds nothing: its text holds "NO FILES FOUND" in any case.

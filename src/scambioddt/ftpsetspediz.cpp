@@ -90,9 +90,10 @@ void TFTPSpeedSpedizDDT::CaricaSet(const TSetSpediz &set)
             if (consegnaAvviata && inviiincorso::Consegnato(client, nomi, false))
                 return;
             rimasti = inviiincorso::Rimuovi(client, nomi);
-        } catch (const ESpediz &) {
+        } catch (const ESpediz &elenco) {
             for (const auto &n : nomi)
                 rimasti << QFileInfo(n.temporaneo).fileName() << QFileInfo(n.definitivo).fileName();
+            rimasti.last() += QStringLiteral(" (%1)").arg(elenco.Messaggio());
         }
         throw ESpediz(e.Messaggio()
                       + (rimasti.isEmpty() ? QStringLiteral("\nI file caricati sono stati rimossi dal server")
@@ -136,15 +137,17 @@ QString TFTPSpeedSpedizDDT::ScaricaFile(const QString &nome, const QString &dire
     return accountftp::ScaricaFile(m_ftp->ClientFTP(), Cartella, nome, directory, kACapo);
 }
 
-void TFTPSpeedSpedizDDT::StoricizzaSet(const TSetSpediz &set)
+QStringList TFTPSpeedSpedizDDT::StoricizzaSet(const TSetSpediz &set)
 {
     QStringList errori;
+    QStringList avvisi;
     for (const QString &percorso : set.Files()) {
         const QString nome = QFileInfo(percorso).fileName();
         if (nome.isEmpty())
             continue;
         try {
-            StoricizzaFile(nome);
+            if (const accountftp::TStoricizzato spostato = StoricizzaFile(nome); spostato.rinominato)
+                avvisi << spostato.Avviso(nome);
         } catch (const ESpediz &e) {
             errori << QStringLiteral("- File \"%1\": ").arg(nome) + kACapo + e.Messaggio();
         }
@@ -152,9 +155,10 @@ void TFTPSpeedSpedizDDT::StoricizzaSet(const TSetSpediz &set)
     if (!errori.isEmpty())
         throw ESpediz(QStringLiteral("Errore durante la storicizzazione dei seguenti files:") + kACapo
                       + errori.join(kACapo));
+    return avvisi;
 }
 
-void TFTPSpeedSpedizDDT::StoricizzaFile(const QString &nome)
+accountftp::TStoricizzato TFTPSpeedSpedizDDT::StoricizzaFile(const QString &nome)
 {
-    accountftp::SpostaInStorico(m_ftp->ClientFTP(), Cartella, nome, Orologio().date());
+    return accountftp::SpostaInStorico(m_ftp->ClientFTP(), Cartella, nome, Orologio());
 }

@@ -63,10 +63,12 @@ public:
     QString ScaricaFile(const QString &nome, const QString &directory);
 
     // Moves the five files (by their names; empty paths skipped) into the history, going on
-    // after a failure; the failures are raised together at the end.
-    void StoricizzaSet(const TSetSpediz &set);
-    // Moves one file into storico/yyyy/mm of the current month, making year and month.
-    void StoricizzaFile(const QString &nome);
+    // after a failure; the failures are raised together at the end. Returns what the history
+    // moves said (a file that took another name because the history held one of its name).
+    QStringList StoricizzaSet(const TSetSpediz &set);
+    // Moves one file into storico/yyyy/mm of the current month, making the folders missing and
+    // never replacing a file of the history (see accountftp::SpostaInStorico).
+    accountftp::TStoricizzato StoricizzaFile(const QString &nome);
 
     // The clock of the temporary names and of the history folders; local time unless replaced.
     std::function<QDateTime()> Orologio;

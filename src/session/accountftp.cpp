@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace accountftp {
 
 namespace {
@@ -81,24 +83,68 @@ QString ScaricaFile(net::FtpClient &client, const QString &cartella, const QStri
         percorso += u'/';
     percorso += nome;
     try {
+        // A name beyond ASCII goes back as the server's bytes, which only its listing tells
+        // (the command line names the file without listing it first).
+        const bool ascii = std::all_of(nome.begin(), nome.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (!ascii)
+            client.exists(cartella + u'/' + nome);
         client.download(cartella + u'/' + nome, percorso);
     } catch (const net::Error &e) {
+        // "550" to SIZE or RETR: the file may have gone since the list was read.
+        bool assente = false;
+        if (e.replyText().startsWith(u"550")) {
+            try {
+                assente = !client.exists(cartella + u'/' + nome);
+            } catch (const net::Error &) {
+            }
+        }
+        if (assente)
+            throw errore(QStringLiteral("Il file non è più nella cartella \"%1\" del server (forse è stato caricato da "
+                                        "un'altra postazione): aggiornare l'elenco dei file")
+                             .arg(cartella));
         throw errore(e.Messaggio());
     }
     return percorso;
 }
 
-void SpostaInStorico(net::FtpClient &client, const QString &cartella, const QString &nome,
-                     const QDate &giorno)
+QString NomeLibero(const QString &nome, const QDateTime &quando, const std::function<bool(const QString &)> &preso)
+{
+    if (!preso(nome))
+        return nome;
+    const qsizetype punto = nome.lastIndexOf(u'.');
+    const QString base = punto > 0 ? nome.left(punto) : nome;
+    const QString estensione = punto > 0 ? nome.mid(punto) : QString();
+    const QString radice = base + u'_' + quando.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    // The clock alone could repeat itself: a counter after it until the name is free.
+    QString candidato = radice + estensione;
+    for (int n = 2; preso(candidato); ++n)
+        candidato = radice + u'_' + QString::number(n) + estensione;
+    return candidato;
+}
+
+QString TStoricizzato::Avviso(const QString &originale) const
+{
+    if (!rinominato)
+        return {};
+    return QStringLiteral("Nello storico \"%1\" esiste già un file \"%2\": salvato come \"%3\"")
+        .arg(cartella, originale, nome);
+}
+
+TStoricizzato SpostaInStorico(net::FtpClient &client, const QString &cartella, const QString &nome,
+                              const QDateTime &quando)
 {
     if (!NomeSicuro(nome))
         throw ESpediz(QStringLiteral("Nome file non valido: \"%1\"").arg(nome));
-    const QString anno = giorno.toString(QStringLiteral("yyyy"));
-    const QString mese = giorno.toString(QStringLiteral("MM"));
+    const QString anno = quando.date().toString(QStringLiteral("yyyy"));
+    const QString mese = quando.date().toString(QStringLiteral("MM"));
+    TStoricizzato esito;
+    esito.cartella = cartella + QStringLiteral("/storico/") + anno + u'/' + mese;
 
     // Walks down to make sure storico/yyyy/mm exists, then back up as many times as it went in.
     int entrate = 0;
+    QString raggiunta = cartella;  // the folder being entered or made, for the message
     const auto entraOCrea = [&](const QString &nomeCartella) {
+        raggiunta += u'/' + nomeCartella;
         try {
             client.changeDir(nomeCartella);
         } catch (const net::Error &) {
@@ -107,25 +153,40 @@ void SpostaInStorico(net::FtpClient &client, const QString &cartella, const QStr
         }
         ++entrate;
     };
+    const auto risali = [&] {
+        for (; entrate > 0; --entrate)
+            client.changeDirUp();
+    };
     try {
         client.changeDir(cartella);
         ++entrate;
-        client.changeDir(QStringLiteral("storico"));
-        ++entrate;
+        entraOCrea(QStringLiteral("storico"));
         entraOCrea(anno);
         entraOCrea(mese);
-        for (; entrate > 0; --entrate)
-            client.changeDirUp();
-        client.rename(cartella + u'/' + nome,
-                      cartella + QStringLiteral("/storico/") + anno + u'/' + mese + u'/' + nome);
+        QStringList presenti;
+        try {
+            presenti = client.nameList();
+        } catch (const net::Error &e) {
+            if (!net::isNoFilesReply(e))
+                throw;
+        }
+        esito.nome = NomeLibero(nome, quando, [&](const QString &n) { return presenti.contains(n, Qt::CaseInsensitive); });
+        esito.rinominato = esito.nome != nome;
+        risali();
     } catch (const net::Error &e) {
         try {
-            for (; entrate > 0; --entrate)
-                client.changeDirUp();
+            risali();
         } catch (const net::Error &) {
         }
-        throw ESpediz(e.Messaggio());
+        throw ESpediz(QStringLiteral("Impossibile accedere alla cartella \"%1\" del server FTP: %2").arg(raggiunta, e.Messaggio()));
     }
+    try {
+        client.rename(cartella + u'/' + nome, esito.cartella + u'/' + esito.nome);
+    } catch (const net::Error &e) {
+        throw ESpediz(QStringLiteral("Impossibile spostare il file \"%1\" nella cartella \"%2\" del server FTP: %3")
+                          .arg(cartella + u'/' + nome, esito.cartella, e.Messaggio()));
+    }
+    return esito;
 }
 
 TIndirizzoServer LeggiIndirizzo(const QString &testo)

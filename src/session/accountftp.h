@@ -9,8 +9,10 @@
 #include "session/componentspediz.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace net {
@@ -28,23 +30,39 @@ bool NomeSicuro(const QString &nome);
 // "Sottocartella FTP non valida: "<testo>"" for a ".." element or a control character.
 QString PercorsoSottocartella(const QString &testo);
 
-// NLST of `maschera` inside `cartella`, leaving the client where it was. A reply holding
-// "NO FILES FOUND" (any case) to the change of folder or to the listing gives an empty list;
-// any other failure raises "Lettura elenco files fallita:" + separatore + message. Unsafe names
-// are left out.
+// The names of `cartella` matching `maschera` (see net::FtpClient::nameList), leaving the
+// client where it was. A reply holding "NO FILES FOUND" (any case) to the change of folder or to
+// the listing gives an empty list; any other failure raises "Lettura elenco files fallita:" +
+// separatore + message. Unsafe names are left out.
 QStringList ElencoNomi(net::FtpClient &client, const QString &cartella, const QString &maschera,
                        const QString &separatore);
 
 // Retrieves cartella/nome into directory/nome (replaced only when complete) and returns the
 // local path; on failure raises "Errore durante lo scaricamento del file "nome" in
-// "directory":" + separatore + message.
+// "directory":" + separatore + message. A file the folder no longer lists (taken meanwhile by
+// another workstation) is said as such, with the advice to refresh the list.
 QString ScaricaFile(net::FtpClient &client, const QString &cartella, const QString &nome,
                     const QString &directory, const QString &separatore);
 
-// Moves cartella/nome into cartella/storico/yyyy/mm (of `giorno`), making year and month when
-// missing; "storico" must exist. The client is back where it started before anything is raised.
-void SpostaInStorico(net::FtpClient &client, const QString &cartella, const QString &nome,
-                     const QDate &giorno);
+// `nome` when `preso` says it is free, otherwise the name with "_yyyymmdd_hhmmss" of `quando`
+// before its extension, then with "_2", "_3"... after that, the first that `preso` says free.
+QString NomeLibero(const QString &nome, const QDateTime &quando, const std::function<bool(const QString &)> &preso);
+
+// Where a file went in a history and whether it had to take another name.
+struct TStoricizzato {
+    QString cartella;  // "cartella/storico/yyyy/mm"
+    QString nome;      // the name in the history
+    bool rinominato = false;
+    // "Nello storico "cartella" esiste già un file "x.csv": salvato come "x_....csv"", or empty.
+    QString Avviso(const QString &originale) const;
+};
+
+// Moves cartella/nome into cartella/storico/yyyy/mm (of `quando`), making every missing folder
+// of that path. A name already in the history is never replaced: the file takes a free name
+// (NomeLibero). Failures raise the server folder and the server's reply; the client is back
+// where it started before anything is raised.
+TStoricizzato SpostaInStorico(net::FtpClient &client, const QString &cartella, const QString &nome,
+                              const QDateTime &quando);
 
 // "host" or "host:port" of a server parameter; the port is 21 when not given.
 struct TIndirizzoServer {

@@ -319,8 +319,9 @@ QStringList Rimuovi(net::FtpClient &client, const QList<TFileServer> &files)
             continue;
         try {
             client.remove(percorso);
-        } catch (const net::Error &) {
-            rimasti << nomeDi(percorso);
+        } catch (const net::Error &e) {
+            // With the server's reason: an account that may not delete says so.
+            rimasti << QStringLiteral("%1 (%2)").arg(nomeDi(percorso), e.Messaggio());
         }
     }
     return rimasti;

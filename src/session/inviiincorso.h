@@ -64,7 +64,8 @@ struct TSistemazione {
 // having taken the file already. Raises ESpediz when the folders cannot be listed.
 bool Consegnato(net::FtpClient &client, const QList<TFileServer> &files, bool consegnaAvviata);
 // Removes every file of a send, temporary or final, that the server lists; returns the names
-// it could not remove. Raises ESpediz when the folders cannot be listed.
+// it could not remove, each with the server's reply: "name (550 ...)". Raises ESpediz when the
+// folders cannot be listed.
 QStringList Rimuovi(net::FtpClient &client, const QList<TFileServer> &files);
 
 // Settles every send of the carrier whose owner is gone. `client` is the carrier's connected

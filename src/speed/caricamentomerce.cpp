@@ -20,6 +20,13 @@ QString TCaricamentoMerce::RispostaCaricaDiNuovo() { return QStringLiteral("Cari
 QString TCaricamentoMerce::RispostaSoloStorico() { return QStringLiteral("Solo storico"); }
 QString TCaricamentoMerce::RispostaAnnulla() { return QStringLiteral("Annulla"); }
 
+QString TCaricamentoMerce::MsgCompletaStorico()
+{
+    return QStringLiteral("Per completare, caricare di nuovo il file scegliendo \"%1\" "
+                          "(spediz carica-merce FILE --fornitore CODICE --si --solo-storico)")
+        .arg(RispostaSoloStorico());
+}
+
 QString TCaricamentoMerce::RigaDocumentoCaricato(const QString &serdoc)
 {
     return TSpeedCaricoMerce::RigaDocumentoCaricato(serdoc);
@@ -150,7 +157,12 @@ TCaricamentoMerce::TEsito TCaricamentoMerce::storicizza(TSpeedCaricoMerce &caric
         m_avanzamento.Nascondi();
         if (DopoCaricamento)
             DopoCaricamento();
-        m_utente.Errore(m_finestra, QStringLiteral("Storicizzazione fallita:\n") + e.Messaggio());
+        // The document stays booked: the journal keeps it with the move that failed, and the
+        // file waits on the server for a load that only moves it.
+        const QString messaggio = QStringLiteral("Storicizzazione fallita:\n") + e.Messaggio() + u'\n'
+                                  + (carico.IdDocumento != 0 ? RigaDocumentoCaricato(carico.SerDoc) + u'\n' : QString())
+                                  + MsgCompletaStorico();
+        m_utente.Errore(m_finestra, messaggio + registra(registro::TEsito::Fallito, messaggio));
         return TEsito::NonStoricizzato;
     } catch (const EInterruzione &) {
         m_avanzamento.Nascondi();
@@ -163,6 +175,8 @@ TCaricamentoMerce::TEsito TCaricamentoMerce::storicizza(TSpeedCaricoMerce &caric
     m_avanzamento.Nascondi();
     if (DopoCaricamento)
         DopoCaricamento();
-    m_utente.Informazione(m_finestra, completato);
+    m_utente.Informazione(m_finestra, carico.AvvisiStorico.isEmpty()
+                                          ? completato
+                                          : completato + u'\n' + carico.AvvisiStorico.join(u'\n'));
     return esito;
 }

@@ -40,6 +40,8 @@ public:
     static QString RispostaAnnulla();        // "Annulla"
     // "Documento caricato: " + SERDOC, the line that names the document a load created.
     static QString RigaDocumentoCaricato(const QString &serdoc);
+    // How to finish a load whose history move failed: load the file again, only into the histories.
+    static QString MsgCompletaStorico();
 
     // `finestra` is the parent of the messages (none on the command line).
     TCaricamentoMerce(QObject *owner, TDataModuleSpediz *dataModule, TInterazioneUtente &utente,

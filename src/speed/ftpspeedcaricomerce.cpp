@@ -22,10 +22,7 @@ TFTPSpeedCaricoMerce::TFTPSpeedCaricoMerce(QObject *owner, TFTPSpeed *ftp, TData
 void TFTPSpeedCaricoMerce::ElencoFile(QStringList &lista)
 {
     lista.clear();
-    for (const QString &nome : accountftp::ElencoNomi(FTPSpeed->ClientFTP(), Cartella, QStringLiteral("*.csv"), kACapo))
-        // A server that ignores the mask lists other files too.
-        if (nome.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
-            lista << nome;
+    lista = accountftp::ElencoNomi(FTPSpeed->ClientFTP(), Cartella, QStringLiteral("*.csv"), kACapo);
 }
 
 QString TFTPSpeedCaricoMerce::ScaricaFile(const QString &nome, const QString &directory)
@@ -33,7 +30,7 @@ QString TFTPSpeedCaricoMerce::ScaricaFile(const QString &nome, const QString &di
     return accountftp::ScaricaFile(FTPSpeed->ClientFTP(), Cartella, nome, directory, kACapo);
 }
 
-void TFTPSpeedCaricoMerce::SpostaInStorico(const QString &nome)
+accountftp::TStoricizzato TFTPSpeedCaricoMerce::SpostaInStorico(const QString &nome)
 {
-    accountftp::SpostaInStorico(FTPSpeed->ClientFTP(), Cartella, nome, Orologio().date());
+    return accountftp::SpostaInStorico(FTPSpeed->ClientFTP(), Cartella, nome, Orologio());
 }

@@ -2,6 +2,7 @@
 // The goods-receipt side of the SpeedLogistik FTP account: the receipt files "*.csv" waiting in
 // "comunicazioni_carichi_merce", their download, and their move into storico/yyyy/mm once
 // loaded. Works on the connection of a TFTPSpeed and never connects by itself.
+#include "session/accountftp.h"
 #include "session/componentspediz.h"
 
 #include <QDateTime>
@@ -30,10 +31,11 @@ public:
     // returns its local path; failures raise "Errore durante lo scaricamento del file "nome"
     // in "directory":" + CR + message.
     QString ScaricaFile(const QString &nome, const QString &directory);
-    // Moves the file into storico/yyyy/mm of the current month ("storico" must exist; year and
-    // month are made). Failures are raised as the server gave them, after the client is back
-    // where it started.
-    void SpostaInStorico(const QString &nome);
+    // Moves the file into storico/yyyy/mm of the current month, making the folders missing, under
+    // a free name when the history already holds one of that name (see
+    // accountftp::SpostaInStorico). Failures name the server folder with the server's reply,
+    // after the client is back where it started.
+    accountftp::TStoricizzato SpostaInStorico(const QString &nome);
 
     // The clock of the history folders; local time unless replaced.
     std::function<QDateTime()> Orologio;

@@ -1,5 +1,6 @@
 #include "speed/speedcaricomerce.h"
 #include "session/cartelle.h"
+#include "session/conflitto.h"
 #include "base/errorefile.h"
 
 #include "base/citazione.h"
@@ -16,6 +17,7 @@
 #include "speed/ddttestorapido.h"
 #include "speed/ftpspeedcaricomerce.h"
 #include "speed/servizidocumenti.h"
+#include "session/accountftp.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +29,7 @@
 namespace {
 
 const QString kACapo = QStringLiteral("\r");
+const QString kSulCarico = QStringLiteral("sullo stesso carico merce");
 
 // The field of a receipt line that holds the piece's serial.
 constexpr int kCampoSeriale = 15;
@@ -371,7 +374,7 @@ void TSpeedCaricoMerce::AcquisisciFile(TAvanzamento &barra)
             testata.execute();
         } catch (const db::Error &e) {
             throw ESpediz(QStringLiteral("Errore durante l'inserimento della testata documento:") + kACapo
-                          + e.Messaggio());
+                          + conflitto::Motivo(e, kSulCarico));
         }
 
         // The builders live for this load only; the services go last.
@@ -434,7 +437,7 @@ void TSpeedCaricoMerce::AcquisisciFile(TAvanzamento &barra)
             totale.execute();
         } catch (const db::Error &e) {
             throw ESpediz(QStringLiteral("Errore interno durante l'aggiornamento del totale documento:") + kACapo
-                          + e.Messaggio());
+                          + conflitto::Motivo(e, kSulCarico));
         }
         // The journal's record goes with the document: both are there, or neither.
         registro::TVoce voce = Voce();
@@ -458,12 +461,15 @@ void TSpeedCaricoMerce::AcquisisciFile(TAvanzamento &barra)
 
 void TSpeedCaricoMerce::StoricizzaFile()
 {
+    AvvisiStorico.clear();
     const QString nome = QFileInfo(FileLocale).fileName();
     try {
-        FTPCarico->SpostaInStorico(nome);
-    } catch (const EErrore &) {
-        throw ESpediz(QStringLiteral("Errore durante lo spostamento del file ") + virgolette(FileLocale)
-                      + QStringLiteral(" nello storico FTP"));
+        const accountftp::TStoricizzato spostato = FTPCarico->SpostaInStorico(nome);
+        if (spostato.rinominato)
+            AvvisiStorico << spostato.Avviso(nome);
+    } catch (const EErrore &e) {
+        throw ESpediz(QStringLiteral("Errore durante lo spostamento del file ") + virgolette(nome)
+                      + QStringLiteral(" nello storico FTP:") + kACapo + e.Messaggio());
     }
 
     const QDate oggi = Oggi();
@@ -471,15 +477,25 @@ void TSpeedCaricoMerce::StoricizzaFile()
                                                       + u'/' + oggi.toString(QStringLiteral("MM")) + u'/');
     CreaCartella(cartella);
 
-    // Copied under a temporary name first, so that a failed copy never costs the history an
-    // older file of the same name; the temporary copy goes only once the history holds the file.
-    const QString destinazione = cartella + nome;
-    const QString parziale = destinazione + QStringLiteral(".parziale");
+    // Copied under a temporary name first, so that a failed copy leaves nothing half written in
+    // the history; the rename never replaces a file (a name taken meanwhile means another free
+    // name), and the temporary copy goes only once the history holds the file.
+    const QDateTime adesso = FTPCarico->Orologio();
+    const QString parziale = cartella + nome + QStringLiteral(".parziale");
     QFile::remove(parziale);
-    const bool copiato = QFile::copy(FileLocale, parziale)
-                         && (!QFile::exists(destinazione) || QFile::remove(destinazione))
-                         && QFile::rename(parziale, destinazione);
-    if (!copiato) {
+    bool copiato = QFile::copy(FileLocale, parziale);
+    QString destinazione;
+    for (int tentativo = 0; copiato && tentativo < 10; ++tentativo) {
+        const QString libero = accountftp::NomeLibero(nome, adesso, [&](const QString &n) { return QFileInfo::exists(cartella + n); });
+        destinazione = cartella + libero;
+        if (QFile::rename(parziale, destinazione)) {
+            if (libero != nome)
+                AvvisiStorico << accountftp::TStoricizzato{QDir::toNativeSeparators(cartella), libero, true}.Avviso(nome);
+            break;
+        }
+        destinazione.clear();
+    }
+    if (destinazione.isEmpty()) {
         QFile::remove(parziale);
         throw ESpediz(QStringLiteral("Copia del file ") + virgolette(FileLocale) + QStringLiteral(" nello storico ")
                       + virgolette(cartella) + QStringLiteral(" fallita: il file resta in ") + virgolette(FileLocale)

@@ -17,6 +17,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -82,8 +83,10 @@ public:
     // left (rollback). The bar goes from 0 to 100 over the file's data lines.
     void AcquisisciFile(TAvanzamento &barra);
     // Moves the file into the server's history, then copies it into the local year\month
-    // history by today's date and removes the temporary copy.
+    // history by today's date and removes the temporary copy. Neither history loses a file of
+    // the same name: the file then takes a free name there, and AvvisiStorico says so.
     void StoricizzaFile();
+    QStringList AvvisiStorico;  // filled by StoricizzaFile
 
     // The supplier check of the confirmation: "Selezionare un fornitore" for an empty code,
     // "Fornitore "X" non codificato" for one FORNITO does not know; empty when it is fine.

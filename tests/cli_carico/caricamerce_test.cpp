@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using testsupport::TestInstallation;
@@ -40,7 +41,9 @@ protected:
         qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(q("spediz.key"))));
         for (const QString &sql : testsupport::IstruzioniMagazzino())
             inst.execCompany(sql);
-        ASSERT_TRUE(ftp.start());
+        testsupport::FtpServerOptions opzioni;
+        opzioni.server = tipoServer();
+        ASSERT_TRUE(ftp.start(opzioni));
         QDir().mkpath(remoto() + q("/storico"));
         QDir().mkpath(storico());
         parametro("SPEDIZ_FTP_SERVER", QStringLiteral("%1:%2").arg(ftp.host()).arg(ftp.port()));
@@ -54,6 +57,8 @@ protected:
         metti();
     }
     void TearDown() override { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
+    // The partner's FTP server of the test.
+    virtual testsupport::FtpServerKind tipoServer() const { return testsupport::FtpServerKind::Python; }
 
     void parametro(const char *nome, const QString &valore)
     {
@@ -115,7 +120,18 @@ private:
     QByteArray m_chiavePrecedente;
 };
 
-TEST_F(CaricaMerceCliTest, OptionsAnalysisSupplierAndExitCodes)
+// The paths of the receipt on each FTP server: the Python test server and pure-ftpd.
+class CaricaMerceSuOgniServer : public CaricaMerceCliTest,
+                                public ::testing::WithParamInterface<testsupport::FtpServerKind> {
+protected:
+    testsupport::FtpServerKind tipoServer() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Server, CaricaMerceSuOgniServer,
+                         ::testing::Values(testsupport::FtpServerKind::Python, testsupport::FtpServerKind::PureFtpd),
+                         [](const auto &info) { return std::string(testsupport::ftpServerName(info.param)); });
+
+TEST_P(CaricaMerceSuOgniServer, OptionsAnalysisSupplierAndExitCodes)
 {
     const struct {
         const char *caso;
@@ -137,8 +153,12 @@ TEST_F(CaricaMerceCliTest, OptionsAnalysisSupplierAndExitCodes)
          {q("spediz carica-merce: --anche-se-caricato e --solo-storico si escludono")}},
         {"unknown supplier", {q("carico.csv"), q("--fornitore"), q("F99"), q("--si")}, 1,
          {q("Fornitore \"F99\" non codificato")}},
+        // Not in the folder (loaded meanwhile by another workstation): said so, not as the
+        // server's "550".
         {"file not on the server", {q("altro.csv"), q("--fornitore"), q("F01"), q("--si")}, 1,
-         {q("Analisi file fallita:\nErrore durante lo scaricamento del file \"altro.csv\"")}},
+         {q("Analisi file fallita:\nErrore durante lo scaricamento del file \"altro.csv\""),
+          q("Il file non è più nella cartella \"comunicazioni_carichi_merce\" del server (forse è stato caricato da "
+            "un'altra postazione): aggiornare l'elenco dei file")}},
     };
     for (const auto &c : casi) {
         SCOPED_TRACE(c.caso);
@@ -171,7 +191,7 @@ TEST_F(CaricaMerceCliTest, ControlCharactersOfTheFileDoNotReachTheTerminal)
                 << "character " << int(c.unicode());
 }
 
-TEST_F(CaricaMerceCliTest, LoadsWithSiAndLoadsTheSameReceiptAgainOnlyWhenToldTo)
+TEST_P(CaricaMerceSuOgniServer, LoadsWithSiAndLoadsTheSameReceiptAgainOnlyWhenToldTo)
 {
     Esito e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si")});
     ASSERT_EQ(e.codice, 0) << e.err.toStdString();
@@ -208,8 +228,105 @@ TEST_F(CaricaMerceCliTest, LoadsWithSiAndLoadsTheSameReceiptAgainOnlyWhenToldTo)
     EXPECT_FALSE(e.out.contains(q("Documento caricato"))) << e.out.toStdString();
     EXPECT_EQ(documenti(), q("2"));
     EXPECT_FALSE(QFile::exists(remoto() + q("/carico.csv")));
-    EXPECT_EQ(QDir(storico() + QDate::currentDate().toString(q("/yyyy/MM"))).entryList(QDir::Files),
-              QStringList{q("carico.csv")});
+    // Three files of one name, none lost: the first under its name, the others under theirs.
+    const QString mese = QDate::currentDate().toString(q("/yyyy/MM"));
+    for (const QString &cartella : {storico() + mese, remoto() + q("/storico") + mese}) {
+        const QStringList storici = QDir(cartella).entryList(QDir::Files, QDir::Name);
+        EXPECT_EQ(storici.size(), 3) << storici.join(u' ').toStdString();
+        EXPECT_TRUE(storici.contains(q("carico.csv"))) << storici.join(u' ').toStdString();
+    }
+}
+
+// A receipt whose name the server keeps as UTF-8 bytes: listed as it reads, loaded, and moved
+// into the history under the same bytes.
+TEST_P(CaricaMerceSuOgniServer, AReceiptNamedInUtf8IsListedLoadedAndMovedByItsOwnBytes)
+{
+    QFile::rename(remoto() + q("/carico.csv"), remoto() + q("/CARICO_UTF8_ÍÑ.csv"));
+    Esito e = spediz({q("elenca-carichi")});
+    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_EQ(e.out, q("CARICO_UTF8_ÍÑ.csv\n"));
+    e = spediz({q("carica-merce"), q("CARICO_UTF8_ÍÑ.csv"), q("--fornitore"), q("F01"), q("--si")});
+    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_EQ(documenti(), q("1"));
+    const QByteArray mese = QDate::currentDate().toString(q("/yyyy/MM/")).toUtf8();
+    EXPECT_TRUE(std::filesystem::exists(
+        (QFile::encodeName(remoto()) + "/storico" + mese + "CARICO_UTF8_\xc3\x8d\xc3\x91.csv").toStdString()));
+    EXPECT_TRUE(QDir(remoto()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(QDir(storico() + QString::fromUtf8(mese)).entryList(QDir::Files), QStringList{q("CARICO_UTF8_ÍÑ.csv")});
+}
+
+// A history that holds a file of the receipt's name keeps it: the receipt goes in under the
+// name with the time of the move, and the load says so. The server's history folders are made
+// when missing, "storico" too.
+TEST_P(CaricaMerceSuOgniServer, TheHistoriesKeepAnEarlierFileOfTheSameNameAndAreMadeWhenMissing)
+{
+    const QString mese = QDate::currentDate().toString(q("/yyyy/MM"));
+    QDir(remoto() + q("/storico")).removeRecursively();
+    Esito e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si")});
+    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_TRUE(QFile::exists(remoto() + q("/storico") + mese + q("/carico.csv")));
+
+    for (const QString &cartella : {storico() + mese, remoto() + q("/storico") + mese}) {
+        QFile f(cartella + q("/carico.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("la ricevuta di prima");
+    }
+    QFile corretto(remoto() + q("/carico.csv"));
+    ASSERT_TRUE(corretto.open(QIODevice::WriteOnly));
+    corretto.write("intestazione\r\nCAR;31/12/2026;B-779;1;LANIFICIO SRL;;;;;;;;;;ABCDEFGHIJKL-S01;X\r\n");
+    corretto.close();
+    e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si")});
+    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    for (const QString &cartella : {storico() + mese, remoto() + q("/storico") + mese}) {
+        SCOPED_TRACE(cartella.toStdString());
+        QFile prima(cartella + q("/carico.csv"));
+        ASSERT_TRUE(prima.open(QIODevice::ReadOnly));
+        EXPECT_EQ(prima.readAll(), "la ricevuta di prima");
+        QStringList altri = QDir(cartella).entryList(QDir::Files);
+        altri.removeOne(q("carico.csv"));
+        ASSERT_EQ(altri.size(), 1);
+        EXPECT_TRUE(altri[0].startsWith(q("carico_") + QDate::currentDate().toString(q("yyyyMMdd_")))) << altri[0].toStdString();
+        EXPECT_TRUE(altri[0].endsWith(q(".csv")));
+        QFile nuovo(cartella + u'/' + altri[0]);
+        ASSERT_TRUE(nuovo.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(nuovo.readAll().contains("B-779"));
+        EXPECT_TRUE(e.err.contains(q("esiste già un file \"carico.csv\": salvato come \"") + altri[0] + u'"'))
+            << e.err.toStdString();
+    }
+    EXPECT_EQ(documenti(), q("2"));
+}
+
+// A history the server will not make: the receipt stays booked, the message names the server's
+// folder and reply and how to finish, the journal keeps the booking with the failed move, and
+// --solo-storico then finishes the move.
+TEST_P(CaricaMerceSuOgniServer, AFailedHistoryMoveNamesTheServerFolderAndHowToFinish)
+{
+    QDir(remoto() + q("/storico")).removeRecursively();
+    {
+        // A file where the folder should be: it can neither be entered nor made.
+        QFile f(remoto() + q("/storico"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    Esito e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si")});
+    EXPECT_EQ(e.codice, 1);
+    for (const QString &atteso :
+         {q("Storicizzazione fallita:\nErrore durante lo spostamento del file \"carico.csv\" nello storico FTP:\n"
+            "Impossibile accedere alla cartella \"comunicazioni_carichi_merce/storico\" del server FTP: "),
+          q("Documento caricato: CAR00001"), q("--solo-storico")})
+        EXPECT_TRUE(e.err.contains(atteso)) << atteso.toStdString() << "\n" << e.err.toStdString();
+    EXPECT_TRUE(e.err.contains(q(": 550"))) << e.err.toStdString();
+    EXPECT_EQ(documenti(), q("1"));
+    EXPECT_TRUE(QFile::exists(remoto() + q("/carico.csv")));
+    EXPECT_EQ(inst.queryCompany(q("SELECT COUNT(*) FROM SPEDIZ_REGISTRO WHERE ESITO='riuscito'")), q("1"));
+    EXPECT_EQ(inst.queryCompany(q("SELECT COUNT(*) FROM SPEDIZ_REGISTRO WHERE ESITO='fallito'")), q("1"));
+    EXPECT_TRUE(inst.queryCompany(q("SELECT MESSAGGIO FROM SPEDIZ_REGISTRO WHERE ESITO='fallito'"))
+                    .contains(q("Documento caricato: CAR00001")));
+
+    QFile::remove(remoto() + q("/storico"));
+    e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si"), q("--solo-storico")});
+    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_FALSE(QFile::exists(remoto() + q("/carico.csv")));
+    EXPECT_EQ(documenti(), q("1"));
 }
 
 
@@ -320,7 +437,7 @@ TEST_F(CaricaMerceCliTest, ALoadKilledMidwayBooksNothingAndTheNextBooksTheReceip
 
 // The journal, read back by `spediz registro`: a load that failed on a piece, with what it said,
 // and a load that booked its receipt, naming the document written in the same commit.
-TEST_F(CaricaMerceCliTest, TheJournalKeepsEachLoadWithItsReceiptAndWhatAFailureSaid)
+TEST_P(CaricaMerceSuOgniServer, TheJournalKeepsEachLoadWithItsReceiptAndWhatAFailureSaid)
 {
     QFile f(remoto() + q("/errato.csv"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

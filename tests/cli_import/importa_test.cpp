@@ -214,14 +214,25 @@ TEST_F(ImportaCliTest, VariationsStopUnlessAccepted)
     EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT DESCRIZIONE FROM CLASSIFICAZIONE1")), QStringLiteral("BD"));
 }
 
-TEST_F(ImportaCliTest, ElencaSetListsAndProponiSetFetchesTheOldestWaitingSet)
+// The import from the FTP server on each server: the Python test server and pure-ftpd.
+class ImportaSuOgniServer : public ImportaCliTest, public ::testing::WithParamInterface<testsupport::FtpServerKind> {};
+
+INSTANTIATE_TEST_SUITE_P(Server, ImportaSuOgniServer,
+                         ::testing::Values(testsupport::FtpServerKind::Python, testsupport::FtpServerKind::PureFtpd),
+                         [](const auto &info) { return std::string(testsupport::ftpServerName(info.param)); });
+
+// The sets moved into the server's history never replace a file of the history: the history
+// here misses "storico" (made on the way) and then holds a file of the second set's name.
+TEST_P(ImportaSuOgniServer, ElencaSetListsAndProponiSetFetchesTheOldestWaitingSet)
 {
     const QByteArray chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
     qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartella.file(QStringLiteral("spediz.key"))));
     FtpTestServer ftp;
-    ASSERT_TRUE(ftp.start());
+    testsupport::FtpServerOptions opzioni;
+    opzioni.server = GetParam();
+    ASSERT_TRUE(ftp.start(opzioni));
     const QString remoto = ftp.root() + QStringLiteral("/ddt_ordini_spedizione");
-    QDir().mkpath(remoto + QStringLiteral("/storico"));
+    QDir().mkpath(remoto);
     insieme->scrivi(remoto, QLatin1String(kTimbro));
     insieme->scrivi(remoto, QStringLiteral("2026_12_01_08_00_00"));
     const QString storico = cartella.file(QStringLiteral("sto"));
@@ -252,12 +263,38 @@ TEST_F(ImportaCliTest, ElencaSetListsAndProponiSetFetchesTheOldestWaitingSet)
     EXPECT_EQ(QDir(remoto).entryList({QStringLiteral("SPEDIZ_DDT_TEST_*")}, QDir::Files),
               QStringList{QStringLiteral("SPEDIZ_DDT_TEST_2026_12_01_08_00_00.csv")});
 
+    const QString storicoServer = remoto + QDate::currentDate().toString(QStringLiteral("/'storico'/yyyy/MM"));
+    EXPECT_EQ(QDir(storicoServer).entryList({QStringLiteral("SPEDIZ_DDT_TEST_*")}, QDir::Files),
+              QStringList{QStringLiteral("SPEDIZ_DDT_TEST_%1.csv").arg(QLatin1String(kTimbro))});
+    const QString giaNelloStorico = QStringLiteral("SPEDIZ_DDT_TEST_2026_12_01_08_00_00.csv");
+    {
+        QFile f(storicoServer + u'/' + giaNelloStorico);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("il file di prima");
+    }
+
     e = spediz({QStringLiteral("proponi-set")});
-    EXPECT_EQ(e.codice, 0);
+    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_TRUE(e.err.contains(QStringLiteral("esiste già un file \"%1\": salvato come \"SPEDIZ_DDT_TEST_2026_12_01_08_00_00_")
+                                   .arg(giaNelloStorico)))
+        << e.err.toStdString();
+    QFile prima(storicoServer + u'/' + giaNelloStorico);
+    ASSERT_TRUE(prima.open(QIODevice::ReadOnly));
+    EXPECT_EQ(prima.readAll(), "il file di prima");
+    EXPECT_EQ(QDir(storicoServer).entryList({QStringLiteral("SPEDIZ_DDT_TEST_*")}, QDir::Files).size(), 3);
+    EXPECT_EQ(QDir(storicoServer).entryList(QDir::Files).size(), 11);
     e = spediz({QStringLiteral("proponi-set")});
     EXPECT_EQ(e.codice, 3);
     EXPECT_EQ(spediz({QStringLiteral("elenca-set")}).codice, 3);
     EXPECT_TRUE(e.err.trimmed().endsWith(QStringLiteral(": Nessun gruppo di files da acquisire"))) << e.err.toStdString();
+
+    // Logged in, the folder missing: a listing that failed, not a connection.
+    QDir(remoto).removeRecursively();
+    e = spediz({QStringLiteral("elenca-set")});
+    EXPECT_EQ(e.codice, 1);
+    EXPECT_TRUE(e.err.contains(QStringLiteral("Impossibile caricare i files:\nLettura elenco files fallita:\n550")))
+        << e.err.toStdString();
+    EXPECT_FALSE(e.err.contains(QStringLiteral("connessione"))) << e.err.toStdString();
     qputenv("SPEDIZ_CHIAVE", chiavePrecedente);
 }
 

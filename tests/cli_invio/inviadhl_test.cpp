@@ -33,11 +33,13 @@ struct Esito {
 
 class InvioDHLCli {
 public:
-    InvioDHLCli()
+    explicit InvioDHLCli(testsupport::FtpServerKind server = testsupport::FtpServerKind::Python)
     {
         m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
         qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(q("spediz.key"))));
-        EXPECT_TRUE(ftp.start());
+        testsupport::FtpServerOptions opzioni;
+        opzioni.server = server;
+        EXPECT_TRUE(ftp.start(opzioni));
         QDir().mkpath(ftp.root() + q("/wla/build"));
         QDir().mkpath(ftp.root() + q("/wla/work"));
         QDir().mkpath(storico());
@@ -102,7 +104,14 @@ private:
     QByteArray m_chiavePrecedente;
 };
 
-TEST(InvioDHLCli, SummaryConfirmationAndExitCodes)
+// The paths of the DHL send on each FTP server: the Python test server and pure-ftpd.
+class InvioDHLSuOgniServer : public ::testing::TestWithParam<testsupport::FtpServerKind> {};
+
+INSTANTIATE_TEST_SUITE_P(Server, InvioDHLSuOgniServer,
+                         ::testing::Values(testsupport::FtpServerKind::Python, testsupport::FtpServerKind::PureFtpd),
+                         [](const auto &info) { return std::string(testsupport::ftpServerName(info.param)); });
+
+TEST_P(InvioDHLSuOgniServer, SummaryConfirmationAndExitCodes)
 {
     const struct {
         const char *caso;
@@ -146,7 +155,7 @@ TEST(InvioDHLCli, SummaryConfirmationAndExitCodes)
     };
     for (const auto &c : casi) {
         SCOPED_TRACE(c.caso);
-        InvioDHLCli i;
+        InvioDHLCli i(GetParam());
         c.prepara(i);
         const Esito e = i.spediz(c.argomenti);
         EXPECT_EQ(e.codice, c.codice) << e.err.toStdString();

@@ -49,13 +49,17 @@ protected:
     }
 
     void TearDown() override { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
+    // The partner's FTP server of the test.
+    virtual testsupport::FtpServerKind tipoServer() const { return testsupport::FtpServerKind::Python; }
 
     // Every parameter of a send with FTP and mail, pointing at the two servers (started again
     // when a case stopped them).
     void configura()
     {
         if (!ftp.isRunning()) {
-            ASSERT_TRUE(ftp.start());
+            testsupport::FtpServerOptions opzioni;
+            opzioni.server = tipoServer();
+            ASSERT_TRUE(ftp.start(opzioni));
         }
         if (!smtp.isRunning()) {
             ASSERT_TRUE(smtp.start());
@@ -132,7 +136,17 @@ private:
     QByteArray m_chiavePrecedente;
 };
 
-TEST_F(InvioCliTest, SendExportsUploadsMailsAndMarksTheDocumentsInviato)
+// The paths of the send on each FTP server: the Python test server and pure-ftpd.
+class InvioSuOgniServer : public InvioCliTest, public ::testing::WithParamInterface<testsupport::FtpServerKind> {
+protected:
+    testsupport::FtpServerKind tipoServer() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Server, InvioSuOgniServer,
+                         ::testing::Values(testsupport::FtpServerKind::Python, testsupport::FtpServerKind::PureFtpd),
+                         [](const auto &info) { return std::string(testsupport::ftpServerName(info.param)); });
+
+TEST_P(InvioSuOgniServer, SendExportsUploadsMailsAndMarksTheDocumentsInviato)
 {
     const int giaInviati = contaDDT(QStringLiteral("INVIATO"));
     // With the trace of the servers' dialogue and of the database's steps.
@@ -178,7 +192,7 @@ TEST_F(InvioCliTest, SendExportsUploadsMailsAndMarksTheDocumentsInviato)
 // The command's own wiring of the send: the confirmation from --si, the connection it makes where
 // the desk's band would, and its exit codes. Where each step of the send stops is tested with
 // the send itself.
-TEST_F(InvioCliTest, ConfirmationConnectionAndExitCodes)
+TEST_P(InvioSuOgniServer, ConfirmationConnectionAndExitCodes)
 {
     const struct {
         const char *caso;
@@ -418,7 +432,7 @@ TEST_F(InvioCliTest, TheJournalKeepsEachSendWithItsDocumentsAndWhatAFailureSaid)
     EXPECT_EQ(tutti.out, r.out);
 }
 
-TEST_F(InvioCliTest, ReceiptFilesWaitingAreListed)
+TEST_P(InvioSuOgniServer, ReceiptFilesWaitingAreListed)
 {
     for (const char *nome : {"carico_001.csv", "carico_002.csv", "leggimi.txt"}) {
         QFile f(ftp.root() + QStringLiteral("/comunicazioni_carichi_merce/") + QLatin1String(nome));
@@ -426,7 +440,11 @@ TEST_F(InvioCliTest, ReceiptFilesWaitingAreListed)
     }
     Esito e = spediz({QStringLiteral("elenca-carichi")});
     ASSERT_EQ(e.codice, 0) << e.err.toStdString();
-    EXPECT_EQ(e.out, QStringLiteral("carico_001.csv\ncarico_002.csv\n"));
+    // In the server's order: pure-ftpd lists the folder as it stands on disk.
+    QStringList righe = e.out.split(u'\n');
+    EXPECT_EQ(righe.takeLast(), QString());
+    righe.sort();
+    EXPECT_EQ(righe, (QStringList{QStringLiteral("carico_001.csv"), QStringLiteral("carico_002.csv")}));
 
     QDir(ftp.root() + QStringLiteral("/comunicazioni_carichi_merce")).removeRecursively();
     e = spediz({QStringLiteral("elenca-carichi")});

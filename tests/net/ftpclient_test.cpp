@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 
 // gtest would show a QString as its bytes.
@@ -409,6 +410,57 @@ TEST(FtpNames, TravelAsTheServersBytesAndSurviveARefusedCommand)
     // Names a temporary folder could not remove.
     for (const char *name : {"/in/perch\xe9 \x80.csv", "/in/per\xf2.csv"})
         std::remove(root + name);
+}
+
+// pure-ftpd refuses NLST with a mask ("550 Can't check for file existence") and keeps names as
+// the bytes that came: the folder is listed whole, the mask chosen by the client, and a listed
+// name goes back as the server's bytes, UTF-8 or not, in active and passive mode alike.
+TEST(FtpOnPureFtpd, ListsByMaskAndSendsListedNamesBackByteForByte)
+{
+    QTemporaryDir local;
+    FtpTestServer server;
+    testsupport::FtpServerOptions options;
+    options.server = testsupport::FtpServerKind::PureFtpd;
+    ASSERT_TRUE(server.start(options));
+    const QByteArray root = QFile::encodeName(server.root());
+    const QByteArray utf8 = "CARICO_UTF8_\xc3\x8d\xc3\x91.csv";  // "ÍÑ" as UTF-8
+    const QByteArray cp1252 = "caff\xe8.csv";                       // "è" as Windows-1252
+    for (bool passive : {false, true}) {
+        SCOPED_TRACE(passive ? "passive" : "active");
+        QDir().mkpath(server.root() + "/in/storico");
+        for (const QByteArray &name : {utf8, cp1252, QByteArray("SPEDIZ_DDT_TEST_1.CSV"), QByteArray("note.txt")}) {
+            FILE *file = std::fopen(root + "/in/" + name, "wb");
+            ASSERT_TRUE(file);
+            std::fputs(name.constData(), file);
+            std::fclose(file);
+        }
+        FtpClient ftp;
+        ftp.setPassive(passive);
+        ftp.connect(server.host(), server.port(), server.user(), server.password());
+        ftp.changeDir("in");
+        const QString utf8Text = QString::fromUtf8("CARICO_UTF8_ÍÑ.csv");
+        const QString cp1252Text = QString::fromUtf8("caffè.csv");
+        EXPECT_EQ(sorted(ftp.nameList("*.csv")), (QStringList{utf8Text, "SPEDIZ_DDT_TEST_1.CSV", cp1252Text}));
+        EXPECT_EQ(ftp.nameList("SPEDIZ_DDT_TEST*.csv"), QStringList{"SPEDIZ_DDT_TEST_1.CSV"});
+        EXPECT_EQ(sorted(ftp.nameList()), (QStringList{utf8Text, "SPEDIZ_DDT_TEST_1.CSV", cp1252Text, "note.txt", "storico"}));
+        EXPECT_TRUE(ftp.exists(utf8Text));
+        EXPECT_TRUE(ftp.exists("storico"));
+        EXPECT_FALSE(ftp.exists("altro.csv"));
+
+        ftp.download(utf8Text, local.filePath("u.csv"));
+        EXPECT_EQ(readFile(local.filePath("u.csv")), utf8);
+        ftp.download(cp1252Text, local.filePath("c.csv"));
+        EXPECT_EQ(readFile(local.filePath("c.csv")), cp1252);
+        ftp.rename(utf8Text, "storico/" + utf8Text);
+        EXPECT_TRUE(std::filesystem::exists((root + "/in/storico/" + utf8).toStdString()));
+        ftp.remove(cp1252Text);
+        EXPECT_FALSE(std::filesystem::exists((root + "/in/" + cp1252).toStdString()));
+        // A name the module writes goes out in the code page.
+        ftp.rename("note.txt", QString::fromUtf8("però.txt"));
+        EXPECT_TRUE(std::filesystem::exists((root + "/in/per\xf2.txt").toStdString()));
+        ftp.disconnect();
+        std::filesystem::remove_all((root + "/in").toStdString());
+    }
 }
 
 TEST_F(FtpClientTest, NamesThatCouldLeaveTheFolderAreRefusedBeforeSending)

@@ -12,8 +12,8 @@ server it can behave like the less polite servers the module meets in the field:
   --stall CMD        the command CMD is never answered (a server that hangs)
   --drop-reply CMD   the command CMD is carried out but its reply never sent (a reply lost on
                      the way back); "CMD:TEXT" only when its argument holds TEXT
-  --list-extra NAME  the name NAME (which may hold "/") is added to every NLST answer for a mask,
-                     as by a server that lists more than it was asked
+  --list-extra NAME  the name NAME (which may hold "/") is added to every NLST answer, as by a
+                     server that lists more than it was asked
   --data-fault F     a file transfer (RETR, STOR) breaks after its first byte: "drop" closes the
                      data connection and answers "426 Connection closed by test server;
                      transfer aborted.", "stall" moves no more byte and never answers
@@ -205,14 +205,15 @@ class TestFtpHandler(FTPHandler):
 
     def _own_listing(self, path):
         """(folder, names, prefix) when the listing is made here rather than by pyftpdlib:
-        for a mask, and for every folder while empty lists are answered with 550."""
+        for a mask, and for every folder while empty lists are answered with 550 or extra
+        names are added."""
         arg = self._list_arg or ""
         if has_mask(posixpath.basename(arg)):
             folder, mask = os.path.split(path)
             names = self.run_as_current_user(self.fs.listdir, folder)
             names = [n for n in names if fnmatch.fnmatchcase(n, mask)]
             return folder, sorted(names), posixpath.dirname(arg)
-        if self._empty_list_550 and self.fs.isdir(path):
+        if (self._empty_list_550 or self.list_extra) and self.fs.isdir(path):
             return path, sorted(self.run_as_current_user(self.fs.listdir, path)), ""
         return None
 
@@ -230,8 +231,7 @@ class TestFtpHandler(FTPHandler):
             return None
         if cmd == "NLST":
             text = "".join(posixpath.join(prefix, n) + "\r\n" for n in names)
-            if has_mask(posixpath.basename(self._list_arg or "")):
-                text += "".join(n + "\r\n" for n in self.list_extra)
+            text += "".join(n + "\r\n" for n in self.list_extra)
             data = text.encode("utf8", self.unicode_errors)
         else:
             data = b"".join(self.fs.format_list(folder, names))

@@ -295,6 +295,10 @@ TEST_F(FtpSpeedTest, ABrokenUploadLeavesNothingOfTheSetOnTheServer)
             EXPECT_TRUE(messaggio.contains(set.FileRighe) && messaggio.endsWith(rimossi)) << messaggio.toStdString();
         else
             EXPECT_TRUE(messaggio.startsWith(c.messaggio)) << messaggio.toStdString();
+        // Each file the server would not delete comes with the server's reason.
+        if (c.rimasti > 0)
+            EXPECT_EQ(messaggio.count(QStringLiteral(" (550 DELE refused by test server)")), c.rimasti)
+                << messaggio.toStdString();
         QStringList rimasti = elencoCartella(cartella);
         rimasti.removeAll(QStringLiteral("storico"));
         EXPECT_EQ(rimasti.size(), c.rimasti) << rimasti.join(u' ').toStdString();
@@ -402,7 +406,9 @@ TEST_F(FtpSpeedTest, SetWithAMissingFileDownloadsTheOthersAndFailsWithOneLine)
     TSetSpediz set;
     const QString messaggio = MessaggioErrore([&] { ddt.ScaricaSet(kTimbro, cartella, set); });
     const QString anaMag = NomeFileSet(TRuoloFileSet::AnaMag, kTimbro);
-    EXPECT_TRUE(messaggio.startsWith(QStringLiteral("Download fallito:\n- Errore durante lo scaricamento del file \"%1\" in \"%2\":\n550 ")
+    // The folder no longer lists it: said so rather than with the server's "550".
+    EXPECT_TRUE(messaggio.startsWith(QStringLiteral("Download fallito:\n- Errore durante lo scaricamento del file \"%1\" in \"%2\":\n"
+                                                    "Il file non è più nella cartella \"ddt_ordini_spedizione\" del server")
                                          .arg(anaMag, cartella)))
         << messaggio.toStdString();
     EXPECT_EQ(messaggio.count(QStringLiteral("\n- ")), 1);
@@ -482,20 +488,31 @@ TEST_F(FtpSpeedTest, HistoryMovesMakeYearAndMonthAndReturnToTheStart)
     scrivi(remoto(QStringLiteral("comunicazioni_carichi_merce/carico_003.csv")), "x");
     server.setRefused({QStringLiteral("RNTO")});
     EXPECT_EQ(MessaggioErrore([&] { carichi.SpostaInStorico(QStringLiteral("carico_003.csv")); }),
-              QStringLiteral("550 RNTO refused by test server"));
+              QStringLiteral("Impossibile spostare il file \"comunicazioni_carichi_merce/carico_003.csv\" nella cartella "
+                             "\"comunicazioni_carichi_merce/storico/2031/02\" del server FTP: 550 RNTO refused by test server"));
     EXPECT_EQ(ftp->ClientFTP().currentDir(), QString());
     EXPECT_TRUE(QFile::exists(remoto(QStringLiteral("comunicazioni_carichi_merce/carico_003.csv"))));
     server.setRefused({});
 
-    // Without "storico" every file of the set fails, and the others are still tried.
+    // Without "storico" it is made with year and month.
     QDir(remoto(QStringLiteral("ddt_ordini_spedizione/storico"))).removeRecursively();
     setRemoto(kTimbro);
+    EXPECT_TRUE(ddt.StoricizzaSet(TSetSpediz::DaTimbro(QString(), kTimbro)).isEmpty());
+    EXPECT_EQ(elencoCartella(mese).size(), 5);
+
+    // A "storico" that cannot be entered nor made: every file of the set fails, each naming the
+    // server's folder and reply, and the others are still tried.
+    QDir(remoto(QStringLiteral("ddt_ordini_spedizione/storico"))).removeRecursively();
+    scrivi(remoto(QStringLiteral("ddt_ordini_spedizione/storico")), "un file");
+    setRemoto(kTimbro);
     const QString messaggio = MessaggioErrore([&] { ddt.StoricizzaSet(TSetSpediz::DaTimbro(QString(), kTimbro)); });
-    EXPECT_TRUE(messaggio.startsWith(QStringLiteral("Errore durante la storicizzazione dei seguenti files:\n- File \"%1\": \n550 ")
+    EXPECT_TRUE(messaggio.startsWith(QStringLiteral("Errore durante la storicizzazione dei seguenti files:\n- File \"%1\": \n"
+                                                    "Impossibile accedere alla cartella \"ddt_ordini_spedizione/storico\" del "
+                                                    "server FTP: 550 ")
                                          .arg(NomeFileSet(TRuoloFileSet::Testate, kTimbro))))
         << messaggio.toStdString();
     EXPECT_EQ(messaggio.count(QStringLiteral("\n- File \"")), 5);
-    EXPECT_EQ(elencoCartella(remoto(QStringLiteral("ddt_ordini_spedizione"))).size(), 5);
+    EXPECT_EQ(elencoCartella(remoto(QStringLiteral("ddt_ordini_spedizione"))).size(), 6);  // and "storico"
     EXPECT_EQ(ftp->ClientFTP().currentDir(), QString());
 }
 

@@ -90,11 +90,11 @@ private:
 // One send with FTP and mail on the demo company, on its own database, folders and servers.
 class Invio {
 public:
-    Invio()
+    explicit Invio(const testsupport::FtpServerOptions &opzioniFtp = {})
     {
         m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
         qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(QStringLiteral("spediz.key"))));
-        EXPECT_TRUE(ftp.start());
+        EXPECT_TRUE(ftp.start(opzioniFtp));
         EXPECT_TRUE(smtp.start());
         QDir().mkpath(remoto());
         QDir().mkpath(remoto() + QStringLiteral("/storico"));
@@ -254,7 +254,9 @@ TEST(SpedizioneSpeed, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
              db::Statement(*i.bloccato, q("UPDATE DDT SET NOTE=NOTE WHERE ID=(SELECT MIN(ID) FROM DDT "
                                           "WHERE VETTORE=1 AND COALESCE(STATUS_SPEDIZ,'')='')")).execute();
          },
-         true, TEsito::Rifiutata, TipoInterazione::Avviso, "DDT in corso di spedizione da un'altra postazione:",
+         true, TEsito::Rifiutata, TipoInterazione::Avviso,
+         "DDT in corso di spedizione da un'altra postazione:\rUn'altra postazione sta lavorando sugli stessi DDT: "
+         "attendere che abbia finito e riprovare",
          false, Set::Nessuno, false},
         {"DDT spedito dopo l'interrogazione",
          [](Invio &i) {
@@ -411,6 +413,37 @@ TEST(SpedizioneSpeed, ASendLeftInProgressIsSettledFromWhatTheServerShows)
         if (nuovo.Aperto())
             nuovo.Rilascia();
     }
+}
+
+// A send left with its files uploaded, on an account that may not delete (pure-ftpd -K): the
+// settling cannot free it, and says which files stay with the server's reason.
+TEST(SpedizioneSpeed, FilesTheAccountMayNotDeleteAreNamedWithTheServersReason)
+{
+    testsupport::FtpServerOptions opzioni;
+    opzioni.server = testsupport::FtpServerKind::PureFtpd;
+    opzioni.mayNotDelete = true;
+    Invio i(opzioni);
+    i.filtro->Interroga();
+    TFTPSpeedSpedizDDT caricamento(nullptr, i.connessione, i.a.dataModule.get());
+    const QList<inviiincorso::TFileServer> nomi = caricamento.NomiServer(TSetSpediz::DaTimbro({}, q("2026_12_13_10_00_00")));
+    {
+        inviiincorso::TInvioRegistrato proprietario(i.a.database(), ValoriStatusSpeed);
+        proprietario.Prenota(*i.filtro, i.filtro->FiltroStatus, i.filtro->NumeroDDT);
+        proprietario.RegistraFile(q("2026_12_13_10_00_00"), nomi);
+    }  // the owner is gone
+    QFile f(i.ftp.root() + u'/' + nomi[0].temporaneo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ASSERT_TRUE(collegamentoftp::Attiva(*i.connessione, i.utente, i.avanzamento));
+    const inviiincorso::TSistemazione esito =
+        inviiincorso::SistemaSospesi(i.a.database(), ValoriStatusSpeed, &i.connessione->ClientFTP());
+    EXPECT_EQ(esito.sospesi, 1);
+    const QString righe = esito.righe.join(u'\n');
+    EXPECT_TRUE(righe.contains(QStringLiteral("Non è stato possibile rimuovere dal server: %1 (550 ")
+                                   .arg(QFileInfo(nomi[0].temporaneo).fileName())))
+        << righe.toStdString();
+    EXPECT_TRUE(righe.contains(q("Operation not permitted"))) << righe.toStdString();
+    EXPECT_TRUE(QFile::exists(i.ftp.root() + u'/' + nomi[0].temporaneo));
 }
 
 // Two workstations (or a desk and spediz) sending the same period at the same time: the second

@@ -13,6 +13,13 @@
 
 #include <algorithm>
 
+#include <arpa/inet.h>
+#include <crypt.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace testsupport {
 
 namespace {
@@ -43,7 +50,47 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A port of 127.0.0.1 free right now (0 if none could be had).
+int freePort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0)
+        return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && ::getsockname(s, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(s);
+    return port;
+}
+
+bool takesConnections(int port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(quint16(port));
+    const bool ok = ::connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(s);
+    return ok;
+}
+
+// The user id under which pure-ftpd serves its virtual user ("nobody"): it never serves as root.
+constexpr int kPureFtpdUid = 65534;
+
 } // namespace
+
+const char *ftpServerName(FtpServerKind kind)
+{
+    return kind == FtpServerKind::PureFtpd ? "pureftpd" : "python";
+}
 
 // ---- TestServerProcess ----
 
@@ -113,6 +160,48 @@ bool TestServerProcess::isRunning() const
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult TestServerProcess::startOnFreePort(const QString &program, const QStringList &arguments)
+{
+    stop();
+    if (!m_dir->isValid())
+        return ::testing::AssertionFailure() << "cannot create a temporary folder for " << program.toStdString();
+    QString why;
+    // The port is free when chosen, not when the server binds it: another try takes another.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int port = freePort();
+        if (port <= 0)
+            return ::testing::AssertionFailure() << "no free port on 127.0.0.1";
+        QStringList args;
+        for (const QString &a : arguments)
+            args << QString(a).replace(QStringLiteral("%PORT%"), QString::number(port));
+        m_process = std::make_unique<QProcess>();
+        m_process->setProgram(program);
+        m_process->setArguments(args);
+        m_process->setStandardOutputFile(m_dir->filePath(QStringLiteral("server.log")), QIODevice::Append);
+        m_process->setStandardErrorFile(m_dir->filePath(QStringLiteral("server.log")), QIODevice::Append);
+        m_process->start();
+        if (!m_process->waitForStarted(startTimeoutMs)) {
+            why = QStringLiteral("cannot run %1: %2").arg(program, m_process->errorString());
+            break;
+        }
+        QDeadlineTimer deadline(startTimeoutMs);
+        while (m_process->state() != QProcess::NotRunning && !deadline.hasExpired() && !takesConnections(port))
+            QThread::msleep(20);
+        if (m_process->state() != QProcess::NotRunning && takesConnections(port)) {
+            m_port = port;
+            return ::testing::AssertionSuccess();
+        }
+        why = m_process->state() == QProcess::NotRunning
+                  ? QStringLiteral("exited (code %1) before listening").arg(m_process->exitCode())
+                  : QStringLiteral("port %1 not listening within %2 ms").arg(port).arg(startTimeoutMs);
+        stop();
+    }
+    const QString log = this->log();
+    stop();
+    return ::testing::AssertionFailure() << QFileInfo(program).fileName().toStdString() << ": " << why.toStdString()
+                                         << "\n--- server output ---\n" << log.toStdString();
+}
+
 void TestServerProcess::stop()
 {
     if (!m_process)
@@ -140,6 +229,14 @@ QString FtpTestServer::root() const
     m_options = options;
     if (!QDir().mkpath(root()))
         return ::testing::AssertionFailure() << "cannot create " << root().toStdString();
+    if (options.server == FtpServerKind::PureFtpd) {
+        if (options.emptyList550 || !options.refuse.isEmpty() || !options.stall.isEmpty() || !options.dropReply.isEmpty()
+            || !options.dataFault.isEmpty() || !options.listExtra.isEmpty())
+            return ::testing::AssertionFailure() << "the faults of the test server need the Python server";
+        return startPureFtpd();
+    }
+    if (options.mayNotDelete)
+        return ::testing::AssertionFailure() << "an account that may not delete is a pure-ftpd one";
     // The options of the command line rule until a test changes them through the control file.
     QFile::remove(m_server.dir() + QStringLiteral("/ftp-control.json"));
     QStringList args{QStringLiteral("--root"), root(),
@@ -160,6 +257,66 @@ QString FtpTestServer::root() const
     for (const QString &name : options.listExtra)
         args << QStringLiteral("--list-extra") << name;
     return m_server.start(scriptPath("ftp_server.py"), args);
+}
+
+::testing::AssertionResult FtpTestServer::startPureFtpd()
+{
+    const QString program = QStringLiteral("/usr/sbin/pure-ftpd");
+    const QString pw = QStandardPaths::findExecutable(QStringLiteral("pure-pw"));
+    if (!QFileInfo(program).isExecutable() || pw.isEmpty())
+        return ::testing::AssertionFailure() << "pure-ftpd is not installed (scripts/setup installs it)";
+    if (::geteuid() != 0)
+        return ::testing::AssertionFailure() << "pure-ftpd serves its users from a chroot: the tests run it as root";
+    // The server works as "nobody" in the root; what the test makes there must be its to change.
+    const QByteArray rootPath = QFile::encodeName(root());
+    if (::chown(rootPath.constData(), kPureFtpdUid, kPureFtpdUid) != 0 || ::chmod(rootPath.constData(), 0777) != 0)
+        return ::testing::AssertionFailure() << "cannot hand " << root().toStdString() << " to the server's user";
+    m_previousUmask = int(::umask(0));
+
+    // The user's line as pure-pw writes it, with a SHA-512 hash: pure-pw's own hash costs each
+    // login seconds.
+    const QString database = m_server.dir() + QStringLiteral("/pureftpd.pdb");
+    const QString passwd = m_server.dir() + QStringLiteral("/pureftpd.passwd");
+    const char *hash = ::crypt(m_options.password.toUtf8().constData(), "$6$spedizprove$");
+    if (!hash || hash[0] != '$')
+        return ::testing::AssertionFailure() << "crypt() cannot hash the FTP password";
+    {
+        QFile file(passwd);
+        if (!file.open(QIODevice::WriteOnly))
+            return ::testing::AssertionFailure() << "cannot write " << passwd.toStdString();
+        file.write(m_options.user.toUtf8() + ':' + hash + ':' + QByteArray::number(kPureFtpdUid) + ':'
+                   + QByteArray::number(kPureFtpdUid) + "::" + QFile::encodeName(root()) + "/./::::::::::::\n");
+    }
+    QProcess mkdb;
+    mkdb.start(pw, {QStringLiteral("mkdb"), database, QStringLiteral("-f"), passwd});
+    if (!mkdb.waitForFinished(startTimeoutMs) || mkdb.exitCode() != 0)
+        return ::testing::AssertionFailure() << "pure-pw mkdb failed: " << mkdb.readAll().toStdString();
+
+    // Foreground, IPv4 on the loopback only, no anonymous login, no name lookups, no syslog.
+    QStringList arguments{QStringLiteral("-S"), QStringLiteral("127.0.0.1,%PORT%"),
+                          QStringLiteral("-l"), QStringLiteral("puredb:") + database,
+                          QStringLiteral("-E"), QStringLiteral("-H"), QStringLiteral("-4"),
+                          QStringLiteral("-f"), QStringLiteral("none")};
+    if (m_options.mayNotDelete)
+        arguments << QStringLiteral("-K");
+    return m_server.startOnFreePort(program, arguments);
+}
+
+void FtpTestServer::stop()
+{
+    m_server.stop();
+    if (m_previousUmask >= 0) {
+        ::umask(mode_t(m_previousUmask));
+        m_previousUmask = -1;
+    }
+}
+
+bool FtpTestServer::faultsSupported() const
+{
+    if (m_options.server == FtpServerKind::Python)
+        return true;
+    ADD_FAILURE() << "the faults of the test server need the Python server";
+    return false;
 }
 
 void FtpTestServer::setRefused(const QStringList &commands)
@@ -194,6 +351,8 @@ void FtpTestServer::setDataFault(const QString &fault)
 
 void FtpTestServer::writeControl() const
 {
+    if (!faultsSupported())
+        return;
     // The server reads the file before every command: replace it in one step.
     QJsonObject control{{QStringLiteral("refuse"), QJsonArray::fromStringList(m_options.refuse)},
                         {QStringLiteral("stall"), QJsonArray::fromStringList(m_options.stall)},

@@ -1,6 +1,9 @@
 #pragma once
 // Real FTP and SMTP servers for the tests: python scripts in tests/servers/, started on
 // 127.0.0.1 on a free port, each with its own temporary folder, stopped by the destructor.
+// The FTP server can also be Debian's pure-ftpd (options.server = FtpServerKind::PureFtpd): a
+// virtual user of its own password database, chrooted into the same kind of temporary root.
+// It has none of the faults below (the setters fail the test); it needs root, as in CI.
 //
 //     testsupport::FtpTestServer ftp;
 //     testsupport::FtpServerOptions options;  // set fields by name: GCC 12 warns about
@@ -21,7 +24,16 @@
 
 namespace testsupport {
 
+enum class FtpServerKind {
+    Python,   // tests/servers/ftp_server.py, with the faults below
+    PureFtpd, // /usr/sbin/pure-ftpd: NLST takes a bare folder only, names kept as raw bytes
+};
+
+// "python" or "pureftpd", for the names of parameterised tests.
+const char *ftpServerName(FtpServerKind kind);
+
 struct FtpServerOptions {
+    FtpServerKind server = FtpServerKind::Python;
     QString user = QStringLiteral("spediz");
     QString password = QStringLiteral("spediz-pw");
     bool emptyList550 = false; // a NLST/LIST finding no file answers "550 No files found"
@@ -34,7 +46,10 @@ struct FtpServerOptions {
     // connection with "426 Connection closed by test server; transfer aborted.", "stall" stops
     // moving bytes and never answers; empty: no fault.
     QString dataFault;
-    QStringList listExtra; // names added to every NLST answer for a mask ("a/b.csv")
+    QStringList listExtra; // names added to every NLST answer ("a/b.csv")
+    // pure-ftpd only: the account may not delete ("-K": DELE answers "550 Could not delete
+    // <name>: Operation not permitted"); uploads and renames are allowed.
+    bool mayNotDelete = false;
 };
 
 struct SmtpServerOptions {
@@ -64,6 +79,9 @@ public:
     ~TestServerProcess();
 
     ::testing::AssertionResult start(const QString &script, const QStringList &arguments);
+    // Starts a server that takes its port on the command line: `arguments` with "%PORT%"
+    // replaced by a free port of 127.0.0.1; ready once the port takes connections.
+    ::testing::AssertionResult startOnFreePort(const QString &program, const QStringList &arguments);
     void stop();
     bool isRunning() const;
     int port() const { return m_port; }
@@ -85,14 +103,17 @@ public:
 
     // Starts the server; the failure message holds the server's stderr.
     [[nodiscard]] ::testing::AssertionResult start(const FtpServerOptions &options = {});
-    void stop() { m_server.stop(); }
+    void stop();
     bool isRunning() const { return m_server.isRunning(); }
 
     static QString host() { return QStringLiteral("127.0.0.1"); }
     int port() const { return m_server.port(); }
     QString user() const { return m_options.user; }
     QString password() const { return m_options.password; }
-    QString root() const; // the served folder: the login directory
+    FtpServerKind kind() const { return m_options.server; }
+    // The served folder: the login directory. With pure-ftpd, what the test makes in it while
+    // the server runs can be changed by the server (the process's umask is 0 meanwhile).
+    QString root() const;
     QString log() const { return m_server.log(); }
 
     // Change the behaviour of the running server; effective from its next command.
@@ -104,9 +125,12 @@ public:
 
 private:
     void writeControl() const;
+    ::testing::AssertionResult startPureFtpd();
+    bool faultsSupported() const;
 
     TestServerProcess m_server;
     FtpServerOptions m_options;
+    int m_previousUmask = -1;
 };
 
 class SmtpTestServer {
