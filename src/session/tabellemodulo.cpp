@@ -7,9 +7,7 @@
 
 namespace tabellemodulo {
 
-namespace {
-
-bool esiste(db::Database &database, const QString &nome, bool indice)
+bool Esiste(db::Database &database, const QString &nome, bool indice)
 {
     db::Transaction t(database, db::TransactionKind::ReadCommittedReadOnly);
     db::Statement s(t, indice ? QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME=:NOME")
@@ -18,17 +16,15 @@ bool esiste(db::Database &database, const QString &nome, bool indice)
     return s.next();
 }
 
-} // namespace
-
 void CreaSeManca(db::Database &database, const QString &nome, const QString &ddl, bool indice)
 {
-    if (esiste(database, nome, indice))
+    if (Esiste(database, nome, indice))
         return;
     try {
         database.executeImmediate(ddl);
     } catch (const db::Error &) {
         // Another workstation made it in the meantime.
-        if (!esiste(database, nome, indice))
+        if (!Esiste(database, nome, indice))
             throw;
     }
 }

@@ -11,6 +11,10 @@ class Database;
 
 namespace tabellemodulo {
 
+// Whether the database has the table (or, with `indice`, the index) named `nome`: a reader that
+// makes nothing asks first. Raises db::Error when it cannot tell.
+bool Esiste(db::Database &database, const QString &nome, bool indice = false);
+
 // Runs `ddl` when the database has no table (or, with `indice`, no index) named `nome`; another
 // workstation making it at the same moment is no failure. Raises db::Error when it cannot.
 void CreaSeManca(db::Database &database, const QString &nome, const QString &ddl, bool indice = false);
