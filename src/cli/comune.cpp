@@ -343,8 +343,9 @@ int StampaElenco(TFiltroSpediz &filtro, const TValoriStatus &valori, const TFilt
         QString invio;
         if (const auto t = trattenuti.constFind(d.id); t != trattenuti.constEnd()) {
             ++nTrattenuti;
-            invio = QStringLiteral("trattenuto dall'invio del %1, non concluso")
-                        .arg(valuetext::FormattaData(t->date()) + u' ' + valuetext::FormattaOra(t->time()));
+            invio = t->isValid() ? QStringLiteral("trattenuto dall'invio del %1, non concluso")
+                                       .arg(valuetext::FormattaData(t->date()) + u' ' + valuetext::FormattaOra(t->time()))
+                                 : QStringLiteral("trattenuto da un invio non concluso");
         }
         StampaRiga(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
                        .arg(d.id)

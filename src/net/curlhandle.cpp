@@ -290,8 +290,7 @@ QString withoutPassword(QString text, const QByteArray &password)
     const QString mask = QStringLiteral("********");
     // As typed, and as the AUTH exchange sends it: a server that quotes the exchange in its
     // reply quotes it in base64, with or without the padding.
-    const QByteArray base64 = password.toBase64();
-    for (const QByteArray &form : {password, base64, password.toBase64(QByteArray::OmitTrailingEquals)})
+    for (const QByteArray &form : {password, password.toBase64(), password.toBase64(QByteArray::OmitTrailingEquals)})
         text.replace(QString::fromUtf8(form), mask);
     return text;
 }
