@@ -6,6 +6,7 @@
 // on its own with the Windows cross compiler of the tests.
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace piattaforma {
 
@@ -62,5 +63,12 @@ bool CreaCartellaPrivata(const std::filesystem::path &cartella) noexcept;
 
 // Makes what was written to an open file (its descriptor, QFile::handle()) reach the disk.
 bool ScriviSulDisco(int descrittore) noexcept;
+
+// Whether users other than its owner may get at an open file (its descriptor, QFile::handle()),
+// as a private key must not let them: on POSIX its permission bits (0644, say) when one of the
+// group's or the others' is set, nothing when they are all clear. On Windows always nothing:
+// there is no mode to read, a file has the access its folder passes on, the user's own under the
+// user's profile.
+std::optional<unsigned> ModoAccessibileAdAltri(int descrittore) noexcept;
 
 } // namespace piattaforma

@@ -127,4 +127,12 @@ bool ScriviSulDisco(int descrittore) noexcept
     return ::fsync(descrittore) == 0;
 }
 
+std::optional<unsigned> ModoAccessibileAdAltri(int descrittore) noexcept
+{
+    struct stat stato{};
+    if (::fstat(descrittore, &stato) != 0 || (stato.st_mode & 077) == 0)
+        return std::nullopt;
+    return unsigned(stato.st_mode & 07777);
+}
+
 } // namespace piattaforma

@@ -125,4 +125,9 @@ bool ScriviSulDisco(int descrittore) noexcept
     return ::_commit(descrittore) == 0;
 }
 
+std::optional<unsigned> ModoAccessibileAdAltri(int) noexcept
+{
+    return std::nullopt;
+}
+
 } // namespace piattaforma

@@ -4,6 +4,7 @@
 #include "base/piattaforma.h"
 #include "session/componentspediz.h"
 #include "session/errore.h"
+#include "session/inviiincorso.h"
 #include "db/valuetext.h"
 
 #include "db/database.h"
@@ -333,11 +334,28 @@ int StampaElenco(TFiltroSpediz &filtro, const TValoriStatus &valori, const TFilt
         StampaErrore(sessioneddt::MsgNessunDDT);
         return EsitoNienteDaFare;
     }
-    StampaRiga(QStringLiteral("ID\tLINEA\tNUMERO\tDATA\tCLIENTE"));
-    for (const sessioneddt::TDocumentoElencato &d : documenti)
-        StampaRiga(QStringLiteral("%1\t%2\t%3\t%4\t%5")
+    // A document that a send not closed yet holds is listed all the same, since that send may
+    // turn out not delivered; its last column says so.
+    const QHash<qint64, QDateTime> trattenuti = inviiincorso::Trattenuti(filtro.GetTabXForm()->IBDatabase1, valori);
+    int nTrattenuti = 0;
+    StampaRiga(QStringLiteral("ID\tLINEA\tNUMERO\tDATA\tCLIENTE\tINVIO"));
+    for (const sessioneddt::TDocumentoElencato &d : documenti) {
+        QString invio;
+        if (const auto t = trattenuti.constFind(d.id); t != trattenuti.constEnd()) {
+            ++nTrattenuti;
+            invio = t->isValid() ? QStringLiteral("trattenuto dall'invio del %1, non concluso")
+                                       .arg(valuetext::FormattaData(t->date()) + u' ' + valuetext::FormattaOra(t->time()))
+                                 : QStringLiteral("trattenuto da un invio non concluso");
+        }
+        StampaRiga(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
                        .arg(d.id)
-                       .arg(d.linea, d.numero, valuetext::FormattaData(d.data), d.cliente));
+                       .arg(d.linea, d.numero, valuetext::FormattaData(d.data), d.cliente, invio));
+    }
+    if (nTrattenuti > 0)
+        StampaErrore(QStringLiteral("%1 DDT trattenuti da un invio non concluso (in corso su un'altra postazione, o "
+                                    "interrotto e da verificare sul server): la spedizione verifica prima quell'invio "
+                                    "e li segna inviati se risulta consegnato")
+                         .arg(valuetext::FormattaConteggio(nTrattenuti)));
     return EsitoOk;
 }
 

@@ -115,9 +115,9 @@ template <class Filtro> void Interroga(Filtro &filtro, const TFiltroRiga &scelta
 }
 
 // The dry run of a send (--elenco): the documents the desk's query would take for the send,
-// one a line (ID, line, number, date, customer, separated by tabs, after a header line), read
-// without writing, claiming or connecting. A status choice the send refuses is refused here
-// too (1); no document is 3.
+// one a line (ID, line, number, date, customer, and the send that holds it when one not closed
+// yet does, separated by tabs, after a header line), read without writing, claiming or
+// connecting. A status choice the send refuses is refused here too (1); no document is 3.
 int StampaElenco(TFiltroSpediz &filtro, const TValoriStatus &valori, const TFiltroRiga &scelta,
                  TInterazioneUtente &utente);
 

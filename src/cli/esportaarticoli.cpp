@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace cli {
 
 const char *const UsoEsportaArticoli =
@@ -20,7 +22,8 @@ const char *const UsoEsportaArticoli =
     "  seriali dell'ordine fornitore indicato (linea di tipo ORDF, data, numero) o di tutto il\n"
     "  registro seriali, una riga per pezzo in ordine di seriale, con il valore dichiarato del\n"
     "  tipo prezzo CODICE (TIPIPR). NOME va nella prima colonna (predefinito: data e ora,\n"
-    "  aaaa_mm_gg_hh_nn). FILE prende l'estensione .csv; e' sostituito solo a export completo.\n"
+    "  aaaa_mm_gg_hh_nn). FILE prende l'estensione .csv; e' sostituito solo a export completo;\n"
+    "  una cartella (\"uscite/\") non e' un FILE.\n"
     "  Senza --tipo-prezzo l'export chiede conferma: --si risponde Si. Stampa il file scritto e\n"
     "  i pezzi in cui \";\" o un a capo sono stati scritti come spazio.\n";
 
@@ -36,11 +39,26 @@ private:
     QString m_file;
 };
 
+// FILE as the export takes it (which then gives it its ".csv"): a name that ends at a folder
+// ("uscite/", ".", "..") or leaves nothing before the extension would be written as
+// "<cartella>/.csv", and is a wrong command line.
+QString fileDaScrivere(const QString &argomento)
+{
+    const QString nome = argomento.mid(std::max(argomento.lastIndexOf(u'/'), argomento.lastIndexOf(u'\\')) + 1);
+    if (nome.isEmpty() || nome == QStringLiteral(".") || nome == QStringLiteral(".."))
+        throw TErroreUso{QStringLiteral("FILE \"%1\" indica una cartella: aggiungere il nome del file da scrivere")
+                             .arg(argomento)};
+    const QString file = QFileInfo(argomento).absoluteFilePath();
+    if (QFileInfo(TExpDatiCarSpeed::ConEstensioneCsv(file)).fileName() == QStringLiteral(".csv"))
+        throw TErroreUso{QStringLiteral("FILE \"%1\" non ha un nome prima dell'estensione").arg(argomento)};
+    return file;
+}
+
 } // namespace
 
 int EsportaArticoli(const TArgomenti &letti)
 {
-    const QString file = QFileInfo(letti.Posizionale(0)).absoluteFilePath();
+    const QString file = fileDaScrivere(letti.Posizionale(0));
     // The order: its line, date and number, all three (or --ordine with the three).
     QStringList ordine;
     for (const char *parte : {"linea", "data", "numero"})

@@ -24,7 +24,8 @@ const char *const UsoInviaDHL =
     "  Prima di inviare verifica sul server gli invii rimasti in sospeso (processo terminato,\n"
     "  risposta persa): un file in wla/work segna i suoi DDT, il resto viene rimosso.\n"
     "  Con --elenco stampa soltanto i DDT che la spedizione prenderebbe (ID, linea, numero,\n"
-    "  data, cliente), senza scrivere, prenotare ne' collegarsi.\n"
+    "  data, cliente e, per un DDT trattenuto da un invio non concluso, quell'invio), senza\n"
+    "  scrivere, prenotare ne' collegarsi.\n"
     "  Esito 3 quando nessun DDT corrisponde, 4 senza conferma; 130 quando e' interrotto con\n"
     "  SIGINT o SIGTERM.\n";
 

@@ -3,6 +3,7 @@
 // configured without a desktop. Passwords are sealed when written and never printed.
 #include "cli/parametri.h"
 
+#include "cli/comandiftp.h"
 #include "cli/comune.h"
 #include "base/memoria.h"
 #include "session/errore.h"
@@ -28,11 +29,12 @@ const char *const UsoParametri =
     "  dallo standard input (una riga vuota la svuota).\n"
     "  Una password si imposta solo con il file chiave della ditta: se manca, o non apre le\n"
     "  password già memorizzate, va copiato dalla prima postazione.\n"
-    "spediz parametri --nuova-chiave\n"
+    "spediz parametri --nuova-chiave [--si]\n"
     "  Ricomincia da capo quando il file chiave della ditta è perso: crea il file chiave della\n"
     "  postazione se manca (uno esistente non è mai sostituito) e svuota le password memorizzate\n"
     "  che quel file non apre, da reimpostare poi; il file chiave va copiato sulle altre\n"
-    "  postazioni.\n";
+    "  postazioni. Prima di svuotarle le nomina e chiede conferma: --si risponde Si; senza\n"
+    "  conferma non cambia nulla.\n";
 
 namespace {
 
@@ -48,12 +50,18 @@ QString leggiPassword(const QString &nome)
     return *letta;
 }
 
+// The command that sets the parameter `nome` of the user the command line names.
+QString comandoImposta(const QString &nome, const TArgomenti &letti)
+{
+    const QString utente = letti.Ha(QStringLiteral("utente")) ? letti.Valore(QStringLiteral("utente")) : QStringLiteral("N");
+    return QStringLiteral("spediz parametri --utente %1 %2").arg(utente, nome);
+}
+
 // The refusal of a password written on the command line, with the two forms that keep it out of
 // the process list and the shell's history.
 QString passwordTraGliArgomenti(const QString &nome, const TArgomenti &letti)
 {
-    const QString utente = letti.Ha(QStringLiteral("utente")) ? letti.Valore(QStringLiteral("utente")) : QStringLiteral("N");
-    const QString comando = QStringLiteral("spediz parametri --utente %1 %2").arg(utente, nome);
+    const QString comando = comandoImposta(nome, letti);
     return QStringLiteral("la password di %1 non si scrive tra gli argomenti, visibili agli altri processi e "
                           "nella cronologia della shell; la si digiti al terminale, senza VALORE:\n"
                           "  %2\n"
@@ -87,15 +95,41 @@ int salvataggioFallito(const QString &nome)
     return EsitoErrore;
 }
 
-int nuovaChiave(TTabXForm &sessione)
+// Starting over with the workstation's key: the passwords it cannot open are emptied only once
+// the user has seen them named and said yes (or --si); otherwise nothing changes, not even the
+// key file, which would make a key that is not the company's.
+int nuovaChiave(TTabXForm &sessione, const TArgomenti &letti)
 {
     const QString chiave = QDir::toNativeSeparators(segreti::percorsoChiave());
+    const QStringList daSvuotare = segreti::passwordIlleggibili(sessione);
+    if (!daSvuotare.isEmpty()) {
+        TInterazioneRiga utente(letti.Ha(QStringLiteral("si")));
+        const QString domanda =
+            QStringLiteral("Il file chiave %1 non apre le password memorizzate %2: vanno svuotate e poi reimpostate. "
+                           "Svuotarle?")
+                .arg(chiave, daSvuotare.join(QStringLiteral(", ")));
+        if (!utente.Conferma(nullptr, domanda, TIconaDomanda::AvvisoNo)) {
+            StampaErrore(QStringLiteral("spediz parametri: nessuna password svuotata e nessun file chiave creato "
+                                        "(--si per confermare)"));
+            return EsitoNonConfermato;
+        }
+    }
     StampaRiga(segreti::creaChiaveMancante() ? QStringLiteral("Creato il file chiave %1").arg(chiave)
                                              : QStringLiteral("File chiave %1 già presente: non viene sostituito").arg(chiave));
+    // Those named, if the key still cannot open them: one set meanwhile with the company's key stays.
+    QStringList svuotate;
     for (const QString &nome : segreti::passwordIlleggibili(sessione)) {
+        if (!daSvuotare.contains(nome))
+            continue;
         if (!sessione.SettaValoreTabX(nome, QString()))
             return salvataggioFallito(nome);
         StampaRiga(QStringLiteral("%1 svuotata: era cifrata con un'altra chiave, va reimpostata").arg(nome));
+        svuotate << nome;
+    }
+    if (!svuotate.isEmpty()) {
+        StampaRiga(QStringLiteral("Da reimpostare, una per volta:"));
+        for (const QString &nome : std::as_const(svuotate))
+            StampaRiga(QStringLiteral("  ") + comandoImposta(nome, letti));
     }
     return EsitoOk;
 }
@@ -162,7 +196,7 @@ int Parametri(const TArgomenti &letti)
     if (!sessione.Connessa())
         return EsitoErrore;  // the module's message is on stderr already
     if (ricomincia)
-        return nuovaChiave(sessione.Sessione());
+        return nuovaChiave(sessione.Sessione(), letti);
     if (!parametro)
         return elenca(sessione.Sessione());
     if (!daLeggere)

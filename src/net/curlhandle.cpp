@@ -146,9 +146,7 @@ void CurlHandle::traccia(curl_infotype type, QByteArray line)
         if (m_inAuth && isReplyCode(line) && !line.startsWith("334"))
             m_inAuth = false;
     }
-    QString testo = withoutPassword(QString::fromUtf8(line), m_password);
-    if (m_password.size() >= 4)
-        testo.replace(QString::fromLatin1(m_password.toBase64()), QStringLiteral("****"));
+    const QString testo = withoutPassword(QString::fromUtf8(line), m_password);
     if (m_smtp)
         qCDebug(tracciaSmtp).noquote() << verso + testo;
     else
@@ -287,8 +285,13 @@ QString withoutPassword(QString text, const QByteArray &password)
 {
     // A very short password would mangle ordinary words and reply codes; those are not
     // worth hiding from a message that could only show them by coincidence.
-    if (password.size() >= 4)
-        text.replace(QString::fromUtf8(password), QStringLiteral("********"));
+    if (password.size() < 4)
+        return text;
+    const QString mask = QStringLiteral("********");
+    // As typed, and as the AUTH exchange sends it: a server that quotes the exchange in its
+    // reply quotes it in base64, with or without the padding.
+    for (const QByteArray &form : {password, password.toBase64(), password.toBase64(QByteArray::OmitTrailingEquals)})
+        text.replace(QString::fromUtf8(form), mask);
     return text;
 }
 

@@ -65,7 +65,8 @@ private:
     bool m_mail = false; // the last reset() was for the mail server
 };
 
-// Removes the password from a text that is about to leave the client.
+// Removes the password from a text that is about to leave the client (a message, a line of the
+// trace): as it is, and in the base64 of an AUTH exchange that a server quoted in its reply.
 QString withoutPassword(QString text, const QByteArray &password);
 
 // Host and port as they go into a URL; throws Error for a host that is empty or could smuggle

@@ -219,6 +219,8 @@ QString descrizione(const TRecord &r)
     return testo;
 }
 
+const QString kLetturaFallita = QStringLiteral("Lettura degli invii in sospeso fallita:\r");
+
 const QString kAttesa = QStringLiteral("i suoi DDT restano bloccati fino alla verifica, che si ripete a ogni "
                                        "invio e a ogni collegamento al server");
 
@@ -340,7 +342,7 @@ TSistemazione SistemaSospesi(db::Database &database, const TValoriStatus &valori
         while (s.next())
             records << leggiRecord(s);
     } catch (const db::Error &e) {
-        throw ESpediz(QStringLiteral("Lettura degli invii in sospeso fallita:\r") + e.Messaggio());
+        throw ESpediz(kLetturaFallita + e.Messaggio());
     }
 
     TSistemazione esito;
@@ -387,6 +389,27 @@ TSistemazione SistemaSospesi(db::Database &database, const TValoriStatus &valori
     else
         utente.Informazione(finestra, esito.righe.join(u'\n'));
     return esito;
+}
+
+QHash<qint64, QDateTime> Trattenuti(db::Database &database, const TValoriStatus &valori)
+{
+    QHash<qint64, QDateTime> trattenuti;
+    try {
+        if (!tabellemodulo::Esiste(database, QStringLiteral("SPEDIZ_INVII_DDT")))
+            return trattenuti;
+        db::Transaction t(database, db::TransactionKind::ReadCommittedReadOnly);
+        db::Statement s(t, QStringLiteral("SELECT C.IDDDT, I.INIZIO FROM SPEDIZ_INVII_DDT C\n"
+                                          "LEFT JOIN SPEDIZ_INVII I ON I.ID=C.IDINVIO\n"
+                                          "WHERE C.VETTORE=:VETTORE"));
+        s.bind("VETTORE", QString::fromLatin1(valori.Vettore));
+        s.open();
+        while (s.next())
+            trattenuti.insert(s.integer(0).value_or(0),
+                              QDateTime::fromString(s.text(1).left(19), QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    } catch (const db::Error &e) {
+        throw ESpediz(kLetturaFallita + e.Messaggio());
+    }
+    return trattenuti;
 }
 
 // ---- TInvioRegistrato ----

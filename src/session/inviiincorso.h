@@ -22,6 +22,7 @@
 #include "session/registro.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -78,6 +79,12 @@ TSistemazione SistemaSospesi(db::Database &database, const TValoriStatus &valori
 // some could not be (or the records could not be read).
 TSistemazione SistemaSospesi(db::Database &database, const TValoriStatus &valori, net::FtpClient *client,
                              const registro::TChi &chi, TInterazioneUtente &utente, QWidget *finestra);
+
+// The documents of the carrier held by a send not closed yet (running now, or left in progress
+// and not settled yet), each with the start of that send; read only: without the module's
+// tables, no send ever recorded, there are none and none are made. Raises ESpediz when they
+// cannot be read.
+QHash<qint64, QDateTime> Trattenuti(db::Database &database, const TValoriStatus &valori);
 
 // What the server showed after a failure of the upload.
 struct TDopoGuasto {

@@ -15,6 +15,7 @@
 #include <sodium.h>
 
 #include <cstring>
+#include <optional>
 
 namespace segreti {
 
@@ -59,6 +60,19 @@ struct Chiave {
 
 enum class Lettura { Letta, Mancante, NonValida };
 
+// A key file that other users may read: whoever reads it opens the stored passwords. It is
+// refused for every use, sealing, opening and the check of the company's passwords alike.
+class EChiaveEsposta : public ESpediz {
+public:
+    using ESpediz::ESpediz;
+};
+
+// The path as a shell word, for the command the message shows.
+QString perShell(QString percorso)
+{
+    return QStringLiteral("'") + percorso.replace(QStringLiteral("'"), QStringLiteral("'\\''")) + QStringLiteral("'");
+}
+
 Lettura leggiChiave(const QString &percorso, Chiave &chiave)
 {
     QFile file(percorso);
@@ -67,6 +81,14 @@ Lettura leggiChiave(const QString &percorso, Chiave &chiave)
     // Unbuffered: no copy of the key is left in the device's buffer.
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return Lettura::NonValida;
+    // The mode of the file opened, not of the name: it cannot change between the look and the read.
+    if (const std::optional<unsigned> modo = piattaforma::ModoAccessibileAdAltri(file.handle()))
+        throw EChiaveEsposta(
+            QStringLiteral("Il file chiave %1 è accessibile ad altri utenti (permessi %2): chi lo legge apre le "
+                           "password memorizzate, e non viene usato. Renderlo leggibile solo dal proprietario con\n"
+                           "  chmod 600 %3")
+                .arg(perMessaggio(percorso), QStringLiteral("%1").arg(*modo, 4, 8, QLatin1Char('0')),
+                     perShell(percorso)));
     unsigned char letto[byteChiave + 1];
     const qint64 n = file.read(reinterpret_cast<char *>(letto), qint64(sizeof letto));
     const bool valida = n == qint64(byteChiave);
@@ -221,6 +243,8 @@ bool siApre(const QString &memorizzato)
         QString chiaro = decifra(memorizzato);
         memoria::Cancella(chiaro);
         return true;
+    } catch (const EChiaveEsposta &) {
+        throw;  // a key refused for its mode says so, and opens no password
     } catch (const ESpediz &) {
         return false;
     }

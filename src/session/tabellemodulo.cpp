@@ -11,9 +11,7 @@
 
 namespace tabellemodulo {
 
-namespace {
-
-bool esiste(db::Database &database, const QString &nome, bool indice)
+bool Esiste(db::Database &database, const QString &nome, bool indice)
 {
     db::Transaction t(database, db::TransactionKind::ReadCommittedReadOnly);
     db::Statement s(t, indice ? QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME=:NOME")
@@ -21,6 +19,8 @@ bool esiste(db::Database &database, const QString &nome, bool indice)
     s.bind("NOME", nome);
     return s.next();
 }
+
+namespace {
 
 // What another connection's uncommitted making of the same name gives: the key of the system
 // tables, a lock of their rows, or an update conflict on them.
@@ -40,13 +40,13 @@ void CreaSeManca(db::Database &database, const QString &nome, const QString &ddl
     // bounded time; a stop is honoured meanwhile.
     QDeadlineTimer limite(kAttesaAltraPostazioneMs);
     for (;;) {
-        if (esiste(database, nome, indice))
+        if (Esiste(database, nome, indice))
             return;
         try {
             database.executeImmediate(ddl);
             return;
         } catch (const db::Error &e) {
-            if (esiste(database, nome, indice))
+            if (Esiste(database, nome, indice))
                 return;
             if (!inCorsoAltrove(e) || limite.hasExpired())
                 throw;

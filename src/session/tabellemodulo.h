@@ -14,6 +14,10 @@ namespace tabellemodulo {
 // How long a workstation waits for another that is making the same object to commit it.
 inline constexpr int kAttesaAltraPostazioneMs = 30000;
 
+// Whether the database has the table (or, with `indice`, the index) named `nome`: a reader that
+// makes nothing asks first. Raises db::Error when it cannot tell.
+bool Esiste(db::Database &database, const QString &nome, bool indice = false);
+
 // Runs `ddl` when the database has no table (or, with `indice`, no index) named `nome`; another
 // workstation making it at the same moment is no failure: the object is taken as made once the
 // other commits it (waited for at most kAttesaAltraPostazioneMs). Raises db::Error when it cannot,

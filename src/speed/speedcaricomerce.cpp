@@ -109,12 +109,18 @@ public:
         return letta;
     }
 
+    // "La riga N del file "nome"" for a message that refuses line N, by default the one last read
+    // (the header is line 1).
+    QString Riga(int numero = 0) const
+    {
+        return QStringLiteral("La riga %1 del file ").arg(numero > 0 ? numero : m_numero)
+               + virgolette(QFileInfo(m_file.fileName()).fileName());
+    }
+
 private:
     [[noreturn]] void troppoLunga() const
     {
-        throw ESpediz(QStringLiteral("La riga %1 del file ").arg(m_numero + 1)
-                      + virgolette(QFileInfo(m_file.fileName()).fileName())
-                      + QStringLiteral(" supera i %1 caratteri").arg(kLunghezzaMassimaRiga));
+        throw ESpediz(Riga(m_numero + 1) + QStringLiteral(" supera i %1 caratteri").arg(kLunghezzaMassimaRiga));
     }
 
     static constexpr qint64 kBlocco = 64 * 1024;
@@ -250,8 +256,11 @@ void TSpeedCaricoMerce::AnalizzaFile(const QString &nomeFile)
             FornitoreLogistica = campo(riga, 5);
         }
         ++TotaleRighe;
-        if (!conSeriale)
-            conSeriale = !valuetext::EstraiCampo(riga, kCampoSeriale).isEmpty();
+        const QByteArrayView seriale = valuetext::VistaCampo(riga, kCampoSeriale);
+        // The database would keep the serial up to the NUL only: another piece, or none.
+        if (seriale.contains('\0'))
+            throw ESpediz(file.Riga() + QStringLiteral(" ha un carattere nullo (codice 0) nel seriale"));
+        conSeriale = conSeriale || !seriale.isEmpty();
     }
     // A header alone would make a document with no date, number or line; lines without any
     // serial an empty document, loaded and moved into the history as if goods had come in.

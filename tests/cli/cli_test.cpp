@@ -363,7 +363,24 @@ TEST_F(CliTest, EsportaArticoliWritesTheFileOfTheWindowsExport)
     EXPECT_EQ(spediz({"esporta-articoli", "--utente", "1", "--magazzino", "--ordine", "OF", "05/10/2026", "45",
                       uscita.file("x")}).codice, 2);
     EXPECT_EQ(spediz({"esporta-articoli", "--utente", "1", "--magazzino"}).codice, 2);
-    EXPECT_EQ(QDir(uscita.path()).entryList(QDir::Files), (QStringList{"arrivi.csv", "tutto.csv"}));
+    // A FILE that names a folder, or leaves no name before the extension, would be "<cartella>/.csv".
+    const struct {
+        QString file;
+        const char *messaggio;
+    } cartelle[] = {
+        {uscita.path() + "/", "indica una cartella: aggiungere il nome del file da scrivere"},
+        {uscita.path() + "/.", "indica una cartella: aggiungere il nome del file da scrivere"},
+        {uscita.file("sotto/.."), "indica una cartella: aggiungere il nome del file da scrivere"},
+        {uscita.file(".txt"), "non ha un nome prima dell'estensione"},
+    };
+    for (const auto &c : cartelle) {
+        SCOPED_TRACE(c.file.toStdString());
+        const Esito rifiutato = spediz({"esporta-articoli", "--utente", "1", "--magazzino", "--si", c.file});
+        EXPECT_EQ(rifiutato.codice, 2);
+        EXPECT_TRUE(rifiutato.errori.contains(QStringLiteral("FILE \"%1\" %2").arg(c.file, QLatin1String(c.messaggio))))
+            << rifiutato.errori.toStdString();
+    }
+    EXPECT_EQ(QDir(uscita.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"arrivi.csv", "tutto.csv"}));
 
     // A file that cannot be made fails. The journal holds the two files written and that
     // failure, with what was said; the runs that stopped before writing are not exchanges.

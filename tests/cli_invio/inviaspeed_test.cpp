@@ -242,7 +242,7 @@ TEST_F(InvioCliTest, ElencoListsWhatTheSendWouldTakeAndTouchesNothing)
     ASSERT_EQ(e.codice, 0) << e.err.toStdString();
     const QStringList righe = e.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(righe.size(), 1 + daInviare) << e.out.toStdString();
-    EXPECT_EQ(righe[0], QStringLiteral("ID\tLINEA\tNUMERO\tDATA\tCLIENTE"));
+    EXPECT_EQ(righe[0], QStringLiteral("ID\tLINEA\tNUMERO\tDATA\tCLIENTE\tINVIO"));
     const QString primo = inst.queryCompany(
         QStringLiteral("SELECT FIRST 1 ID || ASCII_CHAR(9) || LINEA || ASCII_CHAR(9) || NDOCUMENTO FROM DDT "
                        "WHERE VETTORE=1 AND STATUS_SPEDIZ IS NULL ORDER BY ID"));
@@ -258,6 +258,53 @@ TEST_F(InvioCliTest, ElencoListsWhatTheSendWouldTakeAndTouchesNothing)
     e = spediz({QStringLiteral("invia-speed"), QStringLiteral("--elenco"), QStringLiteral("--status"), QStringLiteral("0")});
     EXPECT_EQ(e.codice, 1);
     EXPECT_TRUE(e.err.contains(QStringLiteral("Spedizione non consentita con il filtro Status"))) << e.err.toStdString();
+}
+
+// The documents a send not closed yet holds are listed marked with that send: while it runs (its
+// upload held by the server) and after it was killed, not settled yet. The others are not.
+TEST_F(InvioCliTest, ElencoMarksTheDocumentsASendNotClosedYetHolds)
+{
+    // The send takes the documents of the first one's day only.
+    const QString giorno = inst.queryCompany(
+        QStringLiteral("SELECT FIRST 1 LPAD(EXTRACT(DAY FROM DATADOCUMENTO), 2, '0') || '/' || "
+                       "LPAD(EXTRACT(MONTH FROM DATADOCUMENTO), 2, '0') || '/' || EXTRACT(YEAR FROM DATADOCUMENTO) "
+                       "FROM DDT WHERE VETTORE=1 AND STATUS_SPEDIZ IS NULL ORDER BY ID"));
+    const QStringList presi = inst.queryCompany(
+        QStringLiteral("SELECT LIST(ID, ',') FROM DDT WHERE VETTORE=1 AND STATUS_SPEDIZ IS NULL AND "
+                       "DATADOCUMENTO=(SELECT FIRST 1 DATADOCUMENTO FROM DDT WHERE VETTORE=1 AND "
+                       "STATUS_SPEDIZ IS NULL ORDER BY ID)")).split(u',');
+    ASSERT_LT(presi.size(), daInviare);
+
+    ftp.setStalled({QStringLiteral("STOR")});
+    QProcess invio;
+    invio.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"),
+                {QStringLiteral("invia-speed"), QStringLiteral("--si"), QStringLiteral("--dal"), giorno,
+                 QStringLiteral("--al"), giorno, QStringLiteral("--utente"), QString::number(TestInstallation::kUtente)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ftp.log().contains(QStringLiteral("stalled")); }, 120000))
+        << invio.readAllStandardError().toStdString();
+    const QRegularExpression segno(QStringLiteral("^trattenuto dall'invio del \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d, non concluso$"));
+    for (const char *quando : {"while the send runs", "after the send was killed"}) {
+        SCOPED_TRACE(quando);
+        if (QLatin1String(quando).startsWith(QLatin1String("after"))) {
+            testsupport::InviaSegnale(invio.processId(), testsupport::SegnaleUccisione);
+            ASSERT_TRUE(invio.waitForFinished(60000));
+        }
+        const Esito e = spediz({QStringLiteral("invia-speed"), QStringLiteral("--elenco")});
+        ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+        const QStringList righe = e.out.split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(righe.size(), 1 + daInviare) << e.out.toStdString();
+        for (const QString &riga : righe.mid(1)) {
+            const QStringList campi = riga.split(u'\t');
+            ASSERT_EQ(campi.size(), 6) << riga.toStdString();
+            if (presi.contains(campi[0]))
+                EXPECT_TRUE(segno.match(campi[5]).hasMatch()) << riga.toStdString();
+            else
+                EXPECT_EQ(campi[5], QString()) << riga.toStdString();
+        }
+        EXPECT_TRUE(e.err.contains(QStringLiteral("%1 DDT trattenuti da un invio non concluso").arg(presi.size())))
+            << e.err.toStdString();
+    }
+    ftp.setStalled({});
 }
 
 TEST_F(InvioCliTest, SignalStopsTheSendAndKeepsTheDocuments)

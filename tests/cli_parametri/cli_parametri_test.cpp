@@ -279,10 +279,28 @@ TEST_F(CliParametriTest, WithoutTheCompanysKeyFileAPasswordIsRefusedUntilStartin
     EXPECT_EQ(inst.parametro("SPEDIZ_FTP_PASSWORD"), std::nullopt);
 
     EXPECT_EQ(parametri({"--nuova-chiave", "SPEDIZ_FTP_PASSWORD"}).codice, 2);
-    const Esito ricomincia = parametri({"--nuova-chiave"});
+    // The passwords to be emptied are named and asked for: unanswered (no terminal, no --si),
+    // nothing changes, not even the key file.
+    const Esito chiesto = parametri({"--nuova-chiave"});
+    EXPECT_EQ(chiesto.codice, 4) << chiesto.errori.toStdString();
+    EXPECT_TRUE(chiesto.errori.contains(QStringLiteral("Domanda senza risposta (No): Il file chiave %1 non apre le password "
+                                                       "memorizzate SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD: vanno svuotate e "
+                                                       "poi reimpostate. Svuotarle?").arg(nuova)))
+        << chiesto.errori.toStdString();
+    EXPECT_TRUE(chiesto.errori.contains("nessuna password svuotata e nessun file chiave creato (--si per confermare)"))
+        << chiesto.errori.toStdString();
+    EXPECT_FALSE(QFile::exists(nuova));
+    EXPECT_TRUE(segreti::cifrato(inst.parametro("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD").value_or("")));
+
+    const Esito ricomincia = parametri({"--nuova-chiave", "--si"});
     EXPECT_EQ(ricomincia.codice, 0) << ricomincia.errori.toStdString();
+    EXPECT_TRUE(ricomincia.errori.contains("Svuotarle? Si (--si)")) << ricomincia.errori.toStdString();
     EXPECT_TRUE(ricomincia.uscita.contains(QStringLiteral("Creato il file chiave %1").arg(nuova))) << ricomincia.uscita.toStdString();
     EXPECT_TRUE(ricomincia.uscita.contains("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD svuotata")) << ricomincia.uscita.toStdString();
+    EXPECT_TRUE(ricomincia.uscita.contains(QStringLiteral("Da reimpostare, una per volta:\n  spediz parametri --utente %1 "
+                                                          "SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD\n")
+                                               .arg(TestInstallation::kUtente)))
+        << ricomincia.uscita.toStdString();
     const QByteArray chiave = [&] {
         QFile f(nuova);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -291,14 +309,27 @@ TEST_F(CliParametriTest, WithoutTheCompanysKeyFileAPasswordIsRefusedUntilStartin
     EXPECT_EQ(inst.parametro("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD"), QString());
     EXPECT_EQ(inst.parametro("DHL_FTP_PASSWORD"), QStringLiteral("in-chiaro"));  // readable: kept
 
-    // Once more: the key file is kept as it is, and a password is now sealed with it.
+    // Once more: nothing to empty, nothing asked; the key file is kept as it is, and a password
+    // is now sealed with it.
     const Esito ancora = parametri({"--nuova-chiave"});
     EXPECT_EQ(ancora.codice, 0);
     EXPECT_TRUE(ancora.uscita.contains("già presente: non viene sostituito")) << ancora.uscita.toStdString();
+    EXPECT_FALSE(ancora.errori.contains("Svuotarle?")) << ancora.errori.toStdString();
     QFile f(nuova);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), chiave);
     EXPECT_EQ(parametri({"SPEDIZ_FTP_PASSWORD", "-"}, true, "ftp-pw\n").codice, 0);
+    EXPECT_EQ(segreti::decifra(inst.parametro("SPEDIZ_FTP_PASSWORD").value_or("")), QStringLiteral("ftp-pw"));
+
+    // A key file others can read opens nothing and empties nothing, even with --si.
+    ASSERT_TRUE(testsupport::ImpostaModoFile(nuova, 0644));
+    const Esito esposta = parametri({"--nuova-chiave", "--si"});
+    EXPECT_EQ(esposta.codice, 1);
+    EXPECT_TRUE(esposta.errori.contains(QStringLiteral("Il file chiave %1 è accessibile ad altri utenti (permessi 0644)")
+                                            .arg(nuova)))
+        << esposta.errori.toStdString();
+    EXPECT_TRUE(esposta.errori.contains(QStringLiteral("chmod 600 '%1'").arg(nuova))) << esposta.errori.toStdString();
+    ASSERT_TRUE(testsupport::ImpostaModoFile(nuova, 0600));
     EXPECT_EQ(segreti::decifra(inst.parametro("SPEDIZ_FTP_PASSWORD").value_or("")), QStringLiteral("ftp-pw"));
 }
 

@@ -262,6 +262,33 @@ TEST_F(SmtpClientTest, LogsInOnlyWhereTheServerAsksAndReportsRefusals)
     }
 }
 
+// A server that quotes the AUTH exchange in the reply refusing the login: the message and the
+// reply kept with the error show the user's part and mask the password, in base64 as sent
+// (padded or not) as well as in the clear.
+TEST_F(SmtpClientTest, AServerQuotingTheLoginExchangeNeverPutsThePasswordInTheMessage)
+{
+    SmtpTestServer smtp;
+    testsupport::SmtpServerOptions options;
+    options.echoAuth = true;
+    ASSERT_TRUE(smtp.start(options));
+    for (const QString &password : {QStringLiteral("wrong-secret-7"), QStringLiteral("wrong-secret-78")}) {
+        SCOPED_TRACE(password.toStdString());
+        MailServer settings = serverFor(smtp);
+        settings.password = password;
+        SmtpClient client(settings);
+        const net::Error e = failure([&] { client.send(plainMessage()); });
+        const QString quoted = QStringLiteral("Authentication failed: LOGIN %1 ********")
+                                   .arg(QString::fromLatin1(smtp.user().toUtf8().toBase64()));
+        for (const QString &text : {e.Messaggio(), e.replyText(), QString::fromUtf8(e.what())}) {
+            EXPECT_TRUE(text.contains(quoted)) << text.toStdString();
+            for (const QByteArray &form : {password.toUtf8(), password.toUtf8().toBase64(),
+                                           password.toUtf8().toBase64(QByteArray::OmitTrailingEquals)})
+                EXPECT_FALSE(text.contains(QString::fromLatin1(form))) << text.toStdString();
+        }
+    }
+    EXPECT_TRUE(smtp.messages().isEmpty());
+}
+
 // STARTTLS offered: the client takes it and checks the certificate before logging in.
 TEST_F(SmtpClientTest, UsesStartTlsWhenOfferedAndChecksTheCertificate)
 {

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -324,6 +325,64 @@ TEST_F(SegretiTest, APasswordIsSealedOnlyWithTheKeyThatOpensTheCompanysOthers)
         EXPECT_EQ(sessione.ValoreTabX(ftp), c.ftp);
         EXPECT_EQ(contenuto(c.chiave), chiavePrima);  // no key made, none replaced
     }
+}
+
+} // namespace
+
+namespace {
+
+// A key file other users may get at is refused for every use, as ssh refuses such a private key,
+// with the command that makes it private; the key itself is left as it is and works once private.
+TEST_F(SegretiTest, AKeyFileOthersCanGetAtIsRefusedWithTheCommandThatMakesItPrivate)
+{
+    testsupport::TestInstallation inst(testsupport::Schema::Company);
+    TTabXForm sessione;
+    sessione.SetUserPerNum(testsupport::TestInstallation::kUtente);
+    TDataModuleSpediz dataModule(nullptr, &sessione);
+    ASSERT_TRUE(dataModule.Connesso());
+
+    chiave = folder.file(QStringLiteral("l'ufficio/spediz.key"));  // a quote for the shell
+    usaChiave(chiave);
+    const QString memorizzato = cifra(QStringLiteral("segreta"));
+    ASSERT_TRUE(sessione.SettaValoreTabX(QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD"), memorizzato));
+    const QByteArray byte = contenuto(chiave);
+
+    const struct {
+        const char *uso;
+        std::function<void()> chiamata;
+    } usi[] = {
+        {"opening", [&] { decifra(memorizzato); }},
+        {"sealing", [] { cifra(QStringLiteral("nuova")); }},
+        {"sealing a parameter", [&] { SettaValoreParametro(sessione, QStringLiteral("SPEDIZ_FTP_PASSWORD"), QStringLiteral("ftp-pw")); }},
+        {"the check of the company's passwords", [&] { passwordIlleggibili(sessione); }},
+        {"making a missing key", [] { creaChiaveMancante(); }},
+    };
+    QString comando;  // the message's last line
+    for (const unsigned permessi : {0640u, 0604u, 0620u, 0660u, 0644u}) {
+        ASSERT_TRUE(testsupport::ImpostaModoFile(chiave, permessi));
+        const QString atteso =
+            QStringLiteral("Il file chiave %1 è accessibile ad altri utenti (permessi 0%2): chi lo legge apre le "
+                           "password memorizzate, e non viene usato. Renderlo leggibile solo dal proprietario con\n"
+                           "  chmod 600 '%3'")
+                .arg(QDir::toNativeSeparators(chiave), QString::number(permessi, 8),
+                     QString(chiave).replace(QStringLiteral("'"), QStringLiteral("'\\''")));
+        for (const auto &u : usi) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(QLatin1String(u.uso)).arg(permessi, 0, 8).toStdString());
+            EXPECT_EQ(errore(u.chiamata), atteso);
+        }
+        comando = atteso.section(u'\n', -1).trimmed();
+        EXPECT_EQ(modo(chiave), permessi);  // said, not changed behind the user's back
+        EXPECT_EQ(contenuto(chiave), byte);
+    }
+    EXPECT_EQ(sessione.ValoreTabX(QStringLiteral("SPEDIZ_FTP_PASSWORD")), QString());
+
+    // Made private as the message says: the same key opens the password again.
+    QProcess chmod;
+    chmod.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), comando});
+    ASSERT_TRUE(chmod.waitForFinished());
+    EXPECT_EQ(modo(chiave), 0600u);
+    EXPECT_EQ(decifra(memorizzato), QStringLiteral("segreta"));
+    EXPECT_TRUE(passwordIlleggibili(sessione).isEmpty());
 }
 
 } // namespace

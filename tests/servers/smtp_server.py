@@ -10,13 +10,15 @@ credentials with 535 and refuses mail from a client that has not logged in. With
 offers no AUTH at all and takes mail from anyone. --starttls CERT KEY also offers STARTTLS;
 --implicit-tls CERT KEY speaks TLS from the first byte instead (SMTPS), with no STARTTLS.
 --stall DATA leaves the end of a message unanswered (the message is not kept), --stall QUIT
-leaves QUIT unanswered: a server that hangs.
+leaves QUIT unanswered: a server that hangs. --echo-auth answers a refused login with the AUTH
+exchange as the client sent it, in base64, as some servers quote it in their error reply.
 
 Once listening, prints "PORT <n>" on stdout. Exits cleanly on SIGTERM, and by itself when the
 process that started it goes away.
 """
 
 import argparse
+import base64
 import asyncio
 import json
 import logging
@@ -91,6 +93,8 @@ def main():
     tls.add_argument("--starttls", nargs=2, metavar=("CERTFILE", "KEYFILE"))
     tls.add_argument("--implicit-tls", nargs=2, metavar=("CERTFILE", "KEYFILE"))
     parser.add_argument("--stall", action="append", default=[], choices=("DATA", "QUIT"))
+    parser.add_argument("--echo-auth", action="store_true",
+                        help="quote the AUTH exchange in the reply refusing a login")
     args = parser.parse_args()
     if not args.no_auth and (args.user is None or args.password is None):
         parser.error("--user and --password are needed unless --no-auth is given")
@@ -103,7 +107,12 @@ def main():
         ok = (isinstance(auth_data, LoginPassword)
               and auth_data.login == args.user.encode("utf-8")
               and auth_data.password == args.password.encode("utf-8"))
-        return AuthResult(success=ok, handled=False, auth_data=auth_data if ok else None)
+        if ok or not args.echo_auth or not isinstance(auth_data, LoginPassword):
+            return AuthResult(success=ok, handled=False, auth_data=auth_data if ok else None)
+        exchange = " ".join(base64.b64encode(part).decode("ascii")
+                            for part in (auth_data.login, auth_data.password))
+        return AuthResult(success=False, handled=False,
+                          message="535 5.7.8 Authentication failed: %s %s" % (mechanism, exchange))
 
     def context(files):
         c = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)

@@ -663,6 +663,7 @@ TEST_F(SettingsTest, AnUnreadablePasswordNamesTheKeyFileAndIsKeptUntilANewOneIsT
         QFile f(altra);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(32, 'k'));
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);  // private, as a key file must be
     }
     const Caso casi[] = {
         {"missing key file", chiavi.file(QStringLiteral("mancante.key")), "chiave mancante in "},

@@ -227,6 +227,14 @@ TEST(CaricamentoMerce, EachStepStopsTheReceiptWithItsMessageAndLeavesWhatItShoul
          TEsito::Rifiutato, TipoInterazione::Avviso,
          "Analisi file fallita:\nLa riga 3 del file \"carico.csv\" supera i 65536 caratteri", false,
          Resta::ServerETemporaneo},
+        // A NUL would cut the serial where the database stores it: the line is refused by its number.
+        {"carattere nullo nel seriale",
+         [](Carico &c) {
+             c.metti(q("carico.csv"), ricevuta({"ABCDEFGHIJKL-S01", QByteArray("ABCDGGGGIIII-001\0X", 18)}));
+         },
+         TEsito::Rifiutato, TipoInterazione::Avviso,
+         "Analisi file fallita:\nLa riga 3 del file \"carico.csv\" ha un carattere nullo (codice 0) nel seriale", false,
+         Resta::ServerETemporaneo},
         {"seriale lungo di un articolo bloccato",
          [](Carico &c) {
              c.metti(q("carico.csv"), ricevuta({"ABCDEFGHIJKL-S01", "BLOCCATO0001-S01" + QByteArray(60000, 'X')}));

@@ -390,6 +390,8 @@ QString SmtpTestServer::mailDir() const
              << options.tlsCertFile << options.tlsKeyFile;
     for (const QString &command : options.stall)
         args << QStringLiteral("--stall") << command;
+    if (options.echoAuth)
+        args << QStringLiteral("--echo-auth");
     return m_server.start(scriptPath("smtp_server.py"), args);
 }
 

@@ -61,6 +61,7 @@ struct SmtpServerOptions {
     QString tlsKeyFile;
     bool implicitTls = false; // with the two files: TLS from the first byte (SMTPS), no STARTTLS
     QStringList stall;   // "DATA": the end of a message is never answered; "QUIT": nor QUIT
+    bool echoAuth = false; // a refused login is answered quoting the AUTH exchange (base64)
 };
 
 struct SmtpMessage {

@@ -1,5 +1,6 @@
 // The platform layer's Windows side at work, run under Wine: a line read from a pipe with the
-// echo switch in place, the end of the pipe, and two Ctrl+C of the console (the first one
+// echo switch in place, the end of the pipe, a key file read as before (no mode to refuse it
+// for), and two Ctrl+C of the console (the first one
 // recorded, the second one ending the program at once with its exit status; Wine sends no
 // Ctrl+Break to a console's processes). Exits with that status, 130, when all went as it should;
 // otherwise says what did not, exit status 1.
@@ -8,6 +9,9 @@
 #include <atomic>
 #include <cstdio>
 #include <string>
+
+#include <fcntl.h>
+#include <io.h>
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -53,6 +57,20 @@ int main()
     char c = 0;
     if (piattaforma::LeggiByte(c) != 0)
         return fallita("the end of the pipe not seen");
+
+    // A file anyone may read on POSIX is no reason to refuse a key file here.
+    char cartella[MAX_PATH] = {};
+    char file[MAX_PATH] = {};
+    if (!::GetTempPathA(MAX_PATH, cartella) || !::GetTempFileNameA(cartella, "key", 0, file))
+        return fallita("no temporary file");
+    const int descrittore = ::_open(file, _O_RDONLY | _O_BINARY);
+    if (descrittore < 0)
+        return fallita("temporary file not opened");
+    const bool rifiutato = piattaforma::ModoAccessibileAdAltri(descrittore).has_value();
+    ::_close(descrittore);
+    ::DeleteFileA(file);
+    if (rifiutato)
+        return fallita("a key file refused for its mode");
 
     // A console of its own, to which the stop requests are sent.
     ::FreeConsole();
