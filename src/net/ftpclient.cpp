@@ -50,6 +50,7 @@ size_t writeToBuffer(char *data, size_t size, size_t count, void *buffer)
 std::optional<Error> transferFailure(const CurlHandle &handle, CURLcode code, const QString &name)
 {
     QString text;
+    const QString reply = handle.error(code).replyText();
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
     case CURLE_FTP_ACCEPT_TIMEOUT:
@@ -62,9 +63,12 @@ std::optional<Error> transferFailure(const CurlHandle &handle, CURLcode code, co
         text = QStringLiteral("Trasferimento del file \"%1\" interrotto").arg(name);
         break;
     default:
-        return std::nullopt;
+        // "426 Connection closed; transfer aborted", whatever step of libcurl's it reached.
+        if (!reply.startsWith(QLatin1String("426")))
+            return std::nullopt;
+        text = QStringLiteral("Trasferimento del file \"%1\" interrotto").arg(name);
+        break;
     }
-    const QString reply = handle.error(code).replyText();
     return Error(reply.isEmpty() ? text : text + QStringLiteral(": ") + reply, reply);
 }
 
