@@ -9,8 +9,10 @@
 #include "db/database.h"
 #include "session/datamodulespediz.h"
 #include "session/sessioneddt.h"
+#include "session/aperturadatabase.h"
 #include "session/tabxform.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
@@ -39,7 +41,12 @@ TSessioneCli::TSessioneCli(const TArgomenti &argomenti)
     // As a window of the module does: the user database under the host's folder, the user,
     // then the data module, which finds and opens the user's company database.
     const bool archivioIndicato = argomenti.Ha(QStringLiteral("archivio"));
-    m_sessione = std::make_unique<TTabXForm>();
+    VerificaDatabaseUtenti();
+    // The user database is the host's: spediz opens it and never makes one (a wrong folder in
+    // a scheduled unit would otherwise get an empty one).
+    m_sessione = std::make_unique<TTabXForm>(nullptr, TTabXForm::TDatabaseUtenti::SoloEsistente);
+    if (!m_sessione->DatabaseUtentiAperto())
+        return;  // the reason is on stderr; Connessa() is false
     try {
         m_sessione->SetUserPerNum(utente);
     } catch (const db::Error &) {
@@ -69,6 +76,26 @@ TSessioneCli::TSessioneCli(const TArgomenti &argomenti)
     m_dataModule = std::make_unique<TDataModuleSpediz>(nullptr, m_sessione.get());
     m_engine = std::make_unique<QObject>();
 
+}
+
+void VerificaDatabaseUtenti()
+{
+    const QString cartellaUtenti = TTabXForm::CartellaHost() + QStringLiteral("user/");
+    const QString file = cartellaUtenti + QStringLiteral("user.fdb");
+    if (QFileInfo::exists(file))
+        return;
+    // A user database on a server is named by the folder's dati.ini: the server says whether it is there.
+    const TDatiIni ini = LeggiDatiIni(cartellaUtenti + QStringLiteral("dati.ini"));
+    if ((!ini.NomeServer.isEmpty() && !ini.Alias.isEmpty()) || !ini.PercorsoDatabase.isEmpty())
+        return;
+    const QString cartella = QDir::toNativeSeparators(TTabXForm::CartellaHost());
+    const QString origine = qEnvironmentVariableIsEmpty("SPEDIZ_CARTELLA_HOST")
+        ? QStringLiteral("la cartella di spediz, perché SPEDIZ_CARTELLA_HOST non è impostata")
+        : QStringLiteral("da SPEDIZ_CARTELLA_HOST");
+    throw TErroreUso{QStringLiteral("database utenti non trovato: %1 non esiste (cartella del programma principale "
+                                    "%2, %3). Indicare in SPEDIZ_CARTELLA_HOST la cartella del programma principale, "
+                                    "quella che contiene user%4user.fdb")
+                         .arg(QDir::toNativeSeparators(file), cartella, origine, QDir::separator())};
 }
 
 TSessioneCli::~TSessioneCli()
@@ -186,7 +213,7 @@ bool IngressoDaTerminale()
 namespace {
 
 // One line of standard input, without its line break; false at the end of the input with nothing
-// read. Read a byte at a time straight from the descriptor, so that no stream keeps a copy in its
+// read; EInterruzione when a stop is asked while it waits (Ctrl+C at a prompt). Read a byte at a time straight from the descriptor, so that no stream keeps a copy in its
 // buffer; a line longer than the buffer moves to a larger one and the old one is wiped.
 bool leggiRiga(std::string &riga)
 {
@@ -194,7 +221,11 @@ bool leggiRiga(std::string &riga)
     bool qualcosa = false;
     for (;;) {
         char c;
-        const int n = piattaforma::LeggiByte(c);
+        const int n = piattaforma::LeggiByte(c, [] () noexcept { return interruzione::DaOnorare(); });
+        if (n == piattaforma::LeggiByteFermato) {
+            std::fputs("\n", stderr);  // the message of the stop goes below the prompt
+            interruzione::Verifica();
+        }
         if (n <= 0)
             return qualcosa;
         qualcosa = true;

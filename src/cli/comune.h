@@ -43,7 +43,8 @@ void IntercettaInterruzioni();
 // line (--archivio, with --utente).
 class TSessioneCli {
 public:
-    // Raises TErroreUso for a missing or wrong --utente. When the company database cannot be
+    // Raises TErroreUso for a missing or wrong --utente and for a missing user database
+    // (VerificaDatabaseUtenti). When the user or the company database cannot be
     // opened the module's own messages are on stderr and Connessa() is false.
     explicit TSessioneCli(const TArgomenti &argomenti);
     ~TSessioneCli();
@@ -59,6 +60,10 @@ private:
     std::unique_ptr<TDataModuleSpediz> m_dataModule;
     std::unique_ptr<QObject> m_engine;
 };
+
+// Raises TErroreUso, naming the folder looked in and SPEDIZ_CARTELLA_HOST, when the host's user
+// database is not there (and no dati.ini names it on a server): spediz never makes one.
+void VerificaDatabaseUtenti();
 
 // Progress on standard error, as one line rewritten in place ("\r<caption> 40%"), when standard
 // error is a terminal; nothing otherwise. Each new caption or step is a safe point where an
