@@ -401,7 +401,13 @@ TEST_F(InvioCliTest, TheJournalKeepsEachSendWithItsDocumentsAndWhatAFailureSaid)
         {"days to come", {QStringLiteral("--dal"), QDate::currentDate().addDays(1).toString(QStringLiteral("dd/MM/yy"))}, 3,
          QStringLiteral("Nessuno scambio nel registro per la scelta fatta")},
         {"an unknown kind", {QStringLiteral("--tipo"), QStringLiteral("invio")}, 2, QStringLiteral("tipo non valido: invio")},
-        {"no document ID", {QStringLiteral("--ddt"), QStringLiteral("x")}, 2, QStringLiteral("ID del DDT non valido: x")},
+        {"no document", {QStringLiteral("--ddt"), QStringLiteral("x")}, 2, QStringLiteral("DDT non valido: x (LINEA/NUMERO/ANNO")},
+        {"a number no document has", {QStringLiteral("--ddt"), QStringLiteral("DDT/999999/2026")}, 1,
+         QStringLiteral("Nessun DDT DDT/999999/2026 nella ditta")},
+        {"an unknown outcome", {QStringLiteral("--esito"), QStringLiteral("male")}, 2,
+         QStringLiteral("esito non valido: male (riuscito, fallito, interrotto)")},
+        {"no stop", {QStringLiteral("--esito"), QStringLiteral("interrotto")}, 3,
+         QStringLiteral("Nessuno scambio nel registro per la scelta fatta")},
         {"a period backwards", {QStringLiteral("--dal"), QStringLiteral("02/01/26"), QStringLiteral("--al"), QStringLiteral("01/01/26")}, 2,
          QStringLiteral("Periodo non valido")},
     };
@@ -416,6 +422,105 @@ TEST_F(InvioCliTest, TheJournalKeepsEachSendWithItsDocumentsAndWhatAFailureSaid)
     const Esito tutti = spediz({QStringLiteral("registro"), QStringLiteral("--dal"), oggi, QStringLiteral("--al"), oggi});
     EXPECT_EQ(tutti.codice, 0);
     EXPECT_EQ(tutti.out, r.out);
+
+    // Each document as the office knows it, and found by its line, number and year too.
+    const QStringList ultimo = inst.queryCompany(QStringLiteral("SELECT LINEA || '|' || NDOCUMENTO || '|' || "
+                                                                "LPAD(EXTRACT(DAY FROM DATADOCUMENTO), 2, '0') || '/' || "
+                                                                "LPAD(EXTRACT(MONTH FROM DATADOCUMENTO), 2, '0') || '/' || "
+                                                                "EXTRACT(YEAR FROM DATADOCUMENTO) || '|' || CODICECLIENTE "
+                                                                "FROM DDT WHERE ID=%1").arg(ids.last()))
+                                   .split(u'|');
+    ASSERT_EQ(ultimo.size(), 4);
+    const QString riga = QStringLiteral("    %1/%2 del %3, cliente %4 [ID %5]\n").arg(ultimo[0], ultimo[1], ultimo[2], ultimo[3], ids.last());
+    EXPECT_EQ(r.out.count(riga), 2) << r.out.toStdString();
+    const Esito perNumero = spediz({QStringLiteral("registro"), QStringLiteral("--ddt"),
+                                    QStringLiteral("%1/%2/%3").arg(ultimo[0], ultimo[1], ultimo[2].right(4)), QStringLiteral("--tipo=invio-speed")});
+    EXPECT_EQ(perNumero.codice, 0) << perNumero.err.toStdString();
+    EXPECT_EQ(perNumero.out, r.out);
+
+    // "Did anything fail today?" as one command and its exit status.
+    const Esito falliti = spediz({QStringLiteral("registro"), QStringLiteral("--esito"), QStringLiteral("fallito"), QStringLiteral("--dal"), oggi});
+    EXPECT_EQ(falliti.codice, 0);
+    EXPECT_EQ(falliti.out, voci[0] + u'\n');
+    const Esito riusciti = spediz({QStringLiteral("registro"), QStringLiteral("--esito=riuscito")});
+    EXPECT_EQ(riusciti.codice, 0);
+    EXPECT_EQ(riusciti.out, voci[1]);
+}
+
+// Every run asked to send that failed is in the journal, whatever the step, with what the user
+// was told; a run with nothing to do, or not confirmed, is not.
+TEST_F(InvioCliTest, EveryFailedRunIsInTheJournalWithWhatTheUserWasTold)
+{
+    const struct {
+        const char *caso;
+        std::function<void()> prepara;
+        QStringList argomenti;  // after "invia-speed"
+        int codice;
+        QStringList messaggi;   // in the record and on stderr; none: no record
+    } casi[] = {
+        {"FTP port closed", [&] { ftp.stop(); }, {QStringLiteral("--si")}, 1,
+         {QStringLiteral("Impossibile stabilire la connsessione FTP:"),
+          QStringLiteral("E' attiva l'opzione di caricamento FTP dei file ma il collegamento FTP non è attivo")}},
+        {"wrong FTP password", [&] { parametro("SPEDIZ_FTP_PASSWORD", segreti::cifra(QStringLiteral("sbagliata"))); },
+         {QStringLiteral("--si")}, 1, {QStringLiteral("Impossibile stabilire la connsessione FTP:"), QStringLiteral("530")}},
+        {"unreachable address", [&] { parametro("SPEDIZ_FTP_SERVER", QStringLiteral("127.0.0.1:1")); },
+         {QStringLiteral("--si")}, 1, {QStringLiteral("Impossibile stabilire la connsessione FTP:")}},
+        {"SMTP port closed", [&] { smtp.stop(); }, {QStringLiteral("--si")}, 1,
+         {QStringLiteral("Impossibile stabilire la connessione al server di posta:")}},
+        {"mail configuration incomplete", [&] { parametro("SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE", QString()); },
+         {QStringLiteral("--si")}, 1, {QStringLiteral("Configurazione invio mail incompleta:")}},
+        {"export configuration incomplete", [&] { parametro("SPEDIZ_DIR_STO_FILE", QString()); },
+         {QStringLiteral("--si")}, 1, {QStringLiteral("Configurazione incompleta:")}},
+        {"nothing to do", [] {}, {QStringLiteral("--linea"), QStringLiteral("NESSUNA"), QStringLiteral("--si")}, 3, {}},
+        {"not confirmed", [] {}, {}, 4, {}},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.caso);
+        configura();
+        c.prepara();
+        const QString prima = inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM SPEDIZ_REGISTRO"));
+        const Esito e = spediz(QStringList{QStringLiteral("invia-speed")} + c.argomenti);
+        EXPECT_EQ(e.codice, c.codice) << e.err.toStdString();
+        const int scritti = inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM SPEDIZ_REGISTRO")).toInt() - prima.toInt();
+        EXPECT_EQ(scritti, c.messaggi.isEmpty() ? 0 : 1);
+        if (c.messaggi.isEmpty())
+            continue;
+        const QString record = inst.queryCompany(QStringLiteral("SELECT FIRST 1 TIPO || '|' || ESITO || '|' || DOCUMENTI || '|' || "
+                                                                "MESSAGGIO FROM SPEDIZ_REGISTRO ORDER BY QUANDO DESC, ID DESC"));
+        // With the documents the run was to send.
+        EXPECT_TRUE(record.startsWith(QStringLiteral("invio-speed|fallito|%1|").arg(daInviare))) << record.toStdString();
+        for (const QString &m : c.messaggi) {
+            EXPECT_TRUE(record.contains(m)) << "missing: " << m.toStdString() << "\nrecord: " << record.toStdString();
+            EXPECT_TRUE(e.err.contains(m)) << "missing: " << m.toStdString() << "\nstderr: " << e.err.toStdString();
+        }
+        EXPECT_EQ(contaDDT(QString()), daInviare);
+    }
+    configura();
+    parametro("SPEDIZ_DIR_STO_FILE", storico());
+    const Esito falliti = spediz({QStringLiteral("registro"), QStringLiteral("--esito"), QStringLiteral("fallito")});
+    EXPECT_EQ(falliti.codice, 0);
+    EXPECT_EQ(falliti.out.count(QStringLiteral("  invio-speed  fallito  ")), 6) << falliti.out.toStdString();
+}
+
+// The set delivered and the documents marked, the mail server refuses the login (535): the send
+// stays done (0), says so on stderr, and its record says that the notice did not go and why.
+TEST_F(InvioCliTest, AMailNoticeThatFailsIsSaidOnStderrAndInTheRecordOfTheDeliveredSend)
+{
+    parametro("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", segreti::cifra(QStringLiteral("non-questa")));
+    const Esito e = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
+    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_TRUE(e.err.contains(QStringLiteral("Invio mail fallito:\n"))) << e.err.toStdString();
+    EXPECT_TRUE(e.err.contains(QStringLiteral("535"))) << e.err.toStdString();
+    EXPECT_EQ(contaDDT(QString()), 0);
+    EXPECT_EQ(QDir(remoto()).entryList(QDir::Files).size(), 5);
+
+    const Esito r = spediz({QStringLiteral("registro"), QStringLiteral("--tipo"), QStringLiteral("invio-speed")});
+    ASSERT_EQ(r.codice, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.count(QStringLiteral("  invio-speed  riuscito  ")), 1) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("fallito  "))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("  | Spedizione effettuata: DDT segnati \"INVIATO\"\n  | Invio mail fallito:\n  | ")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("535"))) << r.out.toStdString();
 }
 
 TEST_F(InvioCliTest, ReceiptFilesWaitingAreListed)
@@ -427,6 +532,14 @@ TEST_F(InvioCliTest, ReceiptFilesWaitingAreListed)
     Esito e = spediz({QStringLiteral("elenca-carichi")});
     ASSERT_EQ(e.codice, 0) << e.err.toStdString();
     EXPECT_EQ(e.out, QStringLiteral("carico_001.csv\ncarico_002.csv\n"));
+
+    // Nothing waiting is nothing to do (3), as for elenca-set.
+    QDir(ftp.root() + QStringLiteral("/comunicazioni_carichi_merce")).removeRecursively();
+    QDir().mkpath(ftp.root() + QStringLiteral("/comunicazioni_carichi_merce"));
+    e = spediz({QStringLiteral("elenca-carichi")});
+    EXPECT_EQ(e.codice, 3) << e.err.toStdString();
+    EXPECT_TRUE(e.out.isEmpty());
+    EXPECT_EQ(e.err, QStringLiteral("Nessun file di carico merce in attesa\n"));
 
     QDir(ftp.root() + QStringLiteral("/comunicazioni_carichi_merce")).removeRecursively();
     e = spediz({QStringLiteral("elenca-carichi")});
