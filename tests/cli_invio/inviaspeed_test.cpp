@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -549,3 +550,115 @@ TEST_F(InvioCliTest, ReceiptFilesWaitingAreListed)
 }
 
 } // namespace
+
+namespace {
+
+// The statuses of the README's exit-status table ("| 0 | done |" ...), read from the README itself.
+QList<int> esitiDelReadme()
+{
+    QFile f(QStringLiteral(SPEDIZ_SOURCE_DIR "/README.md"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString testo = QString::fromUtf8(f.readAll());
+    const qsizetype inizio = testo.indexOf(QStringLiteral("Exit status, the same for every command:"));
+    EXPECT_GE(inizio, 0);
+    QList<int> esiti;
+    const QRegularExpression riga(QStringLiteral("^\\| (\\d+) \\| "));
+    for (const QString &r : testo.mid(inizio).split(u'\n').mid(1)) {
+        if (r.startsWith(QStringLiteral("###")))
+            break;
+        if (const QRegularExpressionMatch m = riga.match(r); m.hasMatch())
+            esiti << m.captured(1).toInt();
+    }
+    return esiti;
+}
+
+} // namespace
+
+// The README's exit-status table against the program: every command run into each outcome that
+// applies to it, each status of the table made to happen by at least one command, and no command
+// ending with a status the table does not have. The help prints the same table.
+TEST_F(InvioCliTest, EveryRowOfTheReadmesExitStatusTableIsWhatSpedizDoes)
+{
+    const QList<int> tabella = esitiDelReadme();
+    ASSERT_EQ(tabella, (QList<int>{0, 1, 2, 3, 4, 130}));
+    const Esito aiuto = spediz({QStringLiteral("--help")});
+    for (const int codice : tabella)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("\\n  %1 +\\S").arg(codice)).match(aiuto.out).hasMatch()) << codice;
+
+    const QString carichi = ftp.root() + QStringLiteral("/comunicazioni_carichi_merce");
+    const QString oggi = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    const struct {
+        const char *caso;
+        std::function<void()> prepara;
+        QStringList argomenti;
+        int codice;
+        bool interrompi = false;  // SIGTERM while the server holds the upload
+    } casi[] = {
+        {"export, nothing selected", [] {}, {"esporta-speed", "--linea", "NESSUNA"}, 3},
+        {"export, bad status", [] {}, {"esporta-speed", "--status", "7"}, 2},
+        {"export, status refused", [] {}, {"esporta-speed", "--status", "6"}, 1},
+        {"sets, none waiting", [] {}, {"elenca-set"}, 3},
+        {"set fetch, none waiting", [] {}, {"proponi-set"}, 3},
+        {"send, dry run", [] {}, {"invia-speed", "--elenco"}, 0},
+        {"send, not confirmed", [] {}, {"invia-speed"}, 4},
+        {"send, nothing selected", [] {}, {"invia-speed", "--linea", "NESSUNA", "--si"}, 3},
+        {"send, FTP server down", [&] { ftp.stop(); }, {"invia-speed", "--si"}, 1},
+        {"send, bad date", [] {}, {"invia-speed", "--dal", "31/02/2026"}, 2},
+        {"send, stopped", [&] { ftp.setStalled({QStringLiteral("STOR")}); }, {"invia-speed", "--si"}, 130, true},
+        {"send", [&] { ftp.setStalled({}); }, {"invia-speed", "--si"}, 0},
+        {"DHL send, carrier not set", [] {}, {"invia-dhl", "--si"}, 1},
+        {"DHL send, unknown option", [] {}, {"invia-dhl", "--vettore", "2"}, 2},
+        {"receipts, none waiting", [] {}, {"elenca-carichi"}, 3},
+        {"receipts, one waiting", [&] { QFile f(carichi + QStringLiteral("/carico_001.csv")); f.open(QIODevice::WriteOnly); },
+         {"elenca-carichi"}, 0},
+        {"receipts, FTP server down", [&] { ftp.stop(); }, {"elenca-carichi"}, 1},
+        {"receipts, stray word", [] {}, {"elenca-carichi", "tutti"}, 2},
+        {"receipt load, no file", [] {}, {"carica-merce"}, 2},
+        {"receipt load, file missing", [] {}, {"carica-merce", "/non/esiste.csv", "--fornitore", "1", "--si"}, 1},
+        {"sets, the one just sent waiting", [] {}, {"elenca-set"}, 0},
+        {"sets, FTP server down", [&] { ftp.stop(); }, {"elenca-set"}, 1},
+        {"set fetch, no history folder on the server", [] {}, {"proponi-set"}, 1},
+        {"set fetch, stray word", [] {}, {"proponi-set", "primo"}, 2},
+        {"import, nothing named", [] {}, {"importa", "--timbro"}, 2},
+        {"articles, price type asked", [&] {}, {"esporta-articoli", "--magazzino", "ESPORTA_A"}, 4},
+        {"articles", [&] {}, {"esporta-articoli", "--magazzino", "--si", "ESPORTA_B"}, 0},
+        {"articles, folder missing", [&] {}, {"esporta-articoli", "--magazzino", "--si", "manca/x"}, 1},
+        {"journal", [] {}, {"registro", "--dal", oggi}, 0},
+        {"journal, no stop recorded today", [] {}, {"registro", "--esito", "interrotto", "--tipo", "importa"}, 3},
+        {"journal, unknown outcome", [] {}, {"registro", "--esito", "male"}, 2},
+        {"journal, unknown document", [] {}, {"registro", "--ddt", "NESSUNA/1"}, 1},
+        {"parameters", [] {}, {"parametri"}, 0},
+        {"parameters, bad value", [] {}, {"parametri", "SPEDIZ_UTILIZZO_FTP", "2"}, 2},
+        {"unknown command", [] {}, {"spedisci-tutto"}, 2},
+    };
+    QSet<int> visti;
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.caso);
+        configura();
+        c.prepara();
+        QStringList argomenti;
+        for (const QString &a : c.argomenti)
+            argomenti << (a.startsWith(QStringLiteral("ESPORTA_")) || a == QStringLiteral("manca/x") ? cartelle.file(a) : a);
+        int codice;
+        QString err;
+        if (c.interrompi) {
+            QProcess p;
+            const qsizetype righeLog = ftp.log().size();
+            p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"),
+                    argomenti + QStringList{QStringLiteral("--utente"), QString::number(TestInstallation::kUtente)});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ftp.log().mid(righeLog).contains(QStringLiteral("stalled")); }, 120000));
+            testsupport::InviaSegnale(p.processId(), testsupport::SegnaleTermine);
+            ASSERT_TRUE(p.waitForFinished(120000));
+            codice = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+            err = QString::fromLocal8Bit(p.readAllStandardError());
+        } else {
+            const Esito e = spediz(argomenti);
+            codice = e.codice;
+            err = e.err;
+        }
+        EXPECT_EQ(codice, c.codice) << err.toStdString();
+        EXPECT_TRUE(tabella.contains(codice)) << codice;
+        visti.insert(c.codice);
+    }
+    EXPECT_EQ(visti, QSet<int>(tabella.begin(), tabella.end()));
+}
