@@ -291,8 +291,9 @@ QString UsoOpzioniComuni()
         "                      finestre: QT_LOGGING_RULES=\"spediz.*.debug=true\"\n"
         "  --                  ogni parola che segue e' un argomento, anche se comincia con --\n"
         "Le opzioni vanno in qualsiasi ordine, anche dopo gli argomenti, come --nome valore o\n"
-        "--nome=valore. Da terminale, senza --si, le domande si rispondono con Si o No\n"
-        "(predefinito No); senza terminale la risposta e' No.\n");
+        "--nome=valore. Da terminale, senza --si, le domande si rispondono con s, si, sì, y o\n"
+        "yes per Si, n o no per No (predefinito No); senza terminale la risposta e' No. Ctrl+C\n"
+        "a una domanda o alla richiesta di una password ferma il comando (esito 130).\n");
 }
 
 QList<TOpzione> OpzioniFiltro()
