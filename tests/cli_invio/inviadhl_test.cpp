@@ -260,3 +260,44 @@ TEST(InvioDHLCli, TheJournalKeepsAFailedHandOverAndTheOneThatFollows)
 }
 
 } // namespace
+
+namespace {
+
+// A DHL send refused before anything is written (a setting missing, the FTP server not
+// answering) is in the journal as failed, with what the user was told and the documents it was
+// to send; a run that found nothing to send is not.
+TEST(InvioDHLCli, EveryFailedRunIsInTheJournal)
+{
+    const struct {
+        const char *caso;
+        std::function<void(InvioDHLCli &)> prepara;
+        int codice;
+        QString messaggio;  // empty: no record
+    } casi[] = {
+        {"sender's data missing", [](InvioDHLCli &i) { i.inst.execCompany(q("DELETE FROM TABX WHERE NOME='DHL_CITTA_MITTENTE'")); }, 1,
+         q("Configurazione dati richiesti da DHL incompleta:")},
+        {"FTP user missing", [](InvioDHLCli &i) { i.inst.execCompany(q("DELETE FROM TABX WHERE NOME='DHL_FTP_USER'")); }, 1,
+         q("Configurazione connessione FTP incompleta:")},
+        {"FTP server down", [](InvioDHLCli &i) { i.ftp.stop(); }, 1, q("Impossibile stabilire la connessione:")},
+        {"nothing to send", [](InvioDHLCli &) {}, 3, QString()},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.caso);
+        InvioDHLCli i;
+        if (!c.messaggio.isEmpty())
+            i.documento(1, "ECX", true);
+        c.prepara(i);
+        const Esito e = i.spediz({q("--si")});
+        EXPECT_EQ(e.codice, c.codice) << e.err.toStdString();
+        const QString record = i.inst.queryCompany(q("SELECT LIST(TIPO || '|' || ESITO || '|' || DOCUMENTI || '|' || MESSAGGIO) "
+                                                     "FROM SPEDIZ_REGISTRO"));
+        if (c.messaggio.isEmpty()) {
+            EXPECT_TRUE(record.isEmpty()) << record.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(record.startsWith(q("invio-dhl|fallito|1|") + c.messaggio)) << record.toStdString();
+        EXPECT_TRUE(e.err.contains(c.messaggio)) << e.err.toStdString();
+    }
+}
+
+} // namespace
