@@ -352,7 +352,7 @@ TFiltroRiga LeggiFiltroRiga(const TArgomenti &argomenti)
 }
 
 int StampaElenco(TFiltroSpediz &filtro, const TValoriStatus &valori, const TFiltroRiga &scelta,
-                 TInterazioneUtente &utente)
+                 TInterazioneUtente &utente, const std::function<QStringList(qint64)> &bloccanti)
 {
     if (!sessioneddt::StatusSpedibile(scelta.status, utente))
         return EsitoErrore;
@@ -365,11 +365,22 @@ int StampaElenco(TFiltroSpediz &filtro, const TValoriStatus &valori, const TFilt
         StampaErrore(sessioneddt::MsgNessunDDT);
         return EsitoNienteDaFare;
     }
-    StampaRiga(QStringLiteral("ID\tLINEA\tNUMERO\tDATA\tCLIENTE"));
-    for (const sessioneddt::TDocumentoElencato &d : documenti)
-        StampaRiga(QStringLiteral("%1\t%2\t%3\t%4\t%5")
-                       .arg(d.id)
-                       .arg(d.linea, d.numero, valuetext::FormattaData(d.data), d.cliente));
+    StampaRiga(QStringLiteral("ID\tLINEA\tNUMERO\tDATA\tCLIENTE") + (bloccanti ? QStringLiteral("\tVERIFICA") : QString()));
+    for (const sessioneddt::TDocumentoElencato &d : documenti) {
+        QString riga = QStringLiteral("%1\t%2\t%3\t%4\t%5")
+                           .arg(d.id)
+                           .arg(d.linea, d.numero, valuetext::FormattaData(d.data), d.cliente);
+        if (bloccanti) {
+            QStringList motivi;
+            for (const QString &m : bloccanti(d.id)) {
+                // "Doc. DDT n° 2 del 02/12/2026 - Prodotto DHL mancante": the line names the document already.
+                const qsizetype trattino = m.indexOf(QStringLiteral(" - "));
+                motivi << (m.startsWith(QStringLiteral("Doc. ")) && trattino > 0 ? m.mid(trattino + 3) : m);
+            }
+            riga += u'\t' + (motivi.isEmpty() ? QString() : QStringLiteral("BLOCCATO: ") + motivi.join(QStringLiteral("; ")));
+        }
+        StampaRiga(riga);
+    }
     return EsitoOk;
 }
 

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -123,8 +124,10 @@ template <class Filtro> void Interroga(Filtro &filtro, const TFiltroRiga &scelta
 // one a line (ID, line, number, date, customer, separated by tabs, after a header line), read
 // without writing, claiming or connecting. A status choice the send refuses is refused here
 // too (1); no document is 3.
+// With `bloccanti` (the carrier's checks of one document, by ID) a column VERIFICA follows:
+// "BLOCCATO: " and the findings that would stop the real send, empty for a document it takes.
 int StampaElenco(TFiltroSpediz &filtro, const TValoriStatus &valori, const TFiltroRiga &scelta,
-                 TInterazioneUtente &utente);
+                 TInterazioneUtente &utente, const std::function<QStringList(qint64)> &bloccanti = {});
 
 // Empties a filter's session however a command ends, as the desk does when it closes.
 class TChiusuraSessione {

@@ -24,7 +24,8 @@ const char *const UsoInviaDHL =
     "  Prima di inviare verifica sul server gli invii rimasti in sospeso (processo terminato,\n"
     "  risposta persa): un file in wla/work segna i suoi DDT, il resto viene rimosso.\n"
     "  Con --elenco stampa soltanto i DDT che la spedizione prenderebbe (ID, linea, numero,\n"
-    "  data, cliente), senza scrivere, prenotare ne' collegarsi.\n"
+    "  data, cliente), senza scrivere, prenotare ne' collegarsi; la colonna VERIFICA dice\n"
+    "  \"BLOCCATO:\" e le segnalazioni bloccanti per un DDT che fermerebbe la spedizione.\n"
     "  Esito 3 quando nessun DDT corrisponde, 4 senza conferma; 130 quando e' interrotto con\n"
     "  SIGINT o SIGTERM.\n";
 
@@ -40,8 +41,12 @@ int InviaDHL(const TArgomenti &letti)
         return EsitoErrore;  // the module's message is on stderr already
     QObject *proprietario = sessione.Proprietario();
     auto *filtro = new TFiltroSpedizDDTDHL(proprietario, sessione.DataModule());
-    if (letti.Ha(QStringLiteral("elenco")))
-        return StampaElenco(*filtro, ValoriStatusDHL, scelta, utente);
+    if (letti.Ha(QStringLiteral("elenco"))) {
+        // Each document judged as the verification judges it: the ones it would stop are marked.
+        TInviaSpedizDHL verifica(nullptr, sessione.DataModule());
+        return StampaElenco(*filtro, ValoriStatusDHL, scelta, utente,
+                            [&](qint64 id) { return verifica.Bloccanti(*filtro, id); });
+    }
     TChiusuraSessione chiusura(*filtro);
     Interroga(*filtro, scelta, avanzamento);
 

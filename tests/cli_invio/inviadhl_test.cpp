@@ -301,3 +301,30 @@ TEST(InvioDHLCli, EveryFailedRunIsInTheJournal)
 }
 
 } // namespace
+
+namespace {
+
+// The dry run marks the documents that the real send refuses for blocking findings, with the
+// finding, and still writes nothing: no file, no session, no claim.
+TEST(InvioDHLCli, TheDryRunMarksTheDocumentsTheSendWouldStop)
+{
+    InvioDHLCli i;
+    i.documento(1, "ECX", true);
+    i.documento(2, "NO", true);
+    i.ftp.stop();
+    const Esito e = i.spediz({q("--elenco")});
+    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_EQ(e.out, q("ID\tLINEA\tNUMERO\tDATA\tCLIENTE\tVERIFICA\n"
+                       "1\tDDT\t1\t01/12/2026\tC1\t\n"
+                       "2\tDDT\t2\t02/12/2026\tC1\tBLOCCATO: Prodotto DHL mancante\n"));
+    EXPECT_EQ(i.inst.queryCompany(q("SELECT COUNT(*) FROM SPEDIZDDT_SESSIONE")), q("0"));
+    EXPECT_EQ(i.inst.queryCompany(q("SELECT COUNT(*) FROM SPEDIZ_REGISTRO")), q("0"));
+    EXPECT_TRUE(QDir(i.storico()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+
+    // The real send stops on document 2 for the same finding.
+    const Esito invio = i.spediz({q("--si")});
+    EXPECT_EQ(invio.codice, 1);
+    EXPECT_TRUE(invio.err.contains(q("Doc. DDT n° 2 del 02/12/2026 - Prodotto DHL mancante"))) << invio.err.toStdString();
+}
+
+} // namespace
