@@ -33,12 +33,15 @@ enum class TFlusso { Ingresso, Errore };
 bool Terminale(TFlusso flusso) noexcept;
 
 // One byte of standard input, read straight from the descriptor so that no stream keeps a copy
-// in its buffer: 1 when read, 0 at the end of the input, -1 when the read failed.
-int LeggiByte(char &c) noexcept;
+// in its buffer: 1 when read, 0 at the end of the input, -1 when the read failed. While it waits,
+// `fermati` (when given) is asked every tenth of a second; LeggiByteFermato when it says yes.
+constexpr int LeggiByteFermato = -2;
+int LeggiByte(char &c, bool (*fermati)() noexcept = nullptr) noexcept;
 
 // While one lives, what is typed at the terminal of standard input is not echoed; the terminal's
 // settings come back as they were after. Typed-ahead input is discarded at both switches. On
-// anything but a terminal it does nothing.
+// anything but a terminal it does nothing. A second stop, which ends the process at once
+// (IntercettaInterruzioni), gives the terminal its settings back first.
 class TEcoSpento {
 public:
     TEcoSpento();

@@ -1,9 +1,11 @@
 // The POSIX side of the platform layer (Linux and the other Unix systems).
 #include "base/piattaforma.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fstream>
+#include <poll.h>
 #include <pthread.h>
 #include <string>
 #include <sys/resource.h>
@@ -16,6 +18,14 @@
 #endif
 
 namespace piattaforma {
+
+namespace {
+
+// The terminal's settings while a TEcoSpento lives, for the stop that ends the process at once.
+std::atomic<bool> ecoDaRipristinare{false};
+termios impostazioniDaRipristinare{};
+
+} // namespace
 
 void ProteggiMemoria() noexcept
 {
@@ -38,8 +48,12 @@ void IntercettaInterruzioni(void (*richiedi)() noexcept, bool (*richiesta)() noe
             int segnale = 0;
             if (sigwait(&segnali, &segnale) != 0)
                 continue;
-            if (richiesta())
-                ::_exit(esitoSeconda); // the second request: no safe point is awaited
+            if (richiesta()) {
+                // The second request: no safe point is awaited, but the terminal gets its echo back.
+                if (ecoDaRipristinare.load())
+                    ::tcsetattr(STDIN_FILENO, TCSANOW, &impostazioniDaRipristinare);
+                ::_exit(esitoSeconda);
+            }
             richiedi();
         }
     }).detach();
@@ -50,9 +64,19 @@ bool Terminale(TFlusso flusso) noexcept
     return ::isatty(flusso == TFlusso::Ingresso ? STDIN_FILENO : STDERR_FILENO) == 1;
 }
 
-int LeggiByte(char &c) noexcept
+int LeggiByte(char &c, bool (*fermati)() noexcept) noexcept
 {
     for (;;) {
+        if (fermati) {
+            // Signals stay blocked in this thread: the read is not cut short by one, so the
+            // wait looks at the stop asked between short waits for input.
+            if (fermati())
+                return LeggiByteFermato;
+            pollfd attesa{STDIN_FILENO, POLLIN, 0};
+            const int pronti = ::poll(&attesa, 1, 100);
+            if (pronti == 0 || (pronti < 0 && errno == EINTR))
+                continue;
+        }
         const ssize_t n = ::read(STDIN_FILENO, &c, 1);
         if (n < 0 && errno == EINTR)
             continue;
@@ -71,14 +95,20 @@ TEcoSpento::TEcoSpento()
         return;
     termios senzaEco = prima->impostazioni;
     senzaEco.c_lflag &= ~tcflag_t(ECHO);
+    impostazioniDaRipristinare = prima->impostazioni;
+    ecoDaRipristinare.store(true);
     if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &senzaEco) == 0)
         m_prima = std::move(prima);
+    else
+        ecoDaRipristinare.store(false);
 }
 
 TEcoSpento::~TEcoSpento()
 {
-    if (m_prima)
+    if (m_prima) {
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_prima->impostazioni);
+        ecoDaRipristinare.store(false);
+    }
 }
 
 namespace {

@@ -77,10 +77,20 @@ bool Terminale(TFlusso flusso) noexcept
     return ::GetConsoleMode(maniglia(flusso), &modo) != 0;
 }
 
-int LeggiByte(char &c) noexcept
+int LeggiByte(char &c, bool (*fermati)() noexcept) noexcept
 {
+    // Ctrl+C at the console ends a pending read with no byte, while the console's handler thread
+    // records the stop: it is looked at before the read and after a read that brought nothing.
+    if (fermati && fermati())
+        return LeggiByteFermato;
     DWORD letti = 0;
-    if (!::ReadFile(maniglia(TFlusso::Ingresso), &c, 1, &letti, nullptr))
+    const BOOL letto = ::ReadFile(maniglia(TFlusso::Ingresso), &c, 1, &letti, nullptr);
+    if (letti != 1 && fermati) {
+        ::Sleep(100);
+        if (fermati())
+            return LeggiByteFermato;
+    }
+    if (!letto)
         return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1; // a pipe whose writer closed it: the end
     return letti == 1 ? 1 : 0;
 }

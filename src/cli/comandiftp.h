@@ -44,6 +44,8 @@ public:
     void Avviso(QWidget *parent, const QString &testo) override;
     void Errore(QWidget *parent, const QString &testo) override;
     void Informazione(QWidget *parent, const QString &testo) override;
+    // The last warning or error told (for the journal's record of a refused send).
+    QString UltimoMessaggio;
     // The summary's lines on the terminal; its question form answered as Conferma.
     bool Riepilogo(QWidget *parent, const QString &titolo, const QStringList &righe, bool domanda) override;
 

@@ -10,8 +10,10 @@
 #include "db/database.h"
 #include "session/datamodulespediz.h"
 #include "session/sessioneddt.h"
+#include "session/aperturadatabase.h"
 #include "session/tabxform.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
@@ -40,7 +42,12 @@ TSessioneCli::TSessioneCli(const TArgomenti &argomenti)
     // As a window of the module does: the user database under the host's folder, the user,
     // then the data module, which finds and opens the user's company database.
     const bool archivioIndicato = argomenti.Ha(QStringLiteral("archivio"));
-    m_sessione = std::make_unique<TTabXForm>();
+    VerificaDatabaseUtenti();
+    // The user database is the host's: spediz opens it and never makes one (a wrong folder in
+    // a scheduled unit would otherwise get an empty one).
+    m_sessione = std::make_unique<TTabXForm>(nullptr, TTabXForm::TDatabaseUtenti::SoloEsistente);
+    if (!m_sessione->DatabaseUtentiAperto())
+        return;  // the reason is on stderr; Connessa() is false
     try {
         m_sessione->SetUserPerNum(utente);
     } catch (const db::Error &) {
@@ -70,6 +77,26 @@ TSessioneCli::TSessioneCli(const TArgomenti &argomenti)
     m_dataModule = std::make_unique<TDataModuleSpediz>(nullptr, m_sessione.get());
     m_engine = std::make_unique<QObject>();
 
+}
+
+void VerificaDatabaseUtenti()
+{
+    const QString cartellaUtenti = TTabXForm::CartellaHost() + QStringLiteral("user/");
+    const QString file = cartellaUtenti + QStringLiteral("user.fdb");
+    if (QFileInfo::exists(file))
+        return;
+    // A user database on a server is named by the folder's dati.ini: the server says whether it is there.
+    const TDatiIni ini = LeggiDatiIni(cartellaUtenti + QStringLiteral("dati.ini"));
+    if ((!ini.NomeServer.isEmpty() && !ini.Alias.isEmpty()) || !ini.PercorsoDatabase.isEmpty())
+        return;
+    const QString cartella = QDir::toNativeSeparators(TTabXForm::CartellaHost());
+    const QString origine = qEnvironmentVariableIsEmpty("SPEDIZ_CARTELLA_HOST")
+        ? QStringLiteral("la cartella di spediz, perché SPEDIZ_CARTELLA_HOST non è impostata")
+        : QStringLiteral("da SPEDIZ_CARTELLA_HOST");
+    throw TErroreUso{QStringLiteral("database utenti non trovato: %1 non esiste (cartella del programma principale "
+                                    "%2, %3). Indicare in SPEDIZ_CARTELLA_HOST la cartella del programma principale, "
+                                    "quella che contiene user%4user.fdb")
+                         .arg(QDir::toNativeSeparators(file), cartella, origine, QDir::separator())};
 }
 
 TSessioneCli::~TSessioneCli()
@@ -187,7 +214,7 @@ bool IngressoDaTerminale()
 namespace {
 
 // One line of standard input, without its line break; false at the end of the input with nothing
-// read. Read a byte at a time straight from the descriptor, so that no stream keeps a copy in its
+// read; EInterruzione when a stop is asked while it waits (Ctrl+C at a prompt). Read a byte at a time straight from the descriptor, so that no stream keeps a copy in its
 // buffer; a line longer than the buffer moves to a larger one and the old one is wiped.
 bool leggiRiga(std::string &riga)
 {
@@ -195,7 +222,11 @@ bool leggiRiga(std::string &riga)
     bool qualcosa = false;
     for (;;) {
         char c;
-        const int n = piattaforma::LeggiByte(c);
+        const int n = piattaforma::LeggiByte(c, [] () noexcept { return interruzione::DaOnorare(); });
+        if (n == piattaforma::LeggiByteFermato) {
+            std::fputs("\n", stderr);  // the message of the stop goes below the prompt
+            interruzione::Verifica();
+        }
         if (n <= 0)
             return qualcosa;
         qualcosa = true;
@@ -261,8 +292,9 @@ QString UsoOpzioniComuni()
         "                      finestre: QT_LOGGING_RULES=\"spediz.*.debug=true\"\n"
         "  --                  ogni parola che segue e' un argomento, anche se comincia con --\n"
         "Le opzioni vanno in qualsiasi ordine, anche dopo gli argomenti, come --nome valore o\n"
-        "--nome=valore. Da terminale, senza --si, le domande si rispondono con Si o No\n"
-        "(predefinito No); senza terminale la risposta e' No.\n");
+        "--nome=valore. Da terminale, senza --si, le domande si rispondono con s, si, sì, y o\n"
+        "yes per Si, n o no per No (predefinito No); senza terminale la risposta e' No. Ctrl+C\n"
+        "a una domanda o alla richiesta di una password ferma il comando (esito 130).\n");
 }
 
 QList<TOpzione> OpzioniFiltro()
@@ -321,7 +353,7 @@ TFiltroRiga LeggiFiltroRiga(const TArgomenti &argomenti)
 }
 
 int StampaElenco(TFiltroSpediz &filtro, const TValoriStatus &valori, const TFiltroRiga &scelta,
-                 TInterazioneUtente &utente)
+                 TInterazioneUtente &utente, const std::function<QStringList(qint64)> &bloccanti)
 {
     if (!sessioneddt::StatusSpedibile(scelta.status, utente))
         return EsitoErrore;
@@ -335,10 +367,10 @@ int StampaElenco(TFiltroSpediz &filtro, const TValoriStatus &valori, const TFilt
         return EsitoNienteDaFare;
     }
     // A document that a send not closed yet holds is listed all the same, since that send may
-    // turn out not delivered; its last column says so.
+    // turn out not delivered; its column INVIO says so.
     const QHash<qint64, QDateTime> trattenuti = inviiincorso::Trattenuti(filtro.GetTabXForm()->IBDatabase1, valori);
     int nTrattenuti = 0;
-    StampaRiga(QStringLiteral("ID\tLINEA\tNUMERO\tDATA\tCLIENTE\tINVIO"));
+    StampaRiga(QStringLiteral("ID\tLINEA\tNUMERO\tDATA\tCLIENTE\tINVIO") + (bloccanti ? QStringLiteral("\tVERIFICA") : QString()));
     for (const sessioneddt::TDocumentoElencato &d : documenti) {
         QString invio;
         if (const auto t = trattenuti.constFind(d.id); t != trattenuti.constEnd()) {
@@ -347,9 +379,19 @@ int StampaElenco(TFiltroSpediz &filtro, const TValoriStatus &valori, const TFilt
                                        .arg(valuetext::FormattaData(t->date()) + u' ' + valuetext::FormattaOra(t->time()))
                                  : QStringLiteral("trattenuto da un invio non concluso");
         }
-        StampaRiga(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
-                       .arg(d.id)
-                       .arg(d.linea, d.numero, valuetext::FormattaData(d.data), d.cliente, invio));
+        QString riga = QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
+                           .arg(d.id)
+                           .arg(d.linea, d.numero, valuetext::FormattaData(d.data), d.cliente, invio);
+        if (bloccanti) {
+            QStringList motivi;
+            for (const QString &m : bloccanti(d.id)) {
+                // "Doc. DDT n° 2 del 02/12/2026 - Prodotto DHL mancante": the line names the document already.
+                const qsizetype trattino = m.indexOf(QStringLiteral(" - "));
+                motivi << (m.startsWith(QStringLiteral("Doc. ")) && trattino > 0 ? m.mid(trattino + 3) : m);
+            }
+            riga += u'\t' + (motivi.isEmpty() ? QString() : QStringLiteral("BLOCCATO: ") + motivi.join(QStringLiteral("; ")));
+        }
+        StampaRiga(riga);
     }
     if (nTrattenuti > 0)
         StampaErrore(QStringLiteral("%1 DDT trattenuti da un invio non concluso (in corso su un'altra postazione, o "

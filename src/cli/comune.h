@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,7 +44,8 @@ void IntercettaInterruzioni();
 // line (--archivio, with --utente).
 class TSessioneCli {
 public:
-    // Raises TErroreUso for a missing or wrong --utente. When the company database cannot be
+    // Raises TErroreUso for a missing or wrong --utente and for a missing user database
+    // (VerificaDatabaseUtenti). When the user or the company database cannot be
     // opened the module's own messages are on stderr and Connessa() is false.
     explicit TSessioneCli(const TArgomenti &argomenti);
     ~TSessioneCli();
@@ -59,6 +61,10 @@ private:
     std::unique_ptr<TDataModuleSpediz> m_dataModule;
     std::unique_ptr<QObject> m_engine;
 };
+
+// Raises TErroreUso, naming the folder looked in and SPEDIZ_CARTELLA_HOST, when the host's user
+// database is not there (and no dati.ini names it on a server): spediz never makes one.
+void VerificaDatabaseUtenti();
 
 // Progress on standard error, as one line rewritten in place ("\r<caption> 40%"), when standard
 // error is a terminal; nothing otherwise. Each new caption or step is a safe point where an
@@ -118,8 +124,10 @@ template <class Filtro> void Interroga(Filtro &filtro, const TFiltroRiga &scelta
 // one a line (ID, line, number, date, customer, and the send that holds it when one not closed
 // yet does, separated by tabs, after a header line), read without writing, claiming or
 // connecting. A status choice the send refuses is refused here too (1); no document is 3.
+// With `bloccanti` (the carrier's checks of one document, by ID) a column VERIFICA follows:
+// "BLOCCATO: " and the findings that would stop the real send, empty for a document it takes.
 int StampaElenco(TFiltroSpediz &filtro, const TValoriStatus &valori, const TFiltroRiga &scelta,
-                 TInterazioneUtente &utente);
+                 TInterazioneUtente &utente, const std::function<QStringList(qint64)> &bloccanti = {});
 
 // Empties a filter's session however a command ends, as the desk does when it closes.
 class TChiusuraSessione {

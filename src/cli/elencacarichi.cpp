@@ -11,7 +11,8 @@ namespace cli {
 const char *const UsoElencaCarichi =
     "spediz elenca-carichi\n"
     "  Si collega al server FTP di SpeedLogistik (SPEDIZ_FTP_*) e stampa i file di carico merce\n"
-    "  in attesa nella cartella comunicazioni_carichi_merce, uno per riga.\n";
+    "  in attesa nella cartella comunicazioni_carichi_merce, uno per riga. Esito 3 quando non ce\n"
+    "  ne sono.\n";
 
 int ElencaCarichi(const TArgomenti &letti)
 {
@@ -30,6 +31,11 @@ int ElencaCarichi(const TArgomenti &letti)
     const auto nomi = collegamentoftp::ElencaCarichi(*carico, utente, avanzamento);
     if (!nomi)
         return EsitoErrore;
+    if (nomi->isEmpty()) {
+        // Nothing waiting is nothing to do, as for elenca-set.
+        StampaErrore(QStringLiteral("Nessun file di carico merce in attesa"));
+        return EsitoNienteDaFare;
+    }
     for (const QString &nome : *nomi)
         StampaRiga(nome);
     return EsitoOk;

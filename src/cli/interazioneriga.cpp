@@ -7,11 +7,13 @@ namespace cli {
 
 void TInterazioneRiga::Avviso(QWidget *parent, const QString &testo)
 {
+    UltimoMessaggio = testo;
     TInterazioneConsole::Avviso(parent, TestoTerminale(testo));
 }
 
 void TInterazioneRiga::Errore(QWidget *parent, const QString &testo)
 {
+    UltimoMessaggio = testo;
     TInterazioneConsole::Errore(parent, TestoTerminale(testo));
 }
 
@@ -22,15 +24,24 @@ void TInterazioneRiga::Informazione(QWidget *parent, const QString &testo)
 
 namespace {
 
-// A Yes/No question at the terminal: Yes only for "s", "si" or "sì" (any case); an empty line,
-// any other answer or the end of the input is No.
+// A Yes/No question at the terminal: Yes for "s", "si", "sì", "y" or "yes", No for "n", "no" or
+// an empty line (any case); any other answer asks again. The end of the input is No.
 bool chiediSiNo(const QString &domanda)
 {
-    const std::optional<QString> risposta = LeggiRisposta(TestoTerminale(domanda) + QStringLiteral(" (Sì/No) [No]: "));
-    if (!risposta)
-        return false;
-    const QString r = risposta->trimmed().toLower();
-    return r == QStringLiteral("s") || r == QStringLiteral("si") || r == QStringLiteral("sì");
+    const QString richiesta = TestoTerminale(domanda) + QStringLiteral(" (Sì/No) [No]: ");
+    for (;;) {
+        const std::optional<QString> risposta = LeggiRisposta(richiesta);
+        if (!risposta)
+            return false;
+        const QString r = risposta->trimmed().toLower();
+        if (r == QStringLiteral("s") || r == QStringLiteral("si") || r == QStringLiteral("sì") || r == QStringLiteral("y")
+            || r == QStringLiteral("yes"))
+            return true;
+        if (r.isEmpty() || r == QStringLiteral("n") || r == QStringLiteral("no"))
+            return false;
+        std::fprintf(stderr, "Rispondere s (sì) o n (no).\n");
+        std::fflush(stderr);
+    }
 }
 
 } // namespace

@@ -25,7 +25,8 @@ const char *const UsoInviaDHL =
     "  risposta persa): un file in wla/work segna i suoi DDT, il resto viene rimosso.\n"
     "  Con --elenco stampa soltanto i DDT che la spedizione prenderebbe (ID, linea, numero,\n"
     "  data, cliente e, per un DDT trattenuto da un invio non concluso, quell'invio), senza\n"
-    "  scrivere, prenotare ne' collegarsi.\n"
+    "  scrivere, prenotare ne' collegarsi; la colonna VERIFICA dice \"BLOCCATO:\" e le\n"
+    "  segnalazioni bloccanti per un DDT che fermerebbe la spedizione.\n"
     "  Esito 3 quando nessun DDT corrisponde, 4 senza conferma; 130 quando e' interrotto con\n"
     "  SIGINT o SIGTERM.\n";
 
@@ -41,8 +42,12 @@ int InviaDHL(const TArgomenti &letti)
         return EsitoErrore;  // the module's message is on stderr already
     QObject *proprietario = sessione.Proprietario();
     auto *filtro = new TFiltroSpedizDDTDHL(proprietario, sessione.DataModule());
-    if (letti.Ha(QStringLiteral("elenco")))
-        return StampaElenco(*filtro, ValoriStatusDHL, scelta, utente);
+    if (letti.Ha(QStringLiteral("elenco"))) {
+        // Each document judged as the verification judges it: the ones it would stop are marked.
+        TInviaSpedizDHL verifica(nullptr, sessione.DataModule());
+        return StampaElenco(*filtro, ValoriStatusDHL, scelta, utente,
+                            [&](qint64 id) { return verifica.Bloccanti(*filtro, id); });
+    }
     TChiusuraSessione chiusura(*filtro);
     Interroga(*filtro, scelta, avanzamento);
 

@@ -51,7 +51,8 @@ int InviaSpeed(const TArgomenti &letti)
     // The connection that the desk's status band opens, made when the send needs it.
     auto *ftp = new TFTPSpeed(proprietario, sessione.DataModule());
     spedizione.ConnessioneFTP = [&]() {
-        collegamentoftp::Attiva(*ftp, utente, avanzamento);
+        if (!collegamentoftp::Attiva(*ftp, utente, avanzamento))
+            spedizione.MotivoConnessioneFTP = utente.UltimoMessaggio;
         return ftp;
     };
     spedizione.DopoSpedizione = [](const TInviaSpedizSpeed &invio) {

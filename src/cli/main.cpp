@@ -10,6 +10,7 @@
 #include "base/traccia.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -38,17 +39,60 @@ bool chiedeAiuto(const QStringList &argomenti)
     return false;
 }
 
+int stampaAiuto(const cli::TComando &comando)
+{
+    std::fputs(*comando.uso, stdout);
+    std::fputs("\nOpzioni comuni:\n", stdout);
+    std::fputs(cli::UsoOpzioniComuni().toLocal8Bit().constData(), stdout);
+    std::fputs("\n", stdout);
+    std::fputs(cli::UsoEsiti().toLocal8Bit().constData(), stdout);
+    return cli::EsitoOk;
+}
+
+// Edit distance between two names (insertions, deletions, substitutions).
+qsizetype distanza(const QString &a, const QString &b)
+{
+    QList<qsizetype> riga(b.size() + 1);
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        riga[j] = j;
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        qsizetype diagonale = riga[0];
+        riga[0] = i;
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const qsizetype sopra = riga[j];
+            riga[j] = std::min({riga[j] + 1, riga[j - 1] + 1, diagonale + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonale = sopra;
+        }
+    }
+    return riga[b.size()];
+}
+
+// One line for a command that does not exist: the nearest command and where the help is.
+int comandoSconosciuto(const QString &nome)
+{
+    const cli::TComando *vicino = nullptr;
+    qsizetype migliore = 0;
+    for (const cli::TComando &c : cli::Comandi()) {
+        const QString candidato = QLatin1String(c.nome);
+        // A command that begins with what was typed (or is contained in it) is the nearest.
+        qsizetype d = distanza(nome.toLower(), candidato);
+        if (!nome.isEmpty() && (candidato.startsWith(nome.toLower()) || nome.toLower().contains(candidato)))
+            d = 0;
+        if (!vicino || d < migliore) {
+            vicino = &c;
+            migliore = d;
+        }
+    }
+    cli::StampaErrore(QStringLiteral("spediz: comando sconosciuto: %1 (forse %2?); i comandi con spediz --help")
+                          .arg(nome, QLatin1String(vicino->nome)));
+    return cli::EsitoUso;
+}
+
 // Runs a command; an error that reaches this point is printed once, here, for every command.
 int esegui(const cli::TComando &comando, const QStringList &argomenti)
 {
-    if (chiedeAiuto(argomenti)) {
-        std::fputs(*comando.uso, stdout);
-        std::fputs("\nOpzioni comuni:\n", stdout);
-        std::fputs(cli::UsoOpzioniComuni().toLocal8Bit().constData(), stdout);
-        std::fputs("\n", stdout);
-        std::fputs(cli::UsoEsiti().toLocal8Bit().constData(), stdout);
-        return cli::EsitoOk;
-    }
+    if (chiedeAiuto(argomenti))
+        return stampaAiuto(comando);
     try {
         const cli::TArgomenti letti = cli::TArgomenti::Leggi(argomenti, comando.sintassi);
         if (letti.Ha(QStringLiteral("traccia")))
@@ -83,12 +127,16 @@ int main(int argc, char **argv)
     }
     const QString nome = argomenti.takeFirst();
     if (nome == QStringLiteral("--help") || nome == QStringLiteral("-h") || nome == QStringLiteral("help")) {
+        // "spediz help COMANDO" is "spediz COMANDO --help".
+        if (nome == QStringLiteral("help") && !argomenti.isEmpty()) {
+            if (const cli::TComando *c = cli::Comando(argomenti.first()))
+                return stampaAiuto(*c);
+            return comandoSconosciuto(argomenti.first());
+        }
         stampaUso(stdout);
         return cli::EsitoOk;
     }
     if (const cli::TComando *c = cli::Comando(nome))
         return esegui(*c, argomenti);
-    cli::StampaErrore(QStringLiteral("spediz: comando sconosciuto: %1").arg(nome));
-    stampaUso(stderr);
-    return cli::EsitoUso;
+    return comandoSconosciuto(nome);
 }

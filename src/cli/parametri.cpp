@@ -137,10 +137,9 @@ int nuovaChiave(TTabXForm &sessione, const TArgomenti &letti)
 int imposta(TTabXForm &sessione, const parametri::TParametroModulo &p, const QString &valore)
 {
     const QString nome = QLatin1String(p.nome);
-    if (const auto motivo = parametri::Verifica(sessione, p, valore)) {
-        StampaErrore(*motivo);
-        return EsitoErrore;
-    }
+    // A value the windows would refuse is a wrong command line, as a wrong date is.
+    if (const auto motivo = parametri::Verifica(sessione, p, valore))
+        throw TErroreUso{*motivo};
     bool scritto;
     if (p.tipo == TipoValore::Memo) {
         QString testo = valore;

@@ -345,6 +345,14 @@ const QString TDocumentiSpedizDHL::SqlDDT = QStringLiteral(
     "ORDER BY\n"
     "  B.ID");
 
+// The same columns for one document named by its ID, without a session.
+const QString TDocumentiSpedizDHL::SqlDDTPerID = [] {
+    QString sql = TDocumentiSpedizDHL::SqlDDT;
+    sql.replace(QStringLiteral("  SPEDIZDDT_SESSIONE A\n  JOIN DDT B ON A.IDDDT=B.ID\n"), QStringLiteral("  DDT B\n"));
+    sql.replace(QStringLiteral("  A.SESSIONE=:SESSIONE\n"), QStringLiteral("  B.ID=:ID\n"));
+    return sql;
+}();
+
 TDocumentiSpedizDHL::TDocumentiSpedizDHL(QObject *owner, TFiltroSpediz *filtro, TDataModuleSpediz *dataModule)
     : TComponentSpediz(owner, dataModule),
       m_filtro(filtro),
@@ -355,6 +363,7 @@ TDocumentiSpedizDHL::TDocumentiSpedizDHL(QObject *owner, TFiltroSpediz *filtro, 
 
 TDocumentiSpedizDHL::~TDocumentiSpedizDHL()
 {
+    m_perID.reset();
     for (auto &q : m_query)
         q.reset();  // before their transaction
 }
@@ -366,7 +375,8 @@ db::Statement &TDocumentiSpedizDHL::query()
         throw ESpediz(QStringLiteral("Tipo linea documenti non gestita"));
     if (!m_query[0]) {
         m_query[0] = std::make_unique<db::Statement>(*m_transazione, SqlDDT);
-        m_corrente = new TDDTSpedizDHL(this, DataModule());
+        if (!m_corrente)
+            m_corrente = new TDDTSpedizDHL(this, DataModule());
     }
     return *m_query[0];
 }
@@ -378,6 +388,23 @@ void TDocumentiSpedizDHL::Primo()
     q.bind(QStringLiteral("SESSIONE"), db::Value(std::int64_t(m_filtro->TimbroSessione().toLongLong())));
     q.open();
     caricaRiga();
+}
+
+void TDocumentiSpedizDHL::CaricaDocumento(qint64 id)
+{
+    if (!m_perID) {
+        m_perID = std::make_unique<db::Statement>(*m_transazione, SqlDDTPerID);
+        if (!m_corrente)
+            m_corrente = new TDDTSpedizDHL(this, DataModule());
+    }
+    m_perID->close();
+    m_perID->bind(QStringLiteral("ID"), db::Value(std::int64_t(id)));
+    m_perID->open();
+    m_fine = !m_perID->next();
+    if (m_fine)
+        m_corrente->Azzera();
+    else
+        m_corrente->Carica(*m_perID);
 }
 
 void TDocumentiSpedizDHL::Successivo()

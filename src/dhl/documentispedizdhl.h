@@ -124,9 +124,14 @@ public:
     void Successivo();  // loads the next row
     bool Fine();        // past the last row
     TDocumentoSpedizDHL *Corrente();  // none when Fine
+    // Loads the document of that ID alone, without the session (the dry run's checks): Corrente
+    // is that document, or none when there is no such ID.
+    void CaricaDocumento(qint64 id);
 
     // The list query: one row per DDT of the session (stamp bound as :SESSIONE), by DDT.ID.
     static const QString SqlDDT;
+    // The same columns for one DDT (:ID), without a session.
+    static const QString SqlDDTPerID;
     // The parcel query of one document (:LINEADOC, :IDDOC), by parcel code.
     static const QString SqlColli;
 
@@ -138,6 +143,7 @@ private:
     std::unique_ptr<db::Transaction> m_transazione;
     // One list query per kind of document line; only transport documents (kind 0) have one.
     std::array<std::unique_ptr<db::Statement>, 7> m_query;
+    std::unique_ptr<db::Statement> m_perID;  // CaricaDocumento's
     TDDTSpedizDHL *m_corrente = nullptr;  // owned (child)
     bool m_fine = true;
 };

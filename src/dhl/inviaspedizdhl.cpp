@@ -1,4 +1,5 @@
 #include "dhl/inviaspedizdhl.h"
+
 #include "session/cartelle.h"
 
 #include "db/valuetext.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <cmath>
 #include <memory>
 
@@ -153,6 +155,23 @@ void TInviaSpedizDHL::Verifica(TFiltroSpedizDDT &filtro, TAvanzamento &avanzamen
         file->ScriviDocumento(*documenti->Corrente());
     }
     file->ChiudiFile();
+}
+
+QStringList TInviaSpedizDHL::Bloccanti(TFiltroSpedizDDT &filtro, qint64 idDocumento)
+{
+    QStringList errori;
+    QStringList avvisi;
+    auto documenti = std::make_unique<TDocumentiSpedizDHL>(nullptr, &filtro, DataModule());
+    auto file = std::make_unique<TFileSpedizDHL>(nullptr, DataModule());
+    file->Parametri = Parametri;
+    file->Errori = &errori;
+    file->Avvisi = &avvisi;
+    file->ApriFile(QProcess::nullDevice());
+    documenti->CaricaDocumento(idDocumento);
+    if (const TDocumentoSpedizDHL *d = documenti->Corrente())
+        file->ScriviDocumento(*d);
+    file->ChiudiFile();
+    return errori;
 }
 
 void TInviaSpedizDHL::Invia(TFTPDHL &ftp)

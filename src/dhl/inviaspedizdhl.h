@@ -50,6 +50,9 @@ public:
     // already sent (it is in Inviati) the file takes a new stamp of the current time, unused in
     // both folders, so that a sent file is never overwritten nor replaced on DHL's server.
     void Verifica(TFiltroSpedizDDT &filtro, TAvanzamento &avanzamento);
+    // The blocking findings of one document as the verification would find them, read without
+    // writing anything (the dry run): the lines are judged and thrown away.
+    QStringList Bloccanti(TFiltroSpedizDDT &filtro, qint64 idDocumento);
 
     // Uploads FileSpedizione, copies it into Inviati (replacing) and deletes it from
     // Esportazione; FileSpedizione then names the copy. A failure after the upload raises

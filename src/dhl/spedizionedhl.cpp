@@ -54,8 +54,7 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDDT &filtro)
     try {
         invio->VerificaConfigurazione();
     } catch (const EErrore &e) {
-        m_utente.Avviso(m_finestra, QStringLiteral("Configurazione dati richiesti da DHL incompleta:\n") + e.Messaggio());
-        return TEsito::Rifiutata;
+        return Rifiutata<TEsito>(QStringLiteral("Configurazione dati richiesti da DHL incompleta:\n") + e.Messaggio());
     }
 
     // A value that is not a number counts as 0: the upload stays on.
@@ -68,8 +67,7 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDDT &filtro)
         try {
             ftp->VerificaConfigurazione();
         } catch (const EErrore &e) {
-            m_utente.Avviso(m_finestra, QStringLiteral("Configurazione connessione FTP incompleta:\n") + e.Messaggio());
-            return TEsito::Rifiutata;
+            return Rifiutata<TEsito>(QStringLiteral("Configurazione connessione FTP incompleta:\n") + e.Messaggio());
         }
     }
 

@@ -191,6 +191,58 @@ QString ScriviDopo(TTabXForm &sessione, const TVoce &voce)
     return ScriviDopo(sessione.IBDatabase1, Chi(sessione), voce);
 }
 
+QString AggiungiNota(TTabXForm &sessione, const QString &invio, const QString &nota)
+{
+    interruzione::TSospensione sospensione;
+    try {
+        db::Transaction t(sessione.IBDatabase1, db::TransactionKind::ReadCommitted);
+        db::Statement leggi(t, QStringLiteral("SELECT ID, MESSAGGIO FROM SPEDIZ_REGISTRO WHERE INVIO=:INVIO AND ESITO=:ESITO"));
+        leggi.bind("INVIO", invio).bind("ESITO", Testo(TEsito::Riuscito));
+        if (leggi.next()) {
+            const QString id = leggi.text(0);
+            const QString messaggio = leggi.text(1) + u'\n' + nota;
+            db::Statement s(t, QStringLiteral("UPDATE SPEDIZ_REGISTRO SET MESSAGGIO=:MESSAGGIO WHERE ID=:ID"));
+            s.bind("MESSAGGIO", entro(messaggio, 8000)).bind("ID", id);
+            s.execute();
+        }
+        t.commit();
+        return {};
+    } catch (const db::Error &e) {
+        return QStringLiteral("\nRegistro degli scambi non aggiornato: ") + e.Messaggio();
+    }
+}
+
+std::optional<TEsito> EsitoDaTesto(const QString &testo)
+{
+    for (int i = 0; i < 3; ++i)
+        if (testo == QLatin1String(kEsiti[i]))
+            return TEsito(i);
+    return std::nullopt;
+}
+
+QStringList Esiti()
+{
+    QStringList esiti;
+    for (const char *e : kEsiti)
+        esiti << QLatin1String(e);
+    return esiti;
+}
+
+QList<qint64> CercaDdt(db::Database &database, const QString &linea, const QString &numero, int anno)
+{
+    db::Transaction t(database, db::TransactionKind::ReadCommittedReadOnly);
+    db::Statement s(t, QStringLiteral("SELECT ID FROM DDT WHERE LINEA=:LINEA AND NDOCUMENTO=:NUMERO")
+                           + (anno ? QStringLiteral(" AND EXTRACT(YEAR FROM DATADOCUMENTO)=:ANNO") : QString())
+                           + QStringLiteral(" ORDER BY ID"));
+    s.bind("LINEA", linea).bind("NUMERO", numero);
+    if (anno)
+        s.bind("ANNO", db::Value(std::int64_t(anno)));
+    QList<qint64> id;
+    while (s.next())
+        id << s.integer(0).value_or(0);
+    return id;
+}
+
 QList<TRecord> Leggi(db::Database &database, const TFiltro &filtro)
 {
     Prepara(database);
@@ -201,6 +253,8 @@ QList<TRecord> Leggi(db::Database &database, const TFiltro &filtro)
         condizioni << QStringLiteral("R.QUANDO < :DOPO");
     if (filtro.tipo)
         condizioni << QStringLiteral("R.TIPO = :TIPO");
+    if (filtro.esito)
+        condizioni << QStringLiteral("R.ESITO = :ESITO");
     if (filtro.ddt)
         condizioni << QStringLiteral("EXISTS (SELECT 1 FROM SPEDIZ_REGISTRO_DDT X WHERE X.IDREGISTRO=R.ID AND X.IDDDT=:DDT)");
     const QString dove = condizioni.isEmpty() ? QString() : QStringLiteral("\nWHERE ") + condizioni.join(QStringLiteral(" AND "));
@@ -213,6 +267,8 @@ QList<TRecord> Leggi(db::Database &database, const TFiltro &filtro)
             s.bind("TIPO", Testo(*filtro.tipo));
         if (filtro.ddt)
             s.bind("DDT", db::Value(std::int64_t(*filtro.ddt)));
+        if (filtro.esito)
+            s.bind("ESITO", Testo(*filtro.esito));
         s.open();
     };
 
@@ -241,13 +297,20 @@ QList<TRecord> Leggi(db::Database &database, const TFiltro &filtro)
         records << r;
     }
     // The documents of every record chosen, in one query.
-    db::Statement d(t, QStringLiteral("SELECT D.IDREGISTRO, D.IDDDT FROM SPEDIZ_REGISTRO_DDT D\n"
-                                      "JOIN SPEDIZ_REGISTRO R ON R.ID=D.IDREGISTRO")
+    db::Statement d(t, QStringLiteral("SELECT D.IDREGISTRO, D.IDDDT, DD.LINEA, DD.NDOCUMENTO, DD.DATADOCUMENTO, "
+                                      "DD.CODICECLIENTE FROM SPEDIZ_REGISTRO_DDT D\n"
+                                      "JOIN SPEDIZ_REGISTRO R ON R.ID=D.IDREGISTRO\n"
+                                      "LEFT JOIN DDT DD ON DD.ID=D.IDDDT")
                            + dove + QStringLiteral("\nORDER BY D.IDREGISTRO, D.IDDDT"));
     lega(d);
     while (d.next())
-        if (const auto p = posizione.constFind(d.text(0)); p != posizione.cend())
-            records[p.value()].ddt << d.integer(1).value_or(0);
+        if (const auto p = posizione.constFind(d.text(0)); p != posizione.cend()) {
+            const qint64 id = d.integer(1).value_or(0);
+            const db::Value data = d.value(4);
+            const QDate *giorno = std::get_if<QDate>(&data);
+            records[p.value()].ddt << id;
+            records[p.value()].documentiDdt << TDocumentoRegistro{id, d.text(2), d.text(3), giorno ? *giorno : QDate(), d.text(5)};
+        }
     return records;
 }
 

@@ -93,12 +93,27 @@ QString ScriviDopo(db::Database &database, const TChi &chi, const TVoce &voce);
 // The same in the session's company database, signed by its user.
 QString ScriviDopo(TTabXForm &sessione, const TVoce &voce);
 
+// Adds a line to the message of the successful record of the send `invio` (a mail notice that
+// did not go after the set was delivered and recorded), in a transaction of its own. As
+// ScriviDopo, what comes back is a line to add to the user's message when it failed.
+QString AggiungiNota(TTabXForm &sessione, const QString &invio, const QString &nota);
+
 // What `spediz registro` asks for: dates inclusive (null: no bound), one document, one kind.
 struct TFiltro {
     QDate dal;
     QDate al;
     std::optional<qint64> ddt;
     std::optional<TTipo> tipo;
+    std::optional<TEsito> esito;
+};
+
+// A document of a record as the office knows it (empty fields when it is no longer there).
+struct TDocumentoRegistro {
+    qint64 id = 0;
+    QString linea;
+    QString numero;
+    QDate data;
+    QString cliente;
 };
 
 struct TRecord {
@@ -113,8 +128,15 @@ struct TRecord {
     QString invio;
     int documenti = 0;
     QList<qint64> ddt;
+    QList<TDocumentoRegistro> documentiDdt;  // the same documents, in the same order
     QString messaggio;
 };
+std::optional<TEsito> EsitoDaTesto(const QString &testo);
+QStringList Esiti();  // every outcome's text, in order
+
+// The IDs of the documents of that line and number (and year of its date, when not 0), in ID
+// order. Raises db::Error.
+QList<qint64> CercaDdt(db::Database &database, const QString &linea, const QString &numero, int anno);
 
 // The records that match, oldest first. Raises db::Error.
 QList<TRecord> Leggi(db::Database &database, const TFiltro &filtro);

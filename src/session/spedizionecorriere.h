@@ -27,6 +27,16 @@ protected:
         MostraErrore(messaggio + Registra(registro::TEsito::Fallito, messaggio));
         return TEsitoSpedizione::Fallita;
     }
+    // A check before anything was written refused the send (its configuration, a connection):
+    // the warning is shown and the refusal recorded as failed, since the run was asked to
+    // exchange and did not: `return Rifiutata<TEsito>(messaggio);`.
+    template <class TEsitoSpedizione>
+    TEsitoSpedizione Rifiutata(const QString &messaggio)
+    {
+        m_avanzamento.Nascondi();
+        m_utente.Avviso(m_finestra, messaggio + Registra(registro::TEsito::Fallito, messaggio));
+        return TEsitoSpedizione::Rifiutata;
+    }
     // Records the send's end in the journal after its work was rolled back, with what the user is
     // told. Returns a line to add to the message when the journal could not be written.
     QString Registra(registro::TEsito esito, const QString &messaggio);

@@ -31,9 +31,9 @@ bool suServer(const QString &nome)
     return duePunti > 1;
 }
 
-// Connects, or creates the database under that name when connecting fails; motivo, when
-// given, receives the database's reason for refusing the connection.
-bool connetti(db::Database &database, const QString &nome, QString *motivo = nullptr)
+// Connects, or (with crea) creates the database under that name when connecting fails; motivo,
+// when given, receives the database's reason for refusing the connection.
+bool connetti(db::Database &database, const QString &nome, bool crea, QString *motivo = nullptr)
 {
     database.close();
     const db::Credentials credenziali = suServer(nome) ? credenzialiServer() : db::Credentials{};
@@ -44,6 +44,8 @@ bool connetti(db::Database &database, const QString &nome, QString *motivo = nul
         if (motivo)
             *motivo = e.Messaggio();
     }
+    if (!crea)
+        return false;
     try {
         database.create(nome, credenziali);
         InterazioneUtente().Messaggio(nullptr, QStringLiteral("Effettuata creazione data base"));
@@ -92,13 +94,15 @@ QString conSeparatore(QString cartella)
 
 } // namespace
 
-TTabXForm::TTabXForm(QObject *owner)
+TTabXForm::TTabXForm(QObject *owner, TDatabaseUtenti utenti)
     : QObject(owner)
 {
     const QString cartella = CartellaHost();
     const QString cartellaUtenti = cartella + QStringLiteral("user/");
-    QDir().mkpath(cartellaUtenti);
-    if (!ApriDatabase(IBDatabaseUser, cartellaUtenti, QStringLiteral("user.fdb"))) {
+    const bool crea = utenti == TDatabaseUtenti::CreaSeManca;
+    if (crea)
+        QDir().mkpath(cartellaUtenti);
+    if (!ApriDatabase(IBDatabaseUser, cartellaUtenti, QStringLiteral("user.fdb"), crea)) {
         InterazioneUtente().Errore(nullptr, QStringLiteral("Errore inizializzazione database utenti"));
         return;
     }
@@ -136,21 +140,21 @@ QString TTabXForm::CartellaHost()
     return conSeparatore(QDir(cartella).absolutePath());
 }
 
-bool TTabXForm::ApriDatabase(db::Database &database, const QString &cartellaData, const QString &fileDato)
+bool TTabXForm::ApriDatabase(db::Database &database, const QString &cartellaData, const QString &fileDato, bool crea)
 {
     const QString cartella = conSeparatore(cartellaData);
     const QString file = fileDato.isEmpty() ? QStringLiteral("archivio.fdb") : fileDato;
     const TDatiIni ini = LeggiDatiIni(cartella + QStringLiteral("dati.ini"));
 
     if (!ini.NomeServer.isEmpty() && !ini.Alias.isEmpty()) {
-        if (connetti(database, ini.NomeServer + u':' + ini.Alias))
+        if (connetti(database, ini.NomeServer + u':' + ini.Alias, crea))
             return true;
     }
     if (!ini.PercorsoDatabase.isEmpty()) {
         QString percorso = QStringLiteral("\\\\") + ini.NomeServer + u'\\' + ini.PercorsoDatabase;
         if (!percorso.endsWith(u'\\'))
             percorso += u'\\';
-        return connetti(database, percorso + file);
+        return connetti(database, percorso + file, crea);
     }
 
     bool stop = false;
@@ -168,7 +172,7 @@ bool TTabXForm::ApriDatabase(db::Database &database, const QString &cartellaData
     bool connesso = false;
     QString motivo;
     if (!stop)
-        connesso = connetti(database, g + file, &motivo);
+        connesso = connetti(database, g + file, crea, &motivo);
     // A file the embedded engine cannot open (in use, damaged, not readable) is not a matter
     // of a missing server: say why the database refused it.
     if (!connesso && !stop && g == cartella && QFileInfo::exists(g + file)) {
@@ -183,7 +187,7 @@ bool TTabXForm::ApriDatabase(db::Database &database, const QString &cartellaData
     if (!connesso && !stop) {
         const TServerChiesto server = chiediServer(cartella);
         if (!server.computer.isEmpty())
-            connesso = connetti(database, NomeSuServer(server.computer, g + file, server.lettera));
+            connesso = connetti(database, NomeSuServer(server.computer, g + file, server.lettera), crea);
         else
             InterazioneUtente().Messaggio(nullptr, aperturaNonRiuscita);
     }

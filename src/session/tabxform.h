@@ -27,10 +27,12 @@ struct TVoceMemTabX {
 class TTabXForm : public QObject {
     Q_OBJECT
 public:
-    // Opens (or first creates) "user/user.fdb" under the host's folder and makes sure TABSCRIPT
-    // exists. The host's folder is the folder of the running program unless SPEDIZ_CARTELLA_HOST
-    // names another one.
-    explicit TTabXForm(QObject *owner = nullptr);
+    // Whether a user database that is not there is made (the host's first start) or reported.
+    enum class TDatabaseUtenti { CreaSeManca, SoloEsistente };
+    // Opens (or first creates, with CreaSeManca) "user/user.fdb" under the host's folder and
+    // makes sure TABSCRIPT exists. The host's folder is the folder of the running program unless
+    // SPEDIZ_CARTELLA_HOST names another one.
+    explicit TTabXForm(QObject *owner = nullptr, TDatabaseUtenti utenti = TDatabaseUtenti::CreaSeManca);
     ~TTabXForm() override;
 
     static QString CartellaHost();  // with a trailing separator
@@ -77,8 +79,9 @@ public:
     db::Transaction TransazioneUser;
 
     // The database opening algorithm: folder (with its trailing separator) and file name.
-    // Returns whether the database is connected; messages are shown on the way.
-    static bool ApriDatabase(db::Database &database, const QString &cartella, const QString &file);
+    // Returns whether the database is connected; messages are shown on the way. With `crea`
+    // false a database that cannot be opened is never made in its place.
+    static bool ApriDatabase(db::Database &database, const QString &cartella, const QString &file, bool crea = true);
 
 private:
     QString valoreParametro(const QString &colonna, const QString &nome, bool perUtente);

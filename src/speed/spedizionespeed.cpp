@@ -63,12 +63,14 @@ std::optional<TSpedizioneSpeed::TEsito> TSpedizioneSpeed::Controlla(const TFiltr
         return TEsito::Rifiutata;
     // Every step of the send uses the parameters as committed when it starts.
     GetTabXForm()->RileggiParametri();
+    m_voce = registro::TVoce{};
+    m_voce.tipo = registro::TTipo::InvioSpeed;
+    m_voce.sessione = filtro.TimbroSessione();
     m_invio = new TInviaSpedizSpeed(this, DataModule());
     try {
         m_invio->VerificaConfigurazione();
     } catch (const EErrore &e) {
-        m_utente.Avviso(m_finestra, QStringLiteral("Configurazione incompleta:\n") + e.Messaggio());
-        return TEsito::Rifiutata;
+        return Rifiutata<TEsito>(QStringLiteral("Configurazione incompleta:\n") + e.Messaggio());
     }
     return std::nullopt;
 }
@@ -99,8 +101,13 @@ TSpedizioneSpeed::TEsito TSpedizioneSpeed::Esegui(TFiltroSpedizDDTSpeed &filtro)
     if (conFtp) {
         TFTPSpeed *ftp = ConnessioneFTP ? ConnessioneFTP() : nullptr;
         if (!ftp || !ftp->Connesso()) {
-            m_utente.Avviso(m_finestra, QStringLiteral("E' attiva l'opzione di caricamento FTP dei file ma il "
-                                                       "collegamento FTP non è attivo"));
+            const QString messaggio = QStringLiteral("E' attiva l'opzione di caricamento FTP dei file ma il "
+                                                     "collegamento FTP non è attivo");
+            m_avanzamento.Nascondi();
+            m_utente.Avviso(m_finestra, messaggio + Registra(registro::TEsito::Fallito,
+                                                             MotivoConnessioneFTP.isEmpty()
+                                                                 ? messaggio
+                                                                 : MotivoConnessioneFTP + u'\n' + messaggio));
             return TEsito::Rifiutata;
         }
         caricamento = std::make_unique<TFTPSpeedSpedizDDT>(this, ftp, DataModule());
@@ -108,15 +115,13 @@ TSpedizioneSpeed::TEsito TSpedizioneSpeed::Esegui(TFiltroSpedizDDTSpeed &filtro)
         try {
             posta.mail->VerificaConfigurazione();
         } catch (const EErrore &e) {
-            m_utente.Avviso(m_finestra, QStringLiteral("Configurazione invio mail incompleta:\n") + e.Messaggio());
-            return TEsito::Rifiutata;
+            return Rifiutata<TEsito>(QStringLiteral("Configurazione invio mail incompleta:\n") + e.Messaggio());
         }
         try {
             posta.mail->Connetti();
         } catch (const EErrore &e) {
-            m_utente.Avviso(m_finestra, QStringLiteral("Impossibile stabilire la connessione al server di posta:\n")
-                                            + e.Messaggio());
-            return TEsito::Rifiutata;
+            return Rifiutata<TEsito>(QStringLiteral("Impossibile stabilire la connessione al server di posta:\n")
+                                     + e.Messaggio());
         }
     }
 
@@ -147,9 +152,6 @@ TSpedizioneSpeed::TEsito TSpedizioneSpeed::Esegui(TFiltroSpedizDDTSpeed &filtro)
     // The documents are this send's, recorded and committed, until their status is written or
     // nothing of the send is left on the server: a second send of them, here or on another
     // workstation, now or after a crash, stops at this point instead of sending them twice.
-    m_voce = registro::TVoce{};
-    m_voce.tipo = registro::TTipo::InvioSpeed;
-    m_voce.sessione = filtro.TimbroSessione();
     inviiincorso::TInvioRegistrato invio(database, ValoriStatusSpeed, registro::Chi(*GetTabXForm()));
     try {
         invio.Prenota(filtro, filtro.FiltroStatus, filtro.NumeroDDT);
@@ -220,8 +222,10 @@ TSpedizioneSpeed::TEsito TSpedizioneSpeed::Esegui(TFiltroSpedizDDTSpeed &filtro)
         } catch (const EErrore &e) {
             // The set is on the server and the documents are marked: the notice is not worth
             // stopping for.
+            // The record of the delivered send says so too.
             m_avanzamento.Nascondi();
-            m_utente.Avviso(m_finestra, QStringLiteral("Invio mail fallito:\n") + e.Messaggio());
+            const QString messaggio = QStringLiteral("Invio mail fallito:\n") + e.Messaggio();
+            m_utente.Avviso(m_finestra, messaggio + registro::AggiungiNota(*GetTabXForm(), m_voce.invio, messaggio));
         }
     }
     m_avanzamento.Nascondi();

@@ -39,6 +39,9 @@ public:
     // the desk gives its status band's, the command line connects when asked. Without it, or
     // with a connection that is not open, the send is refused.
     std::function<TFTPSpeed *()> ConnessioneFTP;
+    // What the connection told the user when it failed, set by ConnessioneFTP when it connects
+    // itself: the journal's record of the refused send carries it.
+    QString MotivoConnessioneFTP;
     // Runs once the documents are marked, before "Spedizione effettuata": the desk's fresh
     // query, the command line's list of the files written.
     std::function<void(const TInviaSpedizSpeed &)> DopoSpedizione;

@@ -155,8 +155,13 @@ TEST_F(CliTest, EsportaSpeedWritesTheSetOfTheDeskQuery)
 
 TEST_F(CliTest, ACompanyDatabaseCanBeNamedOnTheCommandLine)
 {
-    // A host folder without users: the user database is created there, the company named here.
+    // A host folder whose user database has no users yet (spediz never makes one), the company
+    // named here.
     TestFolder host;
+    ASSERT_TRUE(QDir().mkpath(host.file("user")));
+    db::Database utenti;
+    utenti.create(host.file("user/user.fdb"));
+    utenti.close();
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
     ambiente.insert(QStringLiteral("SPEDIZ_CARTELLA_HOST"), host.path());
     const Esito e = spediz({"esporta-speed", "--archivio", installazione.companyDb(), "--utente", "1", "--linea",
@@ -190,7 +195,7 @@ TEST_F(CliTest, FailuresPrintTheMessageAndExitNonZero)
         {{"esporta-speed", "--utente", "1", "--status", "7"}, nullptr, 2, "status non valido"},
         {{"esporta-speed"}, nullptr, 2, "manca --utente"},
         {{"esporta-speed", "--utente", "1", "--vettore", "2"}, nullptr, 2, "opzione sconosciuta: --vettore"},
-        {{"spedisci-tutto"}, nullptr, 2, "comando sconosciuto"},
+        {{"spedisci-tutto"}, nullptr, 2, "spediz: comando sconosciuto: spedisci-tutto (forse "},
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.argomenti.join(u' ').toStdString());

@@ -269,3 +269,71 @@ TEST(InvioDHLCli, TheJournalKeepsAFailedHandOverAndTheOneThatFollows)
 }
 
 } // namespace
+
+namespace {
+
+// A DHL send refused before anything is written (a setting missing, the FTP server not
+// answering) is in the journal as failed, with what the user was told and the documents it was
+// to send; a run that found nothing to send is not.
+TEST(InvioDHLCli, EveryFailedRunIsInTheJournal)
+{
+    const struct {
+        const char *caso;
+        std::function<void(InvioDHLCli &)> prepara;
+        int codice;
+        QString messaggio;  // empty: no record
+    } casi[] = {
+        {"sender's data missing", [](InvioDHLCli &i) { i.inst.execCompany(q("DELETE FROM TABX WHERE NOME='DHL_CITTA_MITTENTE'")); }, 1,
+         q("Configurazione dati richiesti da DHL incompleta:")},
+        {"FTP user missing", [](InvioDHLCli &i) { i.inst.execCompany(q("DELETE FROM TABX WHERE NOME='DHL_FTP_USER'")); }, 1,
+         q("Configurazione connessione FTP incompleta:")},
+        {"FTP server down", [](InvioDHLCli &i) { i.ftp.stop(); }, 1, q("Impossibile stabilire la connessione:")},
+        {"nothing to send", [](InvioDHLCli &) {}, 3, QString()},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.caso);
+        InvioDHLCli i;
+        if (!c.messaggio.isEmpty())
+            i.documento(1, "ECX", true);
+        c.prepara(i);
+        const Esito e = i.spediz({q("--si")});
+        EXPECT_EQ(e.codice, c.codice) << e.err.toStdString();
+        const QString record = i.inst.queryCompany(q("SELECT LIST(TIPO || '|' || ESITO || '|' || DOCUMENTI || '|' || MESSAGGIO) "
+                                                     "FROM SPEDIZ_REGISTRO"));
+        if (c.messaggio.isEmpty()) {
+            EXPECT_TRUE(record.isEmpty()) << record.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(record.startsWith(q("invio-dhl|fallito|1|") + c.messaggio)) << record.toStdString();
+        EXPECT_TRUE(e.err.contains(c.messaggio)) << e.err.toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The dry run marks the documents that the real send refuses for blocking findings, with the
+// finding, and still writes nothing: no file, no session, no claim.
+TEST(InvioDHLCli, TheDryRunMarksTheDocumentsTheSendWouldStop)
+{
+    InvioDHLCli i;
+    i.documento(1, "ECX", true);
+    i.documento(2, "NO", true);
+    i.ftp.stop();
+    const Esito e = i.spediz({q("--elenco")});
+    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_EQ(e.out, q("ID\tLINEA\tNUMERO\tDATA\tCLIENTE\tINVIO\tVERIFICA\n"
+                       "1\tDDT\t1\t01/12/2026\tC1\t\t\n"
+                       "2\tDDT\t2\t02/12/2026\tC1\t\tBLOCCATO: Prodotto DHL mancante\n"));
+    EXPECT_EQ(i.inst.queryCompany(q("SELECT COUNT(*) FROM SPEDIZDDT_SESSIONE")), q("0"));
+    EXPECT_EQ(i.inst.queryCompany(q("SELECT COUNT(*) FROM SPEDIZ_REGISTRO")), q("0"));
+    EXPECT_TRUE(QDir(i.storico()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+
+    // The real send stops on document 2 for the same finding.
+    const Esito invio = i.spediz({q("--si")});
+    EXPECT_EQ(invio.codice, 1);
+    EXPECT_TRUE(invio.err.contains(q("Doc. DDT n° 2 del 02/12/2026 - Prodotto DHL mancante"))) << invio.err.toStdString();
+}
+
+} // namespace

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -462,7 +463,13 @@ TEST_F(InvioCliTest, TheJournalKeepsEachSendWithItsDocumentsAndWhatAFailureSaid)
         {"days to come", {QStringLiteral("--dal"), QDate::currentDate().addDays(1).toString(QStringLiteral("dd/MM/yy"))}, 3,
          QStringLiteral("Nessuno scambio nel registro per la scelta fatta")},
         {"an unknown kind", {QStringLiteral("--tipo"), QStringLiteral("invio")}, 2, QStringLiteral("tipo non valido: invio")},
-        {"no document ID", {QStringLiteral("--ddt"), QStringLiteral("x")}, 2, QStringLiteral("ID del DDT non valido: x")},
+        {"no document", {QStringLiteral("--ddt"), QStringLiteral("x")}, 2, QStringLiteral("DDT non valido: x (LINEA/NUMERO/ANNO")},
+        {"a number no document has", {QStringLiteral("--ddt"), QStringLiteral("DDT/999999/2026")}, 1,
+         QStringLiteral("Nessun DDT DDT/999999/2026 nella ditta")},
+        {"an unknown outcome", {QStringLiteral("--esito"), QStringLiteral("male")}, 2,
+         QStringLiteral("esito non valido: male (riuscito, fallito, interrotto)")},
+        {"no stop", {QStringLiteral("--esito"), QStringLiteral("interrotto")}, 3,
+         QStringLiteral("Nessuno scambio nel registro per la scelta fatta")},
         {"a period backwards", {QStringLiteral("--dal"), QStringLiteral("02/01/26"), QStringLiteral("--al"), QStringLiteral("01/01/26")}, 2,
          QStringLiteral("Periodo non valido")},
     };
@@ -477,6 +484,105 @@ TEST_F(InvioCliTest, TheJournalKeepsEachSendWithItsDocumentsAndWhatAFailureSaid)
     const Esito tutti = spediz({QStringLiteral("registro"), QStringLiteral("--dal"), oggi, QStringLiteral("--al"), oggi});
     EXPECT_EQ(tutti.codice, 0);
     EXPECT_EQ(tutti.out, r.out);
+
+    // Each document as the office knows it, and found by its line, number and year too.
+    const QStringList ultimo = inst.queryCompany(QStringLiteral("SELECT LINEA || '|' || NDOCUMENTO || '|' || "
+                                                                "LPAD(EXTRACT(DAY FROM DATADOCUMENTO), 2, '0') || '/' || "
+                                                                "LPAD(EXTRACT(MONTH FROM DATADOCUMENTO), 2, '0') || '/' || "
+                                                                "EXTRACT(YEAR FROM DATADOCUMENTO) || '|' || CODICECLIENTE "
+                                                                "FROM DDT WHERE ID=%1").arg(ids.last()))
+                                   .split(u'|');
+    ASSERT_EQ(ultimo.size(), 4);
+    const QString riga = QStringLiteral("    %1/%2 del %3, cliente %4 [ID %5]\n").arg(ultimo[0], ultimo[1], ultimo[2], ultimo[3], ids.last());
+    EXPECT_EQ(r.out.count(riga), 2) << r.out.toStdString();
+    const Esito perNumero = spediz({QStringLiteral("registro"), QStringLiteral("--ddt"),
+                                    QStringLiteral("%1/%2/%3").arg(ultimo[0], ultimo[1], ultimo[2].right(4)), QStringLiteral("--tipo=invio-speed")});
+    EXPECT_EQ(perNumero.codice, 0) << perNumero.err.toStdString();
+    EXPECT_EQ(perNumero.out, r.out);
+
+    // "Did anything fail today?" as one command and its exit status.
+    const Esito falliti = spediz({QStringLiteral("registro"), QStringLiteral("--esito"), QStringLiteral("fallito"), QStringLiteral("--dal"), oggi});
+    EXPECT_EQ(falliti.codice, 0);
+    EXPECT_EQ(falliti.out, voci[0] + u'\n');
+    const Esito riusciti = spediz({QStringLiteral("registro"), QStringLiteral("--esito=riuscito")});
+    EXPECT_EQ(riusciti.codice, 0);
+    EXPECT_EQ(riusciti.out, voci[1]);
+}
+
+// Every run asked to send that failed is in the journal, whatever the step, with what the user
+// was told; a run with nothing to do, or not confirmed, is not.
+TEST_F(InvioCliTest, EveryFailedRunIsInTheJournalWithWhatTheUserWasTold)
+{
+    const struct {
+        const char *caso;
+        std::function<void()> prepara;
+        QStringList argomenti;  // after "invia-speed"
+        int codice;
+        QStringList messaggi;   // in the record and on stderr; none: no record
+    } casi[] = {
+        {"FTP port closed", [&] { ftp.stop(); }, {QStringLiteral("--si")}, 1,
+         {QStringLiteral("Impossibile stabilire la connsessione FTP:"),
+          QStringLiteral("E' attiva l'opzione di caricamento FTP dei file ma il collegamento FTP non è attivo")}},
+        {"wrong FTP password", [&] { parametro("SPEDIZ_FTP_PASSWORD", segreti::cifra(QStringLiteral("sbagliata"))); },
+         {QStringLiteral("--si")}, 1, {QStringLiteral("Impossibile stabilire la connsessione FTP:"), QStringLiteral("530")}},
+        {"unreachable address", [&] { parametro("SPEDIZ_FTP_SERVER", QStringLiteral("127.0.0.1:1")); },
+         {QStringLiteral("--si")}, 1, {QStringLiteral("Impossibile stabilire la connsessione FTP:")}},
+        {"SMTP port closed", [&] { smtp.stop(); }, {QStringLiteral("--si")}, 1,
+         {QStringLiteral("Impossibile stabilire la connessione al server di posta:")}},
+        {"mail configuration incomplete", [&] { parametro("SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE", QString()); },
+         {QStringLiteral("--si")}, 1, {QStringLiteral("Configurazione invio mail incompleta:")}},
+        {"export configuration incomplete", [&] { parametro("SPEDIZ_DIR_STO_FILE", QString()); },
+         {QStringLiteral("--si")}, 1, {QStringLiteral("Configurazione incompleta:")}},
+        {"nothing to do", [] {}, {QStringLiteral("--linea"), QStringLiteral("NESSUNA"), QStringLiteral("--si")}, 3, {}},
+        {"not confirmed", [] {}, {}, 4, {}},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.caso);
+        configura();
+        c.prepara();
+        const QString prima = inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM SPEDIZ_REGISTRO"));
+        const Esito e = spediz(QStringList{QStringLiteral("invia-speed")} + c.argomenti);
+        EXPECT_EQ(e.codice, c.codice) << e.err.toStdString();
+        const int scritti = inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM SPEDIZ_REGISTRO")).toInt() - prima.toInt();
+        EXPECT_EQ(scritti, c.messaggi.isEmpty() ? 0 : 1);
+        if (c.messaggi.isEmpty())
+            continue;
+        const QString record = inst.queryCompany(QStringLiteral("SELECT FIRST 1 TIPO || '|' || ESITO || '|' || DOCUMENTI || '|' || "
+                                                                "MESSAGGIO FROM SPEDIZ_REGISTRO ORDER BY QUANDO DESC, ID DESC"));
+        // With the documents the run was to send.
+        EXPECT_TRUE(record.startsWith(QStringLiteral("invio-speed|fallito|%1|").arg(daInviare))) << record.toStdString();
+        for (const QString &m : c.messaggi) {
+            EXPECT_TRUE(record.contains(m)) << "missing: " << m.toStdString() << "\nrecord: " << record.toStdString();
+            EXPECT_TRUE(e.err.contains(m)) << "missing: " << m.toStdString() << "\nstderr: " << e.err.toStdString();
+        }
+        EXPECT_EQ(contaDDT(QString()), daInviare);
+    }
+    configura();
+    parametro("SPEDIZ_DIR_STO_FILE", storico());
+    const Esito falliti = spediz({QStringLiteral("registro"), QStringLiteral("--esito"), QStringLiteral("fallito")});
+    EXPECT_EQ(falliti.codice, 0);
+    EXPECT_EQ(falliti.out.count(QStringLiteral("  invio-speed  fallito  ")), 6) << falliti.out.toStdString();
+}
+
+// The set delivered and the documents marked, the mail server refuses the login (535): the send
+// stays done (0), says so on stderr, and its record says that the notice did not go and why.
+TEST_F(InvioCliTest, AMailNoticeThatFailsIsSaidOnStderrAndInTheRecordOfTheDeliveredSend)
+{
+    parametro("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", segreti::cifra(QStringLiteral("non-questa")));
+    const Esito e = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
+    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_TRUE(e.err.contains(QStringLiteral("Invio mail fallito:\n"))) << e.err.toStdString();
+    EXPECT_TRUE(e.err.contains(QStringLiteral("535"))) << e.err.toStdString();
+    EXPECT_EQ(contaDDT(QString()), 0);
+    EXPECT_EQ(QDir(remoto()).entryList(QDir::Files).size(), 5);
+
+    const Esito r = spediz({QStringLiteral("registro"), QStringLiteral("--tipo"), QStringLiteral("invio-speed")});
+    ASSERT_EQ(r.codice, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.count(QStringLiteral("  invio-speed  riuscito  ")), 1) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("fallito  "))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("  | Spedizione effettuata: DDT segnati \"INVIATO\"\n  | Invio mail fallito:\n  | ")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("535"))) << r.out.toStdString();
 }
 
 TEST_P(InvioSuOgniServer, ReceiptFilesWaitingAreListed)
@@ -493,6 +599,14 @@ TEST_P(InvioSuOgniServer, ReceiptFilesWaitingAreListed)
     righe.sort();
     EXPECT_EQ(righe, (QStringList{QStringLiteral("carico_001.csv"), QStringLiteral("carico_002.csv")}));
 
+    // Nothing waiting is nothing to do (3), as for elenca-set.
+    QDir(ftp.root() + QStringLiteral("/comunicazioni_carichi_merce")).removeRecursively();
+    QDir().mkpath(ftp.root() + QStringLiteral("/comunicazioni_carichi_merce"));
+    e = spediz({QStringLiteral("elenca-carichi")});
+    EXPECT_EQ(e.codice, 3) << e.err.toStdString();
+    EXPECT_TRUE(e.out.isEmpty());
+    EXPECT_EQ(e.err, QStringLiteral("Nessun file di carico merce in attesa\n"));
+
     QDir(ftp.root() + QStringLiteral("/comunicazioni_carichi_merce")).removeRecursively();
     e = spediz({QStringLiteral("elenca-carichi")});
     EXPECT_EQ(e.codice, 1);
@@ -501,3 +615,115 @@ TEST_P(InvioSuOgniServer, ReceiptFilesWaitingAreListed)
 }
 
 } // namespace
+
+namespace {
+
+// The statuses of the README's exit-status table ("| 0 | done |" ...), read from the README itself.
+QList<int> esitiDelReadme()
+{
+    QFile f(QStringLiteral(SPEDIZ_SOURCE_DIR "/README.md"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString testo = QString::fromUtf8(f.readAll());
+    const qsizetype inizio = testo.indexOf(QStringLiteral("Exit status, the same for every command:"));
+    EXPECT_GE(inizio, 0);
+    QList<int> esiti;
+    const QRegularExpression riga(QStringLiteral("^\\| (\\d+) \\| "));
+    for (const QString &r : testo.mid(inizio).split(u'\n').mid(1)) {
+        if (r.startsWith(QStringLiteral("###")))
+            break;
+        if (const QRegularExpressionMatch m = riga.match(r); m.hasMatch())
+            esiti << m.captured(1).toInt();
+    }
+    return esiti;
+}
+
+} // namespace
+
+// The README's exit-status table against the program: every command run into each outcome that
+// applies to it, each status of the table made to happen by at least one command, and no command
+// ending with a status the table does not have. The help prints the same table.
+TEST_F(InvioCliTest, EveryRowOfTheReadmesExitStatusTableIsWhatSpedizDoes)
+{
+    const QList<int> tabella = esitiDelReadme();
+    ASSERT_EQ(tabella, (QList<int>{0, 1, 2, 3, 4, 130}));
+    const Esito aiuto = spediz({QStringLiteral("--help")});
+    for (const int codice : tabella)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("\\n  %1 +\\S").arg(codice)).match(aiuto.out).hasMatch()) << codice;
+
+    const QString carichi = ftp.root() + QStringLiteral("/comunicazioni_carichi_merce");
+    const QString oggi = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    const struct {
+        const char *caso;
+        std::function<void()> prepara;
+        QStringList argomenti;
+        int codice;
+        bool interrompi = false;  // SIGTERM while the server holds the upload
+    } casi[] = {
+        {"export, nothing selected", [] {}, {"esporta-speed", "--linea", "NESSUNA"}, 3},
+        {"export, bad status", [] {}, {"esporta-speed", "--status", "7"}, 2},
+        {"export, status refused", [] {}, {"esporta-speed", "--status", "6"}, 1},
+        {"sets, none waiting", [] {}, {"elenca-set"}, 3},
+        {"set fetch, none waiting", [] {}, {"proponi-set"}, 3},
+        {"send, dry run", [] {}, {"invia-speed", "--elenco"}, 0},
+        {"send, not confirmed", [] {}, {"invia-speed"}, 4},
+        {"send, nothing selected", [] {}, {"invia-speed", "--linea", "NESSUNA", "--si"}, 3},
+        {"send, FTP server down", [&] { ftp.stop(); }, {"invia-speed", "--si"}, 1},
+        {"send, bad date", [] {}, {"invia-speed", "--dal", "31/02/2026"}, 2},
+        {"send, stopped", [&] { ftp.setStalled({QStringLiteral("STOR")}); }, {"invia-speed", "--si"}, 130, true},
+        {"send", [&] { ftp.setStalled({}); }, {"invia-speed", "--si"}, 0},
+        {"DHL send, carrier not set", [] {}, {"invia-dhl", "--si"}, 1},
+        {"DHL send, unknown option", [] {}, {"invia-dhl", "--vettore", "2"}, 2},
+        {"receipts, none waiting", [] {}, {"elenca-carichi"}, 3},
+        {"receipts, one waiting", [&] { QFile f(carichi + QStringLiteral("/carico_001.csv")); f.open(QIODevice::WriteOnly); },
+         {"elenca-carichi"}, 0},
+        {"receipts, FTP server down", [&] { ftp.stop(); }, {"elenca-carichi"}, 1},
+        {"receipts, stray word", [] {}, {"elenca-carichi", "tutti"}, 2},
+        {"receipt load, no file", [] {}, {"carica-merce"}, 2},
+        {"receipt load, file missing", [] {}, {"carica-merce", "/non/esiste.csv", "--fornitore", "1", "--si"}, 1},
+        {"sets, the one just sent waiting", [] {}, {"elenca-set"}, 0},
+        {"sets, FTP server down", [&] { ftp.stop(); }, {"elenca-set"}, 1},
+        {"set fetch, no history folder on the server", [] {}, {"proponi-set"}, 1},
+        {"set fetch, stray word", [] {}, {"proponi-set", "primo"}, 2},
+        {"import, nothing named", [] {}, {"importa", "--timbro"}, 2},
+        {"articles, price type asked", [&] {}, {"esporta-articoli", "--magazzino", "ESPORTA_A"}, 4},
+        {"articles", [&] {}, {"esporta-articoli", "--magazzino", "--si", "ESPORTA_B"}, 0},
+        {"articles, folder missing", [&] {}, {"esporta-articoli", "--magazzino", "--si", "manca/x"}, 1},
+        {"journal", [] {}, {"registro", "--dal", oggi}, 0},
+        {"journal, no stop recorded today", [] {}, {"registro", "--esito", "interrotto", "--tipo", "importa"}, 3},
+        {"journal, unknown outcome", [] {}, {"registro", "--esito", "male"}, 2},
+        {"journal, unknown document", [] {}, {"registro", "--ddt", "NESSUNA/1"}, 1},
+        {"parameters", [] {}, {"parametri"}, 0},
+        {"parameters, bad value", [] {}, {"parametri", "SPEDIZ_UTILIZZO_FTP", "2"}, 2},
+        {"unknown command", [] {}, {"spedisci-tutto"}, 2},
+    };
+    QSet<int> visti;
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.caso);
+        configura();
+        c.prepara();
+        QStringList argomenti;
+        for (const QString &a : c.argomenti)
+            argomenti << (a.startsWith(QStringLiteral("ESPORTA_")) || a == QStringLiteral("manca/x") ? cartelle.file(a) : a);
+        int codice;
+        QString err;
+        if (c.interrompi) {
+            QProcess p;
+            const qsizetype righeLog = ftp.log().size();
+            p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"),
+                    argomenti + QStringList{QStringLiteral("--utente"), QString::number(TestInstallation::kUtente)});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ftp.log().mid(righeLog).contains(QStringLiteral("stalled")); }, 120000));
+            testsupport::InviaSegnale(p.processId(), testsupport::SegnaleTermine);
+            ASSERT_TRUE(p.waitForFinished(120000));
+            codice = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+            err = QString::fromLocal8Bit(p.readAllStandardError());
+        } else {
+            const Esito e = spediz(argomenti);
+            codice = e.codice;
+            err = e.err;
+        }
+        EXPECT_EQ(codice, c.codice) << err.toStdString();
+        EXPECT_TRUE(tabella.contains(codice)) << codice;
+        visti.insert(c.codice);
+    }
+    EXPECT_EQ(visti, QSet<int>(tabella.begin(), tabella.end()));
+}
