@@ -11,15 +11,22 @@ class Database;
 
 namespace tabellemodulo {
 
-// Runs `ddl` when the database has no table (or, with `indice`, no index) named `nome`; another
-// workstation making it at the same moment is no failure. Raises db::Error when it cannot.
-void CreaSeManca(db::Database &database, const QString &nome, const QString &ddl, bool indice = false);
+// What a name of the module's objects names.
+enum TTipo {
+    Tabella,
+    Indice,
+    Generatore,
+};
 
-// A table or an index of the module, and the statement that makes it.
+// Runs `ddl` when the database has no object of that kind named `nome`; another workstation
+// making it at the same moment is no failure. Raises db::Error when it cannot.
+void CreaSeManca(db::Database &database, const QString &nome, const QString &ddl, TTipo tipo = Tabella);
+
+// A table, index or generator of the module, and the statement that makes it.
 struct TOggetto {
     const char *nome;
     const char *sql;
-    bool indice = false;
+    TTipo tipo = Tabella;
 };
 // CreaSeManca for each object, in order, once per database and process (the first call that
 // succeeds; the objects are named by the first one). Raises db::Error when it cannot.
