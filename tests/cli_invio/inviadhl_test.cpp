@@ -186,9 +186,10 @@ TEST(InvioDHLCli, SummaryConfirmationAndExitCodes)
 
 // The hand-over into wla/work stopped while DHL's server holds the rename's reply (the rename
 // carried out, or the file still in wla/build), by kill -9 or by a stop: after a second send DHL
-// has the file once, wla/build is empty and both documents are marked. A second send that finds
-// the first one delivered marks its documents and refuses its own file, written by the
-// verification before the server could be asked (exit 1).
+// has the file once, wla/build is empty and both documents are marked, the file DHL has is in
+// Inviati and nothing stays in Esportazione. A second send that finds the first one delivered
+// marks its documents, drops its own file, written by the verification before the server could
+// be asked, and ends as a send does (exit 0).
 TEST(InvioDHLCli, AKillOrAStopDuringTheHandOverNeverHandsDhlTheFileTwice)
 {
     const struct {
@@ -198,7 +199,7 @@ TEST(InvioDHLCli, AKillOrAStopDuringTheHandOverNeverHandsDhlTheFileTwice)
         int codice;  // of the first send, when it ends by itself
         int codiceSeconda;
     } casi[] = {
-        {"kill -9, file in wla/work", q("RNTO:wla/work"), testsupport::SegnaleUccisione, -1, 1},
+        {"kill -9, file in wla/work", q("RNTO:wla/work"), testsupport::SegnaleUccisione, -1, 0},
         {"SIGTERM, file in wla/work", q("RNTO:wla/work"), testsupport::SegnaleTermine, 130, 3},
         {"kill -9, file in wla/build", q("RNFR:wla/build"), testsupport::SegnaleUccisione, -1, 0},
     };
@@ -224,6 +225,8 @@ TEST(InvioDHLCli, AKillOrAStopDuringTheHandOverNeverHandsDhlTheFileTwice)
         EXPECT_EQ(seconda.codice, c.codiceSeconda) << seconda.err.toStdString();
         EXPECT_EQ(i.work().size(), 1) << i.work().join(u' ').toStdString();
         EXPECT_TRUE(QDir(i.ftp.root() + q("/wla/build")).entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(QDir(i.storico() + q("/Spedizioni/Inviati")).entryList(QDir::Files), i.work());
+        EXPECT_TRUE(QDir(i.storico() + q("/Spedizioni/Esportazione")).entryList(QDir::Files).isEmpty());
         EXPECT_EQ(i.inviati(), q("2"));
         EXPECT_EQ(i.inst.queryCompany(q("SELECT COUNT(*) FROM SPEDIZ_INVII")), q("0"));
         // The journal holds the hand-over once, with both documents, whichever process found it.
