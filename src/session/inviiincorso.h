@@ -10,10 +10,12 @@
 // when nothing of the send is left on the server and the documents are free again.
 //
 // A record whose owner is gone (killed, crashed, cut off) is settled by the next send of that
-// carrier, or by the next connection to its server: the delivering file under its final name
-// on the server, or its temporary name gone once the delivering rename was under way (the
-// carrier took the file), means delivered, and the documents are marked; otherwise every file of
-// the send, temporary or final, is removed and the documents are free. While the owner lives it
+// carrier, or by the next connection to its server. Only what the record owns counts: its
+// temporary names (its ID and random bits) and its final names from when it found them free
+// (a stamp reserved for it alone; a rename never replaces). Once the delivering rename was under
+// way, the delivering file under its final name, or its temporary name gone (the carrier took
+// the file), means delivered, and the documents are marked; otherwise every file the send owns
+// is removed and the documents are free. While the owner lives it
 // holds a lock on its record (Firebird's own, released by the engine when the process dies),
 // and nobody else settles it.
 //
