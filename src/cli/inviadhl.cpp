@@ -52,7 +52,10 @@ int InviaDHL(const TArgomenti &letti)
     Interroga(*filtro, scelta, avanzamento);
 
     TSpedizioneDHL spedizione(proprietario, sessione.DataModule(), utente, avanzamento);
-    spedizione.DopoSpedizione = [](const TInviaSpedizDHL &invio) { StampaRiga(invio.FileSpedizione); };
+    spedizione.DopoSpedizione = [](const TInviaSpedizDHL &invio) {
+        if (!invio.FileSpedizione.isEmpty())  // none when the documents went with a settled send of another workstation
+            StampaRiga(invio.FileSpedizione);
+    };
     switch (spedizione.Esegui(*filtro)) {
     case TSpedizioneDHL::TEsito::Spedita:
         return EsitoOk;

@@ -16,20 +16,24 @@ TFTPDHL::TFTPDHL(QObject *owner, TDataModuleSpediz *dataModule)
 {
 }
 
-QList<inviiincorso::TFileServer> TFTPDHL::NomiServer(const QString &percorso)
+QList<inviiincorso::TFileServer> TFTPDHL::NomiServer(const QString &percorso, const QString &idInvio)
 {
     const QString nome = QFileInfo(percorso).fileName();
     if (!accountftp::NomeSicuro(nome))
         throw ESpediz(QStringLiteral("Nome file non valido: \"%1\"").arg(nome));
-    return {inviiincorso::TFileServer{CartellaBuild + u'/' + nome, CartellaWork + u'/' + nome}};
+    return {inviiincorso::TFileServer{CartellaBuild + u'/' + inviiincorso::NomeTemporaneo(idInvio, 1),
+                                      CartellaWork + u'/' + nome}};
 }
 
-void TFTPDHL::Carica(const QString &percorso, const std::function<void()> &primaDellaConsegna)
+void TFTPDHL::Carica(const QString &percorso, const QList<inviiincorso::TFileServer> &nomi,
+                     const std::function<void()> &primaDellaConsegna)
 {
-    const inviiincorso::TFileServer file = NomiServer(percorso).constFirst();
+    const inviiincorso::TFileServer &file = nomi.constFirst();
     try {
         ClientFTP().upload(percorso, file.temporaneo);
-        // The rename comes last: until it succeeds DHL sees nothing of the file.
+        // The rename comes last: until it succeeds DHL sees nothing of the file. It would
+        // replace a file of the same name: none may stand there.
+        inviiincorso::VerificaNomiLiberi(ClientFTP(), nomi);
         if (primaDellaConsegna)
             primaDellaConsegna();
         ClientFTP().rename(file.temporaneo, file.definitivo);
@@ -43,12 +47,16 @@ void TFTPDHL::CaricaFileDHL(const QString &percorso)
     const QList<inviiincorso::TFileServer> nomi = NomiServer(percorso);
     bool consegnaAvviata = false;
     try {
-        Carica(percorso, [&] { consegnaAvviata = true; });
+        Carica(percorso, nomi, [&] { consegnaAvviata = true; });
     } catch (const ESpediz &) {
         try {
-            if (consegnaAvviata && inviiincorso::Consegnato(ClientFTP(), nomi, false))
+            if (inviiincorso::Consegnato(ClientFTP(), nomi, consegnaAvviata))
                 return;
-            inviiincorso::Rimuovi(ClientFTP(), nomi);
+            // The final name is this upload's only once its rename went out.
+            QList<inviiincorso::TFileServer> propri = nomi;
+            if (!consegnaAvviata)
+                propri.first().definitivo.clear();
+            inviiincorso::Rimuovi(ClientFTP(), propri);
         } catch (const ESpediz &) {
             // A broken transfer may have left nothing at all, or the server is gone.
         }

@@ -7,7 +7,9 @@
 #include "dhl/filespedizdhl.h"
 #include "dhl/ftpdhl.h"
 #include "session/avanzamento.h"
+#include "db/database.h"
 #include "session/errore.h"
+#include "session/sessioneddt.h"
 #include "session/filtrospedizddt.h"
 #include "session/parametrimodulo.h"
 #include "session/tabxform.h"
@@ -40,6 +42,9 @@ QString tra(const QString &testo)
 {
     return u'"' + testo + u'"';
 }
+
+// Milliseconds tried for a free file name before giving up.
+constexpr int kTentativiNome = 100000;
 
 } // namespace
 
@@ -103,23 +108,22 @@ void TInviaSpedizDHL::VerificaConfigurazione() const
             throw ESpediz(QString::fromUtf8(o.messaggio));
 }
 
-QString TInviaSpedizDHL::nomeFile(const TFiltroSpedizDDT &filtro) const
+QString TInviaSpedizDHL::nomeFile() const
 {
-    const auto nome = [](const QString &timbro) { return timbro + QStringLiteral(".csv"); };
+    // A stamp of the clock, to the millisecond, that no file of either folder has and that no
+    // other send, of any workstation, has reserved: the next free millisecond otherwise.
     const auto usato = [this](const QString &n) {
         return QFileInfo::exists(unisci(DirectoryInviati(), n)) || QFileInfo::exists(unisci(DirectoryEsportazione(), n));
     };
-    QString n = nome(filtro.TimbroSessione());
-    // A later verification in the same window after a completed send.
-    if (!QFileInfo::exists(unisci(DirectoryInviati(), n)))
-        return n;
+    db::Database &database = GetTabXForm()->IBDatabase1;
     QDateTime istante = Orologio();
-    n = nome(valuetext::TimbroSessione(istante));
-    while (usato(n)) {
-        istante = istante.addMSecs(1);
-        n = nome(valuetext::TimbroSessione(istante));
+    for (int tentativo = 0; tentativo < kTentativiNome; ++tentativo, istante = istante.addMSecs(1)) {
+        const QString timbro = valuetext::TimbroSessione(istante);
+        const QString nome = timbro + QStringLiteral(".csv");
+        if (!usato(nome) && inviiincorso::RiservaTimbro(database, ValoriStatusDHL, timbro))
+            return nome;
     }
-    return n;
+    throw ESpediz(QStringLiteral("Nessun nome libero per il file di spedizione in ") + tra(DirectoryEsportazione()));
 }
 
 void TInviaSpedizDHL::Verifica(TFiltroSpedizDDT &filtro, TAvanzamento &avanzamento)
@@ -138,7 +142,7 @@ void TInviaSpedizDHL::Verifica(TFiltroSpedizDDT &filtro, TAvanzamento &avanzamen
 
     VerificaDirectory(DirectoryInviati(), true);
     VerificaDirectory(DirectoryEsportazione(), true);
-    FileSpedizione = unisci(DirectoryEsportazione(), nomeFile(filtro));
+    FileSpedizione = unisci(DirectoryEsportazione(), nomeFile());
     file->ApriFile(FileSpedizione);
 
     int barra = -1;
@@ -180,11 +184,12 @@ void TInviaSpedizDHL::Invia(TFTPDHL &ftp)
     Archivia();
 }
 
-void TInviaSpedizDHL::Carica(TFTPDHL &ftp, const std::function<void()> &primaDellaConsegna)
+void TInviaSpedizDHL::Carica(TFTPDHL &ftp, const QList<inviiincorso::TFileServer> &nomi,
+                             const std::function<void()> &primaDellaConsegna)
 {
     try {
-        if (primaDellaConsegna)
-            ftp.Carica(FileSpedizione, primaDellaConsegna);
+        if (!nomi.isEmpty())
+            ftp.Carica(FileSpedizione, nomi, primaDellaConsegna);
         else
             ftp.CaricaFileDHL(FileSpedizione);
     } catch (const EErrore &e) {

@@ -4,6 +4,7 @@
 // user has accepted them, uploads the file and moves it into Spedizioni/Inviati.
 #include "session/componentspediz.h"
 #include "session/errore.h"
+#include "session/inviiincorso.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -45,10 +46,11 @@ public:
     // sender name, first address line, city, postcode.
     void VerificaConfigurazione() const;
 
-    // Writes the file of the filter's session, named after its stamp, and fills Errori and
-    // Avvisi; moves the bar from 0 to 100 over the documents. When a file of that name was
-    // already sent (it is in Inviati) the file takes a new stamp of the current time, unused in
-    // both folders, so that a sent file is never overwritten nor replaced on DHL's server.
+    // Writes the file of the filter's session and fills Errori and Avvisi; moves the bar from 0
+    // to 100 over the documents. The file is named after a stamp of the clock
+    // ("yyyymmddhhnnsszzz"), reserved in the company database for this file alone and unused in
+    // both folders (the next free millisecond otherwise), so that no other send, of any
+    // workstation, writes or hands over a file of that name.
     void Verifica(TFiltroSpedizDDT &filtro, TAvanzamento &avanzamento);
     // The blocking findings of one document as the verification would find them, read without
     // writing anything (the dry run): the lines are judged and thrown away.
@@ -58,10 +60,11 @@ public:
     // Esportazione; FileSpedizione then names the copy. A failure after the upload raises
     // EArchiviazioneDHL.
     void Invia(TFTPDHL &ftp);
-    // The two halves of Invia. Carica uploads FileSpedizione (with `primaDellaConsegna`, through
-    // TFTPDHL::Carica, leaving the server as the failure left it; without, through
-    // CaricaFileDHL), raising "Fallito caricamento file ... su FTP" + the reply.
-    void Carica(TFTPDHL &ftp, const std::function<void()> &primaDellaConsegna = {});
+    // The two halves of Invia. Carica uploads FileSpedizione (with the names of the send's
+    // record, through TFTPDHL::Carica, leaving the server as the failure left it; without,
+    // through CaricaFileDHL), raising "Fallito caricamento file ... su FTP" + the reply.
+    void Carica(TFTPDHL &ftp, const QList<inviiincorso::TFileServer> &nomi = {},
+                const std::function<void()> &primaDellaConsegna = {});
     // Copies FileSpedizione into Inviati and deletes it from Esportazione; EArchiviazioneDHL.
     void Archivia();
 
@@ -69,5 +72,5 @@ public:
     std::function<QDateTime()> Orologio;
 
 private:
-    QString nomeFile(const TFiltroSpedizDDT &filtro) const;
+    QString nomeFile() const;
 };

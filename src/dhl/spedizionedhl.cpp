@@ -5,6 +5,7 @@
 #include "db/valuetext.h"
 #include "dhl/ftpdhl.h"
 #include "dhl/inviaspedizdhl.h"
+#include "session/accountftp.h"
 #include "session/avanzamento.h"
 #include "session/errore.h"
 #include "session/filtrospedizddt.h"
@@ -15,6 +16,8 @@
 #include "session/sessioneddt.h"
 #include "session/tabxform.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <memory>
 
@@ -23,6 +26,45 @@ namespace {
 QStringList riepilogo(const QString &titolo, const QStringList &righe, const QString &chiusura)
 {
     return QStringList{titolo, QString()} + righe + QStringList{QString(), chiusura};
+}
+
+// The file a verification wrote into Esportazione goes when the run ends without handing it
+// over; it stays when it was handed over and not archived, when the upload is off (the file is
+// then what the send makes) and when the send stays recorded for the next run to settle.
+struct TFileDellaVerifica {
+    TInviaSpedizDHL &invio;
+    bool tieni = false;
+    ~TFileDellaVerifica()
+    {
+        const QString &percorso = invio.FileSpedizione;
+        if (!tieni && !percorso.isEmpty()
+            && QFileInfo(percorso).absolutePath() == QFileInfo(invio.DirectoryEsportazione()).absoluteFilePath())
+            QFile::remove(percorso);
+    }
+};
+
+// The files of sends that a settling found: a delivered one reaches Inviati, one found not
+// delivered leaves Esportazione. Only the files of this workstation's folder are there.
+// Returns the path in Inviati of the last delivered one.
+QString archiviaSistemati(const TInviaSpedizDHL &invio, const inviiincorso::TSistemazione &sistemazione)
+{
+    QString archiviato;
+    const QDir esportazione(invio.DirectoryEsportazione());
+    const QDir inviati(invio.DirectoryInviati());
+    for (const QString &nome : sistemazione.timbriConsegnati) {
+        if (!accountftp::NomeSicuro(nome) || !esportazione.exists(nome))
+            continue;
+        if (inviati.exists(nome))
+            QFile::remove(inviati.filePath(nome));
+        if (QFile::copy(esportazione.filePath(nome), inviati.filePath(nome))) {
+            QFile::remove(esportazione.filePath(nome));
+            archiviato = inviati.filePath(nome);
+        }
+    }
+    for (const QString &nome : sistemazione.timbriLiberati)
+        if (accountftp::NomeSicuro(nome))
+            QFile::remove(esportazione.filePath(nome));
+    return archiviato;
 }
 
 } // namespace
@@ -79,6 +121,7 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDDT &filtro)
     m_avanzamento.SetMessaggio(QStringLiteral("Verifica in corso"));
     m_avanzamento.MostraAvanzamento(true);
     m_avanzamento.Mostra();
+    TFileDellaVerifica fileVerifica{*invio};
     try {
         invio->Verifica(filtro, m_avanzamento);
     } catch (const EErrore &e) {
@@ -118,9 +161,30 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDDT &filtro)
         }
     }
     // A send left in progress by a process that is gone is settled first, from what DHL's server
-    // shows.
-    inviiincorso::SistemaSospesi(database, ValoriStatusDHL, conFtp ? &ftp->ClientFTP() : nullptr,
-                                 registro::Chi(*sessione), m_utente, m_finestra);
+    // shows; its file, when this workstation wrote it, follows: into Inviati when DHL has it,
+    // out of Esportazione otherwise.
+    const inviiincorso::TSistemazione sistemazione = inviiincorso::SistemaSospesi(
+        database, ValoriStatusDHL, conFtp ? &ftp->ClientFTP() : nullptr, registro::Chi(*sessione), m_utente, m_finestra);
+    const QString archiviato = archiviaSistemati(*invio, sistemazione);
+    if (sistemazione.consegnati > 0) {
+        // The documents the settled send handed over are marked: when they were all of this
+        // run's, DHL has them and the run ends as a send does.
+        try {
+            filtro.Interroga();
+        } catch (const EErrore &e) {
+            return Fallita<TEsito>(e.Messaggio());
+        }
+        if (filtro.NumeroDDT == 0) {
+            m_avanzamento.Nascondi();
+            // This run's own file goes: its documents went with the settled send.
+            QFile::remove(invio->FileSpedizione);
+            invio->FileSpedizione = archiviato;
+            if (DopoSpedizione)
+                DopoSpedizione(*invio);
+            m_utente.Informazione(m_finestra, QStringLiteral("Spedizione effettuata"));
+            return TEsito::Spedita;
+        }
+    }
 
     // The documents are this send's, recorded and committed, until their status is written or
     // nothing of the file is left on the server: a second send of them, here or on another
@@ -148,22 +212,25 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDDT &filtro)
     try {
         if (conFtp) {
             try {
-                const QList<inviiincorso::TFileServer> nomi = TFTPDHL::NomiServer(invio->FileSpedizione);
+                const QList<inviiincorso::TFileServer> nomi = TFTPDHL::NomiServer(invio->FileSpedizione, registrato.Id());
                 registrato.RegistraFile(QFileInfo(invio->FileSpedizione).fileName(), nomi);
                 m_voce.timbro = registrato.Timbro();
                 for (const inviiincorso::TFileServer &f : nomi)
                     m_voce.file << f.definitivo;
-                invio->Carica(*ftp, [&] { registrato.InConsegna(); });
+                invio->Carica(*ftp, nomi, [&] { registrato.InConsegna(); });
             } catch (const EErrore &e) {
                 // The server decides, through a connection of its own: the file in wla/work means
                 // DHL has it (a lost reply); anything else of it is removed.
                 const inviiincorso::TDopoGuasto dopo = registrato.VerificaDopoGuasto(riconnetti);
+                // Still recorded (the server could not tell): the next run settles it, file and all.
+                fileVerifica.tieni = registrato.Aperto();
                 if (!dopo.consegnato) {
                     return Fallita<TEsito>(QStringLiteral("Impossibile inviare il file:\n") + e.Messaggio()
                                            + QStringLiteral("\n") + dopo.riga);
                 }
                 segnati = true;
             }
+            fileVerifica.tieni = true;
             try {
                 invio->Archivia();
             } catch (const EArchiviazioneDHL &e) {
@@ -173,6 +240,7 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDDT &filtro)
             }
         }
 
+        fileVerifica.tieni = true;
         if (!segnati) {
             m_avanzamento.SetMessaggio(QStringLiteral("Aggiornamento status DDT"));
             m_avanzamento.MostraAvanzamento(false);
@@ -188,6 +256,14 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDDT &filtro)
         // A stop settles the send as a failure does before it ends the command.
         m_avanzamento.Nascondi();
         const inviiincorso::TDopoGuasto dopo = registrato.DopoInterruzione(riconnetti);
+        if (dopo.consegnato && !fileVerifica.tieni) {
+            // DHL has the file: it reaches Inviati as after a send.
+            try {
+                invio->Archivia();
+            } catch (const EArchiviazioneDHL &) {
+            }
+        }
+        fileVerifica.tieni = fileVerifica.tieni || dopo.consegnato || registrato.Aperto();
         QString nota;
         if (!dopo.consegnato)
             nota = Registra(registro::TEsito::Interrotto, EInterruzione::Messaggio() + (dopo.riga.isEmpty() ? QString() : u'\n' + dopo.riga));

@@ -33,28 +33,21 @@ TFTPSpeedSpedizDDT::TFTPSpeedSpedizDDT(QObject *owner, TFTPSpeed *ftp, TDataModu
 {
 }
 
-QList<inviiincorso::TFileServer> TFTPSpeedSpedizDDT::NomiServer(const TSetSpediz &set)
+QList<inviiincorso::TFileServer> TFTPSpeedSpedizDDT::NomiServer(const TSetSpediz &set, const QString &idInvio)
 {
     const std::array<QString, 5> files = set.Files();
     QList<inviiincorso::TFileServer> nomi;
-    QDateTime istante = Orologio();
-    QString precedente;
-    for (const QString &percorso : files) {
-        // Five stamps of the same millisecond would name the same temporary file.
-        QString timbro = valuetext::TimbroSessione(istante);
-        while (timbro <= precedente) {
-            istante = istante.addMSecs(1);
-            timbro = valuetext::TimbroSessione(istante);
-        }
-        precedente = timbro;
-        nomi << inviiincorso::TFileServer{Cartella + u'/' + timbro, Cartella + u'/' + QFileInfo(percorso).fileName()};
-    }
+    int n = 0;
+    for (const QString &percorso : files)
+        nomi << inviiincorso::TFileServer{Cartella + u'/' + inviiincorso::NomeTemporaneo(idInvio, ++n),
+                                          Cartella + u'/' + QFileInfo(percorso).fileName()};
     // Testate is the first file of the set and is renamed last.
     nomi.move(0, nomi.size() - 1);
     return nomi;
 }
 
 void TFTPSpeedSpedizDDT::Carica(const TSetSpediz &set, const QList<inviiincorso::TFileServer> &nomi,
+                               const std::function<void()> &primaDiRinominare,
                                const std::function<void()> &primaDellaConsegna)
 {
     net::FtpClient &client = m_ftp->ClientFTP();
@@ -63,9 +56,16 @@ void TFTPSpeedSpedizDDT::Carica(const TSetSpediz &set, const QList<inviiincorso:
         // Stored in the set's order: the testate file, renamed last, first.
         for (size_t i = 0; i < files.size(); ++i)
             client.upload(files[i], nomi[i == 0 ? nomi.size() - 1 : qsizetype(i) - 1].temporaneo);
+        // A rename would replace a file of the same name: none may stand there.
+        inviiincorso::VerificaNomiLiberi(client, nomi);
+        if (primaDiRinominare)
+            primaDiRinominare();
         for (qsizetype i = 0; i < nomi.size(); ++i) {
-            if (i == nomi.size() - 1 && primaDellaConsegna)
-                primaDellaConsegna();
+            if (i == nomi.size() - 1) {
+                inviiincorso::VerificaNomiLiberi(client, {nomi[i]});
+                if (primaDellaConsegna)
+                    primaDellaConsegna();
+            }
             client.rename(nomi[i].temporaneo, nomi[i].definitivo);
         }
     } catch (const net::Error &e) {
@@ -77,23 +77,32 @@ void TFTPSpeedSpedizDDT::CaricaSet(const TSetSpediz &set)
 {
     // The partner takes a set by its testate file, so a set must never be half-visible: every
     // file is stored under a temporary name first, then each is renamed to its own name, the
-    // testate file last. After a failure the server decides: the testate file in place means
-    // the set arrived (its rename's reply was lost), anything else is removed.
+    // testate file last. After a failure the server decides: the testate file in place after
+    // its rename went out means the set arrived (its reply was lost), anything else of this
+    // upload is removed (final names only once they were found free: before, they are not its).
     const QList<inviiincorso::TFileServer> nomi = NomiServer(set);
+    bool rinominaAvviata = false;
     bool consegnaAvviata = false;
     try {
-        Carica(set, nomi, [&] { consegnaAvviata = true; });
+        Carica(set, nomi, [&] { rinominaAvviata = true; }, [&] { consegnaAvviata = true; });
     } catch (const ESpediz &e) {
         net::FtpClient &client = m_ftp->ClientFTP();
+        QList<inviiincorso::TFileServer> propri = nomi;
+        if (!rinominaAvviata)
+            for (auto &n : propri)
+                n.definitivo.clear();
         QStringList rimasti;
         try {
-            if (consegnaAvviata && inviiincorso::Consegnato(client, nomi, false))
+            if (inviiincorso::Consegnato(client, nomi, consegnaAvviata))
                 return;
-            rimasti = inviiincorso::Rimuovi(client, nomi);
+            rimasti = inviiincorso::Rimuovi(client, propri);
         } catch (const ESpediz &elenco) {
-            for (const auto &n : nomi)
-                rimasti << QFileInfo(n.temporaneo).fileName() << QFileInfo(n.definitivo).fileName();
-            rimasti.last() += QStringLiteral(" (%1)").arg(elenco.Messaggio());
+            for (const auto &n : propri)
+                for (const QString &percorso : {n.temporaneo, n.definitivo})
+                    if (!percorso.isEmpty())
+                        rimasti << QFileInfo(percorso).fileName();
+            if (!rimasti.isEmpty())
+                rimasti.last() += QStringLiteral(" (%1)").arg(elenco.Messaggio());
         }
         throw ESpediz(e.Messaggio()
                       + (rimasti.isEmpty() ? QStringLiteral("\nI file caricati sono stati rimossi dal server")

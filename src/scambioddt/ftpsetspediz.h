@@ -33,23 +33,25 @@ public:
     // `ftp` is not owned and must be connected for every operation.
     TFTPSpeedSpedizDDT(QObject *owner, TFTPSpeed *ftp, TDataModuleSpediz *dataModule);
 
-    // Stores the five files under temporary names "yyyymmddhhnnsszzz", then renames each to
-    // its own name, the testate file last, so that a set appears only when complete. The first
-    // failure stops; when the testate file then stands under its name (a lost reply to its
-    // rename) the set is delivered and nothing is raised; otherwise what the upload put on the
-    // server is removed and the server's reply is raised with a line saying whether the
-    // removal worked.
+    // Stores the five files under temporary names, then renames each to its own name, the
+    // testate file last, so that a set appears only when complete; a final name already taken
+    // stops it before any rename (nothing is replaced). The first failure stops; when the
+    // testate file then stands under its name after its rename went out (a lost reply) the set
+    // is delivered and nothing is raised; otherwise what the upload put on the server is removed
+    // and the server's reply is raised with a line saying whether the removal worked.
     void CaricaSet(const TSetSpediz &set);
 
     // The names of the set's files on the server, in the order of their renames: temporary
-    // names "yyyymmddhhnnsszzz" from the clock, one millisecond apart, and the final names; the
-    // testate file, which delivers the set, last.
-    QList<inviiincorso::TFileServer> NomiServer(const TSetSpediz &set);
-    // Stores the five files in the set's order under their temporary names, then renames them in
-    // the order given, calling `primaDellaConsegna` right before the last rename. The first failure
-    // stops and is raised with the server's reply; nothing is removed.
+    // names of the send `idInvio` (NomeTemporaneo: its ID and random bits, never the clock
+    // alone) and the final names; the testate file, which delivers the set, last.
+    QList<inviiincorso::TFileServer> NomiServer(const TSetSpediz &set, const QString &idInvio = {});
+    // Stores the five files in the set's order under their temporary names, checks that no
+    // final name is taken (ESpediz with inviiincorso::MsgEsisteGia), calls `primaDiRinominare`,
+    // then renames them in the order given, checking the delivering name once more and calling
+    // `primaDellaConsegna` right before the last rename. The first failure stops and is raised
+    // with the server's reply; nothing is removed.
     void Carica(const TSetSpediz &set, const QList<inviiincorso::TFileServer> &nomi,
-                const std::function<void()> &primaDellaConsegna);
+                const std::function<void()> &primaDiRinominare, const std::function<void()> &primaDellaConsegna);
 
     // The stamps of the sets waiting on the server, in the server's order. A server that says
     // "No files found" gives an empty list; other failures raise
@@ -70,7 +72,7 @@ public:
     // never replacing a file of the history (see accountftp::SpostaInStorico).
     accountftp::TStoricizzato StoricizzaFile(const QString &nome);
 
-    // The clock of the temporary names and of the history folders; local time unless replaced.
+    // The clock of the history folders; local time unless replaced.
     std::function<QDateTime()> Orologio;
 
     TFTPSpeed &Ftp() const { return *m_ftp; }

@@ -115,7 +115,7 @@ void TScrittoreSetSpediz::ScriviValori(TRuoloFileSet ruolo, const std::vector<QB
     scrivi(ruolo, m_riga);
 }
 
-TSetSpediz TScrittoreSetSpediz::Consolida(const QDateTime &timbro)
+TSetSpediz TScrittoreSetSpediz::Consolida(const QDateTime &timbro, const std::function<bool(const QString &)> &riserva)
 {
     for (auto &f : m_file) {
         if (!f->flush())
@@ -136,7 +136,7 @@ TSetSpediz TScrittoreSetSpediz::Consolida(const QDateTime &timbro)
         bool occupato = false;
         for (TRuoloFileSet ruolo : RuoliFileSet)
             occupato = occupato || QFileInfo::exists(set.File(ruolo));
-        if (occupato)
+        if (occupato || (riserva && !riserva(valuetext::TimbroSet(istante))))
             continue;
 
         // A rename never replaces an existing file, so two writers racing for one stamp cannot

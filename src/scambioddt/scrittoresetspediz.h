@@ -6,7 +6,7 @@
 // The five files are written under temporary names in the target folder and get their set
 // names only in Consolida, once all five are complete; the testate file, by which readers find
 // a set, is the last to appear. A set is never written over another: when a file of the stamp
-// already exists, the set takes the stamp of the next second. A writer dropped before
+// already exists, or the stamp is reserved by another send, the set takes the next second. A writer dropped before
 // Consolida removes its temporary files, so a failed export leaves nothing behind.
 #include "db/value.h"
 #include "scambioddt/setspediz.h"
@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,8 +40,9 @@ public:
     void ScriviValori(TRuoloFileSet ruolo, const std::vector<QByteArray> &testi);
 
     // Closes the five files and gives them the names of the set of stamp `timbro` (or of the
-    // first later second whose names are all free); returns their paths.
-    TSetSpediz Consolida(const QDateTime &timbro);
+    // first later second whose names are all free and that `riserva`, when given, reserves:
+    // false when the stamp is another's); returns their paths.
+    TSetSpediz Consolida(const QDateTime &timbro, const std::function<bool(const QString &)> &riserva = {});
 
 private:
     QTemporaryFile &file(TRuoloFileSet ruolo);

@@ -101,7 +101,8 @@ QString TimbroDaNomeTestate(const QString &nome)
 
 QString SqlFileSet(TRuoloFileSet ruolo)
 {
-    // Every query starts from the session's rows (index on SESSIONE) and reaches the documents
+    // Every query starts from the session's documents, each once whatever rows the session holds
+    // (index on SESSIONE), and reaches the documents
     // through their keys, so its cost follows the size of the send, not of the company.
     // The code tables joined by description may hold a description more than once: the row
     // with the lowest CODICE is taken, so that each document and each line stays one row.
@@ -121,7 +122,7 @@ QString SqlFileSet(TRuoloFileSet ruolo)
             "  PORTO.CODICE AS TAB_INTEGR_PORTO_COD,\n"
             "  PORTO.DESCRIZIONE AS TAB_INTEGR_PORTO_DESCR\n"
             "FROM\n"
-            "  SPEDIZDDT_SESSIONE S\n"
+            "  (SELECT DISTINCT IDDDT FROM SPEDIZDDT_SESSIONE WHERE SESSIONE=:SESSIONE) S\n"
             "  INNER JOIN DDT ON DDT.ID=S.IDDDT\n"
             "  LEFT JOIN PAGAMENT ON PAGAMENT.CODICE=DDT.CODICEPAGAMENTO\n"
             "  LEFT JOIN AGENTI ON AGENTI.CODICE=DDT.AGENTE\n"
@@ -129,31 +130,25 @@ QString SqlFileSet(TRuoloFileSet ruolo)
             "  LEFT JOIN ASPETTO ON ASPETTO.CODICE=(\n"
             "    SELECT MIN(X.CODICE) FROM ASPETTO X WHERE X.DESCRIZIONE=DDT.ASPETTOBENI)\n"
             "  LEFT JOIN PORTO ON PORTO.CODICE=DDT.PORTO\n"
-            "WHERE\n"
-            "  S.SESSIONE=:SESSIONE\n"
-            "ORDER BY\n"
+                        "ORDER BY\n"
             "  DDT.ID");
     case TRuoloFileSet::Righe:
         return QStringLiteral(
             "SELECT\n"
             "  R.*\n"
             "FROM\n"
-            "  SPEDIZDDT_SESSIONE S\n"
+            "  (SELECT DISTINCT IDDDT FROM SPEDIZDDT_SESSIONE WHERE SESSIONE=:SESSIONE) S\n"
             "  INNER JOIN RIGHEDDT R ON R.CODICEDOCUMENTO=S.IDDDT\n"
-            "WHERE\n"
-            "  S.SESSIONE=:SESSIONE\n"
-            "ORDER BY\n"
+                        "ORDER BY\n"
             "  R.CODICEDOCUMENTO");
     case TRuoloFileSet::DatiSpediz:
         return QStringLiteral(
             "SELECT\n"
             "  D.*\n"
             "FROM\n"
-            "  SPEDIZDDT_SESSIONE S\n"
+            "  (SELECT DISTINCT IDDDT FROM SPEDIZDDT_SESSIONE WHERE SESSIONE=:SESSIONE) S\n"
             "  INNER JOIN DATI_SPEDIZ D ON D.ID_DOC=S.IDDDT\n"
-            "WHERE\n"
-            "  S.SESSIONE=:SESSIONE\n"
-            "ORDER BY\n"
+                        "ORDER BY\n"
             "  D.ID_DOC");
     case TRuoloFileSet::Clienti:
         // The union of the codes keeps each customer once, whichever role it has in the send.
@@ -162,12 +157,10 @@ QString SqlFileSet(TRuoloFileSet ruolo)
             "  C.*\n"
             "FROM\n"
             "  (SELECT DDT.CODICECLIENTE AS CODICE\n"
-            "   FROM SPEDIZDDT_SESSIONE S INNER JOIN DDT ON DDT.ID=S.IDDDT\n"
-            "   WHERE S.SESSIONE=:SESSIONE\n"
+            "   FROM (SELECT DISTINCT IDDDT FROM SPEDIZDDT_SESSIONE WHERE SESSIONE=:SESSIONE) S INNER JOIN DDT ON DDT.ID=S.IDDDT\n"
             "   UNION\n"
             "   SELECT DDT.CODICEINTESTATARIOFATT\n"
-            "   FROM SPEDIZDDT_SESSIONE S INNER JOIN DDT ON DDT.ID=S.IDDDT\n"
-            "   WHERE S.SESSIONE=:SESSIONE) K\n"
+            "   FROM (SELECT DISTINCT IDDDT FROM SPEDIZDDT_SESSIONE WHERE SESSIONE=:SESSIONE) S INNER JOIN DDT ON DDT.ID=S.IDDDT) K\n"
             "  INNER JOIN CLIENTI C ON C.CODICE=K.CODICE");
     case TRuoloFileSet::AnaMag:
         return QStringLiteral(
@@ -186,7 +179,7 @@ QString SqlFileSet(TRuoloFileSet ruolo)
             "  T.DESCRIZIONE1 AS TAGLIA_OP_DESC1,\n"
             "  T.DESCRIZIONE2 AS TAGLIA_OP_DESC2\n"
             "FROM\n"
-            "  SPEDIZDDT_SESSIONE S\n"
+            "  (SELECT DISTINCT IDDDT FROM SPEDIZDDT_SESSIONE WHERE SESSIONE=:SESSIONE) S\n"
             "  INNER JOIN RIGHEDDT R ON R.CODICEDOCUMENTO=S.IDDDT\n"
             "  INNER JOIN ANAMAG A ON A.CODICE=R.CODICEARTICOLO\n"
             "    AND A.ESTENSIONE IS NOT DISTINCT FROM R.ESTENSIONECODICE\n"
@@ -199,9 +192,7 @@ QString SqlFileSet(TRuoloFileSet ruolo)
             "  LEFT JOIN CLASSIFICAZIONE4 C4 ON C4.CODICE=(\n"
             "    SELECT MIN(X.CODICE) FROM CLASSIFICAZIONE4 X WHERE X.DESCRIZIONE=A.CLASSIFICAZIONE4)\n"
             "  LEFT JOIN TAGLIEOPERATIVE T ON T.CODICE=A.CLASSIFICAZIONE5 AND T.DESCRIZIONE2=A.ESTENSIONE\n"
-            "WHERE\n"
-            "  S.SESSIONE=:SESSIONE\n"
-            "ORDER BY\n"
+                        "ORDER BY\n"
             "  R.CODICEDOCUMENTO");
     }
     return QString();

@@ -60,7 +60,7 @@ TFiltroSpediz::TFiltroSpediz(QObject *owner, TDataModuleSpediz *dataModule)
 
 QString TFiltroSpediz::TimbroSessione() const
 {
-    return valuetext::TimbroSessione(Sessione);
+    return QString::number(Chiave);
 }
 
 void TFiltroSpediz::RichiediTrasportatore() const

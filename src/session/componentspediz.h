@@ -53,13 +53,17 @@ public:
     TFiltroSpediz(QObject *owner, TDataModuleSpediz *dataModule);
 
     QString Trasportatore;
-    QDateTime Sessione;  // fixed for the life of the filter
+    QDateTime Sessione;  // when the filter was made; its day begins the session's key
+    // The key of the session's rows, given by the first population and kept for the life of
+    // the filter: the day of Sessione ("yyyymmdd") followed by ten digits of the module's
+    // generator, so that no other window or run, whatever its clock, has the same key. 0 before.
+    qint64 Chiave = 0;
     int NumeroDDT = 0;
     QDate DataInizio;    // null: no bound
     QDate DataFine;
     QString Linea;
 
-    // The stamp "yyyymmddhhnnsszzz" that keys the session's rows.
+    // The session's key as text ("0" before the first population: no session has it).
     QString TimbroSessione() const;
 
     virtual void AssegnaStatus(const QString &status, db::Transaction &transazione) = 0;

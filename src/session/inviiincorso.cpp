@@ -12,6 +12,7 @@
 #include "session/tabellemodulo.h"
 #include "session/tabxform.h"
 
+#include <QRandomGenerator>
 #include <QSet>
 #include <QUuid>
 
@@ -25,6 +26,10 @@ enum TFase {
     FaseFileRegistrati = 1,  // the names on the server are known; uploads may have begun
     FaseInConsegna = 2,   // every file stored; the delivering rename may have reached the server
     FaseInRimozione = 3,  // found not delivered: its files are being removed
+    // Every file stored and their final names found free on the server, so that those names are
+    // the send's own from here on: the renames of the companions may have begun, not the
+    // delivering one. (Before it, a file under a final name is somebody else's.)
+    FaseInRinomina = 4,
 };
 
 // The module's tables, made when a company database lacks them.
@@ -48,7 +53,17 @@ const std::vector<tabellemodulo::TOggetto> kOggetti = {
      "  IDINVIO VARCHAR(38) NOT NULL,\n"
      "  PRIMARY KEY (VETTORE, IDDDT)\n"
      ")"},
-    {"IDX_SPEDIZ_INVII_DDT", "CREATE INDEX IDX_SPEDIZ_INVII_DDT ON SPEDIZ_INVII_DDT (IDINVIO)", true},
+    {"IDX_SPEDIZ_INVII_DDT", "CREATE INDEX IDX_SPEDIZ_INVII_DDT ON SPEDIZ_INVII_DDT (IDINVIO)", tabellemodulo::Indice},
+    // The stamps that name the carrier's files, each reserved by one send for good: the key
+    // refuses a second reservation of a stamp, from any workstation, whatever its clock says.
+    {"SPEDIZ_INVII_TIMBRI",
+     "CREATE TABLE SPEDIZ_INVII_TIMBRI (\n"
+     "  VETTORE  VARCHAR(20) NOT NULL,\n"
+     "  TIMBRO   VARCHAR(40) NOT NULL,\n"
+     "  IDINVIO  VARCHAR(38),\n"
+     "  RISERVATO TIMESTAMP NOT NULL,\n"
+     "  PRIMARY KEY (VETTORE, TIMBRO)\n"
+     ")"},
 };
 
 void assicuraTabelle(db::Database &database)
@@ -127,6 +142,28 @@ void scriviFase(db::Database &database, const QString &id, int fase)
     db::Transaction t(database, db::TransactionKind::ReadCommitted);
     db::Statement(t, QStringLiteral("UPDATE SPEDIZ_INVII SET FASE=:FASE WHERE ID=:ID"))
         .bind("FASE", db::Value(std::int64_t(fase)))
+        .bind("ID", id)
+        .execute();
+    t.commit();
+}
+
+// The files of a send without their final names: what the send owns on the server before it
+// found those names free.
+QList<TFileServer> soloTemporanei(QList<TFileServer> files)
+{
+    for (TFileServer &f : files)
+        f.definitivo.clear();
+    return files;
+}
+
+// Into removal: the names the send owns are written with it, so that a later settling removes
+// those alone.
+void scriviRimozione(db::Database &database, const QString &id, const QList<TFileServer> &propri)
+{
+    db::Transaction t(database, db::TransactionKind::ReadCommitted);
+    db::Statement(t, QStringLiteral("UPDATE SPEDIZ_INVII SET FASE=:FASE, FILE_SERVER=:FILE WHERE ID=:ID"))
+        .bind("FASE", db::Value(std::int64_t(FaseInRimozione)))
+        .bind("FILE", codificaFile(propri))
         .bind("ID", id)
         .execute();
     t.commit();
@@ -270,14 +307,20 @@ bool sistema(db::Database &database, db::Transaction &t, const TRecord &r, const
     }
     if (!client)
         throw ESpediz(QStringLiteral("collegamento FTP non attivo"));
-    if (r.fase != FaseInRimozione && Consegnato(*client, r.files, r.fase == FaseInConsegna)) {
+    if (r.fase == FaseInConsegna && Consegnato(*client, r.files, true)) {
         fine(true);
         return true;
     }
-    // From here on, a file found missing never again means "taken by the carrier".
+    // From here on, a file found missing never again means "taken by the carrier". Final names
+    // are the send's own only once it found them free.
+    QList<TFileServer> propri = r.files;
+    if (r.fase == FaseFileRegistrati)
+        propri = soloTemporanei(r.files);
+    else if (r.fase == FaseInRinomina)
+        propri.last().definitivo.clear();  // the delivering name is the send's once its rename is under way
     if (r.fase != FaseInRimozione)
-        scriviFase(database, r.id, FaseInRimozione);
-    const QStringList rimasti = Rimuovi(*client, r.files);
+        scriviRimozione(database, r.id, propri);
+    const QStringList rimasti = Rimuovi(*client, propri);
     if (!rimasti.isEmpty())
         throw ESpediz(QStringLiteral("Non è stato possibile rimuovere dal server: ") + rimasti.join(QStringLiteral(", ")));
     fine(false);
@@ -288,14 +331,13 @@ bool sistema(db::Database &database, db::Transaction &t, const TRecord &r, const
 
 bool Consegnato(net::FtpClient &client, const QList<TFileServer> &files, bool consegnaAvviata)
 {
-    if (files.isEmpty())
+    // Before its own delivering rename, a file under the final name is not this send's.
+    if (files.isEmpty() || !consegnaAvviata)
         return false;
     const TFileServer &ultimo = files.last();
     const QSet<QString> finali = nomiIn(client, cartellaDi(ultimo.definitivo));
     if (finali.contains(nomeDi(ultimo.definitivo)))
         return true;
-    if (!consegnaAvviata)
-        return false;
     // Every file was stored before the delivering rename went out: its temporary name gone means
     // that the rename happened and the carrier has already taken the file.
     const QSet<QString> temporanei = cartellaDi(ultimo.temporaneo) == cartellaDi(ultimo.definitivo)
@@ -309,7 +351,9 @@ QStringList Rimuovi(net::FtpClient &client, const QList<TFileServer> &files)
     QMap<QString, QSet<QString>> presenti;  // by folder
     QStringList percorsi;
     for (const TFileServer &f : files)
-        percorsi << f.temporaneo << f.definitivo;
+        for (const QString &percorso : {f.temporaneo, f.definitivo})
+            if (!percorso.isEmpty())
+                percorsi << percorso;
     for (const QString &percorso : percorsi) {
         const QString cartella = cartellaDi(percorso);
         if (!presenti.contains(cartella))
@@ -327,6 +371,55 @@ QStringList Rimuovi(net::FtpClient &client, const QList<TFileServer> &files)
         }
     }
     return rimasti;
+}
+
+void VerificaNomiLiberi(net::FtpClient &client, const QList<TFileServer> &files)
+{
+    QMap<QString, QSet<QString>> presenti;  // by folder
+    for (const TFileServer &f : files) {
+        const QString cartella = cartellaDi(f.definitivo);
+        if (!presenti.contains(cartella))
+            presenti.insert(cartella, nomiIn(client, cartella));
+        if (presenti.value(cartella).contains(nomeDi(f.definitivo)))
+            throw ESpediz(MsgEsisteGia(nomeDi(f.definitivo)));
+    }
+}
+
+QString MsgEsisteGia(const QString &nome)
+{
+    return QStringLiteral("Sul server esiste già il file \"%1\": l'invio si ferma per non sostituirlo").arg(nome);
+}
+
+bool RiservaTimbro(db::Database &database, const TValoriStatus &valori, const QString &timbro, const QString &idInvio)
+{
+    assicuraTabelle(database);
+    try {
+        db::Transaction t(database, db::TransactionKind::ReadCommitted);
+        db::Statement s(t, QStringLiteral("INSERT INTO SPEDIZ_INVII_TIMBRI (VETTORE, TIMBRO, IDINVIO, RISERVATO) "
+                                          "VALUES (:VETTORE, :TIMBRO, :IDINVIO, CURRENT_TIMESTAMP)"));
+        s.bind("VETTORE", QString::fromLatin1(valori.Vettore));
+        s.bind("TIMBRO", timbro);
+        if (idInvio.isEmpty())
+            s.bind("IDINVIO", db::Value{});
+        else
+            s.bind("IDINVIO", idInvio);
+        s.execute();
+        t.commit();
+        return true;
+    } catch (const db::Error &e) {
+        if (e.HaCodice(db::codici::ViolazioneChiave))
+            return false;
+        throw ESpediz(QStringLiteral("Impossibile riservare il nome dei file dell'invio:\r") + e.Messaggio());
+    }
+}
+
+QString NomeTemporaneo(const QString &idInvio, int n)
+{
+    QString id = idInvio;
+    id.remove(u'-');
+    if (id.isEmpty())
+        id = QUuid::createUuid().toString(QUuid::Id128);
+    return QStringLiteral("%1_%2_%3").arg(id, QString::number(QRandomGenerator::system()->generate(), 16)).arg(n);
 }
 
 TSistemazione SistemaSospesi(db::Database &database, const TValoriStatus &valori, net::FtpClient *client,
@@ -357,9 +450,13 @@ TSistemazione SistemaSospesi(db::Database &database, const TValoriStatus &valori
         try {
             if (sistema(database, t, *r, valori, client, chi, false)) {
                 ++esito.consegnati;
+                if (!r->timbro.isEmpty())
+                    esito.timbriConsegnati << r->timbro;
                 esito.righe << descrizione(*r) + kConsegnato.arg(valuetext::FormattaConteggio(n), valori.Testo(StatusInviato));
             } else {
                 ++esito.liberati;
+                if (!r->timbro.isEmpty())
+                    esito.timbriLiberati << r->timbro;
                 esito.righe << descrizione(*r) + kLiberato.arg(valuetext::FormattaConteggio(n));
             }
         } catch (const EErrore &e) {
@@ -514,6 +611,15 @@ void TInvioRegistrato::RegistraFile(const QString &timbro, const QList<TFileServ
             .bind("ID", m_id)
             .execute();
         t.commit();
+    } catch (const db::Error &e) {
+        throw ESpediz(QStringLiteral("Impossibile registrare l'invio:\r") + e.Messaggio());
+    }
+}
+
+void TInvioRegistrato::InRinomina()
+{
+    try {
+        scriviFase(m_database, m_id, FaseInRinomina);
     } catch (const db::Error &e) {
         throw ESpediz(QStringLiteral("Impossibile registrare l'invio:\r") + e.Messaggio());
     }

@@ -10,10 +10,12 @@
 // when nothing of the send is left on the server and the documents are free again.
 //
 // A record whose owner is gone (killed, crashed, cut off) is settled by the next send of that
-// carrier, or by the next connection to its server: the delivering file under its final name
-// on the server, or its temporary name gone once the delivering rename was under way (the
-// carrier took the file), means delivered, and the documents are marked; otherwise every file of
-// the send, temporary or final, is removed and the documents are free. While the owner lives it
+// carrier, or by the next connection to its server. Only what the record owns counts: its
+// temporary names (its ID and random bits) and its final names from when it found them free
+// (a stamp reserved for it alone; a rename never replaces). Once the delivering rename was under
+// way, the delivering file under its final name, or its temporary name gone (the carrier took
+// the file), means delivered, and the documents are marked; otherwise every file the send owns
+// is removed and the documents are free. While the owner lives it
 // holds a lock on its record (Firebird's own, released by the engine when the process dies),
 // and nobody else settles it.
 //
@@ -58,16 +60,34 @@ struct TSistemazione {
     int consegnati = 0;  // sends found delivered: their documents are now marked
     int liberati = 0;    // sends found not delivered: their documents are free again
     int sospesi = 0;     // sends that could not be settled now: their documents stay claimed
+    QStringList timbriConsegnati;  // the stamps of the sends found delivered (those that had one)
+    QStringList timbriLiberati;    // and of those found not delivered
 };
 
-// Whether the delivering (last) file of a send stands on the server: under its final name, or,
-// once its rename was under way (`consegnaAvviata`), with its temporary name gone, the carrier
-// having taken the file already. Raises ESpediz when the folders cannot be listed.
+// Whether the delivering (last) file of a send stands on the server, once its rename was under
+// way (`consegnaAvviata`; before, nothing under its final name is the send's): under its final
+// name, or with its temporary name gone, the carrier having taken the file already. Raises
+// ESpediz when the folders cannot be listed.
 bool Consegnato(net::FtpClient &client, const QList<TFileServer> &files, bool consegnaAvviata);
-// Removes every file of a send, temporary or final, that the server lists; returns the names
-// it could not remove, each with the server's reply: "name (550 ...)". Raises ESpediz when the
-// folders cannot be listed.
+// Removes every file of a send, temporary or final, that the server lists (an empty name is
+// skipped: a final name the send never owned); returns the names it could not remove, each with
+// the server's reply: "name (550 ...)". Raises ESpediz when the folders cannot be listed.
 QStringList Rimuovi(net::FtpClient &client, const QList<TFileServer> &files);
+// A rename never replaces: raises ESpediz with MsgEsisteGia when a final name of the files is
+// taken on the server (or when the folders cannot be listed).
+void VerificaNomiLiberi(net::FtpClient &client, const QList<TFileServer> &files);
+// "Sul server esiste già il file "<nome>": l'invio si ferma per non sostituirlo"
+QString MsgEsisteGia(const QString &nome);
+
+// Reserves for good, committed, the stamp that names a carrier's files (a set's stamp, DHL's file
+// name) for the send `idInvio` (empty: an export that is not sent); false when another send, of
+// any workstation, has it already. Raises ESpediz when the database refuses otherwise.
+bool RiservaTimbro(db::Database &database, const TValoriStatus &valori, const QString &timbro,
+                   const QString &idInvio = {});
+// The temporary name of the `n`-th file of a send on the server: the send's ID and random bits,
+// so that no other send, whatever its clock, stores under the same name (a new random ID for
+// an upload without a record).
+QString NomeTemporaneo(const QString &idInvio, int n);
 
 // Settles every send of the carrier whose owner is gone. `client` is the carrier's connected
 // account (nullptr without one: only sends that never reached the server are settled).
@@ -109,6 +129,9 @@ public:
     void Prenota(const TFiltroSpediz &filtro, int filtroStatus, int numeroDDT);
     // The names the files will have on the server, committed before the first byte leaves.
     void RegistraFile(const QString &timbro, const QList<TFileServer> &files);
+    // Committed once every file is stored and the final names were found free, before the
+    // first rename: from here on those names are the send's own.
+    void InRinomina();
     // Committed right before the delivering rename is sent.
     void InConsegna();
     // Delivered (or nothing to deliver, the upload being off): the documents are marked sent,

@@ -36,17 +36,15 @@ const std::vector<tabellemodulo::TOggetto> kOggetti = {
      "  INVIO       VARCHAR(38),\n"
      "  DOCUMENTI   INTEGER NOT NULL,\n"
      "  MESSAGGIO   VARCHAR(8000)\n"
-     ")",
-     false},
+     ")"},
     {"SPEDIZ_REGISTRO_DDT",
      "CREATE TABLE SPEDIZ_REGISTRO_DDT (\n"
      "  IDREGISTRO VARCHAR(38) NOT NULL,\n"
      "  IDDDT      INTEGER NOT NULL,\n"
      "  PRIMARY KEY (IDREGISTRO, IDDDT)\n"
-     ")",
-     false},
-    {"IDX_SPEDIZ_REGISTRO_QUANDO", "CREATE INDEX IDX_SPEDIZ_REGISTRO_QUANDO ON SPEDIZ_REGISTRO (QUANDO)", true},
-    {"IDX_SPEDIZ_REGISTRO_DDT", "CREATE INDEX IDX_SPEDIZ_REGISTRO_DDT ON SPEDIZ_REGISTRO_DDT (IDDDT)", true},
+     ")"},
+    {"IDX_SPEDIZ_REGISTRO_QUANDO", "CREATE INDEX IDX_SPEDIZ_REGISTRO_QUANDO ON SPEDIZ_REGISTRO (QUANDO)", tabellemodulo::Indice},
+    {"IDX_SPEDIZ_REGISTRO_DDT", "CREATE INDEX IDX_SPEDIZ_REGISTRO_DDT ON SPEDIZ_REGISTRO_DDT (IDDDT)", tabellemodulo::Indice},
 };
 
 // A text cut to the column's length, its end marked.

@@ -7,6 +7,7 @@
 #include "session/componentspediz.h"
 #include "session/errore.h"
 #include "session/interazione.h"
+#include "session/tabellemodulo.h"
 #include "session/tabxform.h"
 
 const TValoriStatus ValoriStatusSpeed{"INVIATO", "RESPINTO", "ACCETTATO", "ETICHETTATO", "SPEED"};
@@ -54,6 +55,15 @@ std::int64_t timbroNumerico(const QString &timbro)
 {
     return timbro.toLongLong();
 }
+
+// A key of the generator is its day "yyyymmdd" followed by this many digits of the generator:
+// 18 digits, above every 17-digit stamp of the clock that earlier versions keyed sessions with.
+constexpr qint64 kCifreGeneratore = 10000000000LL;
+constexpr qint64 kPrimaChiave = 100000000000000000LL;
+
+const std::vector<tabellemodulo::TOggetto> kOggetti = {
+    {"SPEDIZ_GEN_SESSIONE", "CREATE SEQUENCE SPEDIZ_GEN_SESSIONE", tabellemodulo::Generatore},
+};
 
 } // namespace
 
@@ -114,13 +124,15 @@ void legaCondizioni(db::Statement &s, const TFiltroSpediz &filtro, const TValori
 int Popola(TFiltroSpediz &filtro, const TValoriStatus &valori, int filtroStatus)
 {
     try {
+        if (filtro.Chiave == 0)
+            filtro.Chiave = NuovaChiave(databaseDi(filtro), filtro.Sessione.date());
         const QString sql = QStringLiteral("INSERT INTO SPEDIZDDT_SESSIONE(SESSIONE, IDDDT)\n"
-                                           "SELECT CAST(:SESSIONE AS VARCHAR(17)), ID\n"
+                                           "SELECT CAST(:SESSIONE AS BIGINT), ID\n"
                                            "FROM DDT\n")
                             + condizioni(filtro, filtroStatus);
         db::Transaction t(databaseDi(filtro));
         db::Statement s(t, sql);
-        s.bind("SESSIONE", filtro.TimbroSessione());
+        s.bind("SESSIONE", db::Value(std::int64_t(filtro.Chiave)));
         legaCondizioni(s, filtro, valori, filtroStatus);
         const std::uint64_t inseriti = s.execute();
         t.commit();
@@ -160,16 +172,38 @@ QString TimbroScadenza(const QDateTime &sessione)
     return valuetext::TimbroSessione(orologio.addSecs(-10 * 24 * 3600));
 }
 
+qint64 ChiaveScadenza(const QDate &giorno)
+{
+    return giorno.addDays(-10).toString(QStringLiteral("yyyyMMdd")).toLongLong() * kCifreGeneratore;
+}
+
+qint64 NuovaChiave(db::Database &database, const QDate &giorno)
+{
+    tabellemodulo::Assicura(database, kOggetti);
+    db::Transaction t(database, db::TransactionKind::ReadCommitted);
+    db::Statement s(t, QStringLiteral("SELECT GEN_ID(SPEDIZ_GEN_SESSIONE, 1) FROM RDB$DATABASE"));
+    if (!s.next())
+        throw db::Error(QStringLiteral("Generatore SPEDIZ_GEN_SESSIONE non leggibile"));
+    const qint64 numero = s.integer(0).value_or(0);
+    t.commit();
+    return giorno.toString(QStringLiteral("yyyyMMdd")).toLongLong() * kCifreGeneratore + numero % kCifreGeneratore;
+}
+
 void Azzera(TFiltroSpediz &filtro)
 {
     if (filtro.NumeroDDT == 0)
         return;
     try {
         db::Transaction t(databaseDi(filtro));
+        // Sessions keyed by the clock (17 digits, earlier versions) go by the moment; those keyed
+        // by the generator (18 digits) by their day.
         db::Statement s(t, QStringLiteral("DELETE FROM SPEDIZDDT_SESSIONE\n"
-                                          "WHERE SESSIONE=:SESSIONE OR SESSIONE<:SCADENZA"));
-        s.bind("SESSIONE", db::Value(timbroNumerico(filtro.TimbroSessione())));
+                                          "WHERE SESSIONE=:SESSIONE OR SESSIONE<:SCADENZA\n"
+                                          "   OR (SESSIONE>=:NUOVE AND SESSIONE<:SCADENZANUOVE)"));
+        s.bind("SESSIONE", db::Value(std::int64_t(filtro.Chiave)));
         s.bind("SCADENZA", db::Value(timbroNumerico(TimbroScadenza(filtro.Sessione))));
+        s.bind("NUOVE", db::Value(std::int64_t(kPrimaChiave)));
+        s.bind("SCADENZANUOVE", db::Value(std::int64_t(ChiaveScadenza(filtro.Sessione.date()))));
         s.execute();
         t.commit();
     } catch (const db::Error &e) {

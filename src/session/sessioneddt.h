@@ -12,6 +12,7 @@ class EErrore;
 
 class TFiltroSpediz;
 namespace db {
+class Database;
 class Transaction;
 }
 
@@ -55,7 +56,8 @@ bool StatusSpedibile(int filtroStatus, TInterazioneUtente &utente, QWidget *fine
 QString CondizioneStatus(int filtroStatus);
 
 // Inserts the documents of the filter's carrier, dates, line and status choice into the
-// session, in a transaction of its own, and returns how many; NumeroDDT is not touched.
+// session, in a transaction of its own, and returns how many; NumeroDDT is not touched. A
+// filter without a key gets its key first.
 // Raises "Errore durante il popolamento della sessione corrente:" + CR + the database's text.
 int Popola(TFiltroSpediz &filtro, const TValoriStatus &valori, int filtroStatus);
 
@@ -71,9 +73,16 @@ struct TDocumentoElencato {
 // anything (no session rows, no claim). Raises ESpediz as Popola does.
 QList<TDocumentoElencato> Elenca(const TFiltroSpediz &filtro, const TValoriStatus &valori, int filtroStatus);
 
-// The stamp below which a session counts as stale: ten days (240 hours of the wall clock)
-// before the given session stamp.
+// The stamp below which a session keyed by the clock, as earlier versions keyed them,
+// counts as stale: ten days (240 hours of the wall clock) before the given moment.
 QString TimbroScadenza(const QDateTime &sessione);
+// The key below which a session keyed by the generator counts as stale: its day is more than
+// ten days before the given one.
+qint64 ChiaveScadenza(const QDate &giorno);
+// A new session key for a filter made on `giorno`: the day ("yyyymmdd") followed by ten
+// digits of the generator SPEDIZ_GEN_SESSIONE, which the module makes in a database that lacks
+// it. Raises db::Error.
+qint64 NuovaChiave(db::Database &database, const QDate &giorno);
 
 // Deletes the filter's session and every session older than ten days, when NumeroDDT is not 0,
 // then sets NumeroDDT to 0. Raises "Errore durante l'azzeramento della sessione corrente:" + CR

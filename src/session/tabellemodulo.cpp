@@ -11,11 +11,22 @@
 
 namespace tabellemodulo {
 
-bool Esiste(db::Database &database, const QString &nome, bool indice)
+bool Esiste(db::Database &database, const QString &nome, TTipo tipo)
 {
     db::Transaction t(database, db::TransactionKind::ReadCommittedReadOnly);
-    db::Statement s(t, indice ? QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME=:NOME")
-                              : QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME=:NOME"));
+    QString sql;
+    switch (tipo) {
+    case Tabella:
+        sql = QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME=:NOME");
+        break;
+    case Indice:
+        sql = QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME=:NOME");
+        break;
+    case Generatore:
+        sql = QStringLiteral("SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME=:NOME");
+        break;
+    }
+    db::Statement s(t, sql);
     s.bind("NOME", nome);
     return s.next();
 }
@@ -32,7 +43,7 @@ bool inCorsoAltrove(const db::Error &e)
 
 } // namespace
 
-void CreaSeManca(db::Database &database, const QString &nome, const QString &ddl, bool indice)
+void CreaSeManca(db::Database &database, const QString &nome, const QString &ddl, TTipo tipo)
 {
     // Another workstation making the same object holds its name until it commits: this one's
     // statement fails at once (no transaction of the module waits), and the object is there
@@ -40,13 +51,13 @@ void CreaSeManca(db::Database &database, const QString &nome, const QString &ddl
     // bounded time; a stop is honoured meanwhile.
     QDeadlineTimer limite(kAttesaAltraPostazioneMs);
     for (;;) {
-        if (Esiste(database, nome, indice))
+        if (Esiste(database, nome, tipo))
             return;
         try {
             database.executeImmediate(ddl);
             return;
         } catch (const db::Error &e) {
-            if (Esiste(database, nome, indice))
+            if (Esiste(database, nome, tipo))
                 return;
             if (!inCorsoAltrove(e) || limite.hasExpired())
                 throw;
@@ -68,7 +79,7 @@ void Assicura(db::Database &database, const std::vector<TOggetto> &oggetti)
     if (pronti.contains(chiave))
         return;
     for (const TOggetto &o : oggetti)
-        CreaSeManca(database, QString::fromLatin1(o.nome), QString::fromLatin1(o.sql), o.indice);
+        CreaSeManca(database, QString::fromLatin1(o.nome), QString::fromLatin1(o.sql), o.tipo);
     pronti.insert(chiave);
 }
 

@@ -7,6 +7,8 @@
 #include "db/valuetext.h"
 #include "session/avanzamento.h"
 #include "session/errore.h"
+#include "session/inviiincorso.h"
+#include "session/sessioneddt.h"
 #include "session/tabxform.h"
 #include "speed/filtrospedizspeed.h"
 #include "scambioddt/scrittoresetspediz.h"
@@ -260,7 +262,10 @@ void TInviaSpedizSpeed::Esporta(const TFiltroSpedizDDTSpeed &filtro, TAvanzament
 
         query = {};
         transazione.commit();
-        const TSetSpediz set = scrittore.Consolida(istanteSet);
+        db::Database &database = GetTabXForm()->IBDatabase1;
+        const TSetSpediz set = scrittore.Consolida(istanteSet, [&](const QString &timbro) {
+            return inviiincorso::RiservaTimbro(database, ValoriStatusSpeed, timbro, IdInvio);
+        });
         FileTestate = QDir::toNativeSeparators(set.FileTestate);
         FileRighe = QDir::toNativeSeparators(set.FileRighe);
         FileDatiSpediz = QDir::toNativeSeparators(set.FileDatiSpediz);

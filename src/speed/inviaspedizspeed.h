@@ -39,12 +39,17 @@ public:
     void VerificaConfigurazione() const;
 
     // Stamps DATI_SPEDIZ of the filter's session (committed at once, whatever follows) and
-    // writes the five files, showing the step captions and the bar on `avanzamento`. On return
-    // the paths name the set; every failure is raised (ESpediz) and leaves no file of the set.
+    // writes the five files, showing the step captions and the bar on `avanzamento`. The set's
+    // stamp is reserved in the company database before the files get their names (the next free
+    // second when another send, of any workstation, has it). On return the paths name the set;
+    // every failure is raised (ESpediz) and leaves no file of the set.
     void Esporta(const TFiltroSpedizDDTSpeed &filtro, TAvanzamento &avanzamento);
 
     // The clock of the stamps; the local time unless replaced (tests fix it).
     std::function<QDateTime()> Orologio;
+    // The send the set is written for (its record's ID; empty for an export alone): the set's
+    // stamp is reserved in its name.
+    QString IdInvio;
 
     // The stamps of Esporta in the caller's transaction: the identifier and date of `adesso`, the
     // depositor and the customer order references into DATI_SPEDIZ of the documents of the

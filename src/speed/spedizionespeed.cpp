@@ -160,6 +160,7 @@ TSpedizioneSpeed::TEsito TSpedizioneSpeed::Esegui(TFiltroSpedizDDTSpeed &filtro)
         return TEsito::Rifiutata;
     }
     m_voce.invio = invio.Id();
+    m_invio->IdInvio = invio.Id();
 
     try {
         if (!Esporta(filtro)) {
@@ -171,12 +172,12 @@ TSpedizioneSpeed::TEsito TSpedizioneSpeed::Esegui(TFiltroSpedizDDTSpeed &filtro)
             m_avanzamento.SetMessaggio(QStringLiteral("Caricamento FTP"));
             try {
                 const TSetSpediz &set = m_invio->SetFile();
-                const QList<inviiincorso::TFileServer> nomi = caricamento->NomiServer(set);
+                const QList<inviiincorso::TFileServer> nomi = caricamento->NomiServer(set, invio.Id());
                 invio.RegistraFile(TimbroDaNomeTestate(set.FileTestate), nomi);
                 m_voce.timbro = invio.Timbro();
                 for (const inviiincorso::TFileServer &f : nomi)
                     m_voce.file << f.definitivo;
-                caricamento->Carica(set, nomi, [&] { invio.InConsegna(); });
+                caricamento->Carica(set, nomi, [&] { invio.InRinomina(); }, [&] { invio.InConsegna(); });
             } catch (const EErrore &e) {
                 // The server decides, through a connection of its own: the testate file in place
                 // means the set arrived (a lost reply); anything else of it is removed.

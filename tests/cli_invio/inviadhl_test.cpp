@@ -195,9 +195,10 @@ TEST_P(InvioDHLSuOgniServer, SummaryConfirmationAndExitCodes)
 
 // The hand-over into wla/work stopped while DHL's server holds the rename's reply (the rename
 // carried out, or the file still in wla/build), by kill -9 or by a stop: after a second send DHL
-// has the file once, wla/build is empty and both documents are marked. A second send that finds
-// the first one delivered marks its documents and refuses its own file, written by the
-// verification before the server could be asked (exit 1).
+// has the file once, wla/build is empty and both documents are marked, the file DHL has is in
+// Inviati and nothing stays in Esportazione. A second send that finds the first one delivered
+// marks its documents, drops its own file, written by the verification before the server could
+// be asked, and ends as a send does (exit 0).
 TEST(InvioDHLCli, AKillOrAStopDuringTheHandOverNeverHandsDhlTheFileTwice)
 {
     const struct {
@@ -207,7 +208,7 @@ TEST(InvioDHLCli, AKillOrAStopDuringTheHandOverNeverHandsDhlTheFileTwice)
         int codice;  // of the first send, when it ends by itself
         int codiceSeconda;
     } casi[] = {
-        {"kill -9, file in wla/work", q("RNTO:wla/work"), testsupport::SegnaleUccisione, -1, 1},
+        {"kill -9, file in wla/work", q("RNTO:wla/work"), testsupport::SegnaleUccisione, -1, 0},
         {"SIGTERM, file in wla/work", q("RNTO:wla/work"), testsupport::SegnaleTermine, 130, 3},
         {"kill -9, file in wla/build", q("RNFR:wla/build"), testsupport::SegnaleUccisione, -1, 0},
     };
@@ -233,12 +234,78 @@ TEST(InvioDHLCli, AKillOrAStopDuringTheHandOverNeverHandsDhlTheFileTwice)
         EXPECT_EQ(seconda.codice, c.codiceSeconda) << seconda.err.toStdString();
         EXPECT_EQ(i.work().size(), 1) << i.work().join(u' ').toStdString();
         EXPECT_TRUE(QDir(i.ftp.root() + q("/wla/build")).entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(QDir(i.storico() + q("/Spedizioni/Inviati")).entryList(QDir::Files), i.work());
+        EXPECT_TRUE(QDir(i.storico() + q("/Spedizioni/Esportazione")).entryList(QDir::Files).isEmpty());
         EXPECT_EQ(i.inviati(), q("2"));
         EXPECT_EQ(i.inst.queryCompany(q("SELECT COUNT(*) FROM SPEDIZ_INVII")), q("0"));
         // The journal holds the hand-over once, with both documents, whichever process found it.
         EXPECT_EQ(i.inst.queryCompany(q("SELECT LIST(TIMBRO || ' ' || DOCUMENTI) FROM SPEDIZ_REGISTRO "
                                         "WHERE TIPO='invio-dhl' AND ESITO='riuscito'")),
                   i.work().value(0) + q(" 2"));
+    }
+}
+
+// Two hand-overs at the same moment, each of its own documents: as two workstations (each its
+// own storage folder, relative to its working folder) and as one, with the real clock and with a
+// clock that gives both the same millisecond throughout. DHL gets two files under names of their
+// own, each the one its run archived, and every document is marked once.
+TEST(InvioDHLCli, TwoHandOversAtTheSameMomentEachDeliverTheirOwnFile)
+{
+    const QString libreria = q("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+    ASSERT_TRUE(QFileInfo::exists(libreria)) << "libfaketime missing (scripts/setup installs it)";
+    for (const bool duePostazioni : {true, false}) {
+        for (const bool stessoOrologio : {false, true}) {
+            SCOPED_TRACE(std::string(duePostazioni ? "two workstations" : "one workstation")
+                         + (stessoOrologio ? ", the same millisecond" : ", the real clock"));
+            InvioDHLCli i;
+            for (int id = 1; id <= 4; ++id)
+                i.documento(id, "ECX", true);
+            i.inst.scriviParametro(q("DHL_FTP_PASSIVO"), q("1"));  // see the SpeedLogistik twin of this test
+            if (duePostazioni)
+                i.inst.scriviParametro(q("DHL_DIR_STO_FILE"), q("dhl"));
+            const QStringList parti[2] = {{q("--al"), q("02/12/2026")}, {q("--dal"), q("03/12/2026")}};
+            QProcess processi[2];
+            QStringList storici;
+            for (int n = 0; n < 2; ++n) {
+                const QString cartella = i.cartelle.file(QStringLiteral("postazione%1").arg(n));
+                QDir().mkpath(cartella + q("/dhl"));
+                storici << (duePostazioni ? cartella + q("/dhl") : i.storico());
+                QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+                if (stessoOrologio) {
+                    ambiente.insert(q("LD_PRELOAD"), libreria);
+                    ambiente.insert(q("FAKETIME"), q("2027-01-05 10:00:00"));  // stands still
+                    ambiente.insert(q("FAKETIME_DONT_FAKE_MONOTONIC"), q("1"));
+                }
+                processi[n].setProcessEnvironment(ambiente);
+                processi[n].setWorkingDirectory(cartella);
+                processi[n].setProgram(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"));
+                processi[n].setArguments(QStringList{q("invia-dhl"), q("--si"), q("--utente"),
+                                                     QString::number(TestInstallation::kUtente)}
+                                         + parti[n]);
+            }
+            for (QProcess &p : processi)
+                p.start();
+            QStringList archiviati;
+            for (QProcess &p : processi) {
+                ASSERT_TRUE(p.waitForFinished(180000)) << "spediz did not end";
+                const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+                EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+                archiviati << QDir(p.workingDirectory()).absoluteFilePath(QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed());
+            }
+            const QStringList work = i.work();
+            ASSERT_EQ(work.size(), 2) << work.join(u' ').toStdString();
+            for (const QString &percorso : archiviati) {
+                EXPECT_TRUE(work.contains(QFileInfo(percorso).fileName())) << percorso.toStdString();
+                QFile locale(percorso), remoto(i.ftp.root() + q("/wla/work/") + QFileInfo(percorso).fileName());
+                ASSERT_TRUE(locale.open(QIODevice::ReadOnly) && remoto.open(QIODevice::ReadOnly)) << percorso.toStdString();
+                EXPECT_EQ(locale.readAll(), remoto.readAll());
+            }
+            for (const QString &storico : storici)
+                EXPECT_TRUE(QDir(storico + q("/Spedizioni/Esportazione")).entryList(QDir::Files).isEmpty());
+            EXPECT_TRUE(QDir(i.ftp.root() + q("/wla/build")).entryList(QDir::Files).isEmpty());
+            EXPECT_EQ(i.inviati(), q("4"));
+            EXPECT_EQ(i.inst.queryCompany(q("SELECT COUNT(*) FROM SPEDIZ_REGISTRO WHERE ESITO='riuscito' AND DOCUMENTI=2")), q("2"));
+        }
     }
 }
 

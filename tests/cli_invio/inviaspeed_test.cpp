@@ -417,6 +417,107 @@ TEST_F(InvioCliTest, AKillOrAStopDuringTheRenamesNeverDoublesOrBreaksTheSet)
     }
 }
 
+// Two sends at the same moment, each of its own documents: as two workstations (each its own
+// history folder: a relative one, read from each process's working folder) and as one, started
+// together, with the real clock and with a clock that gives both the same second and the same
+// millisecond throughout. Each delivers its own whole set under names of its own, every document
+// once, and marks only what is on the server; nothing else stays on the server.
+TEST_F(InvioCliTest, TwoSendsAtTheSameMomentEachDeliverTheirOwnWholeSet)
+{
+    const QString libreria = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+    ASSERT_TRUE(QFileInfo::exists(libreria)) << "libfaketime missing (scripts/setup installs it)";
+    const QString daSpedire = QStringLiteral("SELECT LIST(ID, ',') FROM (SELECT ID FROM DDT WHERE VETTORE=1 "
+                                             "AND COALESCE(STATUS_SPEDIZ,'')='' ORDER BY DATADOCUMENTO, ID)");
+    const QStringList idIniziali = inst.queryCompany(daSpedire).split(u',');
+    // The two sends take the documents up to a day and after it.
+    const QString giorno = inst.queryCompany(QStringLiteral("SELECT DATADOCUMENTO FROM DDT WHERE ID=%1")
+                                                 .arg(idIniziali[idIniziali.size() / 2 - 1]));
+    const QDate confine = QDate::fromString(giorno.left(10), QStringLiteral("yyyy-MM-dd"));
+    ASSERT_TRUE(confine.isValid()) << giorno.toStdString();
+    const QStringList parti[2] = {
+        {QStringLiteral("--al"), confine.toString(QStringLiteral("dd/MM/yyyy"))},
+        {QStringLiteral("--dal"), confine.addDays(1).toString(QStringLiteral("dd/MM/yyyy"))},
+    };
+    const int giaInviati = contaDDT(QStringLiteral("INVIATO"));
+    const testsupport::TestFolder postazioni;
+
+    for (const bool duePostazioni : {true, false}) {
+        for (const bool stessoOrologio : {false, true}) {
+            SCOPED_TRACE(std::string(duePostazioni ? "two workstations" : "one workstation")
+                         + (stessoOrologio ? ", the same millisecond" : ", the real clock"));
+            configura();
+            inst.execCompany(QStringLiteral("UPDATE DDT SET STATUS_SPEDIZ=NULL WHERE ID IN (%1)").arg(idIniziali.join(u',')));
+            QDir(remoto()).removeRecursively();
+            QDir().mkpath(remoto());
+            QStringList cartelle;
+            for (int n = 0; n < 2; ++n) {
+                cartelle << postazioni.file(QStringLiteral("%1%2%3").arg(duePostazioni).arg(stessoOrologio).arg(n));
+                QDir().mkpath(cartelle.last() + QStringLiteral("/storico"));
+            }
+            parametro("SPEDIZ_DIR_STO_FILE", duePostazioni ? QStringLiteral("storico") : storico());
+            // Passive data connections: the test server's active ones to two clients at once
+            // time out now and then, which is not what this test is about.
+            parametro("SPEDIZ_FTP_PASSIVO", QStringLiteral("1"));
+
+            QProcess processi[2];
+            for (int n = 0; n < 2; ++n) {
+                QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+                if (stessoOrologio) {
+                    ambiente.insert(QStringLiteral("LD_PRELOAD"), libreria);
+                    ambiente.insert(QStringLiteral("FAKETIME"), QStringLiteral("2027-01-05 10:00:00"));  // stands still
+                    ambiente.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+                }
+                processi[n].setProcessEnvironment(ambiente);
+                processi[n].setWorkingDirectory(cartelle[n]);
+                processi[n].setProgram(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"));
+                processi[n].setArguments(QStringList{QStringLiteral("invia-speed"), QStringLiteral("--si"), QStringLiteral("--utente"),
+                                                     QString::number(TestInstallation::kUtente)}
+                                         + parti[n]);
+            }
+            for (QProcess &p : processi)
+                p.start();
+            QStringList prodotti;  // the local files each send printed
+            for (QProcess &p : processi) {
+                ASSERT_TRUE(p.waitForFinished(180000)) << "spediz did not end";
+                const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+                EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+                EXPECT_TRUE(err.contains(QStringLiteral("Spedizione effettuata"))) << err.toStdString();
+                const QStringList righe = QString::fromLocal8Bit(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+                EXPECT_EQ(righe.size(), 5);
+                for (const QString &r : righe)
+                    prodotti << QDir(p.workingDirectory()).absoluteFilePath(r);
+            }
+
+            // Two sets on the server, five files each under one stamp, nothing else (no
+            // temporary name), each file as its send wrote it.
+            const QStringList nomi = QDir(remoto()).entryList(QDir::Files, QDir::Name);
+            ASSERT_EQ(nomi.size(), 10) << nomi.join(u' ').toStdString();
+            const QStringList testate = nomi.filter(QStringLiteral("SPEDIZ_DDT_TEST_"));
+            ASSERT_EQ(testate.size(), 2) << nomi.join(u' ').toStdString();
+            for (const QString &t : testate) {
+                const QString timbro = t.mid(16).chopped(4);
+                EXPECT_EQ(nomi.filter(timbro).size(), 5) << nomi.join(u' ').toStdString();
+            }
+            for (const QString &percorso : prodotti)
+                EXPECT_EQ(leggi(remoto() + u'/' + QFileInfo(percorso).fileName()), leggi(percorso)) << percorso.toStdString();
+
+            // Every document in exactly one set, once, and marked; no other marked.
+            QStringList idNeiSet;
+            for (const QString &t : testate)
+                for (const QByteArray &riga : leggi(remoto() + u'/' + t).split('\n').mid(1))
+                    if (!riga.trimmed().isEmpty())
+                        idNeiSet << QString::fromLatin1(riga.left(riga.indexOf(';')));
+            QStringList attesi = idIniziali;
+            idNeiSet.sort();
+            attesi.sort();
+            EXPECT_EQ(idNeiSet, attesi);
+            EXPECT_EQ(contaDDT(QString()), 0);
+            EXPECT_EQ(contaDDT(QStringLiteral("INVIATO")), giaInviati + idIniziali.size());
+            EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM SPEDIZ_INVII")), QStringLiteral("0"));
+        }
+    }
+}
+
 // The journal, read back by `spediz registro`: a send refused by the server with what it said and
 // the documents it would have taken, then the send that delivered them, each found by the ID of
 // one of its documents; choices that find nothing, or make no sense, say so.

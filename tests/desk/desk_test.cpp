@@ -509,8 +509,13 @@ TEST_F(DeskTest, DhlSendVerifiesMarksAndRequeries)
                                                 q("Verifica completata senza anomalie o segnalazioni\nConfermare la spedizione?"),
                                                 q("Spedizione effettuata")}));
     EXPECT_EQ(inst.queryCompany(q("SELECT STATUS_SPEDIZ FROM DDT WHERE ID=950")), q("INVIATO_A_DHL"));
-    EXPECT_EQ(QDir(cartella + q("/Spedizioni/Esportazione")).entryList(QDir::Files),
-              QStringList{d->Filtro()->TimbroSessione() + q(".csv")});
+    // Named after the clock, to the millisecond, reserved for this file alone.
+    const QStringList scritti = QDir(cartella + q("/Spedizioni/Esportazione")).entryList(QDir::Files);
+    ASSERT_EQ(scritti.size(), 1);
+    EXPECT_TRUE(QRegularExpression(q("^\\d{17}\\.csv$")).match(scritti[0]).hasMatch()) << scritti[0].toStdString();
+    EXPECT_EQ(inst.queryCompany(q("SELECT COUNT(*) FROM SPEDIZ_INVII_TIMBRI WHERE VETTORE='DHL' AND TIMBRO='%1'")
+                                    .arg(scritti[0].chopped(4))),
+              q("1"));
     EXPECT_EQ(d->GrigliaDDT_Grid->Modello()->rowCount(), 0);  // queried again
     EXPECT_TRUE(d->Filtro_ButtonSpedisci->isEnabled());
 }

@@ -10,6 +10,7 @@
 #include "session/avanzamento.h"
 #include "session/errore.h"
 #include "session/interazionescriptata.h"
+#include "session/inviiincorso.h"
 #include "session/parametrimodulo.h"
 #include "session/segreti.h"
 #include "support/servers.h"
@@ -196,7 +197,8 @@ enum class File { Nessuno, Esportazione, Consegnato, ConsegnatoNonArchiviato };
 
 TEST(SpedizioneDHL, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
 {
-    const QString timbro = q("20261213110000000.csv");
+    // The file is named after the sender's clock (fixed by the test), reserved for this file.
+    const QString timbro = q("20270105100000000.csv");
     const struct Caso {
         const char *nome;
         std::function<void(Invio &)> prepara;
@@ -231,10 +233,11 @@ TEST(SpedizioneDHL, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
          TipoInterazione::Conferma, "Avviare la verifica di 2 DDT per la spedizione?", File::Nessuno, 0},
         {"risposta No alla spedizione", [](Invio &i) { i.risposte = {true, false}; }, TEsito::NonConfermata,
          TipoInterazione::Conferma, "Verifica completata senza anomalie o segnalazioni\nConfermare la spedizione?",
-         File::Esportazione, 0},
+         File::Nessuno, 0},
+        // A run that does not hand its file over leaves nothing in Esportazione.
         {"segnalazioni bloccanti", [](Invio &i) { i.documento(3, "XYZ", 1); }, TEsito::Bloccata,
          TipoInterazione::Riepilogo, "SEGNALAZIONI BLOCCANTI\n\nDoc. DDT n° 3 del 03/12/2026 - Prodotto DHL mancante\n\n"
-         "Impossibile procedere con la spedizione", File::Esportazione, 0},
+         "Impossibile procedere con la spedizione", File::Nessuno, 0},
         {"avvisi, risposta No",
          [](Invio &i) {
              i.documento(3, "ECX", 0);
@@ -242,7 +245,7 @@ TEST(SpedizioneDHL, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
          },
          TEsito::NonConfermata,
          TipoInterazione::RiepilogoDomanda, "AVVISI\n\nDoc. DDT n° 3 del 03/12/2026 - Nessun collo collegato\n\n"
-         "Effettuare lo stesso la spedizione?", File::Esportazione, 0},
+         "Effettuare lo stesso la spedizione?", File::Nessuno, 0},
         {"avvisi, risposta Si", [](Invio &i) { i.documento(3, "ECX", 0); },
          TEsito::Spedita, TipoInterazione::Informazione, "Spedizione effettuata", File::Consegnato, 3},
         {"DDT spedito dopo l'interrogazione",
@@ -252,15 +255,15 @@ TEST(SpedizioneDHL, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
              };
          },
          TEsito::Rifiutata, TipoInterazione::Avviso, "Alcuni DDT sono stati spediti o modificati dopo l'interrogazione",
-         File::Esportazione, 1},
+         File::Nessuno, 1},
         {"password sbagliata", [](Invio &i) { i.a.parametro(parametri::DHL_FTP_PASSWORD, segreti::cifra(q("no"))); },
-         TEsito::Fallita, TipoInterazione::Errore, "Impossibile stabilire la connessione:\n", File::Esportazione, 0},
+         TEsito::Fallita, TipoInterazione::Errore, "Impossibile stabilire la connessione:\n", File::Nessuno, 0},
         {"caricamento rifiutato", [](Invio &i) { i.ftp.setRefused({q("STOR")}); }, TEsito::Fallita,
-         TipoInterazione::Errore, "Impossibile inviare il file:\nFallito caricamento file \"", File::Esportazione, 0},
+         TipoInterazione::Errore, "Impossibile inviare il file:\nFallito caricamento file \"", File::Nessuno, 0},
         {"caricamento interrotto", [](Invio &i) { i.ftp.setDataFault(q("drop")); }, TEsito::Fallita,
-         TipoInterazione::Errore, "Impossibile inviare il file:\nFallito caricamento file \"", File::Esportazione, 0},
+         TipoInterazione::Errore, "Impossibile inviare il file:\nFallito caricamento file \"", File::Nessuno, 0},
         {"rinomina rifiutata", [](Invio &i) { i.ftp.setRefused({q("RNTO")}); }, TEsito::Fallita,
-         TipoInterazione::Errore, "Impossibile inviare il file:\nFallito caricamento file \"", File::Esportazione, 0},
+         TipoInterazione::Errore, "Impossibile inviare il file:\nFallito caricamento file \"", File::Nessuno, 0},
         // The rename into wla/work carried out, its reply lost: the server shows that DHL has it.
         {"risposta alla rinomina persa",
          [](Invio &i) {
@@ -275,7 +278,7 @@ TEST(SpedizioneDHL, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
              i.risposteBrevi = true;
          },
          TEsito::Fallita, TipoInterazione::Errore, "Impossibile inviare il file:\nFallito caricamento file \"",
-         File::Esportazione, 0},
+         File::Nessuno, 0},
         // DHL has the file when its copy into Inviati fails (a folder of its name there): the
         // documents are marked all the same, so that a new send does not hand them over twice.
         {"archiviazione fallita",
@@ -285,7 +288,7 @@ TEST(SpedizioneDHL, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
                      QDir().mkpath(i.storico() + q("/Spedizioni/Inviati/") + timbro);
              };
          },
-         TEsito::Spedita, TipoInterazione::Avviso, "Fallito copia file \"20261213110000000.csv\" da \"",
+         TEsito::Spedita, TipoInterazione::Avviso, "Fallito copia file \"20270105100000000.csv\" da \"",
          File::ConsegnatoNonArchiviato, 2},
         // Without the upload nothing of the FTP settings is asked.
         {"invio FTP disabilitato",
@@ -394,6 +397,72 @@ TEST(SpedizioneDHL, ASecondSendInTheSameWindowTakesANewName)
     QFile f(i.spediti.value(0));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), primo);
+}
+
+// A hand-over left in progress by a run that is gone (its lock released, as by a kill), with its
+// file in Esportazione, settled by the next run: found in wla/work, its file reaches Inviati and
+// the run, whose documents it held, ends as a send does with the hand-over in the journal as
+// "riuscito"; found not delivered, its file leaves Esportazione and the run sends its own. A file
+// already in wla/work under the name of a send stops it, untouched.
+TEST(SpedizioneDHL, AHandOverLeftInProgressIsSettledFileAndAll)
+{
+    for (const bool consegnato : {true, false}) {
+        SCOPED_TRACE(consegnato ? "delivered" : "not delivered");
+        Invio i;
+        i.filtro->Interroga();
+        const QString nome = q("20270104090000000.csv");
+        {
+            inviiincorso::TInvioRegistrato morto(i.a.database(), ValoriStatusDHL);
+            morto.Prenota(*i.filtro, i.filtro->FiltroStatus, i.filtro->NumeroDDT);
+            const QList<inviiincorso::TFileServer> nomi = TFTPDHL::NomiServer(nome, morto.Id());
+            morto.RegistraFile(nome, nomi);
+            if (consegnato)
+                morto.InConsegna();
+            QDir().mkpath(i.storico() + q("/Spedizioni/Esportazione"));
+            QFile locale(i.storico() + q("/Spedizioni/Esportazione/") + nome);
+            ASSERT_TRUE(locale.open(QIODevice::WriteOnly));
+            locale.write("il file del morto");
+            QFile remoto(i.ftp.root() + u'/' + (consegnato ? nomi[0].definitivo : nomi[0].temporaneo));
+            ASSERT_TRUE(remoto.open(QIODevice::WriteOnly));
+        }  // its process gone
+
+        EXPECT_EQ(i.spedisci(), TEsito::Spedita) << i.utente.Testi().join(u'|').toStdString();
+        EXPECT_EQ(i.utente.Testi().last(), q("Spedizione effettuata"));
+        EXPECT_TRUE(i.esportazione().isEmpty()) << i.esportazione().join(u' ').toStdString();
+        EXPECT_TRUE(i.build().isEmpty());
+        EXPECT_EQ(i.status().count(q("INVIATO_A_DHL")), 2);
+        const QString esito = consegnato ? q("riuscito") : q("fallito");
+        EXPECT_EQ(i.a.colonna(QStringLiteral("SELECT ESITO FROM SPEDIZ_REGISTRO WHERE TIMBRO='%1'").arg(nome)),
+                  QStringList{esito});
+        if (consegnato) {
+            EXPECT_EQ(i.inviati(), QStringList{nome});
+            EXPECT_EQ(i.work(), QStringList{nome});
+            QFile f(i.storico() + q("/Spedizioni/Inviati/") + nome);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), QByteArray("il file del morto"));
+            EXPECT_EQ(i.spediti, QStringList{f.fileName()});
+        } else {
+            EXPECT_EQ(i.inviati(), QStringList{q("20270105100000000.csv")});
+            EXPECT_EQ(i.work(), QStringList{q("20270105100000000.csv")});
+        }
+    }
+
+    // The name the next send would take, already in wla/work: never replaced.
+    Invio i;
+    QFile altrui(i.ftp.root() + q("/wla/work/20270105100000000.csv"));
+    ASSERT_TRUE(altrui.open(QIODevice::WriteOnly));
+    altrui.write("di un altro");
+    altrui.close();
+    EXPECT_EQ(i.spedisci(), TEsito::Fallita);
+    EXPECT_TRUE(i.utente.Testi(TipoInterazione::Errore).value(0).contains(
+        q("Sul server esiste già il file \"20270105100000000.csv\": l'invio si ferma per non sostituirlo")))
+        << i.utente.Testi().join(u'|').toStdString();
+    EXPECT_EQ(i.work(), QStringList{q("20270105100000000.csv")});
+    ASSERT_TRUE(altrui.open(QIODevice::ReadOnly));
+    EXPECT_EQ(altrui.readAll(), QByteArray("di un altro"));
+    EXPECT_TRUE(i.build().isEmpty());
+    EXPECT_TRUE(i.esportazione().isEmpty());
+    EXPECT_EQ(i.status().count(q("INVIATO_A_DHL")), 0);
 }
 
 // The configuration checks in their order: the storage folder, then the sender's data, then

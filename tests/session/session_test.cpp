@@ -310,7 +310,7 @@ public:
 TEST(FiltroSpediz, InterrogaNeedsTheCarrierThenEmptiesAndFills)
 {
     FiltroDiProva f(nullptr, nullptr);
-    EXPECT_EQ(f.TimbroSessione().size(), 17);
+    EXPECT_EQ(f.TimbroSessione(), QStringLiteral("0"));  // no key before the first population
     try {
         f.Interroga();
         FAIL();

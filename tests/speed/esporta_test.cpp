@@ -4,6 +4,8 @@
 #include "scambioddt/campisetspediz.h"
 #include "session/avanzamento.h"
 #include "session/errore.h"
+#include "session/inviiincorso.h"
+#include "session/sessioneddt.h"
 #include "speed/ambiente.h"
 #include "speed/filtrospedizspeed.h"
 #include "speed/inviaspedizspeed.h"
@@ -62,6 +64,7 @@ protected:
     TFiltroSpedizDDTSpeed *sessione(const QList<int> &documenti)
     {
         auto *f = new TFiltroSpedizDDTSpeed(a.radice.get(), a.dataModule.get());
+        f->Chiave = sessioneddt::NuovaChiave(a.database(), f->Sessione.date());
         for (int id : documenti)
             a.esegui(QStringLiteral("INSERT INTO SPEDIZDDT_SESSIONE (SESSIONE, IDDDT) VALUES (%1, %2)")
                          .arg(f->TimbroSessione())
@@ -387,6 +390,37 @@ TEST_F(EsportaTest, TwoExportsInOneSecondKeepBothSets)
         EXPECT_EQ(contenuto(primo->SetFile().File(ruolo)), prima[size_t(ruolo)]);
     EXPECT_TRUE(contenuto(secondo->FileTestate).contains(";ALTRO;"));
     EXPECT_EQ(QDir(cartellaDelMese()).entryList(QDir::Files | QDir::Hidden).size(), 10);
+}
+
+// Another workstation's send, whose files this one's folder does not hold, took the stamp of
+// this second (and the next): the set takes the first second nobody reserved, and reserves it.
+// A session holding its documents more than once gives each of them once.
+TEST_F(EsportaTest, TheStampIsReservedAndEveryDocumentIsWrittenOnce)
+{
+    for (const char *timbro : {"2027_01_05_10_00_00", "2027_01_05_10_00_01"})
+        ASSERT_TRUE(inviiincorso::RiservaTimbro(a.database(), ValoriStatusSpeed, QLatin1String(timbro), QStringLiteral("altro")));
+    TFiltroSpedizDDTSpeed *f = sessione({16, 31, 31});
+    a.esegui(QStringLiteral("INSERT INTO SPEDIZDDT_SESSIONE (SESSIONE, IDDDT) VALUES (%1, 16)").arg(f->TimbroSessione()));
+    f->NumeroDDT = 2;
+    TAvanzamentoNullo avanzamento;
+    TInviaSpedizSpeed *m = mittente();
+    m->IdInvio = QStringLiteral("questo");
+    m->Esporta(*f, avanzamento);
+    EXPECT_EQ(TimbroDaNomeTestate(m->FileTestate), QStringLiteral("2027_01_05_10_00_02"));
+    EXPECT_FALSE(inviiincorso::RiservaTimbro(a.database(), ValoriStatusSpeed, QStringLiteral("2027_01_05_10_00_02")));
+    EXPECT_EQ(a.colonna(QStringLiteral("SELECT IDINVIO FROM SPEDIZ_INVII_TIMBRI WHERE TIMBRO='2027_01_05_10_00_02'")),
+              QStringList{QStringLiteral("questo")});
+
+    QStringList documenti;
+    for (const QList<QByteArray> &r : record(m->FileTestate))
+        documenti << QString::fromLatin1(r.value(0));
+    EXPECT_EQ(documenti, (QStringList{QStringLiteral("16"), QStringLiteral("31")}));
+    QSet<QByteArray> righe;
+    const QList<QList<QByteArray>> tutte = record(m->FileRighe);
+    for (const QList<QByteArray> &r : tutte)
+        righe.insert(r.join(';'));
+    EXPECT_EQ(righe.size(), tutte.size());  // no line twice
+    EXPECT_EQ(record(m->FileDatiSpediz).size(), 2);
 }
 
 TEST_F(EsportaTest, FailuresKeepTheStampsAndLeaveNoFiles)

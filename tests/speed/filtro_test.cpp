@@ -5,6 +5,7 @@
 #include "speed/filtrospedizspeed.h"
 #include "session/sessioneddt.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 using testsupport::AmbienteSpediz;
@@ -45,7 +46,20 @@ TEST_F(FiltroSpeedTest, CreationReadsTheCarrierAndStartsEmpty)
     EXPECT_EQ(f->FiltroStatus, 0);
     EXPECT_EQ(f->NumeroDDT, 0);
     EXPECT_EQ(f->TipoLineaDocumenti(), 0);
-    EXPECT_EQ(f->TimbroSessione(), QStringLiteral("20261213100000250"));
+    // The session's key comes with the first query: the filter's day and ten digits of the
+    // module's generator, so that two filters made in the same millisecond never share one.
+    EXPECT_EQ(f->TimbroSessione(), QStringLiteral("0"));
+    TFiltroSpedizDDTSpeed *gemello = nuovoFiltro();
+    ASSERT_EQ(gemello->Sessione, f->Sessione);
+    f->Interroga();
+    gemello->Interroga();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^20261213\\d{10}$")).match(f->TimbroSessione()).hasMatch())
+        << f->TimbroSessione().toStdString();
+    EXPECT_NE(gemello->TimbroSessione(), f->TimbroSessione());
+    EXPECT_EQ(a.documenti(gemello->TimbroSessione()), a.documenti(f->TimbroSessione()));
+    const QString chiave = f->TimbroSessione();
+    f->Interroga();
+    EXPECT_EQ(f->TimbroSessione(), chiave);  // one key for the life of the filter
 }
 
 TEST_F(FiltroSpeedTest, StatusChoicesSelectTheirDocuments)
@@ -127,7 +141,15 @@ TEST_F(FiltroSpeedTest, TwoDesksKeepTheirSessionsAndStaleOnesGoAfterTenDays)
     a.esegui(QStringLiteral("INSERT INTO SPEDIZDDT_SESSIONE (SESSIONE, IDDDT) VALUES (%1, 1)").arg(dieciGiorni));
     a.esegui(QStringLiteral("INSERT INTO SPEDIZDDT_SESSIONE (SESSIONE, IDDDT) VALUES (%1, 2)").arg(scaduta));
 
+    // Sessions keyed by the generator go by their day: ten days before is kept, eleven go.
+    const QString chiaveDieciGiorni = QStringLiteral("202612030000000001");
+    const QString chiaveScaduta = QStringLiteral("202612020000000002");
+    a.esegui(QStringLiteral("INSERT INTO SPEDIZDDT_SESSIONE (SESSIONE, IDDDT) VALUES (%1, 3)").arg(chiaveDieciGiorni));
+    a.esegui(QStringLiteral("INSERT INTO SPEDIZDDT_SESSIONE (SESSIONE, IDDDT) VALUES (%1, 4)").arg(chiaveScaduta));
+
     primo->AzzeraSessione();
+    EXPECT_EQ(a.documenti(chiaveDieciGiorni), QList<int>{3});
+    EXPECT_TRUE(a.documenti(chiaveScaduta).isEmpty());
     EXPECT_EQ(primo->NumeroDDT, 0);
     EXPECT_TRUE(a.documenti(primo->TimbroSessione()).isEmpty());
     EXPECT_EQ(a.documenti(secondo->TimbroSessione()), (QList<int>{9, 24}));

@@ -226,7 +226,8 @@ TEST_F(FtpSpeedTest, UploadedSetLandsUnderItsFinalNamesOneFileAfterTheOther)
             EXPECT_EQ(leggi(remoto(QStringLiteral("ddt_ordini_spedizione/") + QFileInfo(percorso).fileName())),
                       leggi(percorso));
 
-        // The five files are stored under 17-digit temporary names first, then renamed, the
+        // The five files are stored under temporary names of their own first (the upload's ID
+        // and random bits, not the clock), then renamed, the
         // testate file last: the partner, who takes a set by its testate file, never sees part
         // of one.
         // The server writes its log line after its reply: wait for the last one.
@@ -245,7 +246,7 @@ TEST_F(FtpSpeedTest, UploadedSetLandsUnderItsFinalNamesOneFileAfterTheOther)
         for (int i = 0; i < 5; ++i) {
             const QString temporaneo = sequenza[i].section(u' ', 1);
             EXPECT_TRUE(sequenza[i].startsWith(QStringLiteral("STOR ")));
-            EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{17}$")).match(temporaneo).hasMatch())
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}_[0-9a-f]{1,8}_[1-5]$")).match(temporaneo).hasMatch())
                 << temporaneo.toStdString();
             EXPECT_FALSE(temporanei.contains(temporaneo));
             temporanei << temporaneo;
@@ -259,7 +260,8 @@ TEST_F(FtpSpeedTest, UploadedSetLandsUnderItsFinalNamesOneFileAfterTheOther)
 }
 
 // Wherever an upload breaks, the partner's folder is left as it was: what this upload stored or
-// renamed is removed, and the message says whether that worked.
+// renamed is removed, and the message says whether that worked. A file already under one of the
+// set's names stops the upload before any rename and is left as it is.
 TEST_F(FtpSpeedTest, ABrokenUploadLeavesNothingOfTheSetOnTheServer)
 {
     TFTPSpeed *ftp = connetti();
@@ -270,7 +272,8 @@ TEST_F(FtpSpeedTest, ABrokenUploadLeavesNothingOfTheSetOnTheServer)
         QStringList rifiutati;
         bool senzaRighe;  // the local righe file is missing
         QString messaggio;
-        int rimasti;      // files of this upload left on the server
+        int rimasti;      // files left on the server
+        int altrui = -1;  // a file of the set (by its place) already on the server, someone else's
     } casi[] = {
         {"primo STOR", {QStringLiteral("STOR")}, false, QStringLiteral("550 STOR refused by test server") + rimossi, 0},
         {"terzo STOR", {QStringLiteral("STOR@3")}, false, QStringLiteral("550 STOR refused by test server") + rimossi, 0},
@@ -279,6 +282,8 @@ TEST_F(FtpSpeedTest, ABrokenUploadLeavesNothingOfTheSetOnTheServer)
         {"file locale mancante", {}, true, QString(), 0},
         {"DELE rifiutato", {QStringLiteral("RNTO@2"), QStringLiteral("DELE")}, false,
          QStringLiteral("550 RNTO refused by test server\nNon è stato possibile rimuovere dal server: "), 5},
+        {"clienti gia' sul server", {}, false, QStringLiteral("Sul server esiste già il file \"SPEDIZ_DDT_CLIENTI_"), 1, 3},
+        {"testate gia' sul server", {}, false, QStringLiteral("Sul server esiste già il file \"SPEDIZ_DDT_TEST_"), 1, 0},
     };
     for (const auto &c : casi) {
         SCOPED_TRACE(c.caso);
@@ -288,6 +293,10 @@ TEST_F(FtpSpeedTest, ABrokenUploadLeavesNothingOfTheSetOnTheServer)
         const TSetSpediz set = setLocale();
         if (c.senzaRighe)
             QFile::remove(set.FileRighe);
+        const QString altrui = c.altrui < 0 ? QString() : QFileInfo(set.Files()[size_t(c.altrui)]).fileName();
+        if (!altrui.isEmpty())
+            scrivi(cartella + u'/' + altrui, "di un altro invio");
+        const qsizetype inizioLog = server.log().size();
         server.setRefused(c.rifiutati);
         const QString messaggio = MessaggioErrore([&] { caricamento.CaricaSet(set); });
         server.setRefused({});
@@ -302,6 +311,14 @@ TEST_F(FtpSpeedTest, ABrokenUploadLeavesNothingOfTheSetOnTheServer)
         QStringList rimasti = elencoCartella(cartella);
         rimasti.removeAll(QStringLiteral("storico"));
         EXPECT_EQ(rimasti.size(), c.rimasti) << rimasti.join(u' ').toStdString();
+        if (!altrui.isEmpty()) {
+            EXPECT_TRUE(messaggio.endsWith(QStringLiteral("\": l'invio si ferma per non sostituirlo") + rimossi))
+                << messaggio.toStdString();
+            EXPECT_EQ(rimasti, QStringList{altrui});
+            EXPECT_EQ(leggi(cartella + u'/' + altrui), QByteArray("di un altro invio"));
+            EXPECT_EQ(server.log().mid(inizioLog).count(QStringLiteral(" RNTO ")), 0) << server.log().toStdString();
+            continue;
+        }
         // The testate file, which makes a set visible to the partner, never stays.
         EXPECT_FALSE(rimasti.contains(QFileInfo(set.FileTestate).fileName()));
         EXPECT_EQ(ftp->ClientFTP().currentDir(), QString());
@@ -567,7 +584,9 @@ TEST_F(FtpSpeedTest, SubDirectorySettingIsAPathBelowTheLoginFolder)
         const QString caricato = (c.cartella.isEmpty() ? QString() : c.cartella + u'/')
                                  + QStringLiteral("ddt_ordini_spedizione/") + QFileInfo(set.FileTestate).fileName();
         EXPECT_EQ(leggi(remoto(caricato)), contenuto(1));
-        QFile::remove(remoto(caricato));
+        // The next upload of the same set would find its names taken.
+        for (const QString &percorso : set.Files())
+            QFile::remove(remoto(QFileInfo(caricato).path() + u'/' + QFileInfo(percorso).fileName()));
     }
 
     // Refused before anything is sent: no login, no connection.

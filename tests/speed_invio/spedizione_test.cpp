@@ -321,21 +321,26 @@ TEST(SpedizioneSpeed, ASendLeftInProgressIsSettledFromWhatTheServerShows)
     enum Esito { Consegnato, Liberato, Sospeso, InCorso };
     const struct Caso {
         const char *nome;
-        int passi;  // 0 claimed, 1 names recorded, 2 the testate rename under way
+        int passi;  // 0 claimed, 1 names recorded, 2 final names found free, 3 the testate rename under way
         QList<int> finali, temporanei;  // files on the server, by their place in the rename order (4: testate)
         bool collegato;
         bool vivo;  // the owner still runs
         Esito esito;
+        QList<int> altrui = {};  // final names that are not the send's: they stay when it is freed
     } casi[] = {
         {"solo prenotato", 0, {}, {}, true, false, Liberato},
         {"temporanei caricati", 1, {}, {0, 1, 2, 3, 4}, true, false, Liberato},
-        {"quattro rinominati", 1, {0, 1, 2, 3}, {4}, true, false, Liberato},
-        {"testate al suo nome", 2, {0, 1, 2, 3, 4}, {}, true, false, Consegnato},
-        {"testate gia' preso dal partner", 2, {}, {}, true, false, Consegnato},
-        {"rinomina del testate non arrivata", 2, {0, 1, 2, 3}, {4}, true, false, Liberato},
-        {"testate sparito prima della rinomina", 1, {0, 1, 2, 3}, {}, true, false, Liberato},
-        {"senza collegamento", 2, {0, 1, 2, 3, 4}, {}, false, false, Sospeso},
-        {"proprietario ancora vivo", 2, {0, 1, 2, 3}, {4}, true, true, InCorso},
+        {"quattro rinominati", 2, {0, 1, 2, 3}, {4}, true, false, Liberato},
+        {"testate al suo nome", 3, {0, 1, 2, 3, 4}, {}, true, false, Consegnato},
+        {"testate gia' preso dal partner", 3, {}, {}, true, false, Consegnato},
+        {"rinomina del testate non arrivata", 3, {0, 1, 2, 3}, {4}, true, false, Liberato},
+        {"testate sparito prima della rinomina", 2, {0, 1, 2, 3}, {}, true, false, Liberato},
+        // Files under the final names that the send never renamed (another's, or older): no
+        // delivery, and they stay.
+        {"nomi definitivi altrui", 1, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, true, false, Liberato, {0, 1, 2, 3, 4}},
+        {"testate altrui prima della consegna", 2, {0, 1, 2, 3, 4}, {4}, true, false, Liberato, {4}},
+        {"senza collegamento", 3, {0, 1, 2, 3, 4}, {}, false, false, Sospeso},
+        {"proprietario ancora vivo", 3, {0, 1, 2, 3}, {4}, true, true, InCorso},
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.nome);
@@ -351,6 +356,8 @@ TEST(SpedizioneSpeed, ASendLeftInProgressIsSettledFromWhatTheServerShows)
         if (c.passi >= 1)
             proprietario->RegistraFile(timbro, nomi);
         if (c.passi >= 2)
+            proprietario->InRinomina();
+        if (c.passi >= 3)
             proprietario->InConsegna();
         if (!c.vivo)
             proprietario.reset();
@@ -381,6 +388,8 @@ TEST(SpedizioneSpeed, ASendLeftInProgressIsSettledFromWhatTheServerShows)
             for (int n : c.temporanei)
                 attesi << QFileInfo(nomi[n].temporaneo).fileName();
         }
+        for (int n : c.altrui)
+            attesi << QFileInfo(nomi[n].definitivo).fileName();
         attesi.sort();
         QStringList sulServer = i.sulServer();
         EXPECT_EQ(sulServer, attesi);
