@@ -42,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using testsupport::TestInstallation;
 
@@ -91,6 +92,18 @@ QStringList ordinati(QStringList l)
     std::sort(l.begin(), l.end(), [](const QString &a, const QString &b) { return a.toLongLong() < b.toLongLong(); });
     return l;
 }
+
+// The scripted interaction, with a look at the windows when a question is asked.
+class TInterazioneDesk : public TInterazioneScriptata {
+public:
+    std::function<void(const QString &)> allaDomanda;
+    bool Conferma(QWidget *parent, const QString &testo, TIconaDomanda icona) override
+    {
+        if (allaDomanda)
+            allaDomanda(testo);
+        return TInterazioneScriptata::Conferma(parent, testo, icona);
+    }
+};
 
 class DeskTest : public ::testing::Test {
 protected:
@@ -162,7 +175,7 @@ protected:
     }
 
     TestInstallation inst;
-    TInterazioneScriptata interazione;
+    TInterazioneDesk interazione;
     TInterazioneTemporanea usa{interazione};
 };
 
@@ -513,6 +526,105 @@ TEST_F(DeskTest, DhlSendVerifiesMarksAndRequeries)
               QStringList{d->Filtro()->TimbroSessione() + q(".csv")});
     EXPECT_EQ(d->GrigliaDDT_Grid->Modello()->rowCount(), 0);  // queried again
     EXPECT_TRUE(d->Filtro_ButtonSpedisci->isEnabled());
+}
+
+// The send takes the last query's session: the grid shows all of it while the send asks, and
+// filter controls changed since that query are not taken for it.
+TEST_F(DeskTest, TheSendAsksAboutTheWholeSessionTheLastQueryShows)
+{
+    parametriInvio();
+    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    interroga(d, q("01/12/2026"), q("31/12/2026"), 1);
+    const int numero = d->Filtro()->NumeroDDT;
+    ASSERT_GT(numero, 1);
+    TKVTGrid *griglia = d->GrigliaDDT_Grid;
+    EXPECT_NE(griglia->Vista()->selectionMode(), QAbstractItemView::MultiSelection);
+    EXPECT_NE(griglia->Vista()->selectionMode(), QAbstractItemView::ExtendedSelection);
+
+    // The grid's own search narrows it to one document, typed as the user does.
+    const QString numeroDocumento = colonna(griglia, q("NDOCUMENTO")).value(0);
+    auto *colonnaRicerca = griglia->findChild<QComboBox *>(q("KVTGrid_ColonnaRicerca"));
+    auto *testoRicerca = griglia->findChild<QLineEdit *>(q("KVTGrid_TestoRicerca"));
+    ASSERT_TRUE(colonnaRicerca && testoRicerca);
+    colonnaRicerca->setCurrentIndex(colonnaRicerca->findText(q("NDOCUMENTO")));
+    testoRicerca->setFocus();
+    QTest::keyClicks(testoRicerca, numeroDocumento);
+    QTest::keyClick(testoRicerca, Qt::Key_Return);
+    ASSERT_TRUE(griglia->RicercaApplicata());
+    const int trovati = griglia->Modello()->rowCount();
+    ASSERT_LT(trovati, numero);
+
+    int righeAllaDomanda = -1;
+    QString ricercaAllaDomanda;
+    interazione.allaDomanda = [&](const QString &) {
+        righeAllaDomanda = colonna(griglia, q("ID")).size();
+        ricercaAllaDomanda = testoRicerca->text();
+    };
+    interazione.RispondiConferma(false);
+    d->Filtro_ButtonSpedisci->setFocus();
+    QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_Space);
+    EXPECT_EQ(interazione.Testi(), QStringList{q("Avviare l'export di %1 DDT?").arg(numero)});
+    EXPECT_EQ(righeAllaDomanda, numero);
+    EXPECT_EQ(ricercaAllaDomanda, QString());
+    EXPECT_FALSE(griglia->RicercaApplicata());
+
+    // A control changed after the query: the send asks for a query first and asks nothing else.
+    const auto scegli = [&](int status) {
+        QAbstractButton *scelta = d->Filtro_RadioStatusScelte->button(status);
+        scelta->setFocus();
+        QTest::keyClick(scelta, Qt::Key_Space);
+        ASSERT_TRUE(scelta->isChecked());
+    };
+    const QString avviso = q("I filtri sono stati cambiati dopo l'ultima interrogazione: premere \"Interroga\" per "
+                             "vedere i DDT che si stanno per spedire, poi \"Spedisci\"");
+    const struct {
+        const char *come;
+        std::function<void()> cambia, ripristina;
+    } cambi[] = {
+        {"status", [&] { scegli(0); }, [&] { scegli(1); }},
+        {"data inizio",
+         [&] {
+             d->Filtro_EditDataInizio->setFocus();
+             QTest::keyClick(d->Filtro_EditDataInizio, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(d->Filtro_EditDataInizio, q("02122026"));
+         },
+         [&] {
+             // the same date, written otherwise
+             d->Filtro_EditDataInizio->setText(q("1.12.2026"));
+         }},
+        {"data fine",
+         [&] {
+             d->Filtro_EditDataFine->setFocus();
+             QTest::keyClick(d->Filtro_EditDataFine, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(d->Filtro_EditDataFine, Qt::Key_Delete);
+         },
+         [&] { d->Filtro_EditDataFine->setText(q("31/12/2026")); }},
+        {"linea", [&] { d->Filtro_ComboLinea->setCurrentIndex(d->Filtro_ComboLinea->findText(q("DDTW"))); },
+         [&] { d->Filtro_ComboLinea->setCurrentIndex(0); }},
+    };
+    for (const auto &c : cambi) {
+        interazione.Azzera();
+        c.cambia();
+        QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_Space);
+        EXPECT_EQ(interazione.Testi(), QStringList{avviso}) << c.come;
+        c.ripristina();
+        interazione.Azzera();
+        interazione.RispondiConferma(false);
+        QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_Space);
+        EXPECT_EQ(interazione.Testi(), QStringList{q("Avviare l'export di %1 DDT?").arg(numero)}) << c.come;
+    }
+    // Queried again with the new choice, the send takes it.
+    scegli(0);
+    interazione.Azzera();
+    QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_Space);
+    EXPECT_EQ(interazione.Testi(), QStringList{avviso});
+    d->Filtro_ButtonInterroga->click();
+    interazione.Azzera();
+    QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_Space);
+    ASSERT_EQ(interazione.Testi().size(), 1);
+    EXPECT_TRUE(interazione.Testi()[0].startsWith(q("Spedizione non consentita con il filtro Status:")))
+        << interazione.Testi()[0].toStdString();
 }
 
 TEST_F(DeskTest, QueryWithoutCarrierShowsTheFiltersErrorAndKeepsTheGrid)

@@ -405,6 +405,11 @@ void TKVTGrid::larghezzePredefinite()
 
 void TKVTGrid::dopoApertura()
 {
+    // Opened by its owner, not by the search: the owner's rows are all shown.
+    if (!m_ricercaAttiva && !m_testoApplicato.isEmpty()) {
+        m_testoApplicato.clear();
+        m_testoRicerca->clear();
+    }
     if (TabellaPiccola)
         m_modello->LeggiTutto();
     larghezzePredefinite();
@@ -438,6 +443,13 @@ void TKVTGrid::cercaDaBarra()
     Cerca(m_colonnaRicerca->currentText(), m_testoRicerca->text());
 }
 
+void TKVTGrid::MostraTutto()
+{
+    m_testoRicerca->clear();
+    if (RicercaApplicata())
+        Cerca(QString(), QString());
+}
+
 void TKVTGrid::Cerca(const QString &colonna, const QString &testo)
 {
     if (!m_query || m_ricercaAttiva)
@@ -467,6 +479,7 @@ void TKVTGrid::Cerca(const QString &colonna, const QString &testo)
             m_query->Parametri.insert(QStringLiteral("KVT_TESTO"), db::Value(db::encode(testo)));
         }
         m_query->Open();
+        m_testoApplicato = testo;
         applica(layout);
     } catch (const db::Error &e) {
         InterazioneUtente().Errore(window(), e.Messaggio());

@@ -132,6 +132,10 @@ public:
     // it opened it again. Errors of the database are shown as errors.
     void Cerca(const QString &colonna, const QString &testo);
     bool RicercaAttiva() const { return m_ricercaAttiva; }
+    // True while the rows shown are narrowed by the grid's own search.
+    bool RicercaApplicata() const { return !m_testoApplicato.isEmpty(); }
+    // Clears the search text and shows every row of the owner's query again.
+    void MostraTutto();
 
 signals:
     void InizioRicerca();
@@ -161,4 +165,5 @@ private:
     QToolButton *m_bottoneCerca;
     bool m_layoutDaApplicare = false;  // read by ApplicaImpostazioni, not shown yet
     bool m_ricercaAttiva = false;
+    QString m_testoApplicato;  // the search text the rows shown are narrowed by
 };

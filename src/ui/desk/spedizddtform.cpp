@@ -192,6 +192,8 @@ QWidget *TSpedizDDTForm::costruisciPaginaSpedizione()
         e->setMaxLength(10);
         e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 16);
         e->setPlaceholderText(QStringLiteral("gg/mm/aaaa"));
+        // Return in a date field runs the query, as in any search form.
+        connect(e, &QLineEdit::returnPressed, this, &TSpedizDDTForm::Filtro_ButtonInterrogaClick);
     }
     Filtro_ComboLinea = new QComboBox(Filtro_Panel);
     Filtro_ComboLinea->setObjectName(QStringLiteral("Filtro_ComboLinea"));
@@ -378,6 +380,7 @@ void TSpedizDDTForm::Inizializzazione()
     GrigliaDDT_Query->Open();
     AssegnaTastiRapidi(this);
     RipristinaPosizione(CodicePosizione());
+    m_filtroInterrogato = statoFiltro();
     TabSetClient->setCurrentIndex(0);
     PagineClient->setCurrentIndex(0);
 }
@@ -464,12 +467,35 @@ bool TSpedizDDTForm::LeggiFiltro()
     return true;
 }
 
+QStringList TSpedizDDTForm::statoFiltro() const
+{
+    // Dates as dates, so that "1.12.2026" and "01/12/2026" are the same choice.
+    const auto data = [](const QString &testo) {
+        const auto letta = valuetext::LeggiDataCampo(testo);
+        return letta ? letta->toString(Qt::ISODate) : testo;
+    };
+    return {data(Filtro_EditDataInizio->text()), data(Filtro_EditDataFine->text()), Filtro_ComboLinea->currentText(),
+            QString::number(Filtro_RadioStatusScelte->checkedId() >= 0 ? Filtro_RadioStatusScelte->checkedId()
+                                                                          : FiltroStatus())};
+}
+
+bool TSpedizDDTForm::FiltroComeInterrogato()
+{
+    if (statoFiltro() == m_filtroInterrogato)
+        return true;
+    InterazioneUtente().Avviso(this, QStringLiteral("I filtri sono stati cambiati dopo l'ultima interrogazione: "
+                                                    "premere \"Interroga\" per vedere i DDT che si stanno per spedire, "
+                                                    "poi \"Spedisci\""));
+    return false;
+}
+
 void TSpedizDDTForm::EseguiInterrogazione()
 {
     Occupazione occupazione(*this);
     auto info = std::make_unique<TInfoElaborazioneForm>(this);
     info->SetMessaggio(QStringLiteral("Interrogazione in corso"));
     info->Mostra();
+    const QStringList stato = statoFiltro();
     try {
         Filtro()->Interroga();
     } catch (const EErrore &e) {
@@ -477,6 +503,7 @@ void TSpedizDDTForm::EseguiInterrogazione()
         InterazioneUtente().Errore(this, e.Messaggio());
         return;
     }
+    m_filtroInterrogato = stato;
     try {
         GrigliaDDT_Query->Close();
         // The rows the filter just committed are seen by a new transaction.
@@ -682,6 +709,10 @@ void TSpedizDDTForm::Filtro_ButtonSpedisciClick()
     if (Occupato())
         return;
     proteggi([this] {
+        if (!FiltroComeInterrogato())
+            return;
+        // The send takes the whole session: the grid shows all of it while the send asks.
+        GrigliaDDT_Grid->MostraTutto();
         if (m_modo == ModoSpeed)
             SpedisciSpeed();
         else

@@ -83,6 +83,9 @@ public:
     bool LeggiFiltro();
     // The filter's Interroga, then the grid shows the session again.
     void EseguiInterrogazione();
+    // True when the filter controls still select what the last query selected; otherwise (after
+    // a warning that asks for "&Interroga") false. The send works on the last query's session.
+    bool FiltroComeInterrogato();
     // The send to SpeedLogistik ("&Spedisci" in SpeedLogistik mode).
     void SpedisciSpeed();
     // The goods receipt of the file selected in the receive list ("Carica merce").
@@ -146,10 +149,13 @@ private:
     // Runs a handler's work, showing as an error whatever escapes it, so that nothing reaches
     // the event loop.
     template <typename F> void proteggi(F &&lavoro);
+    // What the filter controls select, compared with what the last query selected.
+    QStringList statoFiltro() const;
 
     int m_modo;
     int m_occupato = 0;
     bool m_ricercaGriglia = false;  // between the grid's search-start and search-end events
+    QStringList m_filtroInterrogato;  // statoFiltro() of the last query (of the opening before one)
     // Buttons that stay disabled whatever runs: the DHL desk has no receive functions, and the
     // DHL send and the goods receipt come with their own engines.
     bool m_ricezioneAbilitata = false;
