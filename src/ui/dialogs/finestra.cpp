@@ -13,18 +13,65 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
-void CentraSulDesktop(QWidget *finestra)
+QRect AreaDisponibile(const QWidget *finestra)
 {
     QScreen *schermo = finestra->screen();
     if (!schermo)
         schermo = QGuiApplication::primaryScreen();
-    if (!schermo)
+    return schermo ? schermo->availableGeometry() : QRect();
+}
+
+namespace {
+
+// The frame around the client area: the window's own once it has one, otherwise what a title
+// bar and borders usually take, so that a window placed before it is shown fits all the same.
+QMargins cornice(const QWidget *finestra)
+{
+    const QRect esterno = finestra->frameGeometry(), interno = finestra->geometry();
+    if (finestra->testAttribute(Qt::WA_WState_Created) && esterno != interno)
+        return {interno.left() - esterno.left(), interno.top() - esterno.top(), esterno.right() - interno.right(),
+                esterno.bottom() - interno.bottom()};
+    const int bordo = finestra->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2;
+    return {bordo, finestra->style()->pixelMetric(QStyle::PM_TitleBarHeight) + bordo, bordo, bordo};
+}
+
+} // namespace
+
+void PosizionaNelloSchermo(QWidget *finestra, QRect geometria)
+{
+    const QRect area = AreaDisponibile(finestra);
+    if (area.isEmpty()) {
+        finestra->setGeometry(geometria);
         return;
-    QRect cornice = finestra->frameGeometry();
-    cornice.moveCenter(schermo->availableGeometry().center());
-    finestra->move(cornice.topLeft());
+    }
+    const QMargins m = cornice(finestra);
+    const QRect utile = area.marginsRemoved(m);  // where the client area may lie
+    const QSize minima = finestra->minimumSizeHint().expandedTo(finestra->minimumSize());
+    geometria.setWidth(qMax(qMin(geometria.width(), utile.width()), qMin(minima.width(), utile.width())));
+    geometria.setHeight(qMax(qMin(geometria.height(), utile.height()), qMin(minima.height(), utile.height())));
+    if (geometria.right() > utile.right())
+        geometria.moveRight(utile.right());
+    if (geometria.bottom() > utile.bottom())
+        geometria.moveBottom(utile.bottom());
+    if (geometria.left() < utile.left())
+        geometria.moveLeft(utile.left());
+    if (geometria.top() < utile.top())
+        geometria.moveTop(utile.top());
+    finestra->setGeometry(geometria);
+}
+
+void CentraSulDesktop(QWidget *finestra)
+{
+    const QRect area = AreaDisponibile(finestra);
+    if (area.isEmpty())
+        return;
+    const QMargins m = cornice(finestra);
+    QRect geometria(QPoint(), finestra->size().boundedTo(area.marginsRemoved(m).size()));
+    geometria.moveCenter(area.marginsRemoved(m).center());
+    PosizionaNelloSchermo(finestra, geometria);
 }
 
 QIcon IconaSpediz()

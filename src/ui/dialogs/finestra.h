@@ -4,8 +4,18 @@
 
 class QWidget;
 
-// Moves a top-level window to the centre of the screen it is on (the primary one by default).
+// Moves a top-level window to the centre of the screen it is on (the primary one by default),
+// made smaller first when it does not fit the screen's available area.
 void CentraSulDesktop(QWidget *finestra);
+
+// The area of the screen a top-level window is on (the primary one by default) that windows may
+// use: the screen without its task bars.
+QRect AreaDisponibile(const QWidget *finestra);
+
+// Places a top-level window with the client area `geometria` inside the available area of its
+// screen: made smaller where it is larger than the area (never below its layout's minimum), then
+// moved in where its frame would cross an edge.
+void PosizionaNelloSchermo(QWidget *finestra, QRect geometria);
 
 // The module's icon, "Grafica/Spediz.ICO" in the host program's folder; a null icon when the
 // file is not there.
