@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -619,7 +620,9 @@ TEST_F(DeskTest, TheSendAsksAboutTheWholeSessionTheLastQueryShows)
     interazione.Azzera();
     QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_Space);
     EXPECT_EQ(interazione.Testi(), QStringList{avviso});
-    d->Filtro_ButtonInterroga->click();
+    // (Return in a date field runs the query)
+    d->Filtro_EditDataFine->setFocus();
+    QTest::keyClick(d->Filtro_EditDataFine, Qt::Key_Return);
     interazione.Azzera();
     QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_Space);
     ASSERT_EQ(interazione.Testi().size(), 1);
@@ -694,6 +697,7 @@ TEST_F(DeskTest, ButtonsAreDisabledWhileAQueryRuns)
         chiusuraRifiutata = !d->close();
         d->Filtro_ButtonInterrogaClick();  // ignored: the first run goes on undisturbed
     });
+    interazione.RispondiConferma(false);  // closing asks whether to stop the query: no
     interroga(d, {}, {}, 0);
     EXPECT_EQ(abilitati, QList<bool>(6, false));
     EXPECT_TRUE(chiusuraRifiutata);
@@ -701,7 +705,7 @@ TEST_F(DeskTest, ButtonsAreDisabledWhileAQueryRuns)
     EXPECT_TRUE(d->Filtro_ButtonInterroga->isEnabled());
     EXPECT_TRUE(d->Filtro_ButtonSpedisci->isEnabled());
     EXPECT_GT(d->Filtro()->NumeroDDT, 0);
-    EXPECT_TRUE(interazione.Testi().isEmpty()) << interazione.Testi().join(u'|').toStdString();
+    EXPECT_EQ(interazione.Testi(), QStringList{q("Operazione in corso: interromperla e chiudere la finestra?")});
 }
 
 TEST_F(DeskTest, EscapeClosesTheDeskOfEitherMode)
@@ -1072,51 +1076,103 @@ TEST_F(DeskServerTest, AnOpenDeskConnectsAgainWhenTheFtpSettingsChange)
     EXPECT_EQ(d->FTP_LabelStatus->text(), q("CONNESSO"));
 }
 
+// A stalled upload: the bar says that its progress is not known, and "Annulla" stops the send
+// whole, in one message, pressed on the progress window, reached from the desk by Escape or
+// Alt+A after a click on the desk, or by closing the desk (which closes once the send stopped).
 TEST_F(DeskServerTest, AStalledUploadLeavesTheWindowsLiveAndAnnullaStopsTheSendWhole)
 {
     TSpedizDDTForm *d = apriPerInvio(smtp.password());
     ASSERT_TRUE(d);
-    interroga(d, q("01/12/2026"), q("31/12/2026"), 1);
-    const QString inviati = sessione(d);
-    ASSERT_FALSE(inviati.isEmpty());
-    ftp.setDataFault(q("stall"));
+    QPointer<TSpedizDDTForm> desk = d;
+    const struct {
+        const char *come;
+        std::function<void(TInfoElaborazioneForm *)> ferma;
+    } modi[] = {
+        {"Annulla",
+         [](TInfoElaborazioneForm *info) {
+             if (auto *annulla = info->findChild<QPushButton *>(q("ButtonAnnulla")))
+                 QTest::keyClick(annulla, Qt::Key_Space);
+         }},
+        {"clic sul desk, Esc",
+         [&](TInfoElaborazioneForm *) {
+             QTest::mouseClick(d->GrigliaDDT_Grid->Vista()->viewport(), Qt::LeftButton);
+             d->Filtro_EditDataInizio->setFocus();
+             QTest::keyClick(d->Filtro_EditDataInizio, Qt::Key_Escape);
+         }},
+        {"clic sul desk, Alt+A",
+         [&](TInfoElaborazioneForm *) {
+             QTest::mouseClick(d->Filtro_ButtonInterroga, Qt::LeftButton);
+             d->Filtro_ButtonSpedisci->setFocus();
+             QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_A, Qt::AltModifier);
+         }},
+        {"chiusura del desk", [&](TInfoElaborazioneForm *) { d->close(); }},
+    };
+    for (const auto &modo : modi) {
+        interroga(d, q("01/12/2026"), q("31/12/2026"), 1);
+        const QString inviati = sessione(d);
+        ASSERT_FALSE(inviati.isEmpty()) << modo.come;
+        ftp.setDataFault(q("stall"));
+        const bool chiusura = QString::fromUtf8(modo.come).startsWith(q("chiusura"));
 
-    // Runs only when the desk's thread lets events through: once the upload stands on the
-    // server, it presses "Annulla" of the progress window from the keyboard.
-    QString didascalia;
-    QTimer sonda;
-    sonda.setInterval(0);
-    QObject::connect(&sonda, &QTimer::timeout, [&] {
-        if (fileSulServer().isEmpty())
-            return;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *info = qobject_cast<TInfoElaborazioneForm *>(w);
-            if (!info || !info->isVisible())
-                continue;
-            didascalia = info->Messaggio();
-            sonda.stop();
-            if (auto *annulla = info->findChild<QPushButton *>(q("ButtonAnnulla")))
-                QTest::keyClick(annulla, Qt::Key_Space);
+        // Runs only when the desk's thread lets events through: once the upload stands on the
+        // server, it stops the send.
+        QString didascalia, barra;
+        QTimer sonda;
+        sonda.setInterval(0);
+        QObject::connect(&sonda, &QTimer::timeout, [&] {
+            if (fileSulServer().isEmpty())
+                return;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *info = qobject_cast<TInfoElaborazioneForm *>(w);
+                if (!info || !info->isVisible())
+                    continue;
+                didascalia = info->Messaggio();
+                auto *progresso = info->findChild<QProgressBar *>(q("ProgressAvanzamento"));
+                barra = progresso->isHidden() ? q("nascosta")
+                        : progresso->maximum() == 0 ? q("indeterminata")
+                                                    : QString::number(progresso->value());
+                sonda.stop();
+                modo.ferma(info);
+            }
+        });
+        sonda.start();
+        interazione.Azzera();
+        interazione.RispondiConferma(true);
+        if (chiusura)
+            interazione.RispondiConferma(true);  // stop the send and close
+        d->Filtro_ButtonSpedisci->setFocus();
+        QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_Space);
+        sonda.stop();
+
+        EXPECT_EQ(didascalia, q("Caricamento FTP")) << modo.come;
+        EXPECT_EQ(barra, q("indeterminata")) << modo.come;
+        QStringList attesi{q("Avviare l'export di %1 DDT?").arg(inviati.count(u',') + 1)};
+        if (chiusura)
+            attesi << q("Operazione in corso: interromperla e chiudere la finestra?");
+        attesi << q("Operazione interrotta\nI file caricati sono stati rimossi dal server");
+        EXPECT_EQ(interazione.Testi(), attesi) << modo.come;
+        EXPECT_TRUE(fileSulServer().isEmpty()) << modo.come;  // no half set left
+        EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM DDT WHERE STATUS_SPEDIZ='INVIATO' AND ID IN (%1)").arg(inviati)),
+                  q("0"))
+            << modo.come;
+        EXPECT_TRUE(smtp.messages().isEmpty()) << modo.come;
+        ftp.setDataFault(QString());
+        if (chiusura) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(desk.isNull()) << modo.come;
+            break;
         }
-    });
-    sonda.start();
-    interazione.RispondiConferma(true);
-    d->Filtro_ButtonSpedisci->setFocus();
-    QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_Space);
-    sonda.stop();
-
-    EXPECT_EQ(didascalia, q("Caricamento FTP"));
-    EXPECT_EQ(interazione.Testi().last(), q("Operazione interrotta")) << interazione.Testi().join(u'|').toStdString();
-    EXPECT_TRUE(fileSulServer().isEmpty());  // no half set left
-    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM DDT WHERE STATUS_SPEDIZ='INVIATO' AND ID IN (%1)").arg(inviati)),
-              q("0"));
-    EXPECT_TRUE(smtp.messages().isEmpty());
-    EXPECT_TRUE(d->Filtro_ButtonSpedisci->isEnabled());
+        EXPECT_TRUE(d->Filtro_ButtonSpedisci->isEnabled()) << modo.come;
+    }
 
     // The stop is over: the same documents go once the server moves again.
-    ftp.setDataFault(QString());
+    d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    interroga(d, q("01/12/2026"), q("31/12/2026"), 1);
     interazione.Azzera();
     interazione.RispondiConferma(true);
+    d->Filtro_ButtonSpedisci->setFocus();
     QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_Space);
     EXPECT_EQ(interazione.Testi().last(), q("Spedizione effettuata")) << interazione.Testi().join(u'|').toStdString();
     EXPECT_EQ(fileSulServer().size(), 5);

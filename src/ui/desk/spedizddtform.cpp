@@ -14,6 +14,7 @@
 #include "session/datamodulespediz.h"
 #include "session/errore.h"
 #include "session/interazione.h"
+#include "base/interruzione.h"
 #include "session/tabxform.h"
 #include "speed/caricamentomerce.h"
 #include "speed/filtrospedizspeed.h"
@@ -38,6 +39,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -631,8 +633,15 @@ void TSpedizDDTForm::ChiusuraFinestra()
 void TSpedizDDTForm::closeEvent(QCloseEvent *event)
 {
     if (Occupato()) {
-        // A query or a send is running: its sequence must not lose its window.
+        // A query or a send is running: its sequence must not lose its window. The user may
+        // stop it, as "Annulla" does; the desk closes once it has stopped cleanly.
         event->ignore();
+        if (!m_chiudiAlTermine
+            && InterazioneUtente().Conferma(this, QStringLiteral("Operazione in corso: interromperla e chiudere la finestra?"),
+                                            TIconaDomanda::AvvisoNo)) {
+            m_chiudiAlTermine = true;
+            interruzione::Richiedi();
+        }
         return;
     }
     TFinestraSpediz::closeEvent(event);
@@ -666,7 +675,10 @@ TSpedizDDTForm::Occupazione::~Occupazione()
         QCoreApplication::processEvents();
         m_desk.abilitaComandi(true);
     }
-    --m_desk.m_occupato;
+    if (--m_desk.m_occupato == 0 && m_desk.m_chiudiAlTermine) {
+        m_desk.m_chiudiAlTermine = false;
+        QTimer::singleShot(0, &m_desk, &QWidget::close);
+    }
 }
 
 void TSpedizDDTForm::abilitaComandi(bool abilitati)

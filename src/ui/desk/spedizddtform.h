@@ -95,8 +95,8 @@ public:
     void ChiudiSessione();
     bool FileSelezionato() const;
     QString NomeFileSelezionato() const;
-    // True while a query, a send or a band action runs: the desk's buttons are disabled and
-    // the window cannot be closed.
+    // True while a query, a send or a band action runs: the desk's buttons are disabled, and
+    // closing the window asks whether to stop the work first.
     bool Occupato() const { return m_occupato > 0; }
 
     // The placement and grid codes of the mode (2 and 3 for DHL, 4 and 5 for SpeedLogistik).
@@ -155,7 +155,8 @@ private:
     int m_modo;
     int m_occupato = 0;
     bool m_ricercaGriglia = false;  // between the grid's search-start and search-end events
-    QStringList m_filtroInterrogato;  // statoFiltro() of the last query (of the opening before one)
+    QStringList m_filtroInterrogato;
+    bool m_chiudiAlTermine = false;  // closing asked during work: close once it has stopped  // statoFiltro() of the last query (of the opening before one)
     // Buttons that stay disabled whatever runs: the DHL desk has no receive functions, and the
     // DHL send and the goods receipt come with their own engines.
     bool m_ricezioneAbilitata = false;
