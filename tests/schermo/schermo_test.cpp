@@ -49,6 +49,22 @@ QString descrivi(const QRect &r)
 // What is wrong with a shown window on its screen: its frame outside the available area, its
 // layout squeezed below its minimum, a command (button, field, tab) outside the window. Empty
 // when nothing is.
+// With SPEDIZ_FOTO_FINESTRE set to a folder, every window checked is saved there as a picture to
+// look at ("<name> <screen>.png").
+void fotografa(QWidget *finestra, const QString &nome)
+{
+    const QString cartella = qEnvironmentVariable("SPEDIZ_FOTO_FINESTRE");
+    if (cartella.isEmpty())
+        return;
+    const QRect schermo = finestra->screen()->geometry();
+    const QString file = QStringLiteral("%1/%2 %3x%4@%5.png")
+                             .arg(cartella, nome)
+                             .arg(schermo.width())
+                             .arg(schermo.height())
+                             .arg(finestra->devicePixelRatio());
+    finestra->grab().save(file);
+}
+
 QStringList difetti(QWidget *finestra)
 {
     QStringList trovati;
@@ -122,6 +138,7 @@ TEST_F(SchermoTest, EveryWindowOpensInsideTheScreenWithItsCommandsReachable)
         TFinestraSpediz *finestra = apri(f.mostra);
         ASSERT_TRUE(finestra) << f.nome;
         EXPECT_EQ(difetti(finestra), QStringList{}) << f.nome;
+        fotografa(finestra, QString::fromUtf8(f.nome));
         finestra->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -131,6 +148,7 @@ TEST_F(SchermoTest, EveryWindowOpensInsideTheScreenWithItsCommandsReachable)
     auto *desk = qobject_cast<TSpedizDDTForm *>(finestra);
     desk->TabSetClient->setCurrentIndex(1);
     EXPECT_EQ(difetti(desk), QStringList{});
+    fotografa(desk, q("desk SpeedLogistik ricezione"));
     EXPECT_TRUE(interazione.Testi().isEmpty()) << interazione.Testi().join(u'|').toStdString();
 }
 
@@ -141,15 +159,18 @@ TEST_F(SchermoTest, TheCommonDialogsOpenInsideTheScreen)
     info.MostraAvanzamento(true);
     info.Mostra();
     EXPECT_EQ(difetti(&info), QStringList{});
+    fotografa(&info, q("avanzamento"));
 
     TRiepilogoForm riepilogo(nullptr, true, q("Verifica"));
     riepilogo.Righe() = QStringList(60, q("DDT 1379: manca il CAP del destinatario"));
     riepilogo.show();
     EXPECT_EQ(difetti(&riepilogo), QStringList{});
+    fotografa(&riepilogo, q("riepilogo"));
 
     TDirSelForm cartelle(nullptr, QString(), q("Cartella dei file"), q("Selezione percorso"));
     cartelle.show();
     EXPECT_EQ(difetti(&cartelle), QStringList{});
+    fotografa(&cartelle, q("selezione percorso"));
 }
 
 // A placement stored on a larger screen, or partly off this one, is brought inside it.
