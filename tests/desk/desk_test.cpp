@@ -251,8 +251,9 @@ TEST_F(DeskTest, EveryControlCarriesItsNameAndCaption)
 
     auto *tabs = d->findChild<QTabBar *>(QStringLiteral("TabSetClient"));
     ASSERT_TRUE(tabs);
-    EXPECT_EQ(tabs->tabText(0), q("Spediz. DDT"));
-    EXPECT_EQ(tabs->tabText(1), q("Ricezione"));
+    // (the captions carry an Alt letter)
+    EXPECT_EQ(tabs->tabText(0).remove(u'&'), q("Spediz. DDT"));
+    EXPECT_EQ(tabs->tabText(1).remove(u'&'), q("Ricezione"));
     EXPECT_EQ(d->PagineClient->currentIndex(), 0);
     tabs->setCurrentIndex(1);
     EXPECT_EQ(d->PagineClient->currentIndex(), 1);
@@ -628,6 +629,70 @@ TEST_F(DeskTest, TheSendAsksAboutTheWholeSessionTheLastQueryShows)
     ASSERT_EQ(interazione.Testi().size(), 1);
     EXPECT_TRUE(interazione.Testi()[0].startsWith(q("Spedizione non consentita con il filtro Status:")))
         << interazione.Testi()[0].toStdString();
+}
+
+// The pages from the keyboard; a refused date keeps the focus on its field.
+TEST_F(DeskTest, PagesAndWrongDatesFromTheKeyboard)
+{
+    parametro(QStringLiteral("SPEDIZ_TRASPORTATORE"), QStringLiteral("1"));
+    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    d->Filtro_EditDataInizio->setFocus();
+    QTest::keyClick(d->focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(d->PagineClient->currentIndex(), 1);
+    QTest::keyClick(d->focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(d->PagineClient->currentIndex(), 0);
+    QTest::keyClick(d->focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(d->PagineClient->currentIndex(), 1);
+    const QString spedizione = d->TabSetClient->tabText(0);
+    ASSERT_TRUE(spedizione.contains(u'&'));
+    QTest::keyClick(d->focusWidget(), spedizione[spedizione.indexOf(u'&') + 1].toLatin1(), Qt::AltModifier);
+    EXPECT_EQ(d->PagineClient->currentIndex(), 0);
+    const QString ricezione = d->TabSetClient->tabText(1);
+    ASSERT_TRUE(ricezione.contains(u'&'));
+    QTest::keyClick(d->focusWidget(), ricezione[ricezione.indexOf(u'&') + 1].toLatin1(), Qt::AltModifier);
+    EXPECT_EQ(d->PagineClient->currentIndex(), 1);
+    QTest::keyClick(d->focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(d->PagineClient->currentIndex(), 0);
+
+    const struct {
+        const char *inizio, *fine, *avviso;
+        TEditData *TSpedizDDTForm::*campo;
+    } casi[] = {
+        {"32/10/2026", "31/10/2026", "Data inizio non valida", &TSpedizDDTForm::Filtro_EditDataInizio},
+        {"01/10/2026", "31/02/2026", "Data fine non valida", &TSpedizDDTForm::Filtro_EditDataFine},
+        {"15/10/2026", "14/10/2026", "Periodo non valido", &TSpedizDDTForm::Filtro_EditDataFine},
+    };
+    for (const auto &c : casi) {
+        interazione.Azzera();
+        d->Filtro_EditDataInizio->setText(q(c.inizio));
+        d->Filtro_EditDataFine->setText(q(c.fine));
+        d->Filtro_ButtonInterroga->setFocus();
+        QTest::keyClick(d->Filtro_ButtonInterroga, Qt::Key_Space);
+        EXPECT_EQ(interazione.Testi(), QStringList{q(c.avviso)});
+        EXPECT_EQ(QApplication::focusWidget(), d->*c.campo) << c.avviso;
+        EXPECT_EQ((d->*c.campo)->selectedText(), (d->*c.campo)->text()) << c.avviso;
+    }
+}
+
+// The DHL desk has no receive functions: its page says so in one line.
+TEST_F(DeskTest, TheDhlReceivePageSaysReceiptsBelongToTheLogisticsDesk)
+{
+    TSpedizDDTForm *dhl = apri(TSpedizDDTForm::ModoDHL);
+    TSpedizDDTForm *speed = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(dhl && speed);
+    for (TSpedizDDTForm *d : {dhl, speed}) {
+        d->TabSetClient->setCurrentIndex(1);
+        const bool isDhl = d == dhl;
+        EXPECT_EQ(d->LabelRicezioneNonDisponibile->isVisible(), isDhl);
+        for (QWidget *w : std::initializer_list<QWidget *>{d->CaricoDDT_ListBox, d->CaricaDDT_ButtonAggiornaLista, d->CaricaDDT_ButtonCarica})
+            EXPECT_EQ(w->isVisible(), !isDhl) << w->objectName().toStdString();
+        EXPECT_TRUE(d->CaricaDDT_ButtonChiudi->isVisible());
+    }
+    EXPECT_EQ(dhl->LabelRicezioneNonDisponibile->text(),
+              q("La ricezione dei carichi merce è una funzione delle spedizioni SpeedLogistik: con DHL non è disponibile."));
 }
 
 TEST_F(DeskTest, QueryWithoutCarrierShowsTheFiltersErrorAndKeepsTheGrid)

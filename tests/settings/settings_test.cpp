@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -1130,6 +1131,98 @@ TEST_F(SettingsTest, EscapeCancelsTheWindowAndWritesNothing)
     escapeAnnulla<TIniSpedizForm>("EditNomeDepositante");
     escapeAnnulla<TIniDHLForm>("Generali_EditDHLAccountNumber");
     EXPECT_TRUE(interazione.Testi().isEmpty()) << messaggi().toStdString();
+}
+
+// The close box after a change asks whether to save it; without a change it just closes.
+template <class Form>
+void chiusuraConModifiche(TInterazioneScriptata &interazione, const char *campo)
+{
+    const struct {
+        const char *risposta;  // nullptr: nothing changed, nothing asked
+        bool chiusa;
+        bool scritta;
+    } casi[] = {{nullptr, true, false}, {"Annulla", false, false}, {"&No", true, false}, {"&Si", true, true}};
+    for (const auto &c : casi) {
+        TestInstallation inst;
+        Aperta<Form> f;
+        interazione.Azzera();
+        if (c.risposta) {
+            QLineEdit *e = f.edit(campo);
+            e->setFocus();
+            QTest::keyClicks(e, QStringLiteral("12"));
+            interazione.RispondiScelta(QString::fromUtf8(c.risposta));
+        }
+        f.form->close();  // the close box
+        EXPECT_EQ(interazione.Testi(), c.risposta ? QStringList{QStringLiteral("Salvare le modifiche?")} : QStringList{})
+            << campo << " " << (c.risposta ? c.risposta : "-");
+        EXPECT_EQ(!f.form->isVisible(), c.chiusa) << campo << " " << (c.risposta ? c.risposta : "-");
+        EXPECT_EQ(righeTabx(inst) > 0, c.scritta) << campo << " " << (c.risposta ? c.risposta : "-");
+    }
+}
+
+TEST_F(SettingsTest, TheCloseBoxAfterAChangeAsksWhetherToSaveIt)
+{
+    chiusuraConModifiche<TIniSpedizForm>(interazione, "EditNomeDepositante");
+    chiusuraConModifiche<TIniDHLForm>(interazione, "Generali_EditDHLAccountNumber");
+}
+
+// Pages from the keyboard: Ctrl+Tab and Ctrl+PgDn forward, Ctrl+Shift+Tab and Ctrl+PgUp back, an
+// Alt letter for each tab; Tab goes through the page's fields before the tabs and the buttons.
+template <class Form>
+void pagineDallaTastiera(const char *linguette, const char *primo)
+{
+    Aperta<Form> f;
+    f.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get()));
+    auto *tab = f.template w<QTabBar>(linguette);
+    auto *pagine = f.form->template findChild<QStackedWidget *>();
+    ASSERT_TRUE(pagine);
+    QWidget *campo = f.template w<QWidget>(primo);
+    const int n = tab->count();
+    ASSERT_GT(n, 1);
+    const struct {
+        QKeyCombination tasto;
+        int verso;
+    } passi[] = {{Qt::CTRL | Qt::Key_Tab, 1}, {Qt::CTRL | Qt::Key_PageDown, 1}, {Qt::CTRL | Qt::Key_PageUp, -1},
+                 {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1}};
+    for (const auto &p : passi) {
+        const int atteso = (tab->currentIndex() + p.verso + n) % n;
+        QTest::keyClick(f.form->focusWidget(), p.tasto.key(), p.tasto.keyboardModifiers());
+        EXPECT_EQ(tab->currentIndex(), atteso) << linguette;
+        EXPECT_EQ(pagine->currentIndex(), atteso) << linguette;
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        const QString titolo = tab->tabText(i);
+        const qsizetype e = titolo.indexOf(u'&');
+        ASSERT_GE(e, 0) << titolo.toStdString();
+        QTest::keyClick(f.form->focusWidget(), titolo[e + 1].toLatin1(), Qt::AltModifier);
+        EXPECT_EQ(tab->currentIndex(), i) << titolo.toStdString();
+    }
+
+    tab->setCurrentIndex(0);
+    campo->setFocus();
+    QStringList fermate;
+    for (int i = 0; i < 40 && (i == 0 || f.form->focusWidget() != campo); ++i) {
+        fermate << f.form->focusWidget()->objectName();
+        QTest::keyClick(f.form->focusWidget(), Qt::Key_Tab);
+    }
+    QStringList campiPagina;
+    for (QWidget *w : pagine->currentWidget()->template findChildren<QWidget *>())
+        if ((qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)) && w->isVisible() && w->focusPolicy() & Qt::TabFocus
+            && !qobject_cast<QComboBox *>(w->parentWidget()))
+            campiPagina << w->objectName();
+    qsizetype ultimoCampo = 0;
+    for (const QString &c : campiPagina)
+        ultimoCampo = std::max(ultimoCampo, fermate.indexOf(c));
+    for (const char *comando : {"ButtonOk", "ButtonCancel", linguette})
+        EXPECT_GT(fermate.indexOf(QLatin1String(comando)), ultimoCampo) << comando << ": " << fermate.join(u' ').toStdString();
+}
+
+TEST_F(SettingsTest, PagesAreReachedFromTheKeyboardAndTabGoesThroughTheFieldsFirst)
+{
+    TestInstallation inst;
+    pagineDallaTastiera<TIniSpedizForm>("TabSetIniSpediz", "EditModoFunzionamento");
+    pagineDallaTastiera<TIniDHLForm>("TabSetLinguette", "Generali_ComboTrasportatore");
 }
 
 } // namespace

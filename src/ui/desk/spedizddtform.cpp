@@ -282,9 +282,18 @@ QWidget *TSpedizDDTForm::costruisciPaginaRicezione()
     }
     comandi->addStretch(1);
 
+    // In DHL mode the page holds only this line: receipts come from the logistics partner.
+    LabelRicezioneNonDisponibile = etichetta(pagina, "LabelRicezioneNonDisponibile",
+                                             QStringLiteral("La ricezione dei carichi merce è una funzione delle spedizioni "
+                                                            "SpeedLogistik: con DHL non è disponibile."));
+    LabelRicezioneNonDisponibile->setAlignment(Qt::AlignCenter);
+    LabelRicezioneNonDisponibile->setWordWrap(true);
+    LabelRicezioneNonDisponibile->hide();
+
     auto *layout = new QHBoxLayout(pagina);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(CaricoDDT_ListBox, 1);
+    layout->addWidget(LabelRicezioneNonDisponibile, 1);
     layout->addLayout(comandi);
 
     connect(CaricaDDT_ButtonAggiornaLista, &QPushButton::clicked, this,
@@ -362,8 +371,12 @@ void TSpedizDDTForm::Inizializzazione()
         ImpostaTitolo(QStringLiteral("Spedizioni DHL - Utente: "));
         FiltroDHL = new TFiltroSpedizDDTDHL(this, DataModule());
         LabelAnomaliaModo->setVisible(!modo.isEmpty() && modo != QLatin1String("DHL"));
-        // The DHL desk has no receive functions.
+        // The DHL desk has no receive functions: its page says so instead of showing them greyed.
         m_ricezioneAbilitata = false;
+        CaricoDDT_ListBox->hide();
+        CaricaDDT_ButtonAggiornaLista->hide();
+        CaricaDDT_ButtonCarica->hide();
+        LabelRicezioneNonDisponibile->show();
         m_spedizioneAbilitata = true;
     } else {
         ImpostaTitolo(QStringLiteral("Spedizioni Logistica - Utente: "));
@@ -380,6 +393,7 @@ void TSpedizDDTForm::Inizializzazione()
     riempiLinee();
     collegaGriglia();
     GrigliaDDT_Query->Open();
+    ScorrimentoLinguette(this, TabSetClient);
     AssegnaTastiRapidi(this);
     RipristinaPosizione(CodicePosizione());
     m_filtroInterrogato = statoFiltro();
@@ -449,20 +463,21 @@ bool TSpedizDDTForm::LeggiFiltro()
 {
     TFiltroSpediz *filtro = Filtro();
     QDate data;
-    if (!leggiData(Filtro_EditDataInizio->text(), data)) {
-        InterazioneUtente().Avviso(this, QStringLiteral("Data inizio non valida"));
+    // A refused date is shown with the focus on its field, selected for retyping.
+    const auto rifiuta = [this](TEditData *campo, const QString &avviso) {
+        InterazioneUtente().Avviso(this, avviso);
+        campo->setFocus();
+        campo->selectAll();
         return false;
-    }
+    };
+    if (!leggiData(Filtro_EditDataInizio->text(), data))
+        return rifiuta(Filtro_EditDataInizio, QStringLiteral("Data inizio non valida"));
     filtro->DataInizio = data;
-    if (!leggiData(Filtro_EditDataFine->text(), data)) {
-        InterazioneUtente().Avviso(this, QStringLiteral("Data fine non valida"));
-        return false;
-    }
+    if (!leggiData(Filtro_EditDataFine->text(), data))
+        return rifiuta(Filtro_EditDataFine, QStringLiteral("Data fine non valida"));
     filtro->DataFine = data;
-    if (filtro->DataInizio.isValid() && filtro->DataFine.isValid() && filtro->DataFine < filtro->DataInizio) {
-        InterazioneUtente().Avviso(this, QStringLiteral("Periodo non valido"));
-        return false;
-    }
+    if (filtro->DataInizio.isValid() && filtro->DataFine.isValid() && filtro->DataFine < filtro->DataInizio)
+        return rifiuta(Filtro_EditDataFine, QStringLiteral("Periodo non valido"));
     filtro->Linea = Filtro_ComboLinea->currentText();
     if (const int scelta = Filtro_RadioStatusScelte->checkedId(); scelta >= 0)
         setFiltroStatus(scelta);

@@ -57,6 +57,7 @@ public:
     QPushButton *CaricaDDT_ButtonAggiornaLista;
     QPushButton *CaricaDDT_ButtonCarica;
     QPushButton *CaricaDDT_ButtonChiudi;
+    QLabel *LabelRicezioneNonDisponibile;  // DHL mode: the receive page's only line
     QTabBar *TabSetClient;
     QFrame *PanelBanda;
     QLabel *Label1;

@@ -1,6 +1,9 @@
 #include "ui/dialogs/finestra.h"
 
+#include <QAbstractButton>
 #include <QPushButton>
+#include <QShortcut>
+#include <QTabBar>
 #include <QSet>
 #include <QStringList>
 
@@ -105,6 +108,11 @@ void AssegnaTastiRapidi(QWidget *finestra)
     for (const QPushButton *b : bottoni)
         if (const QChar c = lettera(b->text()); !c.isNull())
             usate.insert(c);
+    // The page tabs keep the letters they took.
+    for (const QTabBar *t : finestra->findChildren<QTabBar *>())
+        for (int i = 0; i < t->count(); ++i)
+            if (const QChar c = lettera(t->tabText(i)); !c.isNull())
+                usate.insert(c);
     for (QPushButton *b : bottoni) {
         const QString testo = b->text();
         if (testo.contains(u'&'))
@@ -132,5 +140,39 @@ void AssegnaTastiRapidi(QWidget *finestra)
             continue;
         usate.insert(testo[scelta].toLower());
         b->setText(testo.left(scelta) + u'&' + testo.mid(scelta));
+    }
+}
+
+void ScorrimentoLinguette(QWidget *finestra, QTabBar *linguette)
+{
+    const auto passa = [linguette](int verso) {
+        const int n = linguette->count();
+        if (n > 0)
+            linguette->setCurrentIndex((linguette->currentIndex() + verso + n) % n);
+    };
+    for (const QKeySequence &tasti : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
+        QObject::connect(new QShortcut(tasti, finestra), &QShortcut::activated, linguette, [passa] { passa(1); });
+    for (const QKeySequence &tasti : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                                      QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+        QObject::connect(new QShortcut(tasti, finestra), &QShortcut::activated, linguette, [passa] { passa(-1); });
+    // Alt letters: the first letter of a title that no button of the window uses.
+    QSet<QChar> usate;
+    for (const QAbstractButton *b : finestra->findChildren<QAbstractButton *>()) {
+        const QString testo = b->text();
+        if (const qsizetype i = testo.indexOf(u'&'); i >= 0 && i + 1 < testo.size())
+            usate.insert(testo[i + 1].toLower());
+    }
+    for (int i = 0; i < linguette->count(); ++i) {
+        const QString titolo = linguette->tabText(i);
+        if (titolo.contains(u'&'))
+            continue;
+        for (qsizetype c = 0; c < titolo.size(); ++c) {
+            const QChar lettera = titolo[c].toLower();
+            if (lettera.isLetter() && !usate.contains(lettera)) {
+                usate.insert(lettera);
+                linguette->setTabText(i, titolo.left(c) + u'&' + titolo.mid(c));
+                break;
+            }
+        }
     }
 }

@@ -8,6 +8,11 @@
 #include "session/parametrimodulo.h"
 
 #include <QComboBox>
+#include <QAbstractButton>
+#include <QPlainTextEdit>
+#include <QCheckBox>
+#include <QSet>
+#include <QShortcut>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -135,6 +140,37 @@ QTabBar *Linguette(QWidget *parent, const char *nome, const QStringList &titoli)
     for (const QString &titolo : titoli)
         t->addTab(titolo);
     return t;
+}
+
+QStringList StatoCampi(const QWidget *finestra)
+{
+    QStringList valori;
+    for (const QWidget *w : finestra->findChildren<QWidget *>()) {
+        if (const auto *riga = qobject_cast<const QLineEdit *>(w); riga && !qobject_cast<const QComboBox *>(w->parentWidget()))
+            valori << w->objectName() + u'=' + riga->text();
+        else if (const auto *testo = qobject_cast<const QPlainTextEdit *>(w))
+            valori << w->objectName() + u'=' + testo->toPlainText();
+        else if (const auto *elenco = qobject_cast<const QComboBox *>(w))
+            valori << w->objectName() + u'=' + elenco->currentText();
+        else if (const auto *casella = qobject_cast<const QCheckBox *>(w))
+            valori << w->objectName() + (casella->isChecked() ? QStringLiteral("=1") : QStringLiteral("=0"));
+    }
+    return valori;
+}
+
+bool ConfermaChiusura(QWidget *finestra, const QStringList &iniziale, const std::function<bool()> &salva)
+{
+    if (StatoCampi(finestra) == iniziale)
+        return true;
+    const QStringList risposte{QStringLiteral("&Si"), QStringLiteral("&No"), QStringLiteral("Annulla")};
+    switch (InterazioneUtente().Scelta(finestra, QStringLiteral("Salvare le modifiche?"), risposte, 0)) {
+    case 0:
+        return salva();
+    case 1:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool TastoInvio(QKeyEvent *event, QWidget *fuoco, QPushButton *ok)

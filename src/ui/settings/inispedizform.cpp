@@ -13,6 +13,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QCloseEvent>
+#include <utility>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -223,7 +225,9 @@ void TIniSpedizForm::Inizializzazione()
     Pagine->setCurrentIndex(0);
     EditModoFunzionamento->setFocus();
     DimensioneIniziale(this, Pagine, QSize(640, 540));
+    ScorrimentoLinguette(this, TabSetIniSpediz);
     AssegnaTastiRapidi(this);
+    m_statoIniziale = StatoCampi(this);
     RipristinaPosizione(DataModule()->Codice(TDataModuleSpediz::PosizioneIniSpediz));
 }
 
@@ -293,13 +297,26 @@ bool TIniSpedizForm::SalvaParametri()
 
 void TIniSpedizForm::ButtonOkClick()
 {
-    if (SalvaParametri())
-        close();
+    if (!SalvaParametri())
+        return;
+    m_chiusuraDecisa = true;
+    close();
 }
 
 void TIniSpedizForm::ButtonCancelClick()
 {
+    m_chiusuraDecisa = true;
     close();
+}
+
+void TIniSpedizForm::closeEvent(QCloseEvent *event)
+{
+    if (!std::exchange(m_chiusuraDecisa, false)
+        && !ConfermaChiusura(this, m_statoIniziale, [this] { return SalvaParametri(); })) {
+        event->ignore();
+        return;
+    }
+    TFinestraSpediz::closeEvent(event);
 }
 
 void TIniSpedizForm::scegliCartella(QLineEdit *campo)
@@ -359,6 +376,10 @@ void TIniSpedizForm::Mail_ButtonDestinatarioHelpClick()
 
 void TIniSpedizForm::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        ButtonCancelClick();  // Escape is "Cancel"
+        return;
+    }
     if (!TastoInvio(event, focusWidget(), ButtonOk))
         TFinestraSpediz::keyPressEvent(event);
 }
