@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -300,7 +301,9 @@ TEST_F(SettingsTest, ApostrophesBecomeAcuteAccentsLineBreaksStayAndTheSwitchesSt
 TEST_F(SettingsTest, FoldersKeepTheirApostrophe)
 {
     TestInstallation inst;
-    const QString cartella = QStringLiteral("/dati/Dati dell'azienda");
+    // (a folder that exists: Ok asks about one that does not)
+    const QString cartella = inst.hostDir() + QStringLiteral("/Dati dell'azienda");
+    ASSERT_TRUE(QDir().mkpath(cartella));
     const struct {
         bool dhl;
         const char *campo;
@@ -1085,6 +1088,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "Server FTP non valido: \"ftp.speed.example:ventuno\"; indicare il nome del server, oppure nome:porta con una porta da 1 a 65535"},
         CasoValore{"dhl", "Generali_EditDHLAccountNumber", "12x",
                    "Numero di conto DHL non valido: \"12x\"; sono ammesse solo cifre"},
+        CasoValore{"spediz", "EditModoFunzionamento", "xyz",
+                   "Modo funzionamento non valido: \"xyz\"; indicare SPEED (SpeedLogistik), DHL oppure lasciarlo vuoto"},
+        CasoValore{"spediz", "FTP_EditServer", "ftp://utente@127.0.0.1:2121",
+                   "Server FTP non valido: \"ftp://utente@127.0.0.1:2121\"; indicare solo il nome del server, oppure "
+                   "nome:porta, senza \"ftp://\" (qui: 127.0.0.1:2121)"},
+        CasoValore{"dhl", "Mittente_EditCap", "4101", "CAP mittente non valido: \"4101\"; il CAP è di cinque cifre"},
+        CasoValore{"dhl", "Mittente_EditCap", "41012 MO", "CAP mittente non valido: \"41012 MO\"; il CAP è di cinque cifre"},
+        CasoValore{"dhl", "Mittente_EditTelefono", "059 CARPI",
+                   "Telefono mittente non valido: \"059 CARPI\"; sono ammessi cifre, spazi, \"+\" iniziale e i separatori . / - ( )"},
+        CasoValore{"dhl", "Mittente_EditFax", "fax 059",
+                   "Fax mittente non valido: \"fax 059\"; sono ammessi cifre, spazi, \"+\" iniziale e i separatori . / - ( )"},
         CasoValore{"dhl", "File_EditFTPServer", "ftp.dhl.example:0",
                    "Server FTP non valido: \"ftp.dhl.example:0\"; indicare il nome del server, oppure nome:porta con una porta da 1 a 65535"}));
 
@@ -1223,6 +1237,59 @@ TEST_F(SettingsTest, PagesAreReachedFromTheKeyboardAndTabGoesThroughTheFieldsFir
     TestInstallation inst;
     pagineDallaTastiera<TIniSpedizForm>("TabSetIniSpediz", "EditModoFunzionamento");
     pagineDallaTastiera<TIniDHLForm>("TabSetLinguette", "Generali_ComboTrasportatore");
+}
+
+// A storage folder typed that does not exist: Ok offers to create it; refused, the field is
+// shown and nothing is written. A folder loaded as stored is not looked at.
+TEST_F(SettingsTest, OkOffersToCreateATypedStorageFolderThatDoesNotExist)
+{
+    TestInstallation inst;
+    const QString cartella = inst.hostDir() + QStringLiteral("/storico/2026");
+    const QString domanda = QStringLiteral("La cartella \"%1\" non esiste: crearla?").arg(cartella);
+    {
+        Aperta<TIniSpedizForm> f;
+        QLineEdit *campo = f.edit("EditDirExp");
+        campo->setFocus();
+        QTest::keyClicks(campo, cartella);
+        f.w<QTabBar>("TabSetIniSpediz")->setCurrentIndex(1);
+        interazione.RispondiConferma(false);
+        f.click("ButtonOk");
+        EXPECT_EQ(interazione.Testi(), QStringList{domanda});
+        EXPECT_TRUE(f.form->isVisible());
+        EXPECT_EQ(f.form->focusWidget(), campo);
+        EXPECT_EQ(righeTabx(inst), 0);
+        EXPECT_FALSE(QDir(cartella).exists());
+
+        interazione.Azzera();
+        interazione.RispondiConferma(true);
+        f.click("ButtonOk");
+        EXPECT_EQ(interazione.Testi(), QStringList{domanda});
+        EXPECT_TRUE(QDir(cartella).exists());
+        EXPECT_FALSE(f.form->isVisible());
+        EXPECT_EQ(inst.parametro(QStringLiteral("SPEDIZ_DIR_STO_FILE")), cartella);
+    }
+    // Stored, then gone: reopening and pressing Ok asks nothing about it.
+    ASSERT_TRUE(QDir(cartella).removeRecursively());
+    interazione.Azzera();
+    Aperta<TIniSpedizForm> f;
+    f.click("ButtonOk");
+    EXPECT_TRUE(interazione.Testi().isEmpty()) << messaggi().toStdString();
+    EXPECT_FALSE(f.form->isVisible());
+}
+
+// "Modo funzionamento" offers its two values as the user types.
+TEST_F(SettingsTest, TheModeFieldOffersItsValues)
+{
+    TestInstallation inst;
+    Aperta<TIniSpedizForm> f;
+    f.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get()));
+    QLineEdit *modo = f.edit("EditModoFunzionamento");
+    modo->setFocus();
+    QTest::keyClick(modo, 'D');
+    EXPECT_EQ(modo->text(), QStringLiteral("DHL"));
+    f.click("ButtonOk");
+    EXPECT_EQ(inst.parametro(QStringLiteral("SPEDIZ_MODO_FUNZIONAMENTO")), QStringLiteral("DHL"));
 }
 
 } // namespace

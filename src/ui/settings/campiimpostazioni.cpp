@@ -8,6 +8,7 @@
 #include "session/parametrimodulo.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QAbstractButton>
 #include <QPlainTextEdit>
 #include <QCheckBox>
@@ -318,6 +319,23 @@ TValoreParametro Testo(const char *nome, QLineEdit *campo)
 TValoreParametro Memo(const char *nome, const QString &valore)
 {
     return {QLatin1String(nome), valore, true};
+}
+
+bool VerificaCartelle(QWidget *finestra, const QStringList &iniziale, const QList<QLineEdit *> &campi)
+{
+    for (QLineEdit *campo : campi) {
+        const QString cartella = campo->text().trimmed();
+        if (cartella.isEmpty() || iniziale.contains(campo->objectName() + u'=' + campo->text()) || QDir(cartella).exists())
+            continue;
+        if (InterazioneUtente().Conferma(finestra, QStringLiteral("La cartella \"%1\" non esiste: crearla?").arg(cartella))) {
+            if (QDir().mkpath(cartella))
+                continue;
+            InterazioneUtente().Errore(finestra, QStringLiteral("Impossibile creare la cartella \"%1\"").arg(cartella));
+        }
+        mostraCampo(finestra, campo);
+        return false;
+    }
+    return true;
 }
 
 bool Salva(QWidget *finestra, TTabXForm &sessione, const std::vector<std::function<TValoreParametro()>> &valori)

@@ -59,6 +59,11 @@ QStringList StatoCampi(const QWidget *finestra);
 // (keeps it open). True when the window may close.
 bool ConfermaChiusura(QWidget *finestra, const QStringList &iniziale, const std::function<bool()> &salva);
 
+// The storage folders the user changed (`iniziale` as StatoCampi gave it when the window opened)
+// must exist on this workstation: each missing one is named with the offer to create it. A
+// refusal, or a folder that cannot be made, shows its field and gives false.
+bool VerificaCartelle(QWidget *finestra, const QStringList &iniziale, const QList<QLineEdit *> &campi);
+
 // Return and Enter in a settings window, as in a dialog: a focused push button ("Cancel", a "?",
 // a caption) is pressed, on the page tabs nothing happens, anywhere else "Ok" is pressed. False
 // when the key is another one.

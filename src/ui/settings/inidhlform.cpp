@@ -212,7 +212,7 @@ bool TIniDHLForm::SalvaParametri()
 
 void TIniDHLForm::ButtonOkClick()
 {
-    if (!SalvaParametri())
+    if (!VerificaCartelle(this, m_statoIniziale, {File_EditDirSto}) || !SalvaParametri())
         return;
     m_chiusuraDecisa = true;
     close();

@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <utility>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -67,6 +68,11 @@ void TIniSpedizForm::costruisci()
     QGroupBox *scambio = gruppo(pagina1, "GroupScambio", QStringLiteral("Impostazioni scambio documenti spedizione"));
     auto *gScambio = new QGridLayout(scambio);
     EditModoFunzionamento = Campo(scambio, "EditModoFunzionamento", parametri::SPEDIZ_MODO_FUNZIONAMENTO);
+    // The values that mean something, offered as the user types; Ok refuses any other.
+    EditModoFunzionamento->setPlaceholderText(QStringLiteral("SPEED, DHL o vuoto"));
+    auto *modi = new QCompleter(QStringList{QStringLiteral("SPEED"), QStringLiteral("DHL")}, EditModoFunzionamento);
+    modi->setCompletionMode(QCompleter::InlineCompletion);
+    EditModoFunzionamento->setCompleter(modi);
     Riga(gScambio, didascalia(scambio, "ButtonModoFunzionamento", QStringLiteral("Modo funzionamento")),
          EditModoFunzionamento);
     EditDirExp = Campo(scambio, "EditDirExp", parametri::SPEDIZ_DIR_STO_FILE);
@@ -297,7 +303,7 @@ bool TIniSpedizForm::SalvaParametri()
 
 void TIniSpedizForm::ButtonOkClick()
 {
-    if (!SalvaParametri())
+    if (!VerificaCartelle(this, m_statoIniziale, {EditDirExp, Carico_EditDirSto}) || !SalvaParametri())
         return;
     m_chiusuraDecisa = true;
     close();
