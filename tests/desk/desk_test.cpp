@@ -40,6 +40,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -549,7 +550,7 @@ TEST_F(DeskTest, TheSendAsksAboutTheWholeSessionTheLastQueryShows)
     auto *colonnaRicerca = griglia->findChild<QComboBox *>(q("KVTGrid_ColonnaRicerca"));
     auto *testoRicerca = griglia->findChild<QLineEdit *>(q("KVTGrid_TestoRicerca"));
     ASSERT_TRUE(colonnaRicerca && testoRicerca);
-    colonnaRicerca->setCurrentIndex(colonnaRicerca->findText(q("NDOCUMENTO")));
+    EXPECT_EQ(colonnaRicerca->currentData().toString(), q("NDOCUMENTO"));  // where the search starts
     testoRicerca->setFocus();
     QTest::keyClicks(testoRicerca, numeroDocumento);
     QTest::keyClick(testoRicerca, Qt::Key_Return);
@@ -693,6 +694,98 @@ TEST_F(DeskTest, TheDhlReceivePageSaysReceiptsBelongToTheLogisticsDesk)
     }
     EXPECT_EQ(dhl->LabelRicezioneNonDisponibile->text(),
               q("La ricezione dei carichi merce è una funzione delle spedizioni SpeedLogistik: con DHL non è disponibile."));
+}
+
+// The grid in Italian: captions, amounts with two decimals, sorting by a click on a caption, the
+// whole text of a cut cell as a tooltip, and a search that says when it found nothing.
+TEST_F(DeskTest, TheGridSpeaksItalianSortsAndSaysWhatItFound)
+{
+    parametro(QStringLiteral("SPEDIZ_TRASPORTATORE"), QStringLiteral("1"));
+    const QString primo = inst.queryCompany(q("SELECT MIN(ID) FROM DDT WHERE VETTORE=1"));
+    inst.execCompany(q("UPDATE DDT SET TOTALEDOCUMENTO=1234.5, RAGSOCDEST='Confezioni Bellavista di Rossi Mario e figli' "
+                       "WHERE ID=%1").arg(primo));
+    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    interroga(d, {}, {}, 0);
+    TKVTGrid *griglia = d->GrigliaDDT_Grid;
+    TKVTModello *m = griglia->Modello();
+    ASSERT_GT(m->rowCount(), 2);
+    const auto indice = [&](const char *nome) {
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (griglia->DataSource()->NomeColonna(c) == q(nome))
+                return c;
+        return -1;
+    };
+    const struct {
+        const char *colonna, *didascalia;
+    } didascalie[] = {{"NDOCUMENTO", "N. documento"}, {"DATADOCUMENTO", "Data documento"},
+                      {"RAGSOCDEST", "Destinatario"}, {"TOTALEDOCUMENTO", "Totale documento"}};
+    for (const auto &c : didascalie)
+        EXPECT_EQ(m->headerData(indice(c.colonna), Qt::Horizontal, Qt::DisplayRole).toString(), q(c.didascalia));
+    const int riga = int(colonna(griglia, q("ID")).indexOf(primo));
+    ASSERT_GE(riga, 0);
+    EXPECT_EQ(m->data(m->index(riga, indice("TOTALEDOCUMENTO")), Qt::DisplayRole).toString(), q("1.234,50"));
+
+    // A click on a caption sorts by its column, a second click the other way.
+    QHeaderView *intestazione = griglia->Vista()->horizontalHeader();
+    const auto clicca = [&](const char *nome) {
+        const int c = indice(nome);
+        QTest::mouseClick(intestazione->viewport(), Qt::LeftButton, {},
+                          QPoint(intestazione->sectionViewportPosition(c) + intestazione->sectionSize(c) / 2,
+                                 intestazione->height() / 2));
+    };
+    const QStringList date = colonna(griglia, q("DATADOCUMENTO"));
+    QList<QDate> attese;
+    for (const QString &t : date)
+        attese << QDate::fromString(t, q("dd/MM/yyyy"));
+    std::sort(attese.begin(), attese.end());
+    const auto dateMostrate = [&] {
+        QList<QDate> mostrate;
+        for (const QString &t : colonna(griglia, q("DATADOCUMENTO")))
+            mostrate << QDate::fromString(t, q("dd/MM/yyyy"));
+        return mostrate;
+    };
+    clicca("DATADOCUMENTO");
+    EXPECT_EQ(dateMostrate(), attese);
+    clicca("DATADOCUMENTO");
+    std::reverse(attese.begin(), attese.end());
+    EXPECT_EQ(dateMostrate(), attese);
+    clicca("ID");
+    QStringList id = colonna(griglia, q("ID"));
+    EXPECT_EQ(id, ordinati(id));
+
+    // The whole text of a cut cell as a tooltip; none for a cell shown whole.
+    const int destinatario = indice("RAGSOCDEST");
+    const int rigaOra = int(colonna(griglia, q("ID")).indexOf(primo));
+    const auto suggerimento = [&](int larghezza) {
+        intestazione->resizeSection(destinatario, larghezza);
+        griglia->Vista()->scrollTo(m->index(rigaOra, destinatario));
+        const QRect cella = griglia->Vista()->visualRect(m->index(rigaOra, destinatario));
+        QHelpEvent evento(QEvent::ToolTip, cella.center(), griglia->Vista()->viewport()->mapToGlobal(cella.center()));
+        QToolTip::hideText();
+        QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000);
+        QApplication::sendEvent(griglia->Vista()->viewport(), &evento);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(suggerimento(40), q("Confezioni Bellavista di Rossi Mario e figli"));
+    EXPECT_EQ(suggerimento(600), QString());
+
+    // The search starts on the document number and says when nothing matches.
+    auto *colonnaRicerca = griglia->findChild<QComboBox *>(q("KVTGrid_ColonnaRicerca"));
+    auto *testoRicerca = griglia->findChild<QLineEdit *>(q("KVTGrid_TestoRicerca"));
+    ASSERT_TRUE(colonnaRicerca && testoRicerca);
+    EXPECT_EQ(colonnaRicerca->currentData().toString(), q("NDOCUMENTO"));
+    EXPECT_EQ(colonnaRicerca->currentText(), q("N. documento"));
+    testoRicerca->setFocus();
+    QTest::keyClicks(testoRicerca, q("nessuno"));
+    QTest::keyClick(testoRicerca, Qt::Key_Return);
+    EXPECT_EQ(m->rowCount(), 0);
+    EXPECT_EQ(griglia->EsitoRicerca(), q("Nessun DDT trovato"));
+    QTest::keyClick(testoRicerca, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(testoRicerca, colonna(griglia, q("NDOCUMENTO")).value(0, q("x")));
+    interroga(d, {}, {}, 0);
+    EXPECT_EQ(griglia->EsitoRicerca(), QString());
+    EXPECT_TRUE(interazione.Testi().isEmpty()) << interazione.Testi().join(u'|').toStdString();
 }
 
 TEST_F(DeskTest, QueryWithoutCarrierShowsTheFiltersErrorAndKeepsTheGrid)

@@ -87,6 +87,47 @@ const QStringList kSceltePerStatus = {
     QStringLiteral("Etichettato"),
 };
 
+// The grid's captions for the columns of DDT.
+const QMap<QString, QString> kDidascalieDDT = {
+    {QStringLiteral("ID"), QStringLiteral("ID")},
+    {QStringLiteral("LINEA"), QStringLiteral("Linea")},
+    {QStringLiteral("DATADOCUMENTO"), QStringLiteral("Data documento")},
+    {QStringLiteral("NDOCUMENTO"), QStringLiteral("N. documento")},
+    {QStringLiteral("CODICECLIENTE"), QStringLiteral("Cliente")},
+    {QStringLiteral("CODICEFORNITORE"), QStringLiteral("Fornitore")},
+    {QStringLiteral("CODICEINTESTATARIOFATT"), QStringLiteral("Intestatario fattura")},
+    {QStringLiteral("TIPODOCUMENTO"), QStringLiteral("Tipo documento")},
+    {QStringLiteral("SERDOC"), QStringLiteral("Serie")},
+    {QStringLiteral("CODICEPAGAMENTO"), QStringLiteral("Pagamento")},
+    {QStringLiteral("AGENTE"), QStringLiteral("Agente")},
+    {QStringLiteral("CAUSALETRASPORTO"), QStringLiteral("Causale trasporto")},
+    {QStringLiteral("PORTO"), QStringLiteral("Porto")},
+    {QStringLiteral("ASPETTOBENI"), QStringLiteral("Aspetto beni")},
+    {QStringLiteral("VETTORE"), QStringLiteral("Vettore")},
+    {QStringLiteral("STATUS_SPEDIZ"), QStringLiteral("Stato spedizione")},
+    {QStringLiteral("RAGSOCDEST"), QStringLiteral("Destinatario")},
+    {QStringLiteral("INDIRIZZODEST"), QStringLiteral("Indirizzo destinazione")},
+    {QStringLiteral("CITTADEST"), QStringLiteral("Città destinazione")},
+    {QStringLiteral("CAPDEST"), QStringLiteral("CAP destinazione")},
+    {QStringLiteral("PROVINCIADEST"), QStringLiteral("Provincia")},
+    {QStringLiteral("NAZIONEDEST"), QStringLiteral("Nazione")},
+    {QStringLiteral("DATAINIZIOTRASPORTO"), QStringLiteral("Data inizio trasporto")},
+    {QStringLiteral("ORAINIZIOTRASPORTO"), QStringLiteral("Ora inizio trasporto")},
+    {QStringLiteral("NUMEROCOLLI"), QStringLiteral("Colli")},
+    {QStringLiteral("PESOLORDO"), QStringLiteral("Peso lordo")},
+    {QStringLiteral("PESONETTO"), QStringLiteral("Peso netto")},
+    {QStringLiteral("VOLUME"), QStringLiteral("Volume")},
+    {QStringLiteral("SCONTOCASSA"), QStringLiteral("Sconto cassa")},
+    {QStringLiteral("TOTALEIMPONIBILE"), QStringLiteral("Totale imponibile")},
+    {QStringLiteral("TOTALEIVA"), QStringLiteral("Totale IVA")},
+    {QStringLiteral("TOTALEDOCUMENTO"), QStringLiteral("Totale documento")},
+    {QStringLiteral("FATTURATO"), QStringLiteral("Fatturato")},
+    {QStringLiteral("STAMPATO"), QStringLiteral("Stampato")},
+    {QStringLiteral("OPERATORE"), QStringLiteral("Operatore")},
+    {QStringLiteral("DATAORACREAZIONE"), QStringLiteral("Creato il")},
+    {QStringLiteral("NOTE"), QStringLiteral("Note")},
+};
+
 } // namespace
 
 // ---- Construction ------------------------------------------------------------------------
@@ -429,6 +470,9 @@ void TSpedizDDTForm::collegaGriglia()
     GrigliaDDT_Grid->Directory = s->GetV(QStringLiteral("BinDir"));
     GrigliaDDT_Grid->Ditta = s->NomeDitta();
     GrigliaDDT_Grid->CartellaImpostazioni = TTabXForm::CartellaHost() + QStringLiteral("user");
+    GrigliaDDT_Grid->Modello()->Didascalie = kDidascalieDDT;
+    GrigliaDDT_Grid->ColonnaRicercaIniziale = QStringLiteral("NDOCUMENTO");
+    GrigliaDDT_Grid->TestoNessunRisultato = QStringLiteral("Nessun DDT trovato");
     connect(GrigliaDDT_Query, &TKVTQuery::BeforeOpen, this, &TSpedizDDTForm::GrigliaDDT_QueryBeforeOpen);
     connect(GrigliaDDT_Query, &TKVTQuery::BeforeClose, this, &TSpedizDDTForm::GrigliaDDT_QueryBeforeClose);
     connect(GrigliaDDT_Grid, &TKVTGrid::InizioRicerca, this, &TSpedizDDTForm::GrigliaDDT_GridInizioRicerca);
