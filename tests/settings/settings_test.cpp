@@ -1230,6 +1230,11 @@ void pagineDallaTastiera(const char *linguette, const char *primo)
         ultimoCampo = std::max(ultimoCampo, fermate.indexOf(c));
     for (const char *comando : {"ButtonOk", "ButtonCancel", linguette})
         EXPECT_GT(fermate.indexOf(QLatin1String(comando)), ultimoCampo) << comando << ": " << fermate.join(u' ').toStdString();
+    // From the tabs, Tab enters the page: the last stops before the first field again are "Ok",
+    // "Cancel" and the tabs.
+    EXPECT_EQ(fermate.mid(fermate.size() - 3), (QStringList{QStringLiteral("ButtonOk"), QStringLiteral("ButtonCancel"),
+                                                            QLatin1String(linguette)}))
+        << fermate.join(u' ').toStdString();
 }
 
 TEST_F(SettingsTest, PagesAreReachedFromTheKeyboardAndTabGoesThroughTheFieldsFirst)

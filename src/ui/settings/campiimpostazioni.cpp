@@ -395,6 +395,15 @@ TBottoniImpostazioni ComponiFinestraImpostazioni(QWidget *finestra, QWidget *pag
     auto *principale = new QVBoxLayout(finestra);
     principale->addWidget(pagine, 1);
     principale->addLayout(barra);
+    // Tab goes from the tabs into the page shown, through its fields, then to "Ok" and
+    // "Cancel", and back to the tabs, as in any window with pages.
+    QList<QWidget *> catena{linguette};
+    for (QWidget *w = finestra->nextInFocusChain(); w && w != finestra; w = w->nextInFocusChain())
+        if (pagine->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !qobject_cast<QComboBox *>(w->parentWidget()))
+            catena << w;
+    catena << ok << cancel;
+    for (int i = 0; i + 1 < catena.size(); ++i)
+        QWidget::setTabOrder(catena[i], catena[i + 1]);
     return {ok, cancel};
 }
 
