@@ -1,5 +1,7 @@
 #include "session/parametrimodulo.h"
 
+#include <QRegularExpression>
+
 #include "db/database.h"
 #include "net/error.h"
 #include "net/smtpclient.h"
@@ -110,10 +112,25 @@ std::optional<QString> verificaForma(const QString &nome, const QString &valore)
 {
     if (valore.trimmed().isEmpty())
         return std::nullopt;
+    // The mode the desks compare with: anything else puts both desks in anomaly.
+    if (nome == QLatin1String(SPEDIZ_MODO_FUNZIONAMENTO) && valore != QLatin1String("SPEED")
+        && valore != QLatin1String("DHL"))
+        return QStringLiteral("Modo funzionamento non valido: \"%1\"; indicare SPEED (SpeedLogistik), DHL oppure "
+                              "lasciarlo vuoto")
+            .arg(valore);
     if (nome == QLatin1String(SPEDIZ_MAIL_INVIOSPEDIZ_PORTA) && !portaValida(valore))
         return QStringLiteral("Porta non valida: \"%1\"; indicare un numero da 1 a 65535").arg(valore);
     if (nome == QLatin1String(SPEDIZ_FTP_SERVER) || nome == QLatin1String(DHL_FTP_SERVER)) {
         const QString t = valore.trimmed();
+        // A URL names the server the way a browser does, not the way the connection takes it.
+        if (const qsizetype schema = t.indexOf(QStringLiteral("://")); schema >= 0) {
+            QString server = t.mid(schema + 3).section(u'/', 0, 0);
+            if (server.contains(u'@'))
+                server = server.section(u'@', -1);
+            return QStringLiteral("Server FTP non valido: \"%1\"; indicare solo il nome del server, oppure nome:porta, "
+                                  "senza \"%2\" (qui: %3)")
+                .arg(valore, t.left(schema + 3), server);
+        }
         if (!t.startsWith(u'[') && t.count(u':') == 1 && !portaValida(t.section(u':', 1)))
             return QStringLiteral("Server FTP non valido: \"%1\"; indicare il nome del server, oppure nome:porta "
                                   "con una porta da 1 a 65535")
@@ -123,6 +140,19 @@ std::optional<QString> verificaForma(const QString &nome, const QString &valore)
         for (const QChar c : valore)
             if (c < u'0' || c > u'9')
                 return QStringLiteral("Numero di conto DHL non valido: \"%1\"; sono ammesse solo cifre").arg(valore);
+    }
+    // The sender is the company, in Italy: its CAP is five digits.
+    if (nome == QLatin1String(DHL_CAP_MITTENTE)) {
+        static const QRegularExpression cap(QStringLiteral("^[0-9]{5}$"));
+        if (!cap.match(valore).hasMatch())
+            return QStringLiteral("CAP mittente non valido: \"%1\"; il CAP è di cinque cifre").arg(valore);
+    }
+    if (nome == QLatin1String(DHL_TELEFONO_MITTENTE) || nome == QLatin1String(DHL_FAX_MITTENTE)) {
+        static const QRegularExpression numero(QStringLiteral("^\\+?[0-9 ./()-]+$"));
+        if (!numero.match(valore).hasMatch())
+            return QStringLiteral("%1 mittente non valido: \"%2\"; sono ammessi cifre, spazi, \"+\" iniziale e i "
+                                  "separatori . / - ( )")
+                .arg(nome == QLatin1String(DHL_FAX_MITTENTE) ? QStringLiteral("Fax") : QStringLiteral("Telefono"), valore);
     }
     if (nome == QLatin1String(SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE) && !indirizzoValido(valore))
         return QStringLiteral("Indirizzo mittente non valido: \"%1\"; scrivere un indirizzo e-mail (nome@dominio)")

@@ -207,8 +207,8 @@ TEST_F(CliParametriTest, PasswordsAreReadFromStandardInputNotFromTheArguments)
     EXPECT_EQ(segreti::decifra(inst.parametro("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD").value_or("")), QStringLiteral("mail pw 2"));
     EXPECT_EQ(segreti::decifra(inst.parametro("DHL_FTP_PASSWORD").value_or("")), QStringLiteral("dhl-pw-3"));
     // "-" is a value like any other for the texts.
-    EXPECT_EQ(parametri({"SPEDIZ_MODO_FUNZIONAMENTO", "-"}, true, "SPEED\n").codice, 0);
-    EXPECT_EQ(inst.parametro("SPEDIZ_MODO_FUNZIONAMENTO"), QStringLiteral("-"));
+    EXPECT_EQ(parametri({"SPEDIZ_NOME_DEPOSITANTE", "-"}, true, "BELLAVISTA\n").codice, 0);
+    EXPECT_EQ(inst.parametro("SPEDIZ_NOME_DEPOSITANTE"), QStringLiteral("-"));
 }
 
 TEST_F(CliParametriTest, RefusesWhatTheSettingsWindowsWouldNotAcceptAndWritesNothing)
@@ -229,6 +229,13 @@ TEST_F(CliParametriTest, RefusesWhatTheSettingsWindowsWouldNotAcceptAndWritesNot
         {{"DHL_CAP_MITTENTE", "4101234567890"}, true, 2, "spediz parametri: DHL_CAP_MITTENTE accetta al massimo 12 caratteri"},
         {{"SPEDIZ_NOME_DEPOSITANTE", QString(21, u'x')}, true, 2, "spediz parametri: SPEDIZ_NOME_DEPOSITANTE accetta al massimo 20 caratteri"},
         {{"SPEDIZ_UTILIZZO_FTP", "si"}, true, 2, "spediz parametri: SPEDIZ_UTILIZZO_FTP accetta 0 o 1"},
+        {{"SPEDIZ_MODO_FUNZIONAMENTO", "boh"}, true, 2,
+         "spediz parametri: Modo funzionamento non valido: \"boh\"; indicare SPEED (SpeedLogistik), DHL oppure lasciarlo vuoto"},
+        {{"SPEDIZ_FTP_SERVER", "ftp://127.0.0.1:2121/"}, true, 2,
+         "spediz parametri: Server FTP non valido: \"ftp://127.0.0.1:2121/\"; indicare solo il nome del server, oppure nome:porta, senza "
+         "\"ftp://\" (qui: 127.0.0.1:2121)"},
+        {{"DHL_CAP_MITTENTE", "4101"}, true, 2, "spediz parametri: CAP mittente non valido: \"4101\"; il CAP è di cinque cifre"},
+        {{"DHL_TELEFONO_MITTENTE", "059 CARPI"}, true, 2, "spediz parametri: Telefono mittente non valido: \"059 CARPI\""},
         {{"DHL_TRASPORTATORE", "99"}, true, 2, "spediz parametri: Trasportatore 99 non presente in VETTORI"},
         {{"SPEDIZ_DDTCAR_LINEA", "OF"}, true, 2, "spediz parametri: Linea OF non presente tra le linee di tipo DCAR"},
         {{"SPEDIZ_DDTCAR_TIPODOC", "CARL"}, true, 2, "spediz parametri: Tipo documento CARL non presente"},

@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -39,9 +40,11 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using testsupport::TestInstallation;
 
@@ -91,6 +94,18 @@ QStringList ordinati(QStringList l)
     std::sort(l.begin(), l.end(), [](const QString &a, const QString &b) { return a.toLongLong() < b.toLongLong(); });
     return l;
 }
+
+// The scripted interaction, with a look at the windows when a question is asked.
+class TInterazioneDesk : public TInterazioneScriptata {
+public:
+    std::function<void(const QString &)> allaDomanda;
+    bool Conferma(QWidget *parent, const QString &testo, TIconaDomanda icona) override
+    {
+        if (allaDomanda)
+            allaDomanda(testo);
+        return TInterazioneScriptata::Conferma(parent, testo, icona);
+    }
+};
 
 class DeskTest : public ::testing::Test {
 protected:
@@ -162,7 +177,7 @@ protected:
     }
 
     TestInstallation inst;
-    TInterazioneScriptata interazione;
+    TInterazioneDesk interazione;
     TInterazioneTemporanea usa{interazione};
 };
 
@@ -237,8 +252,9 @@ TEST_F(DeskTest, EveryControlCarriesItsNameAndCaption)
 
     auto *tabs = d->findChild<QTabBar *>(QStringLiteral("TabSetClient"));
     ASSERT_TRUE(tabs);
-    EXPECT_EQ(tabs->tabText(0), q("Spediz. DDT"));
-    EXPECT_EQ(tabs->tabText(1), q("Ricezione"));
+    // (the captions carry an Alt letter)
+    EXPECT_EQ(tabs->tabText(0).remove(u'&'), q("Spediz. DDT"));
+    EXPECT_EQ(tabs->tabText(1).remove(u'&'), q("Ricezione"));
     EXPECT_EQ(d->PagineClient->currentIndex(), 0);
     tabs->setCurrentIndex(1);
     EXPECT_EQ(d->PagineClient->currentIndex(), 1);
@@ -520,6 +536,263 @@ TEST_F(DeskTest, DhlSendVerifiesMarksAndRequeries)
     EXPECT_TRUE(d->Filtro_ButtonSpedisci->isEnabled());
 }
 
+// The send takes the last query's session: the grid shows all of it while the send asks, and
+// filter controls changed since that query are not taken for it.
+TEST_F(DeskTest, TheSendAsksAboutTheWholeSessionTheLastQueryShows)
+{
+    parametriInvio();
+    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    interroga(d, q("01/12/2026"), q("31/12/2026"), 1);
+    const int numero = d->Filtro()->NumeroDDT;
+    ASSERT_GT(numero, 1);
+    TKVTGrid *griglia = d->GrigliaDDT_Grid;
+    EXPECT_NE(griglia->Vista()->selectionMode(), QAbstractItemView::MultiSelection);
+    EXPECT_NE(griglia->Vista()->selectionMode(), QAbstractItemView::ExtendedSelection);
+
+    // The grid's own search narrows it to one document, typed as the user does.
+    const QString numeroDocumento = colonna(griglia, q("NDOCUMENTO")).value(0);
+    auto *colonnaRicerca = griglia->findChild<QComboBox *>(q("KVTGrid_ColonnaRicerca"));
+    auto *testoRicerca = griglia->findChild<QLineEdit *>(q("KVTGrid_TestoRicerca"));
+    ASSERT_TRUE(colonnaRicerca && testoRicerca);
+    EXPECT_EQ(colonnaRicerca->currentData().toString(), q("NDOCUMENTO"));  // where the search starts
+    testoRicerca->setFocus();
+    QTest::keyClicks(testoRicerca, numeroDocumento);
+    QTest::keyClick(testoRicerca, Qt::Key_Return);
+    ASSERT_TRUE(griglia->RicercaApplicata());
+    const int trovati = griglia->Modello()->rowCount();
+    ASSERT_LT(trovati, numero);
+
+    int righeAllaDomanda = -1;
+    QString ricercaAllaDomanda;
+    interazione.allaDomanda = [&](const QString &) {
+        righeAllaDomanda = colonna(griglia, q("ID")).size();
+        ricercaAllaDomanda = testoRicerca->text();
+    };
+    interazione.RispondiConferma(false);
+    d->Filtro_ButtonSpedisci->setFocus();
+    QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_Space);
+    EXPECT_EQ(interazione.Testi(), QStringList{q("Avviare l'export di %1 DDT?").arg(numero)});
+    EXPECT_EQ(righeAllaDomanda, numero);
+    EXPECT_EQ(ricercaAllaDomanda, QString());
+    EXPECT_FALSE(griglia->RicercaApplicata());
+
+    // A control changed after the query: the send asks for a query first and asks nothing else.
+    const auto scegli = [&](int status) {
+        QAbstractButton *scelta = d->Filtro_RadioStatusScelte->button(status);
+        scelta->setFocus();
+        QTest::keyClick(scelta, Qt::Key_Space);
+        ASSERT_TRUE(scelta->isChecked());
+    };
+    const QString avviso = q("I filtri sono stati cambiati dopo l'ultima interrogazione: premere \"Interroga\" per "
+                             "vedere i DDT che si stanno per spedire, poi \"Spedisci\"");
+    const struct {
+        const char *come;
+        std::function<void()> cambia, ripristina;
+    } cambi[] = {
+        {"status", [&] { scegli(0); }, [&] { scegli(1); }},
+        {"data inizio",
+         [&] {
+             d->Filtro_EditDataInizio->setFocus();
+             QTest::keyClick(d->Filtro_EditDataInizio, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(d->Filtro_EditDataInizio, q("02122026"));
+         },
+         [&] {
+             // the same date, written otherwise
+             d->Filtro_EditDataInizio->setText(q("1.12.2026"));
+         }},
+        {"data fine",
+         [&] {
+             d->Filtro_EditDataFine->setFocus();
+             QTest::keyClick(d->Filtro_EditDataFine, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(d->Filtro_EditDataFine, Qt::Key_Delete);
+         },
+         [&] { d->Filtro_EditDataFine->setText(q("31/12/2026")); }},
+        {"linea", [&] { d->Filtro_ComboLinea->setCurrentIndex(d->Filtro_ComboLinea->findText(q("DDTW"))); },
+         [&] { d->Filtro_ComboLinea->setCurrentIndex(0); }},
+    };
+    for (const auto &c : cambi) {
+        interazione.Azzera();
+        c.cambia();
+        QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_Space);
+        EXPECT_EQ(interazione.Testi(), QStringList{avviso}) << c.come;
+        c.ripristina();
+        interazione.Azzera();
+        interazione.RispondiConferma(false);
+        QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_Space);
+        EXPECT_EQ(interazione.Testi(), QStringList{q("Avviare l'export di %1 DDT?").arg(numero)}) << c.come;
+    }
+    // Queried again with the new choice, the send takes it.
+    scegli(0);
+    interazione.Azzera();
+    QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_Space);
+    EXPECT_EQ(interazione.Testi(), QStringList{avviso});
+    // (Return in a date field runs the query)
+    d->Filtro_EditDataFine->setFocus();
+    QTest::keyClick(d->Filtro_EditDataFine, Qt::Key_Return);
+    interazione.Azzera();
+    QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_Space);
+    ASSERT_EQ(interazione.Testi().size(), 1);
+    EXPECT_TRUE(interazione.Testi()[0].startsWith(q("Spedizione non consentita con il filtro Status:")))
+        << interazione.Testi()[0].toStdString();
+}
+
+// The pages from the keyboard; a refused date keeps the focus on its field.
+TEST_F(DeskTest, PagesAndWrongDatesFromTheKeyboard)
+{
+    parametro(QStringLiteral("SPEDIZ_TRASPORTATORE"), QStringLiteral("1"));
+    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    d->Filtro_EditDataInizio->setFocus();
+    QTest::keyClick(d->focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(d->PagineClient->currentIndex(), 1);
+    QTest::keyClick(d->focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(d->PagineClient->currentIndex(), 0);
+    QTest::keyClick(d->focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(d->PagineClient->currentIndex(), 1);
+    const QString spedizione = d->TabSetClient->tabText(0);
+    ASSERT_TRUE(spedizione.contains(u'&'));
+    QTest::keyClick(d->focusWidget(), spedizione[spedizione.indexOf(u'&') + 1].toLatin1(), Qt::AltModifier);
+    EXPECT_EQ(d->PagineClient->currentIndex(), 0);
+    const QString ricezione = d->TabSetClient->tabText(1);
+    ASSERT_TRUE(ricezione.contains(u'&'));
+    QTest::keyClick(d->focusWidget(), ricezione[ricezione.indexOf(u'&') + 1].toLatin1(), Qt::AltModifier);
+    EXPECT_EQ(d->PagineClient->currentIndex(), 1);
+    QTest::keyClick(d->focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(d->PagineClient->currentIndex(), 0);
+
+    const struct {
+        const char *inizio, *fine, *avviso;
+        TEditData *TSpedizDDTForm::*campo;
+    } casi[] = {
+        {"32/10/2026", "31/10/2026", "Data inizio non valida", &TSpedizDDTForm::Filtro_EditDataInizio},
+        {"01/10/2026", "31/02/2026", "Data fine non valida", &TSpedizDDTForm::Filtro_EditDataFine},
+        {"15/10/2026", "14/10/2026", "Periodo non valido", &TSpedizDDTForm::Filtro_EditDataFine},
+    };
+    for (const auto &c : casi) {
+        interazione.Azzera();
+        d->Filtro_EditDataInizio->setText(q(c.inizio));
+        d->Filtro_EditDataFine->setText(q(c.fine));
+        d->Filtro_ButtonInterroga->setFocus();
+        QTest::keyClick(d->Filtro_ButtonInterroga, Qt::Key_Space);
+        EXPECT_EQ(interazione.Testi(), QStringList{q(c.avviso)});
+        EXPECT_EQ(QApplication::focusWidget(), d->*c.campo) << c.avviso;
+        EXPECT_EQ((d->*c.campo)->selectedText(), (d->*c.campo)->text()) << c.avviso;
+    }
+}
+
+// The DHL desk has no receive functions: its page says so in one line.
+TEST_F(DeskTest, TheDhlReceivePageSaysReceiptsBelongToTheLogisticsDesk)
+{
+    TSpedizDDTForm *dhl = apri(TSpedizDDTForm::ModoDHL);
+    TSpedizDDTForm *speed = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(dhl && speed);
+    for (TSpedizDDTForm *d : {dhl, speed}) {
+        d->TabSetClient->setCurrentIndex(1);
+        const bool isDhl = d == dhl;
+        EXPECT_EQ(d->LabelRicezioneNonDisponibile->isVisible(), isDhl);
+        for (QWidget *w : std::initializer_list<QWidget *>{d->CaricoDDT_ListBox, d->CaricaDDT_ButtonAggiornaLista, d->CaricaDDT_ButtonCarica})
+            EXPECT_EQ(w->isVisible(), !isDhl) << w->objectName().toStdString();
+        EXPECT_TRUE(d->CaricaDDT_ButtonChiudi->isVisible());
+    }
+    EXPECT_EQ(dhl->LabelRicezioneNonDisponibile->text(),
+              q("La ricezione dei carichi merce è una funzione delle spedizioni SpeedLogistik: con DHL non è disponibile."));
+}
+
+// The grid in Italian: captions, amounts with two decimals, sorting by a click on a caption, the
+// whole text of a cut cell as a tooltip, and a search that says when it found nothing.
+TEST_F(DeskTest, TheGridSpeaksItalianSortsAndSaysWhatItFound)
+{
+    parametro(QStringLiteral("SPEDIZ_TRASPORTATORE"), QStringLiteral("1"));
+    const QString primo = inst.queryCompany(q("SELECT MIN(ID) FROM DDT WHERE VETTORE=1"));
+    inst.execCompany(q("UPDATE DDT SET TOTALEDOCUMENTO=1234.5, RAGSOCDEST='Confezioni Bellavista di Rossi Mario e figli' "
+                       "WHERE ID=%1").arg(primo));
+    TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    interroga(d, {}, {}, 0);
+    TKVTGrid *griglia = d->GrigliaDDT_Grid;
+    TKVTModello *m = griglia->Modello();
+    ASSERT_GT(m->rowCount(), 2);
+    const auto indice = [&](const char *nome) {
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (griglia->DataSource()->NomeColonna(c) == q(nome))
+                return c;
+        return -1;
+    };
+    const struct {
+        const char *colonna, *didascalia;
+    } didascalie[] = {{"NDOCUMENTO", "N. documento"}, {"DATADOCUMENTO", "Data documento"},
+                      {"RAGSOCDEST", "Destinatario"}, {"TOTALEDOCUMENTO", "Totale documento"}};
+    for (const auto &c : didascalie)
+        EXPECT_EQ(m->headerData(indice(c.colonna), Qt::Horizontal, Qt::DisplayRole).toString(), q(c.didascalia));
+    const int riga = int(colonna(griglia, q("ID")).indexOf(primo));
+    ASSERT_GE(riga, 0);
+    EXPECT_EQ(m->data(m->index(riga, indice("TOTALEDOCUMENTO")), Qt::DisplayRole).toString(), q("1.234,50"));
+
+    // A click on a caption sorts by its column, a second click the other way.
+    QHeaderView *intestazione = griglia->Vista()->horizontalHeader();
+    const auto clicca = [&](const char *nome) {
+        const int c = indice(nome);
+        QTest::mouseClick(intestazione->viewport(), Qt::LeftButton, {},
+                          QPoint(intestazione->sectionViewportPosition(c) + intestazione->sectionSize(c) / 2,
+                                 intestazione->height() / 2));
+    };
+    const QStringList date = colonna(griglia, q("DATADOCUMENTO"));
+    QList<QDate> attese;
+    for (const QString &t : date)
+        attese << QDate::fromString(t, q("dd/MM/yyyy"));
+    std::sort(attese.begin(), attese.end());
+    const auto dateMostrate = [&] {
+        QList<QDate> mostrate;
+        for (const QString &t : colonna(griglia, q("DATADOCUMENTO")))
+            mostrate << QDate::fromString(t, q("dd/MM/yyyy"));
+        return mostrate;
+    };
+    clicca("DATADOCUMENTO");
+    EXPECT_EQ(dateMostrate(), attese);
+    clicca("DATADOCUMENTO");
+    std::reverse(attese.begin(), attese.end());
+    EXPECT_EQ(dateMostrate(), attese);
+    clicca("ID");
+    QStringList id = colonna(griglia, q("ID"));
+    EXPECT_EQ(id, ordinati(id));
+
+    // The whole text of a cut cell as a tooltip; none for a cell shown whole.
+    const int destinatario = indice("RAGSOCDEST");
+    const int rigaOra = int(colonna(griglia, q("ID")).indexOf(primo));
+    const auto suggerimento = [&](int larghezza) {
+        intestazione->resizeSection(destinatario, larghezza);
+        griglia->Vista()->scrollTo(m->index(rigaOra, destinatario));
+        const QRect cella = griglia->Vista()->visualRect(m->index(rigaOra, destinatario));
+        QHelpEvent evento(QEvent::ToolTip, cella.center(), griglia->Vista()->viewport()->mapToGlobal(cella.center()));
+        QToolTip::hideText();
+        QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000);
+        QApplication::sendEvent(griglia->Vista()->viewport(), &evento);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(suggerimento(40), q("Confezioni Bellavista di Rossi Mario e figli"));
+    EXPECT_EQ(suggerimento(600), QString());
+
+    // The search starts on the document number and says when nothing matches.
+    auto *colonnaRicerca = griglia->findChild<QComboBox *>(q("KVTGrid_ColonnaRicerca"));
+    auto *testoRicerca = griglia->findChild<QLineEdit *>(q("KVTGrid_TestoRicerca"));
+    ASSERT_TRUE(colonnaRicerca && testoRicerca);
+    EXPECT_EQ(colonnaRicerca->currentData().toString(), q("NDOCUMENTO"));
+    EXPECT_EQ(colonnaRicerca->currentText(), q("N. documento"));
+    testoRicerca->setFocus();
+    QTest::keyClicks(testoRicerca, q("nessuno"));
+    QTest::keyClick(testoRicerca, Qt::Key_Return);
+    EXPECT_EQ(m->rowCount(), 0);
+    EXPECT_EQ(griglia->EsitoRicerca(), q("Nessun DDT trovato"));
+    QTest::keyClick(testoRicerca, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(testoRicerca, colonna(griglia, q("NDOCUMENTO")).value(0, q("x")));
+    interroga(d, {}, {}, 0);
+    EXPECT_EQ(griglia->EsitoRicerca(), QString());
+    EXPECT_TRUE(interazione.Testi().isEmpty()) << interazione.Testi().join(u'|').toStdString();
+}
+
 TEST_F(DeskTest, QueryWithoutCarrierShowsTheFiltersErrorAndKeepsTheGrid)
 {
     TSpedizDDTForm *d = apri(TSpedizDDTForm::ModoSpeed);
@@ -587,6 +860,7 @@ TEST_F(DeskTest, ButtonsAreDisabledWhileAQueryRuns)
         chiusuraRifiutata = !d->close();
         d->Filtro_ButtonInterrogaClick();  // ignored: the first run goes on undisturbed
     });
+    interazione.RispondiConferma(false);  // closing asks whether to stop the query: no
     interroga(d, {}, {}, 0);
     EXPECT_EQ(abilitati, QList<bool>(6, false));
     EXPECT_TRUE(chiusuraRifiutata);
@@ -594,7 +868,7 @@ TEST_F(DeskTest, ButtonsAreDisabledWhileAQueryRuns)
     EXPECT_TRUE(d->Filtro_ButtonInterroga->isEnabled());
     EXPECT_TRUE(d->Filtro_ButtonSpedisci->isEnabled());
     EXPECT_GT(d->Filtro()->NumeroDDT, 0);
-    EXPECT_TRUE(interazione.Testi().isEmpty()) << interazione.Testi().join(u'|').toStdString();
+    EXPECT_EQ(interazione.Testi(), QStringList{q("Operazione in corso: interromperla e chiudere la finestra?")});
 }
 
 TEST_F(DeskTest, EscapeClosesTheDeskOfEitherMode)
@@ -965,51 +1239,103 @@ TEST_F(DeskServerTest, AnOpenDeskConnectsAgainWhenTheFtpSettingsChange)
     EXPECT_EQ(d->FTP_LabelStatus->text(), q("CONNESSO"));
 }
 
+// A stalled upload: the bar says that its progress is not known, and "Annulla" stops the send
+// whole, in one message, pressed on the progress window, reached from the desk by Escape or
+// Alt+A after a click on the desk, or by closing the desk (which closes once the send stopped).
 TEST_F(DeskServerTest, AStalledUploadLeavesTheWindowsLiveAndAnnullaStopsTheSendWhole)
 {
     TSpedizDDTForm *d = apriPerInvio(smtp.password());
     ASSERT_TRUE(d);
-    interroga(d, q("01/12/2026"), q("31/12/2026"), 1);
-    const QString inviati = sessione(d);
-    ASSERT_FALSE(inviati.isEmpty());
-    ftp.setDataFault(q("stall"));
+    QPointer<TSpedizDDTForm> desk = d;
+    const struct {
+        const char *come;
+        std::function<void(TInfoElaborazioneForm *)> ferma;
+    } modi[] = {
+        {"Annulla",
+         [](TInfoElaborazioneForm *info) {
+             if (auto *annulla = info->findChild<QPushButton *>(q("ButtonAnnulla")))
+                 QTest::keyClick(annulla, Qt::Key_Space);
+         }},
+        {"clic sul desk, Esc",
+         [&](TInfoElaborazioneForm *) {
+             QTest::mouseClick(d->GrigliaDDT_Grid->Vista()->viewport(), Qt::LeftButton);
+             d->Filtro_EditDataInizio->setFocus();
+             QTest::keyClick(d->Filtro_EditDataInizio, Qt::Key_Escape);
+         }},
+        {"clic sul desk, Alt+A",
+         [&](TInfoElaborazioneForm *) {
+             QTest::mouseClick(d->Filtro_ButtonInterroga, Qt::LeftButton);
+             d->Filtro_ButtonSpedisci->setFocus();
+             QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_A, Qt::AltModifier);
+         }},
+        {"chiusura del desk", [&](TInfoElaborazioneForm *) { d->close(); }},
+    };
+    for (const auto &modo : modi) {
+        interroga(d, q("01/12/2026"), q("31/12/2026"), 1);
+        const QString inviati = sessione(d);
+        ASSERT_FALSE(inviati.isEmpty()) << modo.come;
+        ftp.setDataFault(q("stall"));
+        const bool chiusura = QString::fromUtf8(modo.come).startsWith(q("chiusura"));
 
-    // Runs only when the desk's thread lets events through: once the upload stands on the
-    // server, it presses "Annulla" of the progress window from the keyboard.
-    QString didascalia;
-    QTimer sonda;
-    sonda.setInterval(0);
-    QObject::connect(&sonda, &QTimer::timeout, [&] {
-        if (fileSulServer().isEmpty())
-            return;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *info = qobject_cast<TInfoElaborazioneForm *>(w);
-            if (!info || !info->isVisible())
-                continue;
-            didascalia = info->Messaggio();
-            sonda.stop();
-            if (auto *annulla = info->findChild<QPushButton *>(q("ButtonAnnulla")))
-                QTest::keyClick(annulla, Qt::Key_Space);
+        // Runs only when the desk's thread lets events through: once the upload stands on the
+        // server, it stops the send.
+        QString didascalia, barra;
+        QTimer sonda;
+        sonda.setInterval(0);
+        QObject::connect(&sonda, &QTimer::timeout, [&] {
+            if (fileSulServer().isEmpty())
+                return;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *info = qobject_cast<TInfoElaborazioneForm *>(w);
+                if (!info || !info->isVisible())
+                    continue;
+                didascalia = info->Messaggio();
+                auto *progresso = info->findChild<QProgressBar *>(q("ProgressAvanzamento"));
+                barra = progresso->isHidden() ? q("nascosta")
+                        : progresso->maximum() == 0 ? q("indeterminata")
+                                                    : QString::number(progresso->value());
+                sonda.stop();
+                modo.ferma(info);
+            }
+        });
+        sonda.start();
+        interazione.Azzera();
+        interazione.RispondiConferma(true);
+        if (chiusura)
+            interazione.RispondiConferma(true);  // stop the send and close
+        d->Filtro_ButtonSpedisci->setFocus();
+        QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_Space);
+        sonda.stop();
+
+        EXPECT_EQ(didascalia, q("Caricamento FTP")) << modo.come;
+        EXPECT_EQ(barra, q("indeterminata")) << modo.come;
+        QStringList attesi{q("Avviare l'export di %1 DDT?").arg(inviati.count(u',') + 1)};
+        if (chiusura)
+            attesi << q("Operazione in corso: interromperla e chiudere la finestra?");
+        attesi << q("Operazione interrotta\nI file caricati sono stati rimossi dal server");
+        EXPECT_EQ(interazione.Testi(), attesi) << modo.come;
+        EXPECT_TRUE(fileSulServer().isEmpty()) << modo.come;  // no half set left
+        EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM DDT WHERE STATUS_SPEDIZ='INVIATO' AND ID IN (%1)").arg(inviati)),
+                  q("0"))
+            << modo.come;
+        EXPECT_TRUE(smtp.messages().isEmpty()) << modo.come;
+        ftp.setDataFault(QString());
+        if (chiusura) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(desk.isNull()) << modo.come;
+            break;
         }
-    });
-    sonda.start();
-    interazione.RispondiConferma(true);
-    d->Filtro_ButtonSpedisci->setFocus();
-    QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_Space);
-    sonda.stop();
-
-    EXPECT_EQ(didascalia, q("Caricamento FTP"));
-    EXPECT_EQ(interazione.Testi().last(), q("Operazione interrotta")) << interazione.Testi().join(u'|').toStdString();
-    EXPECT_TRUE(fileSulServer().isEmpty());  // no half set left
-    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM DDT WHERE STATUS_SPEDIZ='INVIATO' AND ID IN (%1)").arg(inviati)),
-              q("0"));
-    EXPECT_TRUE(smtp.messages().isEmpty());
-    EXPECT_TRUE(d->Filtro_ButtonSpedisci->isEnabled());
+        EXPECT_TRUE(d->Filtro_ButtonSpedisci->isEnabled()) << modo.come;
+    }
 
     // The stop is over: the same documents go once the server moves again.
-    ftp.setDataFault(QString());
+    d = apri(TSpedizDDTForm::ModoSpeed);
+    ASSERT_TRUE(d);
+    interroga(d, q("01/12/2026"), q("31/12/2026"), 1);
     interazione.Azzera();
     interazione.RispondiConferma(true);
+    d->Filtro_ButtonSpedisci->setFocus();
     QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_Space);
     EXPECT_EQ(interazione.Testi().last(), q("Spedizione effettuata")) << interazione.Testi().join(u'|').toStdString();
     EXPECT_EQ(fileSulServer().size(), 5);

@@ -55,6 +55,37 @@ TEST(InfoElaborazione, LaBarraRipartedaZeroEOgniCambioRidisegna)
     EXPECT_FALSE(form.isVisible());
 }
 
+// The bar shows how far the running step got: where the step before ended is not the new
+// step's progress.
+TEST(InfoElaborazione, UnNuovoPassoSenzaAvanzamentoMostraLaBarraIndeterminata)
+{
+    TInfoElaborazioneForm form;
+    auto *barra = form.findChild<QProgressBar *>(QStringLiteral("ProgressAvanzamento"));
+    ASSERT_TRUE(barra);
+    const auto stato = [&] {
+        if (barra->isHidden())
+            return QStringLiteral("nascosta");
+        return barra->maximum() == 0 ? QStringLiteral("indeterminata") : QString::number(barra->value());
+    };
+    form.SetMessaggio(QStringLiteral("Export in corso"));
+    form.MostraAvanzamento(true);
+    form.Mostra();
+    EXPECT_EQ(stato(), QStringLiteral("0"));
+    form.SetAvanzamento(100);
+    form.SetMessaggio(QStringLiteral("Export in corso"));  // the same step
+    EXPECT_EQ(stato(), QStringLiteral("100"));
+    form.SetMessaggio(QStringLiteral("Caricamento FTP"));
+    EXPECT_EQ(stato(), QStringLiteral("indeterminata"));
+    form.SetAvanzamento(30);
+    EXPECT_EQ(stato(), QStringLiteral("30"));
+    form.SetMessaggio(QStringLiteral("Invio mail"));
+    form.MostraAvanzamento(true);
+    EXPECT_EQ(stato(), QStringLiteral("0"));
+    form.MostraAvanzamento(false);
+    form.SetMessaggio(QStringLiteral("Aggiornamento status DDT"));
+    EXPECT_EQ(stato(), QStringLiteral("nascosta"));
+}
+
 struct CasoRiepilogo {
     bool domanda;
     const char *pulsante;

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QDir>
 #include <QMap>
 #include <gtest/gtest.h>
@@ -96,6 +97,16 @@ TEST_F(EntryTest, EveryButtonOfEveryWindowHasItsOwnAltLetter)
                 << aperte[0]->objectName().toStdString() << ": " << testo.toStdString();
             lettere.insert(lettera, testo);
         }
+        // The page tabs have theirs too, each its own.
+        for (const QTabBar *t : aperte[0]->findChildren<QTabBar *>())
+            for (int i = 0; i < t->count(); ++i) {
+                const QString testo = t->tabText(i);
+                const qsizetype e = testo.indexOf(u'&');
+                ASSERT_GE(e, 0) << aperte[0]->objectName().toStdString() << ": " << testo.toStdString();
+                const QChar lettera = testo[e + 1].toLower();
+                EXPECT_FALSE(lettere.contains(lettera)) << aperte[0]->objectName().toStdString() << ": " << testo.toStdString();
+                lettere.insert(lettera, testo);
+            }
         // A caption goes without a letter only when each of its letters is another's ("?" has none).
         for (const QString &testo : senza)
             for (const QChar c : testo)

@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -299,7 +301,9 @@ TEST_F(SettingsTest, ApostrophesBecomeAcuteAccentsLineBreaksStayAndTheSwitchesSt
 TEST_F(SettingsTest, FoldersKeepTheirApostrophe)
 {
     TestInstallation inst;
-    const QString cartella = QStringLiteral("/dati/Dati dell'azienda");
+    // (a folder that exists: Ok asks about one that does not)
+    const QString cartella = inst.hostDir() + QStringLiteral("/Dati dell'azienda");
+    ASSERT_TRUE(QDir().mkpath(cartella));
     const struct {
         bool dhl;
         const char *campo;
@@ -1085,6 +1089,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "Server FTP non valido: \"ftp.speed.example:ventuno\"; indicare il nome del server, oppure nome:porta con una porta da 1 a 65535"},
         CasoValore{"dhl", "Generali_EditDHLAccountNumber", "12x",
                    "Numero di conto DHL non valido: \"12x\"; sono ammesse solo cifre"},
+        CasoValore{"spediz", "EditModoFunzionamento", "xyz",
+                   "Modo funzionamento non valido: \"xyz\"; indicare SPEED (SpeedLogistik), DHL oppure lasciarlo vuoto"},
+        CasoValore{"spediz", "FTP_EditServer", "ftp://utente@127.0.0.1:2121",
+                   "Server FTP non valido: \"ftp://utente@127.0.0.1:2121\"; indicare solo il nome del server, oppure "
+                   "nome:porta, senza \"ftp://\" (qui: 127.0.0.1:2121)"},
+        CasoValore{"dhl", "Mittente_EditCap", "4101", "CAP mittente non valido: \"4101\"; il CAP è di cinque cifre"},
+        CasoValore{"dhl", "Mittente_EditCap", "41012 MO", "CAP mittente non valido: \"41012 MO\"; il CAP è di cinque cifre"},
+        CasoValore{"dhl", "Mittente_EditTelefono", "059 CARPI",
+                   "Telefono mittente non valido: \"059 CARPI\"; sono ammessi cifre, spazi, \"+\" iniziale e i separatori . / - ( )"},
+        CasoValore{"dhl", "Mittente_EditFax", "fax 059",
+                   "Fax mittente non valido: \"fax 059\"; sono ammessi cifre, spazi, \"+\" iniziale e i separatori . / - ( )"},
         CasoValore{"dhl", "File_EditFTPServer", "ftp.dhl.example:0",
                    "Server FTP non valido: \"ftp.dhl.example:0\"; indicare il nome del server, oppure nome:porta con una porta da 1 a 65535"}));
 
@@ -1131,6 +1146,156 @@ TEST_F(SettingsTest, EscapeCancelsTheWindowAndWritesNothing)
     escapeAnnulla<TIniSpedizForm>("EditNomeDepositante");
     escapeAnnulla<TIniDHLForm>("Generali_EditDHLAccountNumber");
     EXPECT_TRUE(interazione.Testi().isEmpty()) << messaggi().toStdString();
+}
+
+// The close box after a change asks whether to save it; without a change it just closes.
+template <class Form>
+void chiusuraConModifiche(TInterazioneScriptata &interazione, const char *campo)
+{
+    const struct {
+        const char *risposta;  // nullptr: nothing changed, nothing asked
+        bool chiusa;
+        bool scritta;
+    } casi[] = {{nullptr, true, false}, {"Annulla", false, false}, {"&No", true, false}, {"&Si", true, true}};
+    for (const auto &c : casi) {
+        TestInstallation inst;
+        Aperta<Form> f;
+        interazione.Azzera();
+        if (c.risposta) {
+            QLineEdit *e = f.edit(campo);
+            e->setFocus();
+            QTest::keyClicks(e, QStringLiteral("12"));
+            interazione.RispondiScelta(QString::fromUtf8(c.risposta));
+        }
+        f.form->close();  // the close box
+        EXPECT_EQ(interazione.Testi(), c.risposta ? QStringList{QStringLiteral("Salvare le modifiche?")} : QStringList{})
+            << campo << " " << (c.risposta ? c.risposta : "-");
+        EXPECT_EQ(!f.form->isVisible(), c.chiusa) << campo << " " << (c.risposta ? c.risposta : "-");
+        EXPECT_EQ(righeTabx(inst) > 0, c.scritta) << campo << " " << (c.risposta ? c.risposta : "-");
+    }
+}
+
+TEST_F(SettingsTest, TheCloseBoxAfterAChangeAsksWhetherToSaveIt)
+{
+    chiusuraConModifiche<TIniSpedizForm>(interazione, "EditNomeDepositante");
+    chiusuraConModifiche<TIniDHLForm>(interazione, "Generali_EditDHLAccountNumber");
+}
+
+// Pages from the keyboard: Ctrl+Tab and Ctrl+PgDn forward, Ctrl+Shift+Tab and Ctrl+PgUp back, an
+// Alt letter for each tab; Tab goes through the page's fields before the tabs and the buttons.
+template <class Form>
+void pagineDallaTastiera(const char *linguette, const char *primo)
+{
+    Aperta<Form> f;
+    f.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get()));
+    auto *tab = f.template w<QTabBar>(linguette);
+    auto *pagine = f.form->template findChild<QStackedWidget *>();
+    ASSERT_TRUE(pagine);
+    QWidget *campo = f.template w<QWidget>(primo);
+    const int n = tab->count();
+    ASSERT_GT(n, 1);
+    const struct {
+        QKeyCombination tasto;
+        int verso;
+    } passi[] = {{Qt::CTRL | Qt::Key_Tab, 1}, {Qt::CTRL | Qt::Key_PageDown, 1}, {Qt::CTRL | Qt::Key_PageUp, -1},
+                 {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1}};
+    for (const auto &p : passi) {
+        const int atteso = (tab->currentIndex() + p.verso + n) % n;
+        QTest::keyClick(f.form->focusWidget(), p.tasto.key(), p.tasto.keyboardModifiers());
+        EXPECT_EQ(tab->currentIndex(), atteso) << linguette;
+        EXPECT_EQ(pagine->currentIndex(), atteso) << linguette;
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        const QString titolo = tab->tabText(i);
+        const qsizetype e = titolo.indexOf(u'&');
+        ASSERT_GE(e, 0) << titolo.toStdString();
+        QTest::keyClick(f.form->focusWidget(), titolo[e + 1].toLatin1(), Qt::AltModifier);
+        EXPECT_EQ(tab->currentIndex(), i) << titolo.toStdString();
+    }
+
+    tab->setCurrentIndex(0);
+    campo->setFocus();
+    QStringList fermate;
+    for (int i = 0; i < 40 && (i == 0 || f.form->focusWidget() != campo); ++i) {
+        fermate << f.form->focusWidget()->objectName();
+        QTest::keyClick(f.form->focusWidget(), Qt::Key_Tab);
+    }
+    QStringList campiPagina;
+    for (QWidget *w : pagine->currentWidget()->template findChildren<QWidget *>())
+        if ((qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)) && w->isVisible() && w->focusPolicy() & Qt::TabFocus
+            && !qobject_cast<QComboBox *>(w->parentWidget()))
+            campiPagina << w->objectName();
+    qsizetype ultimoCampo = 0;
+    for (const QString &c : campiPagina)
+        ultimoCampo = std::max(ultimoCampo, fermate.indexOf(c));
+    for (const char *comando : {"ButtonOk", "ButtonCancel", linguette})
+        EXPECT_GT(fermate.indexOf(QLatin1String(comando)), ultimoCampo) << comando << ": " << fermate.join(u' ').toStdString();
+    // From the tabs, Tab enters the page: the last stops before the first field again are "Ok",
+    // "Cancel" and the tabs.
+    EXPECT_EQ(fermate.mid(fermate.size() - 3), (QStringList{QStringLiteral("ButtonOk"), QStringLiteral("ButtonCancel"),
+                                                            QLatin1String(linguette)}))
+        << fermate.join(u' ').toStdString();
+}
+
+TEST_F(SettingsTest, PagesAreReachedFromTheKeyboardAndTabGoesThroughTheFieldsFirst)
+{
+    TestInstallation inst;
+    pagineDallaTastiera<TIniSpedizForm>("TabSetIniSpediz", "EditModoFunzionamento");
+    pagineDallaTastiera<TIniDHLForm>("TabSetLinguette", "Generali_ComboTrasportatore");
+}
+
+// A storage folder typed that does not exist: Ok offers to create it; refused, the field is
+// shown and nothing is written. A folder loaded as stored is not looked at.
+TEST_F(SettingsTest, OkOffersToCreateATypedStorageFolderThatDoesNotExist)
+{
+    TestInstallation inst;
+    const QString cartella = inst.hostDir() + QStringLiteral("/storico/2026");
+    const QString domanda = QStringLiteral("La cartella \"%1\" non esiste: crearla?").arg(cartella);
+    {
+        Aperta<TIniSpedizForm> f;
+        QLineEdit *campo = f.edit("EditDirExp");
+        campo->setFocus();
+        QTest::keyClicks(campo, cartella);
+        f.w<QTabBar>("TabSetIniSpediz")->setCurrentIndex(1);
+        interazione.RispondiConferma(false);
+        f.click("ButtonOk");
+        EXPECT_EQ(interazione.Testi(), QStringList{domanda});
+        EXPECT_TRUE(f.form->isVisible());
+        EXPECT_EQ(f.form->focusWidget(), campo);
+        EXPECT_EQ(righeTabx(inst), 0);
+        EXPECT_FALSE(QDir(cartella).exists());
+
+        interazione.Azzera();
+        interazione.RispondiConferma(true);
+        f.click("ButtonOk");
+        EXPECT_EQ(interazione.Testi(), QStringList{domanda});
+        EXPECT_TRUE(QDir(cartella).exists());
+        EXPECT_FALSE(f.form->isVisible());
+        EXPECT_EQ(inst.parametro(QStringLiteral("SPEDIZ_DIR_STO_FILE")), cartella);
+    }
+    // Stored, then gone: reopening and pressing Ok asks nothing about it.
+    ASSERT_TRUE(QDir(cartella).removeRecursively());
+    interazione.Azzera();
+    Aperta<TIniSpedizForm> f;
+    f.click("ButtonOk");
+    EXPECT_TRUE(interazione.Testi().isEmpty()) << messaggi().toStdString();
+    EXPECT_FALSE(f.form->isVisible());
+}
+
+// "Modo funzionamento" offers its two values as the user types.
+TEST_F(SettingsTest, TheModeFieldOffersItsValues)
+{
+    TestInstallation inst;
+    Aperta<TIniSpedizForm> f;
+    f.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get()));
+    QLineEdit *modo = f.edit("EditModoFunzionamento");
+    modo->setFocus();
+    QTest::keyClick(modo, 'D');
+    EXPECT_EQ(modo->text(), QStringLiteral("DHL"));
+    f.click("ButtonOk");
+    EXPECT_EQ(inst.parametro(QStringLiteral("SPEDIZ_MODO_FUNZIONAMENTO")), QStringLiteral("DHL"));
 }
 
 } // namespace

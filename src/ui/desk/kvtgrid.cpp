@@ -1,4 +1,9 @@
 #include "ui/desk/kvtgrid.h"
+#include <QStyle>
+#include <QLocale>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -151,7 +156,10 @@ void TKVTModello::SetQuery(TKVTQuery *query)
     endResetModel();
     if (!query)
         return;
-    connect(query, &TKVTQuery::InizioCambioDati, this, [this] { beginResetModel(); });
+    connect(query, &TKVTQuery::InizioCambioDati, this, [this] {
+        beginResetModel();
+        m_ordine.clear();
+    });
     connect(query, &TKVTQuery::FineCambioDati, this, [this] {
         m_righe = m_query->NumeroRighe();
         m_colonne = int(m_query->Colonne().size());
@@ -175,12 +183,74 @@ int TKVTModello::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : m_colonne;
 }
 
+QString TKVTModello::testo(int riga, int colonna) const
+{
+    const int r = riga < int(m_ordine.size()) ? m_ordine[size_t(riga)] : riga;
+    const QString &t = m_query->Testo(r, colonna);
+    const db::Column &c = m_query->Colonne()[size_t(colonna)];
+    if (c.type == db::SqlType::Numeric && c.scale == -2 && !t.isEmpty()) {
+        bool ok = false;
+        const double valore = QString(t).remove(u'.').replace(u',', u'.').toDouble(&ok);
+        if (ok)
+            return QLocale(QLocale::Italian, QLocale::Italy).toString(valore, 'f', 2);
+    }
+    return t;
+}
+
+QString TKVTModello::Didascalia(int colonna) const
+{
+    if (!m_query || colonna < 0 || colonna >= m_colonne)
+        return {};
+    const QString nome = m_query->NomeColonna(colonna);
+    return Didascalie.value(nome, nome);
+}
+
+void TKVTModello::sort(int column, Qt::SortOrder order)
+{
+    if (!m_query || column < 0 || column >= m_colonne)
+        return;
+    LeggiTutto();
+    emit layoutAboutToBeChanged();
+    const int n = m_righe;
+    std::vector<int> ordine(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        ordine[size_t(i)] = i;
+    const db::Column &c = m_query->Colonne()[size_t(column)];
+    const bool numero = m_query->Numerica(column);
+    const bool data = c.type == db::SqlType::Date || c.type == db::SqlType::Timestamp;
+    const auto chiave = [&](int r) { return m_query->Testo(r, column); };
+    std::stable_sort(ordine.begin(), ordine.end(), [&](int a, int b) {
+        const QString x = chiave(a), y = chiave(b);
+        int confronto;
+        if (x.isEmpty() || y.isEmpty())
+            confronto = int(!x.isEmpty()) - int(!y.isEmpty());  // empty cells first
+        else if (numero) {
+            const double u = QString(x).remove(u'.').replace(u',', u'.').toDouble();
+            const double v = QString(y).remove(u'.').replace(u',', u'.').toDouble();
+            confronto = u < v ? -1 : (v < u ? 1 : 0);
+        } else if (data) {
+            const QDate u = QDate::fromString(x.left(10), QStringLiteral("dd/MM/yyyy"));
+            const QDate v = QDate::fromString(y.left(10), QStringLiteral("dd/MM/yyyy"));
+            confronto = u < v ? -1 : (v < u ? 1 : QString::compare(x, y));
+        } else
+            confronto = QString::localeAwareCompare(x, y);
+        return order == Qt::AscendingOrder ? confronto < 0 : confronto > 0;
+    });
+    const QModelIndexList prima = persistentIndexList();
+    m_ordine = std::move(ordine);
+    QModelIndexList dopo;
+    for (const QModelIndex &i : prima)
+        dopo << index(i.row(), i.column());  // the selection stays at its place, not on its row
+    changePersistentIndexList(prima, dopo);
+    emit layoutChanged();
+}
+
 QVariant TKVTModello::data(const QModelIndex &index, int role) const
 {
     if (!m_query || !index.isValid() || index.row() >= m_righe || index.column() >= m_colonne)
         return {};
     if (role == Qt::DisplayRole)
-        return m_query->Testo(index.row(), index.column());
+        return testo(index.row(), index.column());
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(m_query->Numerica(index.column()) ? Qt::AlignRight | Qt::AlignVCenter
                                                                                    : Qt::AlignLeft | Qt::AlignVCenter));
@@ -192,7 +262,7 @@ QVariant TKVTModello::headerData(int section, Qt::Orientation orientation, int r
     if (role != Qt::DisplayRole || !m_query)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (orientation == Qt::Horizontal)
-        return m_query->NomeColonna(section);
+        return Didascalia(section);
     return section + 1;
 }
 
@@ -230,6 +300,30 @@ void TKVTModello::LeggiTutto()
 
 // ---- TKVTGrid -----------------------------------------------------------------------------
 
+namespace {
+
+// A cell cut by its column shows its whole text as a tooltip.
+class TDelegatoCelle : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool helpEvent(QHelpEvent *evento, QAbstractItemView *vista, const QStyleOptionViewItem &opzione,
+                   const QModelIndex &indice) override
+    {
+        if (evento->type() != QEvent::ToolTip || !indice.isValid())
+            return QStyledItemDelegate::helpEvent(evento, vista, opzione, indice);
+        const QString testo = indice.data(Qt::DisplayRole).toString();
+        const int margine = 2 * (vista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, vista) + 1);
+        if (!testo.isEmpty() && opzione.fontMetrics.horizontalAdvance(testo) + margine > opzione.rect.width())
+            QToolTip::showText(evento->globalPos(), testo, vista->viewport(), opzione.rect);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+};
+
+} // namespace
+
 TKVTGrid::TKVTGrid(QWidget *parent)
     : QWidget(parent), m_modello(new TKVTModello(this)), m_vista(new QTableView(this))
 {
@@ -246,6 +340,10 @@ TKVTGrid::TKVTGrid(QWidget *parent)
     m_vista->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_vista->verticalHeader()->setDefaultSectionSize(m_vista->fontMetrics().height() + 6);
     m_vista->verticalHeader()->setMinimumWidth(m_vista->fontMetrics().horizontalAdvance(QStringLiteral("00000")));
+    m_vista->setItemDelegate(new TDelegatoCelle(m_vista));
+    // A click on a column's caption sorts by it; the rows come in the query's order at first.
+    m_vista->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_vista->setSortingEnabled(true);
 
     auto *etichetta = new QLabel(QStringLiteral("Cerca in"), this);
     m_colonnaRicerca = new QComboBox(this);
@@ -262,12 +360,22 @@ TKVTGrid::TKVTGrid(QWidget *parent)
     connect(m_bottoneCerca, &QToolButton::clicked, this, &TKVTGrid::cercaDaBarra);
     connect(m_testoRicerca, &QLineEdit::returnPressed, this, &TKVTGrid::cercaDaBarra);
 
+    m_esitoRicerca = new QLabel(this);
+    m_esitoRicerca->setObjectName(QStringLiteral("KVTGrid_EsitoRicerca"));
+    {
+        QPalette p = m_esitoRicerca->palette();
+        p.setColor(QPalette::WindowText, QColor(0xC0, 0x00, 0x00));
+        m_esitoRicerca->setPalette(p);
+    }
+    m_esitoRicerca->hide();
+
     auto *barra = new QHBoxLayout;
     barra->setContentsMargins(0, 0, 0, 0);
     barra->addWidget(etichetta);
     barra->addWidget(m_colonnaRicerca);
     barra->addWidget(m_testoRicerca, 1);
     barra->addWidget(m_bottoneCerca);
+    barra->addWidget(m_esitoRicerca);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -405,6 +513,15 @@ void TKVTGrid::larghezzePredefinite()
 
 void TKVTGrid::dopoApertura()
 {
+    // Opened by its owner, not by the search: the owner's rows are all shown.
+    if (!m_ricercaAttiva && !m_testoApplicato.isEmpty()) {
+        m_testoApplicato.clear();
+        m_testoRicerca->clear();
+    }
+    if (!m_ricercaAttiva)
+        m_esitoRicerca->hide();
+    // New rows come in the query's order.
+    m_vista->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     if (TabellaPiccola)
         m_modello->LeggiTutto();
     larghezzePredefinite();
@@ -417,17 +534,19 @@ void TKVTGrid::dopoApertura()
 
 void TKVTGrid::aggiornaColonneRicerca()
 {
-    const QString attuale = m_colonnaRicerca->currentText();
+    // The list shows the captions; each item carries its column's name.
+    const QString attuale = m_colonnaRicerca->count() > 0 ? m_colonnaRicerca->currentData().toString() : ColonnaRicercaIniziale;
     QStringList nomi;
     for (int c = 0; c < int(m_query->Colonne().size()); ++c)
         nomi << m_query->NomeColonna(c);
     QStringList presenti;
     for (int i = 0; i < m_colonnaRicerca->count(); ++i)
-        presenti << m_colonnaRicerca->itemText(i);
+        presenti << m_colonnaRicerca->itemData(i).toString();
     if (presenti == nomi)
         return;
     m_colonnaRicerca->clear();
-    m_colonnaRicerca->addItems(nomi);
+    for (int c = 0; c < nomi.size(); ++c)
+        m_colonnaRicerca->addItem(m_modello->Didascalia(c), nomi[c]);
     const int i = nomi.indexOf(attuale);
     if (i >= 0)
         m_colonnaRicerca->setCurrentIndex(i);
@@ -435,7 +554,19 @@ void TKVTGrid::aggiornaColonneRicerca()
 
 void TKVTGrid::cercaDaBarra()
 {
-    Cerca(m_colonnaRicerca->currentText(), m_testoRicerca->text());
+    Cerca(m_colonnaRicerca->currentData().toString(), m_testoRicerca->text());
+}
+
+QString TKVTGrid::EsitoRicerca() const
+{
+    return m_esitoRicerca->isHidden() ? QString() : m_esitoRicerca->text();
+}
+
+void TKVTGrid::MostraTutto()
+{
+    m_testoRicerca->clear();
+    if (RicercaApplicata())
+        Cerca(QString(), QString());
 }
 
 void TKVTGrid::Cerca(const QString &colonna, const QString &testo)
@@ -467,7 +598,11 @@ void TKVTGrid::Cerca(const QString &colonna, const QString &testo)
             m_query->Parametri.insert(QStringLiteral("KVT_TESTO"), db::Value(db::encode(testo)));
         }
         m_query->Open();
+        m_testoApplicato = testo;
         applica(layout);
+        // A search that found nothing says so beside the search field.
+        m_esitoRicerca->setText(TestoNessunRisultato);
+        m_esitoRicerca->setVisible(!testo.isEmpty() && m_modello->rowCount() == 0);
     } catch (const db::Error &e) {
         InterazioneUtente().Errore(window(), e.Messaggio());
     }

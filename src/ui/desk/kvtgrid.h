@@ -91,8 +91,21 @@ public:
     // Reads every remaining row now.
     void LeggiTutto();
 
+    // Captions of the columns by name; a column without one shows its name.
+    QMap<QString, QString> Didascalie;
+    QString Didascalia(int colonna) const;
+
+    // Sorts the rows shown (all of them: the rest are read first) by a column: numbers as
+    // numbers, dates as dates, texts alphabetically. Opening the query again shows them in
+    // the query's order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
 private:
+    // The text of a cell as shown: amounts (two decimals in the database) with both decimals.
+    QString testo(int riga, int colonna) const;
+
     TKVTQuery *m_query = nullptr;
+    std::vector<int> m_ordine;  // row of the query shown at each position; empty: the query's order
     int m_righe = 0;  // rows shown; the query may have read more
     int m_colonne = 0;
 };
@@ -132,6 +145,15 @@ public:
     // it opened it again. Errors of the database are shown as errors.
     void Cerca(const QString &colonna, const QString &testo);
     bool RicercaAttiva() const { return m_ricercaAttiva; }
+    // The column the search starts on (its name) and what the search says when nothing
+    // matches, both set by the owner.
+    QString ColonnaRicercaIniziale;
+    QString TestoNessunRisultato = QStringLiteral("Nessuna riga trovata");
+    QString EsitoRicerca() const;  // what the search bar says ("" when the last search found rows)
+    // True while the rows shown are narrowed by the grid's own search.
+    bool RicercaApplicata() const { return !m_testoApplicato.isEmpty(); }
+    // Clears the search text and shows every row of the owner's query again.
+    void MostraTutto();
 
 signals:
     void InizioRicerca();
@@ -159,6 +181,8 @@ private:
     QComboBox *m_colonnaRicerca;
     QLineEdit *m_testoRicerca;
     QToolButton *m_bottoneCerca;
+    class QLabel *m_esitoRicerca;
     bool m_layoutDaApplicare = false;  // read by ApplicaImpostazioni, not shown yet
     bool m_ricercaAttiva = false;
+    QString m_testoApplicato;  // the search text the rows shown are narrowed by
 };

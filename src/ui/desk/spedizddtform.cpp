@@ -14,6 +14,7 @@
 #include "session/datamodulespediz.h"
 #include "session/errore.h"
 #include "session/interazione.h"
+#include "base/interruzione.h"
 #include "session/tabxform.h"
 #include "speed/caricamentomerce.h"
 #include "speed/filtrospedizspeed.h"
@@ -38,6 +39,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -83,6 +85,47 @@ const QStringList kSceltePerStatus = {
     QStringLiteral("Tutto"),    QStringLiteral("Solo blank"), QStringLiteral("Blank e respinto"),
     QStringLiteral("Inviato"),  QStringLiteral("Respinto"),   QStringLiteral("Accettato"),
     QStringLiteral("Etichettato"),
+};
+
+// The grid's captions for the columns of DDT.
+const QMap<QString, QString> kDidascalieDDT = {
+    {QStringLiteral("ID"), QStringLiteral("ID")},
+    {QStringLiteral("LINEA"), QStringLiteral("Linea")},
+    {QStringLiteral("DATADOCUMENTO"), QStringLiteral("Data documento")},
+    {QStringLiteral("NDOCUMENTO"), QStringLiteral("N. documento")},
+    {QStringLiteral("CODICECLIENTE"), QStringLiteral("Cliente")},
+    {QStringLiteral("CODICEFORNITORE"), QStringLiteral("Fornitore")},
+    {QStringLiteral("CODICEINTESTATARIOFATT"), QStringLiteral("Intestatario fattura")},
+    {QStringLiteral("TIPODOCUMENTO"), QStringLiteral("Tipo documento")},
+    {QStringLiteral("SERDOC"), QStringLiteral("Serie")},
+    {QStringLiteral("CODICEPAGAMENTO"), QStringLiteral("Pagamento")},
+    {QStringLiteral("AGENTE"), QStringLiteral("Agente")},
+    {QStringLiteral("CAUSALETRASPORTO"), QStringLiteral("Causale trasporto")},
+    {QStringLiteral("PORTO"), QStringLiteral("Porto")},
+    {QStringLiteral("ASPETTOBENI"), QStringLiteral("Aspetto beni")},
+    {QStringLiteral("VETTORE"), QStringLiteral("Vettore")},
+    {QStringLiteral("STATUS_SPEDIZ"), QStringLiteral("Stato spedizione")},
+    {QStringLiteral("RAGSOCDEST"), QStringLiteral("Destinatario")},
+    {QStringLiteral("INDIRIZZODEST"), QStringLiteral("Indirizzo destinazione")},
+    {QStringLiteral("CITTADEST"), QStringLiteral("Città destinazione")},
+    {QStringLiteral("CAPDEST"), QStringLiteral("CAP destinazione")},
+    {QStringLiteral("PROVINCIADEST"), QStringLiteral("Provincia")},
+    {QStringLiteral("NAZIONEDEST"), QStringLiteral("Nazione")},
+    {QStringLiteral("DATAINIZIOTRASPORTO"), QStringLiteral("Data inizio trasporto")},
+    {QStringLiteral("ORAINIZIOTRASPORTO"), QStringLiteral("Ora inizio trasporto")},
+    {QStringLiteral("NUMEROCOLLI"), QStringLiteral("Colli")},
+    {QStringLiteral("PESOLORDO"), QStringLiteral("Peso lordo")},
+    {QStringLiteral("PESONETTO"), QStringLiteral("Peso netto")},
+    {QStringLiteral("VOLUME"), QStringLiteral("Volume")},
+    {QStringLiteral("SCONTOCASSA"), QStringLiteral("Sconto cassa")},
+    {QStringLiteral("TOTALEIMPONIBILE"), QStringLiteral("Totale imponibile")},
+    {QStringLiteral("TOTALEIVA"), QStringLiteral("Totale IVA")},
+    {QStringLiteral("TOTALEDOCUMENTO"), QStringLiteral("Totale documento")},
+    {QStringLiteral("FATTURATO"), QStringLiteral("Fatturato")},
+    {QStringLiteral("STAMPATO"), QStringLiteral("Stampato")},
+    {QStringLiteral("OPERATORE"), QStringLiteral("Operatore")},
+    {QStringLiteral("DATAORACREAZIONE"), QStringLiteral("Creato il")},
+    {QStringLiteral("NOTE"), QStringLiteral("Note")},
 };
 
 } // namespace
@@ -192,6 +235,8 @@ QWidget *TSpedizDDTForm::costruisciPaginaSpedizione()
         e->setMaxLength(10);
         e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 16);
         e->setPlaceholderText(QStringLiteral("gg/mm/aaaa"));
+        // Return in a date field runs the query, as in any search form.
+        connect(e, &QLineEdit::returnPressed, this, &TSpedizDDTForm::Filtro_ButtonInterrogaClick);
     }
     Filtro_ComboLinea = new QComboBox(Filtro_Panel);
     Filtro_ComboLinea->setObjectName(QStringLiteral("Filtro_ComboLinea"));
@@ -278,9 +323,18 @@ QWidget *TSpedizDDTForm::costruisciPaginaRicezione()
     }
     comandi->addStretch(1);
 
+    // In DHL mode the page holds only this line: receipts come from the logistics partner.
+    LabelRicezioneNonDisponibile = etichetta(pagina, "LabelRicezioneNonDisponibile",
+                                             QStringLiteral("La ricezione dei carichi merce è una funzione delle spedizioni "
+                                                            "SpeedLogistik: con DHL non è disponibile."));
+    LabelRicezioneNonDisponibile->setAlignment(Qt::AlignCenter);
+    LabelRicezioneNonDisponibile->setWordWrap(true);
+    LabelRicezioneNonDisponibile->hide();
+
     auto *layout = new QHBoxLayout(pagina);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(CaricoDDT_ListBox, 1);
+    layout->addWidget(LabelRicezioneNonDisponibile, 1);
     layout->addLayout(comandi);
 
     connect(CaricaDDT_ButtonAggiornaLista, &QPushButton::clicked, this,
@@ -358,8 +412,12 @@ void TSpedizDDTForm::Inizializzazione()
         ImpostaTitolo(QStringLiteral("Spedizioni DHL - Utente: "));
         FiltroDHL = new TFiltroSpedizDDTDHL(this, DataModule());
         LabelAnomaliaModo->setVisible(!modo.isEmpty() && modo != QLatin1String("DHL"));
-        // The DHL desk has no receive functions.
+        // The DHL desk has no receive functions: its page says so instead of showing them greyed.
         m_ricezioneAbilitata = false;
+        CaricoDDT_ListBox->hide();
+        CaricaDDT_ButtonAggiornaLista->hide();
+        CaricaDDT_ButtonCarica->hide();
+        LabelRicezioneNonDisponibile->show();
         m_spedizioneAbilitata = true;
     } else {
         ImpostaTitolo(QStringLiteral("Spedizioni Logistica - Utente: "));
@@ -376,8 +434,10 @@ void TSpedizDDTForm::Inizializzazione()
     riempiLinee();
     collegaGriglia();
     GrigliaDDT_Query->Open();
+    ScorrimentoLinguette(this, TabSetClient);
     AssegnaTastiRapidi(this);
     RipristinaPosizione(CodicePosizione());
+    m_filtroInterrogato = statoFiltro();
     TabSetClient->setCurrentIndex(0);
     PagineClient->setCurrentIndex(0);
 }
@@ -410,6 +470,9 @@ void TSpedizDDTForm::collegaGriglia()
     GrigliaDDT_Grid->Directory = s->GetV(QStringLiteral("BinDir"));
     GrigliaDDT_Grid->Ditta = s->NomeDitta();
     GrigliaDDT_Grid->CartellaImpostazioni = TTabXForm::CartellaHost() + QStringLiteral("user");
+    GrigliaDDT_Grid->Modello()->Didascalie = kDidascalieDDT;
+    GrigliaDDT_Grid->ColonnaRicercaIniziale = QStringLiteral("NDOCUMENTO");
+    GrigliaDDT_Grid->TestoNessunRisultato = QStringLiteral("Nessun DDT trovato");
     connect(GrigliaDDT_Query, &TKVTQuery::BeforeOpen, this, &TSpedizDDTForm::GrigliaDDT_QueryBeforeOpen);
     connect(GrigliaDDT_Query, &TKVTQuery::BeforeClose, this, &TSpedizDDTForm::GrigliaDDT_QueryBeforeClose);
     connect(GrigliaDDT_Grid, &TKVTGrid::InizioRicerca, this, &TSpedizDDTForm::GrigliaDDT_GridInizioRicerca);
@@ -444,24 +507,47 @@ bool TSpedizDDTForm::LeggiFiltro()
 {
     TFiltroSpediz *filtro = Filtro();
     QDate data;
-    if (!leggiData(Filtro_EditDataInizio->text(), data)) {
-        InterazioneUtente().Avviso(this, QStringLiteral("Data inizio non valida"));
+    // A refused date is shown with the focus on its field, selected for retyping.
+    const auto rifiuta = [this](TEditData *campo, const QString &avviso) {
+        InterazioneUtente().Avviso(this, avviso);
+        campo->setFocus();
+        campo->selectAll();
         return false;
-    }
+    };
+    if (!leggiData(Filtro_EditDataInizio->text(), data))
+        return rifiuta(Filtro_EditDataInizio, QStringLiteral("Data inizio non valida"));
     filtro->DataInizio = data;
-    if (!leggiData(Filtro_EditDataFine->text(), data)) {
-        InterazioneUtente().Avviso(this, QStringLiteral("Data fine non valida"));
-        return false;
-    }
+    if (!leggiData(Filtro_EditDataFine->text(), data))
+        return rifiuta(Filtro_EditDataFine, QStringLiteral("Data fine non valida"));
     filtro->DataFine = data;
-    if (filtro->DataInizio.isValid() && filtro->DataFine.isValid() && filtro->DataFine < filtro->DataInizio) {
-        InterazioneUtente().Avviso(this, QStringLiteral("Periodo non valido"));
-        return false;
-    }
+    if (filtro->DataInizio.isValid() && filtro->DataFine.isValid() && filtro->DataFine < filtro->DataInizio)
+        return rifiuta(Filtro_EditDataFine, QStringLiteral("Periodo non valido"));
     filtro->Linea = Filtro_ComboLinea->currentText();
     if (const int scelta = Filtro_RadioStatusScelte->checkedId(); scelta >= 0)
         setFiltroStatus(scelta);
     return true;
+}
+
+QStringList TSpedizDDTForm::statoFiltro() const
+{
+    // Dates as dates, so that "1.12.2026" and "01/12/2026" are the same choice.
+    const auto data = [](const QString &testo) {
+        const auto letta = valuetext::LeggiDataCampo(testo);
+        return letta ? letta->toString(Qt::ISODate) : testo;
+    };
+    return {data(Filtro_EditDataInizio->text()), data(Filtro_EditDataFine->text()), Filtro_ComboLinea->currentText(),
+            QString::number(Filtro_RadioStatusScelte->checkedId() >= 0 ? Filtro_RadioStatusScelte->checkedId()
+                                                                          : FiltroStatus())};
+}
+
+bool TSpedizDDTForm::FiltroComeInterrogato()
+{
+    if (statoFiltro() == m_filtroInterrogato)
+        return true;
+    InterazioneUtente().Avviso(this, QStringLiteral("I filtri sono stati cambiati dopo l'ultima interrogazione: "
+                                                    "premere \"Interroga\" per vedere i DDT che si stanno per spedire, "
+                                                    "poi \"Spedisci\""));
+    return false;
 }
 
 void TSpedizDDTForm::EseguiInterrogazione()
@@ -470,6 +556,7 @@ void TSpedizDDTForm::EseguiInterrogazione()
     auto info = std::make_unique<TInfoElaborazioneForm>(this);
     info->SetMessaggio(QStringLiteral("Interrogazione in corso"));
     info->Mostra();
+    const QStringList stato = statoFiltro();
     try {
         Filtro()->Interroga();
     } catch (const EErrore &e) {
@@ -477,6 +564,7 @@ void TSpedizDDTForm::EseguiInterrogazione()
         InterazioneUtente().Errore(this, e.Messaggio());
         return;
     }
+    m_filtroInterrogato = stato;
     try {
         GrigliaDDT_Query->Close();
         // The rows the filter just committed are seen by a new transaction.
@@ -604,8 +692,15 @@ void TSpedizDDTForm::ChiusuraFinestra()
 void TSpedizDDTForm::closeEvent(QCloseEvent *event)
 {
     if (Occupato()) {
-        // A query or a send is running: its sequence must not lose its window.
+        // A query or a send is running: its sequence must not lose its window. The user may
+        // stop it, as "Annulla" does; the desk closes once it has stopped cleanly.
         event->ignore();
+        if (!m_chiudiAlTermine
+            && InterazioneUtente().Conferma(this, QStringLiteral("Operazione in corso: interromperla e chiudere la finestra?"),
+                                            TIconaDomanda::AvvisoNo)) {
+            m_chiudiAlTermine = true;
+            interruzione::Richiedi();
+        }
         return;
     }
     TFinestraSpediz::closeEvent(event);
@@ -639,7 +734,10 @@ TSpedizDDTForm::Occupazione::~Occupazione()
         QCoreApplication::processEvents();
         m_desk.abilitaComandi(true);
     }
-    --m_desk.m_occupato;
+    if (--m_desk.m_occupato == 0 && m_desk.m_chiudiAlTermine) {
+        m_desk.m_chiudiAlTermine = false;
+        QTimer::singleShot(0, &m_desk, &QWidget::close);
+    }
 }
 
 void TSpedizDDTForm::abilitaComandi(bool abilitati)
@@ -682,6 +780,10 @@ void TSpedizDDTForm::Filtro_ButtonSpedisciClick()
     if (Occupato())
         return;
     proteggi([this] {
+        if (!FiltroComeInterrogato())
+            return;
+        // The send takes the whole session: the grid shows all of it while the send asks.
+        GrigliaDDT_Grid->MostraTutto();
         if (m_modo == ModoSpeed)
             SpedisciSpeed();
         else

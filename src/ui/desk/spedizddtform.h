@@ -57,6 +57,7 @@ public:
     QPushButton *CaricaDDT_ButtonAggiornaLista;
     QPushButton *CaricaDDT_ButtonCarica;
     QPushButton *CaricaDDT_ButtonChiudi;
+    QLabel *LabelRicezioneNonDisponibile;  // DHL mode: the receive page's only line
     QTabBar *TabSetClient;
     QFrame *PanelBanda;
     QLabel *Label1;
@@ -83,6 +84,9 @@ public:
     bool LeggiFiltro();
     // The filter's Interroga, then the grid shows the session again.
     void EseguiInterrogazione();
+    // True when the filter controls still select what the last query selected; otherwise (after
+    // a warning that asks for "&Interroga") false. The send works on the last query's session.
+    bool FiltroComeInterrogato();
     // The send to SpeedLogistik ("&Spedisci" in SpeedLogistik mode).
     void SpedisciSpeed();
     // The goods receipt of the file selected in the receive list ("Carica merce").
@@ -92,8 +96,8 @@ public:
     void ChiudiSessione();
     bool FileSelezionato() const;
     QString NomeFileSelezionato() const;
-    // True while a query, a send or a band action runs: the desk's buttons are disabled and
-    // the window cannot be closed.
+    // True while a query, a send or a band action runs: the desk's buttons are disabled, and
+    // closing the window asks whether to stop the work first.
     bool Occupato() const { return m_occupato > 0; }
 
     // The placement and grid codes of the mode (2 and 3 for DHL, 4 and 5 for SpeedLogistik).
@@ -146,10 +150,14 @@ private:
     // Runs a handler's work, showing as an error whatever escapes it, so that nothing reaches
     // the event loop.
     template <typename F> void proteggi(F &&lavoro);
+    // What the filter controls select, compared with what the last query selected.
+    QStringList statoFiltro() const;
 
     int m_modo;
     int m_occupato = 0;
     bool m_ricercaGriglia = false;  // between the grid's search-start and search-end events
+    QStringList m_filtroInterrogato;
+    bool m_chiudiAlTermine = false;  // closing asked during work: close once it has stopped  // statoFiltro() of the last query (of the opening before one)
     // Buttons that stay disabled whatever runs: the DHL desk has no receive functions, and the
     // DHL send and the goods receipt come with their own engines.
     bool m_ricezioneAbilitata = false;

@@ -37,20 +37,25 @@ void TFinestraSpediz::ImpostaTitolo(const QString &prefisso)
 
 void TFinestraSpediz::RipristinaPosizione(int codiceFinestra)
 {
-    if (!m_dataModule || !m_dataModule->Connesso() || codiceFinestra == 0)
-        return;
-    if (const auto r = LeggiPosizione(m_sessione->IBDatabase1, m_sessione->GetNumUser(), codiceFinestra,
-                                      m_dataModule->CodiceProgetto)) {
-        move(r->topLeft());
-        resize(r->size());
+    // The client area is stored and restored, never the frame: a window reopened where it was
+    // closed does not creep by the height of its title bar. A placement that no longer fits
+    // the screen (another screen, another scale) is brought inside it.
+    if (m_dataModule && m_dataModule->Connesso() && codiceFinestra != 0) {
+        if (const auto r = LeggiPosizione(m_sessione->IBDatabase1, m_sessione->GetNumUser(), codiceFinestra,
+                                          m_dataModule->CodiceProgetto);
+            r && r->isValid()) {
+            PosizionaNelloSchermo(this, *r);
+            return;
+        }
     }
+    CentraSulDesktop(this);
 }
 
 void TFinestraSpediz::SalvaPosizione(int codiceFinestra)
 {
     if (!m_dataModule || !m_dataModule->Connesso() || codiceFinestra == 0)
         return;
-    ScriviPosizione(m_sessione->IBDatabase1, QRect(pos(), size()), m_sessione->GetNumUser(), codiceFinestra,
+    ScriviPosizione(m_sessione->IBDatabase1, geometry(), m_sessione->GetNumUser(), codiceFinestra,
                     m_dataModule->CodiceProgetto);
 }
 

@@ -24,8 +24,9 @@ public:
 protected:
     // Title: the window's prefix, the user's name, " - Ditta: " and the company name.
     void ImpostaTitolo(const QString &prefisso);
-    // Restores the stored placement of the window code (0: none). Called at the end of the
-    // window's initialisation.
+    // Restores the stored placement (the client area) of the window code inside the available
+    // area of the screen; with none stored (or code 0) centres the window, made to fit the
+    // screen. Called at the end of the window's initialisation.
     void RipristinaPosizione(int codiceFinestra);
     // Stores the placement of the window code, when it changed.
     void SalvaPosizione(int codiceFinestra);

@@ -25,6 +25,8 @@ public:
     ~TInfoElaborazioneForm() override;
 
     void SetMessaggio(const QString &testo) override;
+    // A new caption leaves the bar running without a position (its step's progress is not
+    // known) until SetAvanzamento gives one.
     void MostraAvanzamento(bool visibile) override;  // the bar starts again from 0
     void SetAvanzamento(int percento) override;      // 0..100
     void Mostra() override;                 // show modeless, centred, painted
@@ -45,6 +47,7 @@ private:
     QLabel *LabelMessaggio;
     QProgressBar *ProgressAvanzamento;
     QPushButton *ButtonAnnulla;
+    QString m_ultimoMessaggio;
 };
 
 // Runs a sequence that a progress window may stop: a stop ends it with the warning

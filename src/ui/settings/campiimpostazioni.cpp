@@ -8,6 +8,12 @@
 #include "session/parametrimodulo.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QAbstractButton>
+#include <QPlainTextEdit>
+#include <QCheckBox>
+#include <QSet>
+#include <QShortcut>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -135,6 +141,37 @@ QTabBar *Linguette(QWidget *parent, const char *nome, const QStringList &titoli)
     for (const QString &titolo : titoli)
         t->addTab(titolo);
     return t;
+}
+
+QStringList StatoCampi(const QWidget *finestra)
+{
+    QStringList valori;
+    for (const QWidget *w : finestra->findChildren<QWidget *>()) {
+        if (const auto *riga = qobject_cast<const QLineEdit *>(w); riga && !qobject_cast<const QComboBox *>(w->parentWidget()))
+            valori << w->objectName() + u'=' + riga->text();
+        else if (const auto *testo = qobject_cast<const QPlainTextEdit *>(w))
+            valori << w->objectName() + u'=' + testo->toPlainText();
+        else if (const auto *elenco = qobject_cast<const QComboBox *>(w))
+            valori << w->objectName() + u'=' + elenco->currentText();
+        else if (const auto *casella = qobject_cast<const QCheckBox *>(w))
+            valori << w->objectName() + (casella->isChecked() ? QStringLiteral("=1") : QStringLiteral("=0"));
+    }
+    return valori;
+}
+
+bool ConfermaChiusura(QWidget *finestra, const QStringList &iniziale, const std::function<bool()> &salva)
+{
+    if (StatoCampi(finestra) == iniziale)
+        return true;
+    const QStringList risposte{QStringLiteral("&Si"), QStringLiteral("&No"), QStringLiteral("Annulla")};
+    switch (InterazioneUtente().Scelta(finestra, QStringLiteral("Salvare le modifiche?"), risposte, 0)) {
+    case 0:
+        return salva();
+    case 1:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool TastoInvio(QKeyEvent *event, QWidget *fuoco, QPushButton *ok)
@@ -284,6 +321,23 @@ TValoreParametro Memo(const char *nome, const QString &valore)
     return {QLatin1String(nome), valore, true};
 }
 
+bool VerificaCartelle(QWidget *finestra, const QStringList &iniziale, const QList<QLineEdit *> &campi)
+{
+    for (QLineEdit *campo : campi) {
+        const QString cartella = campo->text().trimmed();
+        if (cartella.isEmpty() || iniziale.contains(campo->objectName() + u'=' + campo->text()) || QDir(cartella).exists())
+            continue;
+        if (InterazioneUtente().Conferma(finestra, QStringLiteral("La cartella \"%1\" non esiste: crearla?").arg(cartella))) {
+            if (QDir().mkpath(cartella))
+                continue;
+            InterazioneUtente().Errore(finestra, QStringLiteral("Impossibile creare la cartella \"%1\"").arg(cartella));
+        }
+        mostraCampo(finestra, campo);
+        return false;
+    }
+    return true;
+}
+
 bool Salva(QWidget *finestra, TTabXForm &sessione, const std::vector<std::function<TValoreParametro()>> &valori)
 {
     const auto errore = [finestra](const QString &motivo) {
@@ -341,6 +395,15 @@ TBottoniImpostazioni ComponiFinestraImpostazioni(QWidget *finestra, QWidget *pag
     auto *principale = new QVBoxLayout(finestra);
     principale->addWidget(pagine, 1);
     principale->addLayout(barra);
+    // Tab goes from the tabs into the page shown, through its fields, then to "Ok" and
+    // "Cancel", and back to the tabs, as in any window with pages.
+    QList<QWidget *> catena{linguette};
+    for (QWidget *w = finestra->nextInFocusChain(); w && w != finestra; w = w->nextInFocusChain())
+        if (pagine->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !qobject_cast<QComboBox *>(w->parentWidget()))
+            catena << w;
+    catena << ok << cancel;
+    for (int i = 0; i + 1 < catena.size(); ++i)
+        QWidget::setTabOrder(catena[i], catena[i + 1]);
     return {ok, cancel};
 }
 

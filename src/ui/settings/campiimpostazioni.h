@@ -51,6 +51,19 @@ TBottoniImpostazioni ComponiFinestraImpostazioni(QWidget *finestra, QWidget *pag
 // than the screen's free area (a 1280 x 800 screen shows every page whole).
 void DimensioneIniziale(QWidget *finestra, QStackedWidget *pagine, const QSize &minima);
 
+// The values of the window's fields (one-line and multi-line fields, lists, check boxes), to tell
+// whether the user changed something since they were loaded.
+QStringList StatoCampi(const QWidget *finestra);
+// Closing with the close box after a change: asks "Salvare le modifiche?" with "Si" (saves
+// through `salva`; a refused or failed save keeps the window open), "No" (discards) and "Annulla"
+// (keeps it open). True when the window may close.
+bool ConfermaChiusura(QWidget *finestra, const QStringList &iniziale, const std::function<bool()> &salva);
+
+// The storage folders the user changed (`iniziale` as StatoCampi gave it when the window opened)
+// must exist on this workstation: each missing one is named with the offer to create it. A
+// refusal, or a folder that cannot be made, shows its field and gives false.
+bool VerificaCartelle(QWidget *finestra, const QStringList &iniziale, const QList<QLineEdit *> &campi);
+
 // Return and Enter in a settings window, as in a dialog: a focused push button ("Cancel", a "?",
 // a caption) is pressed, on the page tabs nothing happens, anywhere else "Ok" is pressed. False
 // when the key is another one.

@@ -12,6 +12,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QCloseEvent>
+#include <utility>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -146,7 +148,9 @@ void TIniDHLForm::Inizializzazione()
     Pagine->setCurrentIndex(0);
     Generali_ComboTrasportatore->setFocus();
     DimensioneIniziale(this, Pagine, QSize(520, 400));
+    ScorrimentoLinguette(this, TabSetLinguette);
     AssegnaTastiRapidi(this);
+    m_statoIniziale = StatoCampi(this);
     RipristinaPosizione(DataModule()->Codice(TDataModuleSpediz::PosizioneIniDHL));
 }
 
@@ -208,13 +212,26 @@ bool TIniDHLForm::SalvaParametri()
 
 void TIniDHLForm::ButtonOkClick()
 {
-    if (SalvaParametri())
-        close();
+    if (!VerificaCartelle(this, m_statoIniziale, {File_EditDirSto}) || !SalvaParametri())
+        return;
+    m_chiusuraDecisa = true;
+    close();
 }
 
 void TIniDHLForm::ButtonCancelClick()
 {
+    m_chiusuraDecisa = true;
     close();
+}
+
+void TIniDHLForm::closeEvent(QCloseEvent *event)
+{
+    if (!std::exchange(m_chiusuraDecisa, false)
+        && !ConfermaChiusura(this, m_statoIniziale, [this] { return SalvaParametri(); })) {
+        event->ignore();
+        return;
+    }
+    TFinestraSpediz::closeEvent(event);
 }
 
 void TIniDHLForm::File_ButtonDirStoClick()
@@ -232,6 +249,10 @@ void TIniDHLForm::TabSetLinguetteClick(int indice)
 
 void TIniDHLForm::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        ButtonCancelClick();  // Escape is "Cancel"
+        return;
+    }
     if (!TastoInvio(event, focusWidget(), ButtonOk))
         TFinestraSpediz::keyPressEvent(event);
 }

@@ -13,6 +13,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QCloseEvent>
+#include <QCompleter>
+#include <utility>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -65,6 +68,11 @@ void TIniSpedizForm::costruisci()
     QGroupBox *scambio = gruppo(pagina1, "GroupScambio", QStringLiteral("Impostazioni scambio documenti spedizione"));
     auto *gScambio = new QGridLayout(scambio);
     EditModoFunzionamento = Campo(scambio, "EditModoFunzionamento", parametri::SPEDIZ_MODO_FUNZIONAMENTO);
+    // The values that mean something, offered as the user types; Ok refuses any other.
+    EditModoFunzionamento->setPlaceholderText(QStringLiteral("SPEED, DHL o vuoto"));
+    auto *modi = new QCompleter(QStringList{QStringLiteral("SPEED"), QStringLiteral("DHL")}, EditModoFunzionamento);
+    modi->setCompletionMode(QCompleter::InlineCompletion);
+    EditModoFunzionamento->setCompleter(modi);
     Riga(gScambio, didascalia(scambio, "ButtonModoFunzionamento", QStringLiteral("Modo funzionamento")),
          EditModoFunzionamento);
     EditDirExp = Campo(scambio, "EditDirExp", parametri::SPEDIZ_DIR_STO_FILE);
@@ -223,7 +231,9 @@ void TIniSpedizForm::Inizializzazione()
     Pagine->setCurrentIndex(0);
     EditModoFunzionamento->setFocus();
     DimensioneIniziale(this, Pagine, QSize(640, 540));
+    ScorrimentoLinguette(this, TabSetIniSpediz);
     AssegnaTastiRapidi(this);
+    m_statoIniziale = StatoCampi(this);
     RipristinaPosizione(DataModule()->Codice(TDataModuleSpediz::PosizioneIniSpediz));
 }
 
@@ -293,13 +303,26 @@ bool TIniSpedizForm::SalvaParametri()
 
 void TIniSpedizForm::ButtonOkClick()
 {
-    if (SalvaParametri())
-        close();
+    if (!VerificaCartelle(this, m_statoIniziale, {EditDirExp, Carico_EditDirSto}) || !SalvaParametri())
+        return;
+    m_chiusuraDecisa = true;
+    close();
 }
 
 void TIniSpedizForm::ButtonCancelClick()
 {
+    m_chiusuraDecisa = true;
     close();
+}
+
+void TIniSpedizForm::closeEvent(QCloseEvent *event)
+{
+    if (!std::exchange(m_chiusuraDecisa, false)
+        && !ConfermaChiusura(this, m_statoIniziale, [this] { return SalvaParametri(); })) {
+        event->ignore();
+        return;
+    }
+    TFinestraSpediz::closeEvent(event);
 }
 
 void TIniSpedizForm::scegliCartella(QLineEdit *campo)
@@ -359,6 +382,10 @@ void TIniSpedizForm::Mail_ButtonDestinatarioHelpClick()
 
 void TIniSpedizForm::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        ButtonCancelClick();  // Escape is "Cancel"
+        return;
+    }
     if (!TastoInvio(event, focusWidget(), ButtonOk))
         TFinestraSpediz::keyPressEvent(event);
 }

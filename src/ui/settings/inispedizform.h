@@ -33,8 +33,12 @@ protected:
     void Inizializzazione();
     void ChiusuraFinestra() override;
     void keyPressEvent(QKeyEvent *event) override;
+    // The close box after a change asks whether to save it ("Ok", "Cancel" and Escape do not).
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    QStringList m_statoIniziale;    // the fields as loaded
+    bool m_chiusuraDecisa = false;  // closing by "Ok" or "Cancel": nothing to ask
     void costruisci();
     void ButtonOkClick();
     void ButtonCancelClick();
