@@ -340,15 +340,20 @@ const QString TDocumentiSpedizDHL::SqlDDT = QStringLiteral(
     "  LEFT JOIN FORNITO D ON B.CODICEFORNITORE=D.CODICE\n"
     "  LEFT JOIN DATI_SPEDIZ E ON B.ID=E.ID_DOC AND B.LINEA=E.LINEA\n"
     "  LEFT JOIN TIPIDOC F ON B.TIPODOCUMENTO=F.TIPODOCUMENTO\n"
-        "ORDER BY\n"
+    "ORDER BY\n"
     "  B.ID");
 
 // The same columns for one document named by its ID, without a session.
 const QString TDocumentiSpedizDHL::SqlDDTPerID = [] {
+    // The session's documents give way to the one document; the rest is the same text.
+    static const QString sessione =
+        QStringLiteral("  (SELECT DISTINCT IDDDT FROM SPEDIZDDT_SESSIONE WHERE SESSIONE=:SESSIONE) A\n  JOIN DDT B ON A.IDDDT=B.ID\n");
+    static const QString ordine = QStringLiteral("ORDER BY\n  B.ID");
     QString sql = TDocumentiSpedizDHL::SqlDDT;
-    sql.replace(QStringLiteral("  SPEDIZDDT_SESSIONE A\n  JOIN DDT B ON A.IDDDT=B.ID\n"), QStringLiteral("  DDT B\n"));
-    sql.replace(QStringLiteral("  A.SESSIONE=:SESSIONE\n"), QStringLiteral("  B.ID=:ID\n"));
-    return sql;
+    Q_ASSERT(sql.contains(sessione) && sql.endsWith(ordine));
+    sql.replace(sessione, QStringLiteral("  DDT B\n"));
+    sql.chop(ordine.size());
+    return sql + QStringLiteral("WHERE\n  B.ID=:ID");
 }();
 
 TDocumentiSpedizDHL::TDocumentiSpedizDHL(QObject *owner, TFiltroSpediz *filtro, TDataModuleSpediz *dataModule)

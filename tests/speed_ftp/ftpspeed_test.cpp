@@ -304,8 +304,9 @@ TEST_F(FtpSpeedTest, ABrokenUploadLeavesNothingOfTheSetOnTheServer)
             EXPECT_TRUE(messaggio.contains(set.FileRighe) && messaggio.endsWith(rimossi)) << messaggio.toStdString();
         else
             EXPECT_TRUE(messaggio.startsWith(c.messaggio)) << messaggio.toStdString();
-        // Each file the server would not delete comes with the server's reason.
-        if (c.rimasti > 0)
+        // Each file the server would not delete comes with the server's reason (another send's
+        // file is not this upload's to delete).
+        if (c.rimasti > 0 && c.altrui < 0)
             EXPECT_EQ(messaggio.count(QStringLiteral(" (550 DELE refused by test server)")), c.rimasti)
                 << messaggio.toStdString();
         QStringList rimasti = elencoCartella(cartella);
