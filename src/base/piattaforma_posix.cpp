@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <thread>
 #include <unistd.h>
 #ifdef __linux__
@@ -125,6 +126,14 @@ bool CreaCartellaPrivata(const std::filesystem::path &cartella) noexcept
 bool ScriviSulDisco(int descrittore) noexcept
 {
     return ::fsync(descrittore) == 0;
+}
+
+double TempoProcessore() noexcept
+{
+    timespec t{};
+    if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0)
+        return 0;
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 } // namespace piattaforma

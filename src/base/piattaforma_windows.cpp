@@ -125,4 +125,15 @@ bool ScriviSulDisco(int descrittore) noexcept
     return ::_commit(descrittore) == 0;
 }
 
+double TempoProcessore() noexcept
+{
+    FILETIME creazione{}, fine{}, nucleo{}, utente{};
+    if (!::GetProcessTimes(::GetCurrentProcess(), &creazione, &fine, &nucleo, &utente))
+        return 0;
+    const auto secondi = [](const FILETIME &f) {
+        return double((ULONGLONG(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e7;  // units of 100 ns
+    };
+    return secondi(nucleo) + secondi(utente);
+}
+
 } // namespace piattaforma

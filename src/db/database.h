@@ -192,6 +192,7 @@ private:
     Handle<Firebird::IResultSet> m_cursor;
     InputMessage m_input;
     OutputMessage m_output;
+    QString m_sql;                      // the text, for the message of a call that waits too long
     std::vector<QString> m_paramNames;  // per position; empty for "?"
     std::vector<Value> m_params;
     bool m_hasRow = false;
