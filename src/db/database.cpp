@@ -58,6 +58,11 @@ bool Error::HaCodice(qint64 codice) const
     return std::find(m_codici.begin(), m_codici.end(), codice) != m_codici.end();
 }
 
+bool Error::ConflittoDiBlocco() const
+{
+    return HaCodice(codici::ConflittoBlocco) || HaCodice(codici::Stallo) || HaCodice(codici::ConflittoAggiornamento);
+}
+
 // ---------------------------------------------------------------- Database
 
 Database::Database() = default;
