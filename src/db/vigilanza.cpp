@@ -89,8 +89,10 @@ public:
     void Aggiungi(TChiamata *c)
     {
         std::lock_guard blocco(m_mutex);
-        c->m_processore = piattaforma::TempoProcessore();
-        c->m_inizio = c->m_fermoDa = adesso();
+        // The processor time is read by the watcher's first look (a system call, too dear for
+        // every row read): until then the call counts as working.
+        c->m_processore = -1;
+        c->m_fermoDa = adesso();
         m_chiamate.push_back(c);
     }
     void Togli(TChiamata *c)
@@ -175,7 +177,7 @@ private:
 
 TChiamata::TChiamata(const QString &database, Firebird::IAttachment *attachment, const char *cosa, const QString *sql,
                      bool pulizia)
-    : m_database(database), m_attachment(attachment), m_cosa(cosa), m_sql(sql), m_pulizia(pulizia), m_inizio(0), m_fermoDa(0),
+    : m_database(database), m_attachment(attachment), m_cosa(cosa), m_sql(sql), m_pulizia(pulizia), m_fermoDa(0),
       m_processore(0)
 {
     TVigile::Istanza().Aggiungi(this);
@@ -184,6 +186,16 @@ TChiamata::TChiamata(const QString &database, Firebird::IAttachment *attachment,
 TChiamata::~TChiamata()
 {
     TVigile::Istanza().Togli(this);
+    if (m_annullataIl > 0 && m_attachment && std::uncaught_exceptions() == 0) {
+        // The call ended well just as it was cancelled: the cancel, still pending, must not
+        // strike the connection's next call.
+        try {
+            Status status;
+            m_attachment->cancelOperation(status.get(), fb_cancel_disable);
+            m_attachment->cancelOperation(status.get(), fb_cancel_enable);
+        } catch (const Firebird::FbException &) {
+        }
+    }
 }
 
 void TChiamata::Rilancia(const Error &errore)

@@ -61,8 +61,7 @@ private:
     const char *m_cosa;
     const QString *m_sql;
     bool m_pulizia;
-    double m_inizio;              // seconds of the watcher's clock
-    double m_fermoDa;             // since when no processor time was used
+    double m_fermoDa;             // since when no processor time was used (steady clock, seconds)
     double m_processore;          // processor time seen at the last look
     double m_annullataIl = 0;     // when the watcher cancelled it
     bool m_perInterruzione = false;  // cancelled for a stop

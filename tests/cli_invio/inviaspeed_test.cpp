@@ -7,6 +7,7 @@
 #include "support/piattaforma_prove.h"
 #include "support/servers.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -447,6 +448,7 @@ class MarcaturaCliTest : public InvioCliTest {
 protected:
     Esito inviaConDocumentoInModifica(const char *attesa, std::optional<int> rilascio)
     {
+        const int giaInviati = contaDDT(QStringLiteral("INVIATO"));
         db::Database database;
         database.open(inst.companyDb());
         // The send's documents once it has named its files, and whether it came to deliver.
@@ -477,9 +479,21 @@ protected:
         EXPECT_TRUE(documento.has_value()) << p.readAllStandardError().toStdString();
         if (documento) {
             impiegato.start(database, db::TransactionKind::ReadCommitted);
-            db::Statement(impiegato, QStringLiteral("UPDATE DDT SET STATUS_SPEDIZ=STATUS_SPEDIZ WHERE ID=:ID"))
-                .bind("ID", db::Value(*documento))
-                .execute();
+            // Opened as the desk opens it: tried again while the send's own claim is settling.
+            const QDeadlineTimer limite(60000);
+            for (bool preso = false; !preso && !limite.hasExpired();) {
+                try {
+                    db::Statement(impiegato, QStringLiteral("UPDATE DDT SET STATUS_SPEDIZ=STATUS_SPEDIZ WHERE ID=:ID"))
+                        .bind("ID", db::Value(*documento))
+                        .execute();
+                    preso = true;
+                } catch (const db::Error &e) {
+                    if (!e.ConflittoDiBlocco())
+                        throw;
+                    QThread::msleep(5);
+                }
+            }
+            EXPECT_EQ(contaDDT(QStringLiteral("INVIATO")), giaInviati) << "marked before the document was opened";
             if (rilascio) {
                 EXPECT_TRUE(QTest::qWaitFor([&] { return fase(2).has_value() || p.state() == QProcess::NotRunning; },
                                             120000));
