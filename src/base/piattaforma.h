@@ -64,6 +64,10 @@ bool ModoDiNuovoFile(const std::filesystem::path &file) noexcept;
 // folders are his alone). False when it was not made, also when it already exists.
 bool CreaCartellaPrivata(const std::filesystem::path &cartella) noexcept;
 
+// The processor time the process has used so far, all its threads together, in seconds; a
+// call that waits on another process uses none.
+double TempoProcessore() noexcept;
+
 // Makes what was written to an open file (its descriptor, QFile::handle()) reach the disk.
 bool ScriviSulDisco(int descrittore) noexcept;
 

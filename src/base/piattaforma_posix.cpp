@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <thread>
 #include <unistd.h>
 #ifdef __linux__
@@ -163,6 +164,14 @@ std::optional<unsigned> ModoAccessibileAdAltri(int descrittore) noexcept
     if (::fstat(descrittore, &stato) != 0 || (stato.st_mode & 077) == 0)
         return std::nullopt;
     return unsigned(stato.st_mode & 07777);
+}
+
+double TempoProcessore() noexcept
+{
+    timespec t{};
+    if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0)
+        return 0;
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 } // namespace piattaforma

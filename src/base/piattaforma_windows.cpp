@@ -140,4 +140,15 @@ std::optional<unsigned> ModoAccessibileAdAltri(int) noexcept
     return std::nullopt;
 }
 
+double TempoProcessore() noexcept
+{
+    FILETIME creazione{}, fine{}, nucleo{}, utente{};
+    if (!::GetProcessTimes(::GetCurrentProcess(), &creazione, &fine, &nucleo, &utente))
+        return 0;
+    const auto secondi = [](const FILETIME &f) {
+        return double((ULONGLONG(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e7;  // units of 100 ns
+    };
+    return secondi(nucleo) + secondi(utente);
+}
+
 } // namespace piattaforma

@@ -8,6 +8,7 @@
 #include "db/valuetext.h"
 
 #include "db/database.h"
+#include "db/vigilanza.h"
 #include "session/datamodulespediz.h"
 #include "session/sessioneddt.h"
 #include "session/aperturadatabase.h"
@@ -16,14 +17,29 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 namespace cli {
 
+namespace {
+
+// A call into the database that the engine keeps beyond the bound, or past a stop: the command
+// cannot unwind from inside it, and ends here as a command killed there would (db/vigilanza.h).
+void abbandona(const QString &messaggio, bool interrotto)
+{
+    StampaErrore(messaggio);
+    std::fflush(stdout);
+    std::_Exit(interrotto ? EsitoInterrotto : EsitoErrore);
+}
+
+} // namespace
+
 void IntercettaInterruzioni()
 {
+    db::InstallaAbbandono(abbandona);
     // Here, before the Firebird client starts its threads: on POSIX the two signals stay blocked
     // in every thread, which inherit the mask, so none of them is cut short in the middle of a
     // call into the database engine, and the engine's own handlers never see them.

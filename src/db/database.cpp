@@ -58,6 +58,11 @@ bool Error::HaCodice(qint64 codice) const
     return std::find(m_codici.begin(), m_codici.end(), codice) != m_codici.end();
 }
 
+bool Error::ConflittoDiBlocco() const
+{
+    return HaCodice(codici::ConflittoBlocco) || HaCodice(codici::Stallo) || HaCodice(codici::ConflittoAggiornamento);
+}
+
 // ---------------------------------------------------------------- Database
 
 Database::Database() = default;
@@ -75,7 +80,7 @@ void Database::open(const QString &connectionString, const Credentials &credenti
 {
     close();
     qCDebug(tracciaDb).noquote() << QStringLiteral("collegamento a %1").arg(connectionString);
-    guarded([&] {
+    guarded(connectionString, nullptr, "il collegamento", nullptr, false, [&] {
         Status status;
         const QByteArray dpb = dpbFor(credentials, false);
         m_attachment.reset(provider()->attachDatabase(status.get(), encode(connectionString).constData(),
@@ -88,7 +93,7 @@ void Database::open(const QString &connectionString, const Credentials &credenti
 void Database::create(const QString &connectionString, const Credentials &credentials)
 {
     close();
-    guarded([&] {
+    guarded(connectionString, nullptr, "la creazione", nullptr, false, [&] {
         Status status;
         const QByteArray dpb = dpbFor(credentials, true);
         m_attachment.reset(provider()->createDatabase(status.get(), encode(connectionString).constData(),
@@ -105,7 +110,7 @@ void Database::close()
     if (!m_attachment)
         return;
     Handle<IAttachment> attachment = std::move(m_attachment);
-    guarded([&] {
+    guarded(m_connectionString, nullptr, "la chiusura del collegamento", nullptr, true, [&] {
         Status status;
         attachment->detach(status.get());
         attachment.forget();  // detach gave it back
@@ -166,7 +171,7 @@ void Transaction::start(Database &database, TransactionKind kind)
         throw Error(QStringLiteral("Database non connesso"));
     m_database = &database;
     qCDebug(tracciaDb) << "inizio transazione";
-    guarded([&] {
+    guarded(database.connectionString(), database.attachment(), "l'avvio di una transazione", nullptr, false, [&] {
         Status status;
         const QByteArray tpb = tpbFor(kind);
         m_transaction.reset(database.attachment()->startTransaction(
@@ -186,7 +191,7 @@ void Transaction::commit()
     if (!m_transaction)
         throw Error(QStringLiteral("Transazione non attiva"));
     qCDebug(tracciaDb) << "commit";
-    guarded([&] {
+    guarded(m_database->connectionString(), m_database->attachment(), "la conferma di una transazione", nullptr, false, [&] {
         Status status;
         m_transaction->commit(status.get());
     });
@@ -197,7 +202,7 @@ void Transaction::commitRetaining()
 {
     if (!m_transaction)
         throw Error(QStringLiteral("Transazione non attiva"));
-    guarded([&] {
+    guarded(m_database->connectionString(), m_database->attachment(), "la conferma di una transazione", nullptr, false, [&] {
         Status status;
         m_transaction->commitRetaining(status.get());
     });
@@ -208,7 +213,7 @@ void Transaction::rollback()
     if (!m_transaction)
         return;
     qCDebug(tracciaDb) << "rollback";
-    guarded([&] {
+    guarded(m_database->connectionString(), m_database->attachment(), "l'annullamento di una transazione", nullptr, true, [&] {
         Status status;
         m_transaction->rollback(status.get());
     });
@@ -291,7 +296,9 @@ Statement::Statement(Transaction &transaction, const QString &sql)
     const ParsedSql parsed = parseNamedParameters(sql);
     m_paramNames = parsed.names;
     m_params.resize(m_paramNames.size());
-    guarded([&] {
+    m_sql = sql;
+    Database &database = transaction.database();
+    guarded(database.connectionString(), database.attachment(), "la preparazione di un'istruzione", &m_sql, false, [&] {
         Status status;
         const QByteArray text = encode(parsed.sql);
         m_statement.reset(transaction.database().attachment()->prepare(
@@ -338,6 +345,8 @@ void Statement::take(Statement &other) noexcept
     other.m_params.clear();
     m_hasRow = std::exchange(other.m_hasRow, false);
     m_isSelect = std::exchange(other.m_isSelect, false);
+    m_sql = std::move(other.m_sql);
+    other.m_sql.clear();
 }
 
 void Statement::closeQuietly() noexcept
@@ -405,7 +414,8 @@ std::uint64_t Statement::execute()
 {
     requirePrepared();
     close();
-    return guarded([&] {
+    Database &database = m_transaction->database();
+    return guarded(database.connectionString(), database.attachment(), "l'esecuzione di un'istruzione", &m_sql, false, [&] {
         writeInput();
         Status status;
         // A statement that returns one row (EXECUTE PROCEDURE, INSERT ... RETURNING) fills it.
@@ -421,7 +431,8 @@ void Statement::open()
 {
     requirePrepared();
     close();
-    guarded([&] {
+    Database &database = m_transaction->database();
+    guarded(database.connectionString(), database.attachment(), "la lettura di dati", &m_sql, false, [&] {
         writeInput();
         Status status;
         m_cursor.reset(m_statement->openCursor(status.get(), m_transaction->handle(), m_input.metadata(),
@@ -436,7 +447,8 @@ bool Statement::next()
             throw Error(QStringLiteral("Nessun cursore aperto"));
         open();
     }
-    return guarded([&] {
+    Database &database = m_transaction->database();
+    return guarded(database.connectionString(), database.attachment(), "la lettura di dati", &m_sql, false, [&] {
         Status status;
         m_hasRow = m_cursor->fetchNext(status.get(), m_output.data()) == IStatus::RESULT_OK;
         return m_hasRow;
@@ -451,7 +463,8 @@ void Statement::close()
     if (!m_cursor)
         return;
     Handle<IResultSet> cursor = std::move(m_cursor);
-    guarded([&] {
+    Database &database = m_transaction->database();
+    guarded(database.connectionString(), database.attachment(), "la lettura di dati", &m_sql, true, [&] {
         Status status;
         cursor->close(status.get());
         cursor.forget();  // close gave it back

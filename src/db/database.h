@@ -35,6 +35,9 @@ public:
     // general one (a prepare gives isc_dsql_error, then isc_dsql_relation_err for a missing table).
     const std::vector<qint64> &Codici() const { return m_codici; }
     bool HaCodice(qint64 codice) const;
+    // Another transaction holds a row this one needed (a lock conflict, a deadlock, an update
+    // conflict): the same work may succeed once that transaction ends.
+    bool ConflittoDiBlocco() const;
     // The legacy SQLCODE of the status vector (-803 for a key violation); 0 for an error of the layer.
     int SqlCode() const { return m_sqlCode; }
     // The five-character SQLSTATE ("23000" for a key violation); empty for an error of the layer.
@@ -192,6 +195,7 @@ private:
     Handle<Firebird::IResultSet> m_cursor;
     InputMessage m_input;
     OutputMessage m_output;
+    QString m_sql;                      // the text, for the message of a call that waits too long
     std::vector<QString> m_paramNames;  // per position; empty for "?"
     std::vector<Value> m_params;
     bool m_hasRow = false;

@@ -3,6 +3,7 @@
 // of the client's exceptions into db::Error. Includes the client's headers.
 #include "db/database.h"
 #include "db/handle.h"
+#include "db/vigilanza.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -36,6 +37,19 @@ auto guarded(F &&f) -> decltype(f())
         return f();
     } catch (const Firebird::FbException &e) {
         throw errorFrom(e);
+    }
+}
+
+// The same for a call that may wait on another's lock: watched while it runs (db/vigilanza.h).
+template <typename F>
+auto guarded(const QString &database, Firebird::IAttachment *attachment, const char *cosa, const QString *sql,
+             bool pulizia, F &&f) -> decltype(f())
+{
+    TChiamata chiamata(database, attachment, cosa, sql, pulizia);
+    try {
+        return f();
+    } catch (const Firebird::FbException &e) {
+        chiamata.Rilancia(errorFrom(e));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/interruzione.h"
 #include "db/database.h"
+#include "db/vigilanza.h"
 #include "db/valuetext.h"
 #include "net/ftpclient.h"
 #include "session/componentspediz.h"
@@ -12,8 +13,10 @@
 #include "session/tabellemodulo.h"
 #include "session/tabxform.h"
 
+#include <QDeadlineTimer>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QThread>
 #include <QUuid>
 
 namespace inviiincorso {
@@ -177,22 +180,41 @@ int documenti(db::Transaction &t, const QString &id)
     return s.next() ? int(s.integer(0).value_or(0)) : 0;
 }
 
+// Marks the send's documents with `status`. A document open for editing on another
+// workstation keeps its row locked until that transaction ends: the marking is tried again
+// meanwhile, for db::AttesaMassima() seconds at most; a stop ends the waiting. Each failed try is
+// undone by the engine alone, the transaction (and the record's lock it holds) going on.
+void segna(db::Transaction &t, const QString &id, const QString &status)
+{
+    const QDeadlineTimer limite(std::chrono::seconds(db::AttesaMassima()));
+    for (;;) {
+        try {
+            db::Statement(t, QStringLiteral("MERGE INTO DDT A\n"
+                                            "USING (SELECT IDDDT FROM SPEDIZ_INVII_DDT WHERE IDINVIO=:ID) C\n"
+                                            "ON A.ID=C.IDDDT\n"
+                                            "WHEN MATCHED THEN UPDATE SET STATUS_SPEDIZ=:STATUS"))
+                .bind("ID", id)
+                .bind("STATUS", status)
+                .execute();
+            return;
+        } catch (const db::Error &e) {
+            interruzione::Verifica();
+            if (!e.ConflittoDiBlocco() || limite.hasExpired() || interruzione::Richiesta())
+                throw;
+        }
+        QThread::msleep(200);
+    }
+}
+
 // Closes the record in the transaction that holds its lock, marking its documents with
 // `status` first when given, and the journal's record of the send's end with it, and commits.
 void chiudi(db::Transaction &t, const QString &id, const QString &status, const registro::TChi *chi = nullptr,
             const registro::TVoce *voce = nullptr)
 {
+    if (!status.isEmpty())
+        segna(t, id, status);
     if (voce)
         registro::Scrivi(t, *chi, *voce);
-    if (!status.isEmpty()) {
-        db::Statement(t, QStringLiteral("MERGE INTO DDT A\n"
-                                        "USING (SELECT IDDDT FROM SPEDIZ_INVII_DDT WHERE IDINVIO=:ID) C\n"
-                                        "ON A.ID=C.IDDDT\n"
-                                        "WHEN MATCHED THEN UPDATE SET STATUS_SPEDIZ=:STATUS"))
-            .bind("ID", id)
-            .bind("STATUS", status)
-            .execute();
-    }
     for (const char *sql : {"DELETE FROM SPEDIZ_INVII_DDT WHERE IDINVIO=:ID", "DELETE FROM SPEDIZ_INVII WHERE ID=:ID",
                             "DELETE FROM SPEDIZ_INVII_BLOCCHI WHERE ID=:ID"})
         db::Statement(t, QString::fromLatin1(sql)).bind("ID", id).execute();
@@ -646,7 +668,16 @@ void TInvioRegistrato::SegnaInviato()
     try {
         chiudi(*m_blocco, m_id, m_valori.Testo(StatusInviato), &m_chi, &voce);
     } catch (const db::Error &e) {
-        sessioneddt::StatusNonAggiornato(e);
+        if (!e.ConflittoDiBlocco())
+            sessioneddt::StatusNonAggiornato(e);
+        // The send stays recorded as delivering: the settling of the next run marks them.
+        sessioneddt::StatusNonAggiornato(
+            ESpediz(db::MsgOccupato(QStringLiteral("un DDT dell'invio è aperto in modifica su un'altra postazione e "
+                                                   "non si è liberato entro %1 secondi.\nLa spedizione risulta "
+                                                   "consegnata: i DDT saranno segnati \"%2\" dal prossimo invio o "
+                                                   "collegamento al server")
+                                        .arg(db::AttesaMassima())
+                                        .arg(m_valori.Testo(StatusInviato)))));
     }
 }
 

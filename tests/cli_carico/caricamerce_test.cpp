@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using testsupport::TestInstallation;
 
 namespace {
@@ -467,3 +469,67 @@ TEST_P(CaricaMerceSuOgniServer, TheJournalKeepsEachLoadWithItsReceiptAndWhatAFai
 }
 
 } // namespace
+
+// Another program holds the company database and is suspended (Ctrl+Z, a debugger): the engine
+// makes every other one wait on it, from the connection on. The journal's reading and a receipt
+// load end within the bound with the Italian message (1); a stop during the wait ends them with
+// 130. When the program goes on, the database serves again and nothing was booked.
+TEST_F(CaricaMerceCliTest, AProgramSuspendedOnTheDatabaseMakesTheOthersStopWithinTheBound)
+{
+    mettiGrande(10);
+    struct Caso {
+        const char *nome;
+        QStringList argomenti;
+        std::optional<testsupport::TSegnale> stop;
+        int esito;
+    };
+    const Caso casi[] = {
+        {"registro", {q("registro"), q("--utente"), QString::number(TestInstallation::kUtente)}, std::nullopt, 1},
+        {"carico", argomentiGrande(), std::nullopt, 1},
+        {"registro con SIGTERM", {q("registro"), q("--utente"), QString::number(TestInstallation::kUtente)},
+         testsupport::SegnaleTermine, 130},
+        {"carico con SIGINT", argomentiGrande(), testsupport::SegnaleInterruzione, 130},
+    };
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(q("SPEDIZ_ATTESA_DB"), q("2"));
+    for (const Caso &caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        QProcess tiene;
+        tiene.start(q(SPEDIZ_BINARY_DIR "/tests/tieni_database"),
+                    {inst.companyDb(), q("UPDATE TABX SET TESTO=TESTO WHERE NOME='SPEDIZ_DDTCAR_LINEA'")});
+        ASSERT_TRUE(tiene.waitForReadyRead(60000)) << tiene.readAllStandardError().toStdString();
+        ASSERT_EQ(tiene.readLine().trimmed(), QByteArray("pronto"));
+        ASSERT_TRUE(testsupport::InviaSegnale(tiene.processId(), testsupport::SegnaleSospensione));
+
+        QProcess p;
+        p.setProcessEnvironment(ambiente);
+        p.start(q(SPEDIZ_BINARY_DIR "/src/spediz"), caso.argomenti);
+        ASSERT_TRUE(p.waitForStarted());
+        if (caso.stop) {
+            // Waiting on the suspended program by now, and still within the bound.
+            QThread::msleep(1000);
+            ASSERT_EQ(p.state(), QProcess::Running);
+            ASSERT_TRUE(testsupport::InviaSegnale(p.processId(), *caso.stop));
+        }
+        // Well past the bound of 2 s, far short of a wait on the suspended program.
+        const bool finito = p.waitForFinished(60000);
+        testsupport::InviaSegnale(tiene.processId(), testsupport::SegnaleRipresa);
+        tiene.closeWriteChannel();
+        ASSERT_TRUE(tiene.waitForFinished(60000));
+        ASSERT_TRUE(finito) << "spediz did not end";
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), caso.esito) << err.toStdString();
+        if (caso.esito == 1) {
+            EXPECT_TRUE(err.contains(q("il database è occupato da un'altra operazione: \"") + inst.companyDb()
+                                     + q("\" non ha risposto per 2 secondi durante")))
+                << err.toStdString();
+        } else {
+            EXPECT_TRUE(err.contains(q("Operazione interrotta"))) << err.toStdString();
+        }
+    }
+    EXPECT_EQ(documenti(), q("0"));
+    const Esito dopo = spediz(argomentiGrande().mid(0, 5));
+    EXPECT_EQ(dopo.codice, 0) << dopo.err.toStdString();
+    EXPECT_EQ(documenti(), q("1"));
+}

@@ -7,15 +7,18 @@
 #include "support/piattaforma_prove.h"
 #include "support/servers.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using testsupport::FtpTestServer;
 using testsupport::SmtpTestServer;
@@ -827,4 +830,106 @@ TEST_F(InvioCliTest, EveryRowOfTheReadmesExitStatusTableIsWhatSpedizDoes)
         visti.insert(c.codice);
     }
     EXPECT_EQ(visti, QSet<int>(tabella.begin(), tabella.end()));
+}
+
+// A clerk holds one of the send's documents open for editing (its row updated in a transaction
+// left open) from before the upload: the marking after the delivery waits for it, within the
+// bound. Runs the send with the bound of `attesa` seconds; the clerk lets the row go `rilascio`
+// ms after the send came to its delivering rename, or after the send ended when none is given.
+class MarcaturaCliTest : public InvioCliTest {
+protected:
+    Esito inviaConDocumentoInModifica(const char *attesa, std::optional<int> rilascio)
+    {
+        const int giaInviati = contaDDT(QStringLiteral("INVIATO"));
+        db::Database database;
+        database.open(inst.companyDb());
+        // The send's documents once it has named its files, and whether it came to deliver.
+        auto fase = [&](int minima) -> std::optional<qint64> {
+            try {
+                db::Transaction l(database, db::TransactionKind::ReadCommittedReadOnly);
+                db::Statement s(l, QStringLiteral("SELECT FIRST 1 C.IDDDT FROM SPEDIZ_INVII I\n"
+                                                  "JOIN SPEDIZ_INVII_DDT C ON C.IDINVIO=I.ID WHERE I.FASE>=:FASE"));
+                s.bind("FASE", db::Value(std::int64_t(minima)));
+                if (s.next())
+                    return s.integer(0);
+            } catch (const db::Error &) {
+                // The tables of the sends are made by the first send.
+            }
+            return std::nullopt;
+        };
+        QProcess p;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("SPEDIZ_ATTESA_DB"), QString::fromLatin1(attesa));
+        p.setProcessEnvironment(ambiente);
+        p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"),
+                {QStringLiteral("invia-speed"), QStringLiteral("--si"), QStringLiteral("--utente"),
+                 QString::number(TestInstallation::kUtente)});
+        db::Transaction impiegato;
+        std::optional<qint64> documento;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (documento = fase(1)).has_value() || p.state() == QProcess::NotRunning; },
+                                    120000));
+        EXPECT_TRUE(documento.has_value()) << p.readAllStandardError().toStdString();
+        if (documento) {
+            impiegato.start(database, db::TransactionKind::ReadCommitted);
+            // Opened as the desk opens it: tried again while the send's own claim is settling.
+            const QDeadlineTimer limite(60000);
+            for (bool preso = false; !preso && !limite.hasExpired();) {
+                try {
+                    db::Statement(impiegato, QStringLiteral("UPDATE DDT SET STATUS_SPEDIZ=STATUS_SPEDIZ WHERE ID=:ID"))
+                        .bind("ID", db::Value(*documento))
+                        .execute();
+                    preso = true;
+                } catch (const db::Error &e) {
+                    if (!e.ConflittoDiBlocco())
+                        throw;
+                    QThread::msleep(5);
+                }
+            }
+            EXPECT_EQ(contaDDT(QStringLiteral("INVIATO")), giaInviati) << "marked before the document was opened";
+            if (rilascio) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return fase(2).has_value() || p.state() == QProcess::NotRunning; },
+                                            120000));
+                QThread::msleep(*rilascio);
+                impiegato.rollback();
+            }
+        }
+        EXPECT_TRUE(p.waitForFinished(120000)) << "spediz did not end";
+        if (impiegato.isActive())
+            impiegato.rollback();
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
+    }
+};
+
+TEST_F(MarcaturaCliTest, ADocumentOpenForEditingAndLetGoWithinTheBoundIsMarked)
+{
+    const int giaInviati = contaDDT(QStringLiteral("INVIATO"));
+    const Esito e = inviaConDocumentoInModifica("30", 1500);
+    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_TRUE(e.err.contains(QStringLiteral("Spedizione effettuata"))) << e.err.toStdString();
+    EXPECT_EQ(contaDDT(QStringLiteral("INVIATO")), giaInviati + daInviare);
+    EXPECT_EQ(QDir(remoto()).entryList(QDir::Files).size(), 5);
+}
+
+// Held beyond the bound: the set stays delivered, the message says that the next run marks the
+// documents, and the next run does, without sending them again.
+TEST_F(MarcaturaCliTest, ADocumentHeldBeyondTheBoundIsMarkedByTheNextRun)
+{
+    const int giaInviati = contaDDT(QStringLiteral("INVIATO"));
+    const Esito e = inviaConDocumentoInModifica("2", std::nullopt);
+    EXPECT_EQ(e.codice, 1) << e.err.toStdString();
+    EXPECT_TRUE(e.err.contains(QStringLiteral(
+        "il database è occupato da un'altra operazione: un DDT dell'invio è aperto in modifica su un'altra "
+        "postazione e non si è liberato entro 2 secondi.\nLa spedizione risulta consegnata: i DDT saranno "
+        "segnati \"INVIATO\" dal prossimo invio o collegamento al server")))
+        << e.err.toStdString();
+    EXPECT_FALSE(e.err.contains(QStringLiteral("deadlock"))) << e.err.toStdString();
+    EXPECT_EQ(contaDDT(QStringLiteral("INVIATO")), giaInviati);
+    const QStringList consegnati = QDir(remoto()).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(consegnati.size(), 5);
+
+    const Esito dopo = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
+    EXPECT_TRUE(dopo.err.contains(QStringLiteral("risulta consegnato"))) << dopo.err.toStdString();
+    EXPECT_EQ(contaDDT(QStringLiteral("INVIATO")), giaInviati + daInviare);
+    EXPECT_EQ(QDir(remoto()).entryList(QDir::Files, QDir::Name), consegnati);
 }

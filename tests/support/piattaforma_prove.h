@@ -9,8 +9,9 @@
 namespace testsupport {
 
 // The stops a test sends a program: SIGINT (Ctrl+C), SIGTERM (a scheduler's stop), SIGKILL
-// (kill -9, no chance to react).
-enum TSegnale { SegnaleInterruzione, SegnaleTermine, SegnaleUccisione };
+// (kill -9, no chance to react); and SIGSTOP (Ctrl+Z, a debugger's halt) and SIGCONT, which
+// suspend a program and let it go on.
+enum TSegnale { SegnaleInterruzione, SegnaleTermine, SegnaleUccisione, SegnaleSospensione, SegnaleRipresa };
 // Sends the signal to the process `pid`; false when it could not be sent.
 bool InviaSegnale(qint64 pid, TSegnale segnale);
 

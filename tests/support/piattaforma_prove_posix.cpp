@@ -20,7 +20,14 @@ constexpr gid_t kGruppoNessuno = 65534;
 
 bool InviaSegnale(qint64 pid, TSegnale segnale)
 {
-    const int numero = segnale == SegnaleInterruzione ? SIGINT : segnale == SegnaleTermine ? SIGTERM : SIGKILL;
+    int numero = SIGKILL;
+    switch (segnale) {
+    case SegnaleInterruzione: numero = SIGINT; break;
+    case SegnaleTermine: numero = SIGTERM; break;
+    case SegnaleUccisione: numero = SIGKILL; break;
+    case SegnaleSospensione: numero = SIGSTOP; break;
+    case SegnaleRipresa: numero = SIGCONT; break;
+    }
     return ::kill(pid_t(pid), numero) == 0;
 }
 
