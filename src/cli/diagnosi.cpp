@@ -40,9 +40,7 @@ void stampa(const diagnosi::TControllo &c, bool &tuttoOk)
     StampaRiga(riga.replace(u'\n', u' '));
 }
 
-} // namespace
-
-int Diagnosi(const TArgomenti &letti)
+int controlli(const TArgomenti &letti)
 {
     if (!letti.Ha(QStringLiteral("utente")))
         throw TErroreUso{QStringLiteral("manca --utente N")};
@@ -114,6 +112,16 @@ int Diagnosi(const TArgomenti &letti)
     for (const diagnosi::TControllo &c : diagnosi::CartelleArchivio(tabx))
         stampa(c, tuttoOk);
     return tuttoOk ? EsitoOk : EsitoErrore;
+}
+
+} // namespace
+
+int Diagnosi(const TArgomenti &letti)
+{
+    const int esito = controlli(letti);
+    if (esito == EsitoErrore)
+        StampaErrore(QStringLiteral("spediz diagnosi: qualche controllo non è riuscito (righe ERRORE)"));
+    return esito;
 }
 
 } // namespace cli

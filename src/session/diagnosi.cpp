@@ -136,6 +136,12 @@ TControllo AccountFTP(TTabXForm &sessione, const TAccountDaVerificare &account)
     const memoria::TCancellaAllaFine cancella(accesso.password);
     if (accesso.server.trimmed().isEmpty())
         return {true, voce, QStringLiteral("non configurato (%1 vuoto)").arg(account.parametri.server), {}};
+    return ProvaAccountFTP(account, accesso, passivo == QLatin1String("1"));
+}
+
+TControllo ProvaAccountFTP(const TAccountDaVerificare &account, const accountftp::TAccessoFTP &accesso, bool passivo)
+{
+    const QString voce = QStringLiteral("FTP %1").arg(account.nome);
     const QString rimedioParametri =
         QStringLiteral("Correggere i parametri %1, %2, %3 nelle impostazioni o con spediz parametri")
             .arg(account.parametri.server, account.parametri.user, account.parametri.password);
@@ -146,7 +152,7 @@ TControllo AccountFTP(TTabXForm &sessione, const TAccountDaVerificare &account)
     }
 
     net::FtpClient client;
-    client.setPassive(passivo == QLatin1String("1"));
+    client.setPassive(passivo);
     const accountftp::TIndirizzoServer indirizzo = accountftp::LeggiIndirizzo(accesso.server);
     try {
         client.connect(indirizzo.host, indirizzo.porta, accesso.user, accesso.password);

@@ -39,6 +39,9 @@ TControllo FileChiave(TTabXForm &sessione);
 // sub-folder, find the module's folders, then store, rename and remove a probe file, which is
 // removed whatever step fails. Its names take random bytes, so no two runs share them.
 TControllo AccountFTP(TTabXForm &sessione, const TAccountDaVerificare &account);
+// The same steps on the values given (a settings window's fields, not saved yet); a missing
+// server is a failure here.
+TControllo ProvaAccountFTP(const TAccountDaVerificare &account, const accountftp::TAccessoFTP &accesso, bool passivo);
 // The mail server of the send notice: connect, TLS when the company's authority is set, login;
 // nothing is sent. Not configured (no server) is ok.
 TControllo ServerPosta(TTabXForm &sessione);

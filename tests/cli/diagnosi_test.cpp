@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -192,9 +193,18 @@ public:
     {
         ASSERT_TRUE(QDir(static_cast<DiagnosiGuasto &>(d).ftp.root() + q("/comunicazioni_carichi_merce")).removeRecursively());
     }
+    static void chiaveEsposta(DiagnosiCli &d)
+    {
+        ASSERT_TRUE(QFile::setPermissions(static_cast<DiagnosiGuasto &>(d).chiave(),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    }
+    // The probe is stored, then its rename refused: it must not stay on the server.
+    static void renameRifiutato(DiagnosiCli &d) { static_cast<DiagnosiGuasto &>(d).ftp.setRefused({q("RNFR")}); }
 };
 
 const Guasto kGuasti[] = {
+    {"KeyFileReadableByOthers", &DiagnosiGuasto::chiaveEsposta, "File chiave", "accessibile ad altri utenti"},
+    {"ProbeRenameRefused", &DiagnosiGuasto::renameRifiutato, "FTP SpeedLogistik", "prova di rinomina"},
     {"FtpPasswordChangedOnTheServer", &DiagnosiGuasto::cambiaPasswordFtp, "FTP SpeedLogistik", "530"},
     {"FtpServerStopped", &DiagnosiGuasto::fermaFtp, "FTP DHL", "collegamento o accesso"},
     {"KeyFileRemoved", &DiagnosiGuasto::togliChiave, "File chiave", "mancante"},
@@ -227,6 +237,21 @@ TEST_P(DiagnosiGuasto, TheFaultIsSaidOnItsLineAndExitsOne)
         EXPECT_EQ(statoServer(), server);
     EXPECT_TRUE(smtp.messages().isEmpty());
     EXPECT_EQ(statoRegistro(), registro);
+}
+
+TEST_F(DiagnosiCli, AWrongHostFolderIsSaidOnTheFirstLine)
+{
+    QProcess p;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(q("SPEDIZ_CARTELLA_HOST"), cartelle.file(q("altrove")));
+    p.setProcessEnvironment(ambiente);
+    p.start(q(SPEDIZ_BINARY_DIR "/src/spediz"), {q("diagnosi"), q("--utente"), q("1")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitCode(), 1) << out.toStdString();
+    EXPECT_TRUE(out.startsWith(q("ERRORE  Installazione: "))) << out.toStdString();
+    EXPECT_TRUE(out.contains(q("SPEDIZ_CARTELLA_HOST"))) << out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(cartelle.file(q("altrove/user/user.fdb"))));
 }
 
 TEST_F(DiagnosiCli, AMissingUserIsAUsageError)
