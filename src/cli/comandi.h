@@ -30,4 +30,7 @@ extern const char *const UsoImporta;
 int Registro(const TArgomenti &argomenti);
 extern const char *const UsoRegistro;
 
+int Diagnosi(const TArgomenti &argomenti);
+extern const char *const UsoDiagnosi;
+
 } // namespace cli

@@ -35,6 +35,7 @@ const QList<TComando> kComandi = {
     {"elenca-set", ElencaSet, &UsoElencaSet, {}},
     {"proponi-set", ProponiSet, &UsoProponiSet, {}},
     {"registro", Registro, &UsoRegistro, {{{"dal"}, {"al"}, {"ddt"}, {"tipo"}, {"esito"}}, {}, {}}},
+    {"diagnosi", Diagnosi, &UsoDiagnosi, {}},
     {"parametri", Parametri, &UsoParametri, {{{"nuova-chiave", false}, {"si", false}}, {}, {{"NOME", nullptr}, {"VALORE", nullptr}}}},
 };
 

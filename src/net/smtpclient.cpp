@@ -352,6 +352,33 @@ void SmtpClient::connect()
     m_connected = true;
 }
 
+void SmtpClient::logIn()
+{
+    disconnect();
+    // As send() chooses: LOGIN, else PLAIN, else no login; then NOOP, and nothing is sent.
+    const auto attempt = [&](const char *mechanism) {
+        prepare(mechanism);
+        CURL *curl = m_handle->get();
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "NOOP");
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discard);
+        return m_handle->perform();
+    };
+    const auto rifiutatoPrimaDelServer = [&](CURLcode code) {
+        return code == CURLE_LOGIN_DENIED && m_handle->errorReply().isEmpty() && !m_server.user.isEmpty();
+    };
+    CURLcode code = attempt("AUTH=LOGIN");
+    if (rifiutatoPrimaDelServer(code))
+        code = attempt("AUTH=PLAIN");
+    if (rifiutatoPrimaDelServer(code))
+        code = attempt(nullptr);
+    if (code != CURLE_OK) {
+        const Error error = failure(*m_handle, code, m_server.caFile);
+        m_handle->dropConnections();
+        throw error;
+    }
+    m_handle->dropConnections();
+}
+
 void SmtpClient::disconnect()
 {
     m_connected = false;

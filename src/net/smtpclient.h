@@ -71,6 +71,9 @@ public:
     // so that an unreachable or unwilling server is known before anything else is done.
     // Throws with the server's reply or the transport's reason.
     void connect();
+    // Reaches the server, greets it and logs in as send() would, then closes without sending
+    // anything: a check of the account. Throws as send() would.
+    void logIn();
     // True from a successful connect() to disconnect().
     bool connected() const { return m_connected; }
     // Closes any open connection; nothing happens when none is open.

@@ -29,6 +29,8 @@
 #include <QTabBar>
 #include <QTest>
 
+#include <QDir>
+#include <QDirIterator>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -570,6 +572,56 @@ TEST_F(SettingsTest, HelpButtonsShowTheirMessages)
               }));
     EXPECT_EQ(testi[1], QStringLiteral("Possono essere immessi più indirizzi separati da virgola \",\" o punto e "
                                        "virgola \";\""));
+}
+
+// ------------------------------------------------------------------ "Verifica"
+
+TEST_F(SettingsTest, VerificaChecksTheFtpAccountAsTypedWithoutSavingOrLeavingAFile)
+{
+    testsupport::FtpTestServer ftp;
+    ASSERT_TRUE(ftp.start());
+    for (const char *c : {"ddt_ordini_spedizione", "comunicazioni_carichi_merce", "dhl/wla/build"})
+        ASSERT_TRUE(QDir().mkpath(ftp.root() + u'/' + QLatin1String(c)));
+    TestInstallation inst;
+    const QString server = QStringLiteral("%1:%2").arg(ftp.host()).arg(ftp.port());
+    {
+        Aperta<TIniSpedizForm> f;
+        f.edit("FTP_EditServer")->setText(server);
+        f.edit("FTP_EditUser")->setText(ftp.user());
+        f.edit("FTP_EditPassword")->setText(ftp.password());
+        f.click("FTP_ButtonVerifica");
+        f.edit("FTP_EditPassword")->setText(QStringLiteral("sbagliata"));
+        f.click("FTP_ButtonVerifica");
+        const QStringList ok = interazione.Testi(TipoInterazione::Informazione);
+        const QStringList avvisi = interazione.Testi(TipoInterazione::Avviso);
+        ASSERT_EQ(ok.size(), 1) << messaggi().toStdString();
+        EXPECT_TRUE(ok[0].startsWith(QStringLiteral("FTP SpeedLogistik: ")) && ok[0].contains(QStringLiteral("riusciti")))
+            << ok[0].toStdString();
+        ASSERT_EQ(avvisi.size(), 1) << messaggi().toStdString();
+        EXPECT_TRUE(avvisi[0].contains(QStringLiteral("530"))) << avvisi[0].toStdString();
+        f.click("ButtonCancel");
+    }
+    {
+        Aperta<TIniDHLForm> d;
+        d.edit("File_EditFTPServer")->setText(server);
+        d.edit("File_EditFTPUser")->setText(ftp.user());
+        d.edit("File_EditFTPPassword")->setText(ftp.password());
+        d.edit("File_EditFTPSubDir")->setText(QStringLiteral("dhl"));
+        // wla/work is missing on the server: the line names it.
+        d.click("File_ButtonFTPVerifica");
+        const QStringList avvisi = interazione.Testi(TipoInterazione::Avviso);
+        ASSERT_EQ(avvisi.size(), 2) << messaggi().toStdString();
+        EXPECT_TRUE(avvisi[1].startsWith(QStringLiteral("FTP DHL: cartella \"wla/work\""))) << avvisi[1].toStdString();
+        d.click("ButtonCancel");
+    }
+    // Nothing saved, nothing left on the server.
+    for (const char *nome : {"SPEDIZ_FTP_SERVER", "SPEDIZ_FTP_PASSWORD", "DHL_FTP_SERVER"})
+        EXPECT_FALSE(inst.parametro(QLatin1String(nome)).has_value()) << nome;
+    QStringList file;
+    QDirIterator it(ftp.root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        file << it.next();
+    EXPECT_TRUE(file.isEmpty()) << file.join(u' ').toStdString();
 }
 
 // ------------------------------------------------------------------ passwords

@@ -1,4 +1,6 @@
 #include "ui/settings/inidhlform.h"
+#include "dhl/ftpdhl.h"
+#include "ui/settings/verificaftp.h"
 #include "ui/dialogs/finestra.h"
 #include "session/parametrimodulo.h"
 
@@ -106,6 +108,14 @@ void TIniDHLForm::costruisci()
     File_CheckPassivo = new QCheckBox(QStringLiteral("Connessioni dati passive"), ftp);
     File_CheckPassivo->setObjectName(QStringLiteral("File_CheckPassivo"));
     gFtp->addWidget(File_CheckPassivo, gFtp->rowCount(), 1);
+    gFtp->addWidget(BottoneVerificaFTP(ftp, "File_ButtonFTPVerifica",
+                                       {QStringLiteral("DHL"),
+                                        {parametri::DHL_FTP_SERVER, parametri::DHL_FTP_USER, parametri::DHL_FTP_PASSWORD,
+                                         parametri::DHL_FTP_SUBDIR, parametri::DHL_FTP_PASSIVO},
+                                        {TFTPDHL::CartellaBuild, TFTPDHL::CartellaWork}},
+                                       {File_EditFTPServer, File_EditFTPUser, File_EditFTPPassword, File_EditFTPSubDir,
+                                        File_CheckPassivo}),
+                    gFtp->rowCount() - 1, 2);
     lFile->addWidget(ftp);
 
     // The storage folder and the switch in a frame of their own, lined up with the FTP group.

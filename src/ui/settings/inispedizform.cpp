@@ -1,4 +1,7 @@
 #include "ui/settings/inispedizform.h"
+#include "scambioddt/ftpsetspediz.h"
+#include "speed/ftpspeedcaricomerce.h"
+#include "ui/settings/verificaftp.h"
 #include "ui/dialogs/finestra.h"
 #include "session/parametrimodulo.h"
 
@@ -108,6 +111,13 @@ void TIniSpedizForm::costruisci()
     ftpHelp->setAutoDefault(false);
     ftpHelp->setFixedWidth(ftpHelp->sizeHint().height());
     gFtp->addWidget(ftpHelp, 0, 2);
+    gFtp->addWidget(BottoneVerificaFTP(ftp, "FTP_ButtonVerifica",
+                                       {QStringLiteral("SpeedLogistik"),
+                                        {parametri::SPEDIZ_FTP_SERVER, parametri::SPEDIZ_FTP_USER, parametri::SPEDIZ_FTP_PASSWORD,
+                                         parametri::SPEDIZ_FTP_SUBDIR, parametri::SPEDIZ_FTP_PASSIVO},
+                                        {TFTPSpeedSpedizDDT::Cartella, TFTPSpeedCaricoMerce::Cartella}},
+                                       {FTP_EditServer, FTP_EditUser, FTP_EditPassword, FTP_EditSubDir, FTP_CheckPassivo}),
+                    gFtp->rowCount() - 1, 2);
     layout1->addWidget(ftp);
 
     QGroupBox *carico = gruppo(pagina1, "GroupCarico", QStringLiteral("Carico DDT"));
