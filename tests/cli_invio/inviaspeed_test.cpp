@@ -857,6 +857,8 @@ protected:
             }
             return std::nullopt;
         };
+        // The renames wait until the clerk has the document open: the marking comes after them.
+        ftp.setHeld({QStringLiteral("RNFR")});
         QProcess p;
         QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
         ambiente.insert(QStringLiteral("SPEDIZ_ATTESA_DB"), QString::fromLatin1(attesa));
@@ -886,6 +888,7 @@ protected:
                 }
             }
             EXPECT_EQ(contaDDT(QStringLiteral("INVIATO")), giaInviati) << "marked before the document was opened";
+            ftp.setHeld({});
             if (rilascio) {
                 EXPECT_TRUE(QTest::qWaitFor([&] { return fase(2).has_value() || p.state() == QProcess::NotRunning; },
                                             120000));
@@ -893,7 +896,8 @@ protected:
                 impiegato.rollback();
             }
         }
-        EXPECT_TRUE(p.waitForFinished(120000)) << "spediz did not end";
+        ftp.setHeld({});
+        EXPECT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(120000)) << "spediz did not end";
         if (impiegato.isActive())
             impiegato.rollback();
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,

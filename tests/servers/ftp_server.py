@@ -18,7 +18,8 @@ server it can behave like the less polite servers the module meets in the field:
                      data connection and answers "426 Connection closed by test server;
                      transfer aborted.", "stall" moves no more byte and never answers
 
-A JSON file given with --control is re-read before every command; its keys "refuse", "stall"
+A JSON file given with --control is re-read before every command; its key "hold" lists commands
+that wait, unanswered, until the test takes them off the list (60 s at most); its keys "refuse", "stall"
 and "drop_reply" (lists of commands), "empty_list_550" (bool) and "data_fault" (text) replace the
 options above while the file exists, so a test can change the behaviour between two steps
 without a restart.
@@ -40,6 +41,7 @@ import os
 import posixpath
 import signal
 import sys
+import time
 
 
 def _terminate(_signum, _frame):
@@ -152,6 +154,17 @@ class TestFtpHandler(FTPHandler):
                 data_fault = control["data_fault"] or None
         return refuse, stall, drop_reply, empty_list_550, data_fault
 
+    def _held(self, cmd):
+        """Whether the control file holds the command back for now."""
+        if not self.control_file:
+            return False
+        try:
+            with open(self.control_file, "r", encoding="utf-8") as f:
+                control = json.load(f)
+        except (OSError, ValueError):
+            return False
+        return cmd.upper() in (str(c).upper() for c in control.get("hold", []))
+
     @staticmethod
     def _dropped(cmd, arg, drop_reply):
         for entry in drop_reply:
@@ -180,6 +193,11 @@ class TestFtpHandler(FTPHandler):
         return False
 
     def pre_process_command(self, line, cmd, arg):
+        if self._held(cmd):
+            self.log("<- %s (held)" % line)
+            limit = time.monotonic() + 60
+            while self._held(cmd) and time.monotonic() < limit:
+                time.sleep(0.02)
         refuse, stall, drop_reply, self._empty_list_550, self._data_fault = self._behaviour()
         if cmd.upper() in stall:
             self.log("<- %s (stalled: no reply)" % line)

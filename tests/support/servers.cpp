@@ -337,6 +337,12 @@ void FtpTestServer::setStalled(const QStringList &commands)
     writeControl();
 }
 
+void FtpTestServer::setHeld(const QStringList &commands)
+{
+    m_options.hold = commands;
+    writeControl();
+}
+
 void FtpTestServer::setDropReply(const QStringList &commands)
 {
     m_options.dropReply = commands;
@@ -356,6 +362,7 @@ void FtpTestServer::writeControl() const
     // The server reads the file before every command: replace it in one step.
     QJsonObject control{{QStringLiteral("refuse"), QJsonArray::fromStringList(m_options.refuse)},
                         {QStringLiteral("stall"), QJsonArray::fromStringList(m_options.stall)},
+                        {QStringLiteral("hold"), QJsonArray::fromStringList(m_options.hold)},
                         {QStringLiteral("drop_reply"), QJsonArray::fromStringList(m_options.dropReply)},
                         {QStringLiteral("empty_list_550"), m_options.emptyList550},
                         {QStringLiteral("data_fault"), m_options.dataFault}};

@@ -40,6 +40,7 @@ struct FtpServerOptions {
     QStringList refuse;        // commands answered "550 <CMD> refused by test server";
                                // "CMD@N": only the N-th and later ones
     QStringList stall;         // commands never answered
+    QStringList hold;          // commands answered only once taken off the list (setHeld)
     QStringList dropReply;     // commands carried out whose reply is never sent ("RNTO", or
                                // "RNTO:TEXT" for those whose argument holds TEXT)
     // A file transfer (RETR, STOR) breaks after its first byte: "drop" closes the data
@@ -121,6 +122,8 @@ public:
     void setRefused(const QStringList &commands);
     void setEmptyList550(bool on);
     void setStalled(const QStringList &commands);
+    // The commands wait, unanswered, until a later call takes them off the list.
+    void setHeld(const QStringList &commands);
     void setDropReply(const QStringList &commands);
     void setDataFault(const QString &fault);
 
