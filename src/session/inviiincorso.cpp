@@ -472,8 +472,10 @@ TSistemazione SistemaSospesi(db::Database &database, const TValoriStatus &valori
         try {
             if (sistema(database, t, *r, valori, client, chi, false)) {
                 ++esito.consegnati;
-                if (!r->timbro.isEmpty())
+                if (!r->timbro.isEmpty()) {
                     esito.timbriConsegnati << r->timbro;
+                    esito.inviiConsegnati << r->id;
+                }
                 esito.righe << descrizione(*r) + kConsegnato.arg(valuetext::FormattaConteggio(n), valori.Testo(StatusInviato));
             } else {
                 ++esito.liberati;

@@ -61,6 +61,7 @@ struct TSistemazione {
     int liberati = 0;    // sends found not delivered: their documents are free again
     int sospesi = 0;     // sends that could not be settled now: their documents stay claimed
     QStringList timbriConsegnati;  // the stamps of the sends found delivered (those that had one)
+    QStringList inviiConsegnati;   // and their IDs, in the same order
     QStringList timbriLiberati;    // and of those found not delivered
 };
 

@@ -1,4 +1,5 @@
 #include "speed/collegamentoftpspeed.h"
+#include "speed/mailspeed.h"
 
 #include "base/errore.h"
 #include "session/avanzamento.h"
@@ -38,8 +39,12 @@ bool Attiva(TFTPSpeed &ftp, TInterazioneUtente &utente, TAvanzamento &avanzament
 
 void SistemaInviiSospesi(TFTPSpeed &ftp, TInterazioneUtente &utente, QWidget *finestra)
 {
-    inviiincorso::SistemaSospesi(ftp.GetTabXForm()->IBDatabase1, ValoriStatusSpeed, &ftp.ClientFTP(),
-                                 registro::Chi(*ftp.GetTabXForm()), utente, finestra);
+    const inviiincorso::TSistemazione sistemazione = inviiincorso::SistemaSospesi(
+        ftp.GetTabXForm()->IBDatabase1, ValoriStatusSpeed, &ftp.ClientFTP(), registro::Chi(*ftp.GetTabXForm()), utente,
+        finestra);
+    // The notices that the sends found delivered never sent go now.
+    if (const QStringList mancati = AvvisiConsegneSistemate(ftp, sistemazione); !mancati.isEmpty())
+        utente.Avviso(finestra, mancati.join(u'\n'));
 }
 
 std::optional<QStringList> ElencaCarichi(TFTPSpeedCaricoMerce &carico, TInterazioneUtente &utente,

@@ -4,9 +4,18 @@
 
 #include "net/smtpclient.h"
 #include "session/errore.h"
+#include "session/inviiincorso.h"
+#include "session/registro.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
 #include "speed/inviaspedizspeed.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -146,4 +155,50 @@ void TSpeedMailSpedizDDT::Invia()
     } catch (const net::Error &e) {
         throw ESpediz(e.Messaggio());
     }
+}
+
+QStringList AvvisiConsegneSistemate(TComponentSpediz &owner, const inviiincorso::TSistemazione &sistemazione)
+{
+    QStringList detto;
+    TTabXForm &sessione = *owner.GetTabXForm();
+    const QDir storico(sessione.ValoreTabX(QString::fromLatin1(parametri::SPEDIZ_DIR_STO_FILE)));
+    for (qsizetype i = 0; i < sistemazione.timbriConsegnati.size(); ++i) {
+        const QString &timbro = sistemazione.timbriConsegnati[i];
+        QString motivo;
+        // The set is written in the folder of the month its export began: that of its stamp, or
+        // the one before when the stamp, taken free, passed the end of a month.
+        const QDateTime istante = QDateTime::fromString(timbro, QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
+        std::optional<TSetSpediz> set;
+        for (const QDate &mese : {istante.date(), istante.date().addMonths(-1)}) {
+            if (!mese.isValid())
+                continue;
+            const TSetSpediz candidato =
+                TSetSpediz::DaTimbro(storico.filePath(mese.toString(QStringLiteral("yyyy/MM"))), timbro);
+            const auto files = candidato.Files();
+            if (std::all_of(files.begin(), files.end(), [](const QString &f) { return QFile::exists(f); })) {
+                set = candidato;
+                break;
+            }
+        }
+        if (!set) {
+            motivo = QStringLiteral("i file del set non sono più nella cartella di storico \"%1\"")
+                         .arg(QDir::toNativeSeparators(storico.path()));
+        } else {
+            try {
+                TSpeedMailSpedizDDT mail(&owner, owner.DataModule());
+                mail.VerificaConfigurazione();
+                mail.AllegaSet(*set);
+                mail.Invia();
+            } catch (const EErrore &e) {
+                motivo = e.Messaggio();
+            }
+        }
+        if (motivo.isEmpty())
+            continue;
+        const QString messaggio = QStringLiteral("Invio mail fallito per il set %1, consegnato da un invio rimasto in sospeso:\n")
+                                      .arg(timbro)
+                                      + motivo;
+        detto << messaggio + registro::AggiungiNota(sessione, sistemazione.inviiConsegnati.value(i), messaggio);
+    }
+    return detto;
 }

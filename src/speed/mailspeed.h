@@ -16,6 +16,9 @@ struct MailMessage;
 struct MailServer;
 }
 class TInviaSpedizSpeed;
+namespace inviiincorso {
+struct TSistemazione;
+}
 
 class TSpeedMailSpedizDDT : public TComponentSpediz {
     Q_OBJECT
@@ -59,3 +62,11 @@ private:
     std::unique_ptr<net::SmtpClient> m_client;
     QString m_erroreParametri;  // why the stored password could not be opened
 };
+
+// The notices that sends found delivered by a settling never sent (the process that delivered
+// them was killed or stopped before its mail): one for each such set, with its five files from
+// the storage folder where the send left them (the month of its stamp) and the mail settings now
+// in force. Returns what the user is to be told of the sets whose notice could not go (files no
+// longer there, mail refused), empty when every notice went; each is noted in the journal's
+// record of that send too.
+QStringList AvvisiConsegneSistemate(TComponentSpediz &owner, const inviiincorso::TSistemazione &sistemazione);

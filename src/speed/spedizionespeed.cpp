@@ -18,6 +18,22 @@
 
 namespace {
 
+// A send stopped after its set was delivered still sends its notice: the set is the partner's
+// now, and the notice is what tells the partner so. The stop waits for it, as it waits for the
+// clean-up of a send that was not delivered. Returns what to add to the user's message.
+QString avvisoInviato(TSpeedMailSpedizDDT &mail, const TInviaSpedizSpeed &invio, TTabXForm &sessione, const QString &idInvio)
+{
+    interruzione::TSospensione sospensione;
+    try {
+        mail.AllegaFileSpedizione(invio);
+        mail.Invia();
+        return {};
+    } catch (const EErrore &e) {
+        const QString messaggio = QStringLiteral("Invio mail fallito:\n") + e.Messaggio();
+        return u'\n' + messaggio + registro::AggiungiNota(sessione, idInvio, messaggio);
+    }
+}
+
 // Says goodbye to the mail server however the send ends; a failed goodbye changes nothing.
 struct TChiusuraPosta {
     std::unique_ptr<TSpeedMailSpedizDDT> mail;
@@ -131,6 +147,15 @@ TSpedizioneSpeed::TEsito TSpedizioneSpeed::Esegui(TFiltroSpedizDDTSpeed &filtro)
     const inviiincorso::TSistemazione sistemazione = inviiincorso::SistemaSospesi(
         database, ValoriStatusSpeed, conFtp ? &caricamento->Ftp().ClientFTP() : nullptr, registro::Chi(*GetTabXForm()),
         m_utente, m_finestra);
+    // The notices that those sends never sent go now.
+    if (conFtp && !sistemazione.timbriConsegnati.isEmpty()) {
+        m_avanzamento.SetMessaggio(QStringLiteral("Invio mail"));
+        const QStringList mancati = AvvisiConsegneSistemate(*this, sistemazione);
+        if (!mancati.isEmpty()) {
+            m_avanzamento.Nascondi();
+            m_utente.Avviso(m_finestra, mancati.join(u'\n'));
+        }
+    }
     if (sistemazione.consegnati > 0) {
         try {
             filtro.Interroga();
@@ -210,6 +235,8 @@ TSpedizioneSpeed::TEsito TSpedizioneSpeed::Esegui(TFiltroSpedizDDTSpeed &filtro)
         QString nota;
         if (!dopo.consegnato)
             nota = Registra(registro::TEsito::Interrotto, EInterruzione::Messaggio() + (dopo.riga.isEmpty() ? QString() : u'\n' + dopo.riga));
+        else if (conFtp)
+            nota = avvisoInviato(*posta.mail, *m_invio, *GetTabXForm(), m_voce.invio);
         if (!dopo.riga.isEmpty() || !nota.isEmpty())
             m_utente.Avviso(m_finestra, (dopo.riga + nota).trimmed());
         throw;

@@ -382,6 +382,7 @@ TEST_F(InvioCliTest, AKillOrAStopDuringTheRenamesNeverDoublesOrBreaksTheSet)
         }
         ftp.setDropReply({});
 
+        const int mailPrima = smtp.messages().size();
         const Esito seconda = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
         EXPECT_EQ(seconda.codice, c.codiceSeconda) << seconda.err.toStdString();
 
@@ -417,7 +418,51 @@ TEST_F(InvioCliTest, AKillOrAStopDuringTheRenamesNeverDoublesOrBreaksTheSet)
                                       .split(u',');
         nelRegistro.sort();
         EXPECT_EQ(nelRegistro, attesi);
+
+        // The partner is told of that set once, with its five files, whichever process (the one
+        // stopped, or the next that found it delivered) settled it.
+        int avvisi = 0;
+        for (const testsupport::SmtpMessage &m : smtp.messages()) {
+            const auto allegati = testposta::allegati(m.raw);
+            if (!allegati.isEmpty() && allegati[0].first == testate[0]) {
+                ++avvisi;
+                EXPECT_EQ(allegati.size(), 5);
+            }
+        }
+        EXPECT_EQ(avvisi, 1) << "messages before the second send: " << mailPrima << ", after: " << smtp.messages().size();
     }
+}
+
+// A send killed after its delivering rename whose files are no longer in the storage folder when
+// the next run finds it delivered: the notice cannot go, and that run says so, as its record in
+// the journal does; the documents are marked all the same.
+TEST_F(InvioCliTest, ANoticeThatASettledSendCannotSendIsSaidAndRecorded)
+{
+    ftp.setDropReply({QStringLiteral("RNTO:SPEDIZ_DDT_TEST")});
+    const qsizetype inizioLog = ftp.log().size();
+    QProcess p;
+    p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"),
+            {QStringLiteral("invia-speed"), QStringLiteral("--si"), QStringLiteral("--utente"),
+             QString::number(TestInstallation::kUtente)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ftp.log().mid(inizioLog).contains(QStringLiteral("(reply dropped)")); }, 120000))
+        << p.readAllStandardError().toStdString();
+    testsupport::InviaSegnale(p.processId(), testsupport::SegnaleUccisione);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ftp.setDropReply({});
+    ASSERT_TRUE(QDir(storico()).removeRecursively());
+    QDir().mkpath(storico());
+    const int mailPrima = smtp.messages().size();
+
+    const Esito seconda = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
+    EXPECT_EQ(seconda.codice, 3) << seconda.err.toStdString();
+    EXPECT_TRUE(seconda.err.contains(QStringLiteral("Invio mail fallito per il set ")) &&
+                seconda.err.contains(QStringLiteral("i file del set non sono più nella cartella di storico")))
+        << seconda.err.toStdString();
+    EXPECT_EQ(smtp.messages().size(), mailPrima);
+    EXPECT_EQ(contaDDT(QString()), 0);
+    EXPECT_TRUE(inst.queryCompany(QStringLiteral("SELECT MESSAGGIO FROM SPEDIZ_REGISTRO WHERE TIPO='invio-speed' "
+                                                 "AND ESITO='riuscito'"))
+                    .contains(QStringLiteral("i file del set non sono più nella cartella di storico")));
 }
 
 // Two sends at the same moment, each of its own documents: as two workstations (each its own
