@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace net {
@@ -352,10 +353,31 @@ void SmtpClient::connect()
     m_connected = true;
 }
 
+namespace {
+
+// Runs `attempt` with the mechanism the server takes, as every login of the client does.
+CURLcode withLogin(const CurlHandle &handle, const MailServer &server, const std::function<CURLcode(const char *)> &attempt)
+{
+    // LOGIN where the server offers it, else PLAIN, else no login. libcurl refuses by itself,
+    // before any reply, when the server's AUTH list lacks the mechanism asked for; a server
+    // that lists neither takes the message without a login.
+    const auto refusedBeforeTheServer = [&](CURLcode code) {
+        return code == CURLE_LOGIN_DENIED && handle.errorReply().isEmpty() && !server.user.isEmpty();
+    };
+    CURLcode code = attempt("AUTH=LOGIN");
+    if (refusedBeforeTheServer(code))
+        code = attempt("AUTH=PLAIN");
+    if (refusedBeforeTheServer(code))
+        code = attempt(nullptr);
+    return code;
+}
+
+} // namespace
+
 void SmtpClient::logIn()
 {
     disconnect();
-    // As send() chooses: LOGIN, else PLAIN, else no login; then NOOP, and nothing is sent.
+    // The login send() makes, then NOOP; nothing is sent.
     const auto attempt = [&](const char *mechanism) {
         prepare(mechanism);
         CURL *curl = m_handle->get();
@@ -363,14 +385,7 @@ void SmtpClient::logIn()
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discard);
         return m_handle->perform();
     };
-    const auto rifiutatoPrimaDelServer = [&](CURLcode code) {
-        return code == CURLE_LOGIN_DENIED && m_handle->errorReply().isEmpty() && !m_server.user.isEmpty();
-    };
-    CURLcode code = attempt("AUTH=LOGIN");
-    if (rifiutatoPrimaDelServer(code))
-        code = attempt("AUTH=PLAIN");
-    if (rifiutatoPrimaDelServer(code))
-        code = attempt(nullptr);
+    const CURLcode code = withLogin(*m_handle, m_server, attempt);
     if (code != CURLE_OK) {
         const Error error = failure(*m_handle, code, m_server.caFile);
         m_handle->dropConnections();
@@ -412,17 +427,7 @@ void SmtpClient::send(const MailMessage &message)
         return code;
     };
 
-    // LOGIN where the server offers it, else PLAIN, else no login. libcurl refuses by itself,
-    // before any reply, when the server's AUTH list lacks the mechanism asked for; a server
-    // that lists neither takes the message without a login.
-    const auto rifiutatoPrimaDelServer = [&](CURLcode code) {
-        return code == CURLE_LOGIN_DENIED && m_handle->errorReply().isEmpty() && !m_server.user.isEmpty();
-    };
-    CURLcode code = attempt("AUTH=LOGIN");
-    if (rifiutatoPrimaDelServer(code))
-        code = attempt("AUTH=PLAIN");
-    if (rifiutatoPrimaDelServer(code))
-        code = attempt(nullptr);
+    const CURLcode code = withLogin(*m_handle, m_server, attempt);
     if (code != CURLE_OK)
         throw failure(*m_handle, code, m_server.caFile);
 }
