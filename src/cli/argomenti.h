@@ -3,7 +3,7 @@
 // (flags and options with a value, "--name value" or "--name=value"), the options of several
 // values kept for scripts written against them ("--set CARTELLA TIMBRO" stands for
 // "--cartella CARTELLA --timbro TIMBRO"), and its bare words (positionals), anywhere on the line;
-// after "--" every word is a bare word. The syntaxes of all commands are one table (main.cpp).
+// after "--" every word is a bare word. The syntaxes of all commands are one table (tabella.cpp).
 #include <QList>
 #include <QString>
 #include <QStringList>

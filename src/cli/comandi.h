@@ -1,7 +1,7 @@
 #pragma once
 // The commands of `spediz`. Each takes its command line as read against its syntax and returns
 // its exit status (cli::TEsito); a command is added with one function here and one row, with its
-// syntax, in main.cpp.
+// syntax, in tabella.cpp.
 #include "cli/argomenti.h"
 #include <QStringList>
 

@@ -1,7 +1,11 @@
 #pragma once
-// What every command of `spediz` shares: its options, the session opened the way the module
-// opens it, progress on the terminal and the printing of errors.
+// What every command of `spediz` shares: the common options, the session opened the way the
+// module opens it, the desk's query and its dry run, the handling of a stop; with the console
+// (console.h), the dates and filter of the command line (date.h) and the exit statuses (esiti.h).
 #include "cli/argomenti.h"
+#include "cli/console.h"
+#include "cli/date.h"
+#include "cli/esiti.h"
 #include "session/avanzamento.h"
 
 #include <QDate>
@@ -21,18 +25,6 @@ struct TValoriStatus;
 class TTabXForm;
 
 namespace cli {
-
-// Exit status of a command: one meaning each, for every command.
-enum TEsito {
-    EsitoOk = 0,
-    EsitoErrore = 1,          // the operation failed or was refused; the message is on stderr
-    EsitoUso = 2,             // wrong command line (an option, a value, a date)
-    EsitoNienteDaFare = 3,    // nothing to do: no document, no set waiting
-    EsitoNonConfermato = 4,   // a question was answered No (without --si, or by the user)
-    EsitoInterrotto = 130,    // stopped by SIGINT or SIGTERM (128 + SIGINT, as shells report it)
-};
-// The table of the exit statuses, as the help prints it.
-QString UsoEsiti();
 
 // From here on SIGINT and SIGTERM ask the running command to stop at its next safe point
 // (EInterruzione); a second one ends the program at once. Called first thing, before any other
@@ -66,47 +58,6 @@ private:
 // database is not there (and no dati.ini names it on a server): spediz never makes one.
 void VerificaDatabaseUtenti();
 
-// Progress on standard error, as one line rewritten in place ("\r<caption> 40%"), when standard
-// error is a terminal; nothing otherwise. Each new caption or step is a safe point where an
-// interruption asked with a signal is raised (EInterruzione).
-class TAvanzamentoConsole : public TAvanzamento {
-public:
-    TAvanzamentoConsole();
-    ~TAvanzamentoConsole() override;
-
-    void SetMessaggio(const QString &testo) override;
-    void MostraAvanzamento(bool visibile) override;
-    void SetAvanzamento(int percento) override;
-    // Writes the caption again on a line of its own after Nascondi.
-    void Mostra() override;
-    // Ends the progress line, so that what follows starts on a line of its own.
-    void Nascondi() override;
-
-private:
-    void mostra(const QString &riga);
-
-    bool m_attivo;
-    QString m_messaggio;
-    qsizetype m_lunghezza = 0;
-};
-
-// The desk's filter as the send commands take it: --dal, --al, --linea, --status.
-struct TFiltroRiga {
-    QDate dal;  // null: no bound
-    QDate al;
-    QString linea;
-    int status = 1;  // "Solo blank"
-};
-QList<TOpzione> OpzioniFiltro();
-// Reads the filter options as the desk reads its controls. A --status outside 0..6, a date or a
-// period the desk refuses raise TErroreUso, the last two with the desk's message. A year of two
-// digits is read as the date fields read it: below 50 in this century, from 50 in the last.
-TFiltroRiga LeggiFiltroRiga(const TArgomenti &argomenti);
-// "gg/mm/aaaa", or "gg/mm/aa" with the year of the date fields; TErroreUso "<messaggio>: <testo>"
-// when it is no date.
-QDate LeggiData(const QString &testo, const QString &messaggio);
-// --dal and --al into `dal` and `al` (left as they are when not given), with the desk's messages.
-void LeggiPeriodo(const TArgomenti &argomenti, QDate &dal, QDate &al);
 // The desk's "&Interroga": the filter of either carrier takes the period, line and status
 // choice and fills its session, under the progress caption.
 template <class Filtro> void Interroga(Filtro &filtro, const TFiltroRiga &scelta, TAvanzamento &avanzamento)
@@ -140,26 +91,6 @@ public:
 private:
     TFiltroSpediz &m_filtro;
 };
-
-// A text as it may go to a terminal: the module's CR line breaks become LF (a bare CR would
-// write the next line over the first) and every other control character but TAB becomes "?",
-// since texts from partners' files and servers (a receipt's supplier, a file name) could
-// otherwise carry escape sequences that drive the user's terminal.
-QString TestoTerminale(const QString &testo);
-// Writes a message of the module on standard error, on lines of its own.
-void StampaErrore(const QString &messaggio);
-// Writes a line on standard output.
-void StampaRiga(const QString &riga);
-
-// Whether standard input is a terminal (a user who can answer), not a script's pipe.
-bool IngressoDaTerminale();
-// A password typed at the terminal without echo after `richiesta` (shown on standard error), or
-// one line of standard input when it is not a terminal; nothing at the end of the input.
-std::optional<QString> LeggiPassword(const QString &richiesta);
-
-// A line typed at the terminal after `domanda` (shown on standard error, the typing echoed);
-// nothing at the end of the input.
-std::optional<QString> LeggiRisposta(const QString &domanda);
 
 // Help text of the common options, for the usage lines of the commands.
 QString UsoOpzioniComuni();
