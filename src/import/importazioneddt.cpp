@@ -337,9 +337,18 @@ std::optional<QString> valoreNonAccettato(QByteArray testo, const db::Column &co
     }
 }
 
+// True when another workstation holds the rows the run wanted to write: the Italian text says
+// all there is to say, and the database's own text is left out.
+bool daAltraPostazione(const EErrore &e)
+{
+    const auto *errore = dynamic_cast<const db::Error *>(&e);
+    return errore && conflitto::DaAltraPostazione(*errore);
+}
+
 // Firebird's own text said in Italian, when it is one of the failures a set can cause; the
-// database's text follows it in the memo.
-std::optional<QString> erroreInItaliano(const EErrore &e, const QString &tabella)
+// database's text follows it in the memo, but for a conflict with another workstation. `timbro`:
+// the set's stamp, when its files share one.
+std::optional<QString> erroreInItaliano(const EErrore &e, const QString &tabella, const QString &timbro)
 {
     const auto *errore = dynamic_cast<const db::Error *>(&e);
     if (!errore)
@@ -364,7 +373,9 @@ std::optional<QString> erroreInItaliano(const EErrore &e, const QString &tabella
                                 : QStringLiteral("Chiave già presente nella tabella %1: %2").arg(tabella, Citazione(chiave));
     }
     if (conflitto::DaAltraPostazione(*errore))
-        return conflitto::Motivo(*errore, QStringLiteral("sugli stessi documenti (tabella %1)").arg(tabella));
+        return conflitto::Motivo(*errore, timbro.isEmpty()
+                                              ? QStringLiteral("sugli stessi dati (tabella %1)").arg(tabella)
+                                              : QStringLiteral("sugli stessi dati del set %1 (tabella %2)").arg(timbro, tabella));
     if (errore->HaCodice(kTroncamento))
         return QStringLiteral("Valore troppo lungo per una colonna della tabella %1").arg(tabella);
     if (errore->HaCodice(kFuoriLimiti) || errore->HaCodice(kAritmetica))
@@ -703,11 +714,14 @@ void TImportazioneDDT::stopDoppio(TCorsa &c, TRuoloFileSet ruolo, QStringList ri
 void TImportazioneDDT::verificaFallita(TCorsa &c, TRuoloFileSet ruolo, const EErrore &e)
 {
     QStringList righe = {c.Identifica(ruolo), rec(c[ruolo].NumeroRecord()) + QStringLiteral("Verifica fallita")};
-    if (auto perche = c.CampoNonAccettato(ruolo))
-        righe << *perche;
-    else if (auto detto = erroreInItaliano(e, q(fileDi(ruolo).tabella)))
-        righe << *detto;
-    righe << e.Messaggio();
+    if (daAltraPostazione(e))
+        righe << *erroreInItaliano(e, q(fileDi(ruolo).tabella), m_timbro);
+    else if (auto perche = c.CampoNonAccettato(ruolo))
+        righe << *perche << e.Messaggio();
+    else if (auto detto = erroreInItaliano(e, q(fileDi(ruolo).tabella), m_timbro))
+        righe << *detto << e.Messaggio();
+    else
+        righe << e.Messaggio();
     stop(righe);
 }
 
@@ -1225,16 +1239,20 @@ bool TImportazioneDDT::verificaVariazioni(TCorsa &c)
 // ---- Writing -------------------------------------------------------------------------------
 
 // A failed statement: the record named, its line, why in Italian when it is known, the
-// database's text, then the stop.
+// database's text (not for rows another workstation holds: the Italian says it), then the stop.
 void TImportazioneDDT::fallita(TCorsa &c, TRuoloFileSet ruolo, const QString &dettaglio, const EErrore &e,
                                std::optional<QString> perche)
 {
     m_avanzamento.Nascondi();
     const int r = c[ruolo].NumeroRecord();
     QStringList righe = {c.Identifica(ruolo), rec(r) + QStringLiteral("Acquisizione fallita") + dettaglio};
+    const bool altraPostazione = daAltraPostazione(e);
+    if (altraPostazione && !perche)
+        perche = erroreInItaliano(e, q(fileDi(ruolo).tabella), m_timbro);
     if (perche)
         righe << *perche;
-    righe << e.Messaggio();
+    if (!altraPostazione)
+        righe << e.Messaggio();
     for (const QString &testo : righe)
         riga(testo);
     throw TStop{};
@@ -1250,7 +1268,9 @@ void TImportazioneDDT::esegui(TCorsa &c, db::Statement &s, TRuoloFileSet ruolo, 
         s.execute();
     } catch (const EErrore &e) {
         std::optional<QString> perche;
-        if (valori.empty()) {
+        if (daAltraPostazione(e)) {
+            perche = erroreInItaliano(e, q(tabella), m_timbro);
+        } else if (valori.empty()) {
             perche = c.CampoNonAccettato(ruolo);
         } else {
             const std::vector<db::Column> parametri = s.parameters();
@@ -1261,7 +1281,7 @@ void TImportazioneDDT::esegui(TCorsa &c, db::Statement &s, TRuoloFileSet ruolo, 
             }
         }
         if (!perche)
-            perche = erroreInItaliano(e, q(tabella));
+            perche = erroreInItaliano(e, q(tabella), m_timbro);
         fallita(c, ruolo, dettaglio, e, perche);
     }
 }

@@ -15,7 +15,12 @@ QString Motivo(const db::Error &e, const QString &suCosa)
 {
     if (!DaAltraPostazione(e))
         return e.Messaggio();
-    return QStringLiteral("Un'altra postazione sta lavorando %1: attendere che abbia finito e riprovare").arg(suCosa);
+    return QStringLiteral("Un'altra postazione sta lavorando %1: %2").arg(suCosa, CosaFare());
+}
+
+QString CosaFare()
+{
+    return QStringLiteral("attendere che abbia finito e riprovare");
 }
 
 } // namespace conflitto

@@ -16,4 +16,7 @@ bool DaAltraPostazione(const db::Error &e);
 // database's message otherwise.
 QString Motivo(const db::Error &e, const QString &suCosa);
 
+// "attendere che abbia finito e riprovare": what to do about another workstation's work.
+QString CosaFare();
+
 } // namespace conflitto

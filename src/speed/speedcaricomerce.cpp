@@ -325,7 +325,8 @@ void TSpeedCaricoMerce::BloccaDocumento()
         for (const qint64 codice : {db::codici::ViolazioneChiave, db::codici::ConflittoBlocco, db::codici::Stallo,
                                     db::codici::ConflittoAggiornamento})
             if (e.HaCodice(codice))
-                throw ESpediz(DescrizioneDocumento() + QStringLiteral(" è in caricamento su un'altra postazione"));
+                throw ESpediz(DescrizioneDocumento() + QStringLiteral(" è in caricamento su un'altra postazione: ")
+                              + conflitto::CosaFare());
         throw ESpediz(QStringLiteral("Errore durante il blocco del documento:") + kACapo + e.Messaggio());
     }
 }

@@ -376,6 +376,43 @@ TEST_F(CaricaMerceCliTest, TwoLoadsOfOneReceiptAtOnceBookItOnce)
     EXPECT_FALSE(QFile::exists(remoto() + q("/grande.csv")));
 }
 
+// Another workstation is loading the same receipt and has not committed yet: it holds the
+// receipt's row of the loads in progress. The load stops at once, says so in Italian with what to
+// do, never with the database's own text, and books nothing; the receipt stays on the server.
+TEST_F(CaricaMerceCliTest, ALoadOfAReceiptAnotherWorkstationHoldsSaysWhatToDoAndBooksNothing)
+{
+    // A first load makes the module's tables.
+    mettiGrande(1);
+    Esito e = spediz(argomentiGrande().mid(0, 5));
+    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    ASSERT_EQ(documenti(), q("1"));
+
+    db::Database altra;
+    altra.open(inst.companyDb());
+    db::Transaction t;
+    t.start(altra, db::TransactionKind::ReadCommitted);
+    db::Statement(t, q("INSERT INTO SPEDIZDDTCAR_BLOCCO (LINEA, CODICEFORNITORE, NDOCUMENTO, DATADOCUMENTO) "
+                       "VALUES ('CAR', 'F01', 'B-778', '2026-12-31')"))
+        .execute();
+
+    e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si")});
+    EXPECT_EQ(e.codice, 1) << e.err.toStdString();
+    EXPECT_TRUE(e.err.contains(q("Il documento n. B-778 del 31/12/2026 del fornitore \"F01\" è in caricamento su "
+                                 "un'altra postazione: attendere che abbia finito e riprovare")))
+        << e.err.toStdString();
+    for (const char *inglese : {"deadlock", "conflict", "concurrent", "lock", "violation"})
+        EXPECT_FALSE(e.err.contains(q(inglese), Qt::CaseInsensitive)) << inglese << "\n" << e.err.toStdString();
+    EXPECT_EQ(documenti(), q("1"));
+    EXPECT_EQ(inst.queryCompany(q("SELECT COUNT(*) FROM DDTCAR WHERE NDOCUMENTO='B-778'")), q("0"));
+    EXPECT_TRUE(QFile::exists(remoto() + q("/carico.csv")));
+
+    // The other workstation gives up: the receipt loads.
+    t.rollback();
+    e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si")});
+    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_EQ(inst.queryCompany(q("SELECT COUNT(*) FROM DDTCAR WHERE NDOCUMENTO='B-778'")), q("1"));
+}
+
 // A load killed while it holds its receipt books nothing of it; the next run books the receipt
 // once, whole, with the total of its lines.
 TEST_F(CaricaMerceCliTest, ALoadKilledMidwayBooksNothingAndTheNextBooksTheReceiptOnce)

@@ -164,6 +164,59 @@ TEST_F(ImportaCliTest, TwoImportsOfOneSetAtOnceWriteItOnce)
               QStringLiteral("300"));
 }
 
+// Another workstation holds, uncommitted, a row the set writes over (a customer, an article):
+// the import stops at that record saying in Italian that another workstation works on the same
+// data of the set and what to do, never with the database's own text, and writes nothing of the
+// set. When the other workstation is done, the set imports whole.
+TEST_F(ImportaCliTest, ARowAnotherWorkstationHoldsStopsTheImportWithWhatToDoAndNothingWritten)
+{
+    insieme->aggiungi(TRuoloFileSet::Clienti, {{"CODICE", "C1"}, {"RAGSOC", "Boutique"}});
+    insieme->scrivi(cartella.path(), QLatin1String(kTimbro));
+    inst.execCompany(QStringLiteral("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('C1', 'Vecchia')"));
+    inst.execCompany(QStringLiteral("INSERT INTO ANAMAG (ID, CODICE) VALUES (7, 'ART1')"));
+    const QStringList importa{QStringLiteral("importa"), QStringLiteral("--set"), cartella.path(),
+                              QLatin1String(kTimbro), QStringLiteral("--si")};
+    db::Database altra;
+    altra.open(inst.companyDb());
+
+    const struct {
+        const char *tabella;
+        const char *tiene;
+    } casi[] = {
+        {"CLIENTI", "UPDATE CLIENTI SET RAGSOC=RAGSOC WHERE CODICE='C1'"},
+        {"ANAMAG", "UPDATE ANAMAG SET CODICE=CODICE WHERE ID=7"},
+    };
+    for (const auto &caso : casi) {
+        SCOPED_TRACE(caso.tabella);
+        db::Transaction t;
+        t.start(altra, db::TransactionKind::ReadCommitted);
+        db::Statement(t, QLatin1String(caso.tiene)).execute();
+
+        const Esito e = spediz(importa);
+        t.rollback();
+        EXPECT_EQ(e.codice, 1) << e.err.toStdString();
+        EXPECT_TRUE(e.out.contains(QStringLiteral("Un'altra postazione sta lavorando sugli stessi dati del set "
+                                                  "2026_11_30_08_00_00 (tabella %1): attendere che abbia finito e "
+                                                  "riprovare").arg(QLatin1String(caso.tabella))))
+            << e.out.toStdString();
+        EXPECT_TRUE(e.err.contains(QStringLiteral("Elaborazione interrotta"))) << e.err.toStdString();
+        for (const char *inglese : {"deadlock", "conflict", "concurrent", "lock"})
+            EXPECT_FALSE((e.out + e.err).contains(QLatin1String(inglese), Qt::CaseInsensitive))
+                << inglese << "\n" << e.out.toStdString() << e.err.toStdString();
+        EXPECT_EQ(documenti(), 0);
+        EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM RIGHEDDT")), QStringLiteral("0"));
+        EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT RAGSOC FROM CLIENTI")), QStringLiteral("Vecchia"));
+        EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM CLASSIFICAZIONE1")), QStringLiteral("0"));
+        EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM SPEDIZ_REGISTRO WHERE ESITO='riuscito'")),
+                  QStringLiteral("0"));
+    }
+
+    const Esito e = spediz(importa);
+    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_EQ(documenti(), 1);
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT RAGSOC FROM CLIENTI")), QStringLiteral("Boutique"));
+}
+
 // On a terminal without --si the question is asked (Sì/No, default No); without a terminal the
 // answer stays No (the other tests). The terminal is a pseudo-terminal that `script` opens.
 TEST_F(ImportaCliTest, OnATerminalTheQuestionIsAsked)

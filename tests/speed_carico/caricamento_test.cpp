@@ -514,7 +514,7 @@ TEST(CaricamentoMerce, ALoadOfADocumentAnotherWorkstationIsLoadingStopsWithNothi
         {"same document loading elsewhere",
          [](Carico &c) { return std::make_unique<PostazioneAltra>(c, "F01"); }, TEsito::Fallito,
          "Acquisizione fallita:\nIl documento n. B-778 del 31/12/2026 del fornitore \"F01\" è in caricamento su "
-         "un'altra postazione"},
+         "un'altra postazione: attendere che abbia finito e riprovare"},
         {"another supplier's document loading elsewhere",
          [](Carico &c) { return std::make_unique<PostazioneAltra>(c, "F02"); }, TEsito::Caricato, nullptr},
         {"company database without the lock table",
