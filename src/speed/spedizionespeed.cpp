@@ -120,10 +120,13 @@ TSpedizioneSpeed::TEsito TSpedizioneSpeed::Esegui(TFiltroSpedizDDTSpeed &filtro)
             const QString messaggio = QStringLiteral("E' attiva l'opzione di caricamento FTP dei file ma il "
                                                      "collegamento FTP non è attivo");
             m_avanzamento.Nascondi();
-            m_utente.Avviso(m_finestra, messaggio + Registra(registro::TEsito::Fallito,
-                                                             MotivoConnessioneFTP.isEmpty()
-                                                                 ? messaggio
-                                                                 : MotivoConnessioneFTP + u'\n' + messaggio));
+            if (MotivoConnessioneFTP.isEmpty()) {
+                m_utente.Avviso(m_finestra, messaggio + Registra(registro::TEsito::Fallito, messaggio));
+                return TEsito::Rifiutata;
+            }
+            const QString registrazione = Registra(registro::TEsito::Fallito, MotivoConnessioneFTP + u'\n' + messaggio);
+            if (!registrazione.trimmed().isEmpty())
+                m_utente.Avviso(m_finestra, registrazione.trimmed());
             return TEsito::Rifiutata;
         }
         caricamento = std::make_unique<TFTPSpeedSpedizDDT>(this, ftp, DataModule());
