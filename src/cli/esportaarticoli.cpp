@@ -33,7 +33,7 @@ namespace {
 class TInterazioneEsporta : public TInterazioneRiga {
 public:
     TInterazioneEsporta(bool confermaSi, QString file) : TInterazioneRiga(confermaSi), m_file(std::move(file)) {}
-    std::optional<QString> SalvaFile(QWidget *, const QString &, const QString &) override { return m_file; }
+    std::optional<QString> SalvaFile(QWidget *, const QString &, const QString &, const QString &) override { return m_file; }
 
 private:
     QString m_file;

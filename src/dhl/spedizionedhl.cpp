@@ -113,6 +113,7 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDDT &filtro)
         }
     }
 
+    const int numeroDDT = filtro.NumeroDDT; // those confirmed, claimed and sent together
     if (!m_utente.Conferma(m_finestra, QStringLiteral("Avviare la verifica di ")
                                            + valuetext::FormattaConteggio(filtro.NumeroDDT)
                                            + QStringLiteral(" DDT per la spedizione?")))
@@ -181,7 +182,7 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDDT &filtro)
             invio->FileSpedizione = archiviato;
             if (DopoSpedizione)
                 DopoSpedizione(*invio);
-            m_utente.Informazione(m_finestra, QStringLiteral("Spedizione effettuata"));
+            m_utente.Informazione(m_finestra, SpedizioneEffettuata(numeroDDT, QFileInfo(archiviato).fileName()));
             return TEsito::Spedita;
         }
     }
@@ -284,6 +285,6 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDDT &filtro)
         m_utente.Avviso(m_finestra, archiviazioneFallita + QStringLiteral("\nAttenzione: il file risulta comunque inviato"));
     if (DopoSpedizione)
         DopoSpedizione(*invio);
-    m_utente.Informazione(m_finestra, QStringLiteral("Spedizione effettuata"));
+    m_utente.Informazione(m_finestra, SpedizioneEffettuata(numeroDDT, QFileInfo(invio->FileSpedizione).fileName()));
     return TEsito::Spedita;
 }

@@ -289,7 +289,8 @@ TExpDatiCarSpeed::TEsito TExpDatiCarSpeed::Esegui(const TSceltaExpDatiCar &scelt
         return TEsito::Rifiutata;
     if (!scelta.tipoPrezzo && !m_utente.Conferma(m_finestra, DomandaSenzaPrezzo, TIconaDomanda::AvvisoNo))
         return TEsito::NonConfermata;
-    const auto scelto = m_utente.SalvaFile(m_finestra, TitoloSalvataggio, ConEstensioneCsv(scelta.nomeFile));
+    const auto scelto = m_utente.SalvaFile(m_finestra, TitoloSalvataggio, ConEstensioneCsv(scelta.nomeFile),
+                                           FiltroFileCsv());
     if (!scelto || scelto->isEmpty())
         return TEsito::Annullata;
     const QString percorso = ConEstensioneCsv(*scelto);

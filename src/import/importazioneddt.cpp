@@ -678,7 +678,11 @@ TImportazioneDDT::TEsito TImportazioneDDT::Esegui(const TSetSpediz &set)
     }
     corsa.reset();
     m_avanzamento.Nascondi();
-    m_utente.Informazione(m_finestra, q(kCompletata));
+    // How many documents came in, and from which set.
+    QString completata = q(kCompletata) + QStringLiteral(": %1 DDT acquisiti").arg(valuetext::FormattaConteggio(m_contatori.Testate));
+    if (const QString timbro = TimbroDaNomeTestate(QFileInfo(set.FileTestate).fileName()); !timbro.isEmpty())
+        completata += QStringLiteral(" dal set ") + timbro;
+    m_utente.Informazione(m_finestra, completata);
     return TEsito::Completata;
 }
 

@@ -192,6 +192,9 @@ CURLcode CurlHandle::perform()
     m_errorBuffer[0] = '\0';
     m_errorReply.clear();
     m_partialReply.clear();
+    m_replies = 0;
+    m_greeting.clear();
+    m_acceptedAfterGreeting = false;
     // With windows open the wait for the server runs beside their event loop.
     CURLcode code = CURLE_OK;
     attesa::Esegui([&] { code = curl_easy_perform(m_curl); });
@@ -222,6 +225,10 @@ size_t CurlHandle::onHeader(char *data, size_t size, size_t count, void *self)
     const QByteArray reply = handle->m_partialReply + line;
     handle->m_partialReply.clear();
     const int code = line.left(3).toInt();
+    if (++handle->m_replies == 1 && code == 220)
+        handle->m_greeting = QString::fromUtf8(reply).trimmed();
+    else if (!handle->m_greeting.isEmpty() && code < 400 && code != 221)
+        handle->m_acceptedAfterGreeting = true;
     if (code >= 400)
         handle->m_errorReply = QString::fromUtf8(reply).trimmed();
     else if (code != 221) // the goodbye after a failure does not undo it
@@ -229,9 +236,26 @@ size_t CurlHandle::onHeader(char *data, size_t size, size_t count, void *self)
     return bytes;
 }
 
+bool CurlHandle::otherProtocol(CURLcode code) const
+{
+    if (m_greeting.isEmpty() || m_acceptedAfterGreeting || code == CURLE_OPERATION_TIMEDOUT
+        || code == CURLE_ABORTED_BY_CALLBACK)
+        return false;
+    const QString altro = m_mail ? QStringLiteral("FTP") : QStringLiteral("SMTP");
+    if (m_greeting.contains(altro, Qt::CaseInsensitive))
+        return true;
+    // A plain FTP server refuses "AUTH TLS" as unknown: that is a refused TLS, said as such.
+    if (code == CURLE_USE_SSL_FAILED || code == CURLE_SSL_CONNECT_ERROR)
+        return false;
+    return (m_errorReply.startsWith(QLatin1String("500")) || m_errorReply.startsWith(QLatin1String("502")));
+}
+
 QString CurlHandle::failureText(CURLcode code) const
 {
     const QString server = (m_mail ? QStringLiteral("server di posta ") : QStringLiteral("server FTP ")) + m_server;
+    if (otherProtocol(code))
+        return QStringLiteral("Il server %1 non risponde come un server %2: controllare la porta (il server si presenta con \"%3\")")
+            .arg(m_server, m_mail ? QStringLiteral("SMTP") : QStringLiteral("FTP"), m_greeting);
     QString testo;
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:

@@ -40,6 +40,9 @@ public:
     // reached, name not found, login refused, time-out, TLS refused, certificate not trusted,
     // access denied, connection lost), with the server's reply after them when it gave one;
     // otherwise the error reply, or libcurl's description of the failure.
+    // A server that greets and then refuses the first commands as unknown (500, 502), or whose
+    // greeting names the other protocol, answers in another protocol: "Il server host:port non
+    // risponde come un server FTP (SMTP)", with its greeting, instead of a login refused.
     QString failureText(CURLcode code) const;
     // failureText() wrapped into an Error, with any trace of the password removed.
     Error error(CURLcode code) const;
@@ -50,6 +53,7 @@ private:
     // One line of the dialogue into the trace, with what would show a password blanked.
     void traccia(curl_infotype type, QByteArray line);
     void closeQuietly();
+    bool otherProtocol(CURLcode code) const;
     void freeLists();
 
     CURL *m_curl = nullptr;
@@ -58,6 +62,12 @@ private:
     QByteArray m_user, m_password;
     QByteArray m_partialReply; // the lines of a multi-line reply read so far
     QString m_errorReply;
+    // What the server said in the current perform: a greeting (220 as its first reply) when the
+    // perform opened the connection, and whether any later reply was a positive one. A server
+    // of the other protocol greets and then refuses every command (USER, EHLO, HELO) as unknown.
+    int m_replies = 0;
+    QString m_greeting;
+    bool m_acceptedAfterGreeting = false;
     bool m_smtp = false;     // which trace the dialogue goes to
     bool m_inAuth = false;   // between an AUTH command and its final reply
     std::chrono::seconds m_closingLimit = Timeouts().closing;

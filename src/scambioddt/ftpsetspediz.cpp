@@ -52,24 +52,38 @@ void TFTPSpeedSpedizDDT::Carica(const TSetSpediz &set, const QList<inviiincorso:
 {
     net::FtpClient &client = m_ftp->ClientFTP();
     const std::array<QString, 5> files = set.Files();
+    // Stored in the set's order: the testate file, renamed last, first.
+    for (size_t i = 0; i < files.size(); ++i) {
+        const inviiincorso::TFileServer &nome = nomi[i == 0 ? nomi.size() - 1 : qsizetype(i) - 1];
+        try {
+            client.upload(files[i], nome.temporaneo);
+        } catch (const net::Error &e) {
+            throw ESpediz(inviiincorso::FallitoCaricamento(nome, e.Messaggio()));
+        }
+    }
     try {
-        // Stored in the set's order: the testate file, renamed last, first.
-        for (size_t i = 0; i < files.size(); ++i)
-            client.upload(files[i], nomi[i == 0 ? nomi.size() - 1 : qsizetype(i) - 1].temporaneo);
         // A rename would replace a file of the same name: none may stand there.
         inviiincorso::VerificaNomiLiberi(client, nomi);
-        if (primaDiRinominare)
-            primaDiRinominare();
-        for (qsizetype i = 0; i < nomi.size(); ++i) {
+    } catch (const net::Error &e) {
+        throw ESpediz(e.Messaggio());
+    }
+    if (primaDiRinominare)
+        primaDiRinominare();
+    for (qsizetype i = 0; i < nomi.size(); ++i) {
+        try {
             if (i == nomi.size() - 1) {
                 inviiincorso::VerificaNomiLiberi(client, {nomi[i]});
                 if (primaDellaConsegna)
                     primaDellaConsegna();
             }
-            client.rename(nomi[i].temporaneo, nomi[i].definitivo);
+        } catch (const net::Error &e) {
+            throw ESpediz(e.Messaggio());
         }
-    } catch (const net::Error &e) {
-        throw ESpediz(e.Messaggio());
+        try {
+            client.rename(nomi[i].temporaneo, nomi[i].definitivo);
+        } catch (const net::Error &e) {
+            throw ESpediz(inviiincorso::FallitaRinomina(nomi[i], e.Messaggio()));
+        }
     }
 }
 

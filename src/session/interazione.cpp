@@ -73,7 +73,7 @@ std::optional<QString> TInterazioneConsole::ApriFile(QWidget *, const QString &,
     return std::nullopt;
 }
 
-std::optional<QString> TInterazioneConsole::SalvaFile(QWidget *, const QString &, const QString &)
+std::optional<QString> TInterazioneConsole::SalvaFile(QWidget *, const QString &, const QString &, const QString &)
 {
     return std::nullopt;
 }

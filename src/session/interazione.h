@@ -65,9 +65,18 @@ public:
     // ("File CSV (*.csv)"; all files when empty).
     virtual std::optional<QString> ApriFile(QWidget *parent, const QString &titolo, const QString &cartella = {},
                                             const QString &filtro = {}) = 0;
+    // The save dialog proposes `nomeProposto`: a full path starts in its folder, a bare name in
+    // the folder of the last file saved (the user's documents folder at first); `filtro` is the
+    // file type of the file ("File CSV (*.csv)"; all files when empty).
     virtual std::optional<QString> SalvaFile(QWidget *parent, const QString &titolo,
-                                             const QString &nomeProposto) = 0;
+                                             const QString &nomeProposto, const QString &filtro = {}) = 0;
 };
+
+// The file type of the sets' and exports' files, for the file dialogs.
+inline QString FiltroFileCsv()
+{
+    return QStringLiteral("File CSV (*.csv)");
+}
 
 // Without a window layer: messages go to standard error, questions are answered "No" (a
 // question with the caller's answers: the last one) and inputs are cancelled, so an unattended
@@ -92,8 +101,8 @@ public:
                                               const QString &partenza) override;
     std::optional<QString> ApriFile(QWidget *parent, const QString &titolo, const QString &cartella,
                                     const QString &filtro) override;
-    std::optional<QString> SalvaFile(QWidget *parent, const QString &titolo,
-                                     const QString &nomeProposto) override;
+    std::optional<QString> SalvaFile(QWidget *parent, const QString &titolo, const QString &nomeProposto,
+                                     const QString &filtro = {}) override;
 };
 
 // The object in use in this process: the one set for the current scope, otherwise the default

@@ -198,9 +198,9 @@ std::optional<QString> TInterazioneScriptata::ApriFile(QWidget *, const QString 
 }
 
 std::optional<QString> TInterazioneScriptata::SalvaFile(QWidget *, const QString &titolo,
-                                                        const QString &nomeProposto)
+                                                        const QString &nomeProposto, const QString &filtro)
 {
-    registra(TipoInterazione::SalvaFile, nomeProposto, titolo);
+    registra(TipoInterazione::SalvaFile, filtro.isEmpty() ? nomeProposto : nomeProposto + u'\n' + filtro, titolo);
     std::optional<QString> percorso;
     if (!prendi(percorsi_, percorso))
         segnaInattesa();

@@ -70,8 +70,9 @@ public:
     // Recorded with the folder and the filter, one a line ("" when neither is given).
     std::optional<QString> ApriFile(QWidget *parent, const QString &titolo, const QString &cartella,
                                     const QString &filtro) override;
-    std::optional<QString> SalvaFile(QWidget *parent, const QString &titolo,
-                                     const QString &nomeProposto) override;
+    // Recorded with the name, then the filter on a line of its own when one is given.
+    std::optional<QString> SalvaFile(QWidget *parent, const QString &titolo, const QString &nomeProposto,
+                                     const QString &filtro = {}) override;
 
 private:
     void registra(TipoInterazione tipo, const QString &testo, const QString &titolo = {});

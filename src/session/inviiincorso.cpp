@@ -395,6 +395,27 @@ QStringList Rimuovi(net::FtpClient &client, const QList<TFileServer> &files)
     return rimasti;
 }
 
+namespace {
+QString MotivoSulNomeDefinitivo(const TFileServer &file, QString motivo)
+{
+    if (!file.temporaneo.isEmpty())
+        motivo.replace(file.temporaneo, file.definitivo);
+    return motivo;
+}
+} // namespace
+
+QString FallitoCaricamento(const TFileServer &file, const QString &motivo)
+{
+    return QStringLiteral("Caricamento del file \"%1\" sul server FTP non riuscito:\n").arg(file.definitivo)
+           + MotivoSulNomeDefinitivo(file, motivo);
+}
+
+QString FallitaRinomina(const TFileServer &file, const QString &motivo)
+{
+    return QStringLiteral("Il server FTP non ha accettato il nome definitivo \"%1\" del file caricato:\n").arg(file.definitivo)
+           + MotivoSulNomeDefinitivo(file, motivo);
+}
+
 void VerificaNomiLiberi(net::FtpClient &client, const QList<TFileServer> &files)
 {
     QMap<QString, QSet<QString>> presenti;  // by folder

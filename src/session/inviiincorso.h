@@ -74,6 +74,13 @@ bool Consegnato(net::FtpClient &client, const QList<TFileServer> &files, bool co
 // skipped: a final name the send never owned); returns the names it could not remove, each with
 // the server's reply: "name (550 ...)". Raises ESpediz when the folders cannot be listed.
 QStringList Rimuovi(net::FtpClient &client, const QList<TFileServer> &files);
+// What a failed step of an upload says: a line naming the step and the file by its final
+// name, then what the server or the transport said (where that names the temporary name, the
+// final one takes its place: the temporary names mean nothing to the user).
+//   "Caricamento del file "<cartella/nome>" sul server FTP non riuscito:\n<motivo>"
+QString FallitoCaricamento(const TFileServer &file, const QString &motivo);
+//   "Il server FTP non ha accettato il nome definitivo "<cartella/nome>" del file caricato:\n<motivo>"
+QString FallitaRinomina(const TFileServer &file, const QString &motivo);
 // A rename never replaces: raises ESpediz with MsgEsisteGia when a final name of the files is
 // taken on the server (or when the folders cannot be listed).
 void VerificaNomiLiberi(net::FtpClient &client, const QList<TFileServer> &files);

@@ -3,6 +3,7 @@
 #include "session/avanzamento.h"
 #include "session/interazione.h"
 #include "session/tabxform.h"
+#include "db/valuetext.h"
 
 TSpedizioneCorriere::TSpedizioneCorriere(QObject *owner, TDataModuleSpediz *dataModule, TInterazioneUtente &utente,
                                          TAvanzamento &avanzamento, QWidget *finestra)
@@ -17,6 +18,14 @@ void TSpedizioneCorriere::MostraErrore(const QString &messaggio)
 {
     m_avanzamento.Nascondi();
     m_utente.Errore(m_finestra, messaggio);
+}
+
+QString TSpedizioneCorriere::SpedizioneEffettuata(qint64 numeroDDT, const QString &set)
+{
+    QString testo = QStringLiteral("Spedizione effettuata: %1 DDT").arg(valuetext::FormattaConteggio(numeroDDT));
+    if (!set.isEmpty())
+        testo += QStringLiteral(", set ") + set;
+    return testo;
 }
 
 QString TSpedizioneCorriere::Registra(registro::TEsito esito, const QString &messaggio)

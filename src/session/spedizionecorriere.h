@@ -37,6 +37,10 @@ protected:
         m_utente.Avviso(m_finestra, messaggio + Registra(registro::TEsito::Fallito, messaggio));
         return TEsitoSpedizione::Rifiutata;
     }
+    // What the user reads at the end of a send that went: how many documents, and which set
+    // (its stamp; DHL's file): "Spedizione effettuata: 7 DDT, set 20261214105220881".
+    static QString SpedizioneEffettuata(qint64 numeroDDT, const QString &set);
+
     // Records the send's end in the journal after its work was rolled back, with what the user is
     // told. Returns a line to add to the message when the journal could not be written.
     QString Registra(registro::TEsito esito, const QString &messaggio);

@@ -120,10 +120,13 @@ TSpedizioneSpeed::TEsito TSpedizioneSpeed::Esegui(TFiltroSpedizDDTSpeed &filtro)
             const QString messaggio = QStringLiteral("E' attiva l'opzione di caricamento FTP dei file ma il "
                                                      "collegamento FTP non è attivo");
             m_avanzamento.Nascondi();
-            m_utente.Avviso(m_finestra, messaggio + Registra(registro::TEsito::Fallito,
-                                                             MotivoConnessioneFTP.isEmpty()
-                                                                 ? messaggio
-                                                                 : MotivoConnessioneFTP + u'\n' + messaggio));
+            if (MotivoConnessioneFTP.isEmpty()) {
+                m_utente.Avviso(m_finestra, messaggio + Registra(registro::TEsito::Fallito, messaggio));
+                return TEsito::Rifiutata;
+            }
+            const QString registrazione = Registra(registro::TEsito::Fallito, MotivoConnessioneFTP + u'\n' + messaggio);
+            if (!registrazione.trimmed().isEmpty())
+                m_utente.Avviso(m_finestra, registrazione.trimmed());
             return TEsito::Rifiutata;
         }
         caricamento = std::make_unique<TFTPSpeedSpedizDDT>(this, ftp, DataModule());
@@ -178,6 +181,7 @@ TSpedizioneSpeed::TEsito TSpedizioneSpeed::Esegui(TFiltroSpedizDDTSpeed &filtro)
     // nothing of the send is left on the server: a second send of them, here or on another
     // workstation, now or after a crash, stops at this point instead of sending them twice.
     inviiincorso::TInvioRegistrato invio(database, ValoriStatusSpeed, registro::Chi(*GetTabXForm()));
+    const int numeroDDT = filtro.NumeroDDT; // the documents claimed: all of the query's
     try {
         invio.Prenota(filtro, filtro.FiltroStatus, filtro.NumeroDDT);
     } catch (const EErrore &e) {
@@ -261,6 +265,6 @@ TSpedizioneSpeed::TEsito TSpedizioneSpeed::Esegui(TFiltroSpedizDDTSpeed &filtro)
     posta.Chiudi();
     if (DopoSpedizione)
         DopoSpedizione(*m_invio);
-    m_utente.Informazione(m_finestra, QStringLiteral("Spedizione effettuata"));
+    m_utente.Informazione(m_finestra, SpedizioneEffettuata(numeroDDT, TimbroDaNomeTestate(m_invio->SetFile().FileTestate)));
     return TEsito::Spedita;
 }

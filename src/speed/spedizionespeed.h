@@ -40,7 +40,8 @@ public:
     // with a connection that is not open, the send is refused.
     std::function<TFTPSpeed *()> ConnessioneFTP;
     // What the connection told the user when it failed, set by ConnessioneFTP when it connects
-    // itself: the journal's record of the refused send carries it.
+    // itself: the journal's record of the refused send carries it, and the user, who has just
+    // read why, gets no second box saying that the connection is not active.
     QString MotivoConnessioneFTP;
     // Runs once the documents are marked, before "Spedizione effettuata": the desk's fresh
     // query, the command line's list of the files written.

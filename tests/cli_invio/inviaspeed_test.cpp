@@ -211,8 +211,7 @@ TEST_P(InvioSuOgniServer, ConfirmationConnectionAndExitCodes)
         {"no document", [] {}, {QStringLiteral("--linea"), QStringLiteral("NESSUNA"), QStringLiteral("--si")}, 3,
          {QStringLiteral("Nessun DDT individuato dall'interrogazione")}},
         {"FTP server down", [&] { ftp.stop(); }, {QStringLiteral("--si")}, 1,
-         {QStringLiteral("Errore: Impossibile stabilire la connsessione FTP:\n"),
-          QStringLiteral("Attenzione: E' attiva l'opzione di caricamento FTP dei file ma il collegamento FTP non è attivo")}},
+         {QStringLiteral("Errore: Impossibile stabilire la connsessione FTP:\n")}},
         {"bad date", [] {}, {QStringLiteral("--dal"), QStringLiteral("31/02/2026"), QStringLiteral("--si")}, 2,
          {QStringLiteral("Data inizio non valida")}},
         {"unknown option", [] {}, {QStringLiteral("--vettore"), QStringLiteral("2")}, 2,
@@ -226,6 +225,8 @@ TEST_P(InvioSuOgniServer, ConfirmationConnectionAndExitCodes)
         EXPECT_EQ(e.codice, c.codice) << e.err.toStdString();
         for (const QString &m : c.messaggi)
             EXPECT_TRUE(e.err.contains(m)) << "missing: " << m.toStdString() << "\nstderr: " << e.err.toStdString();
+        // A failed connection is said once, not followed by "the connection is not active".
+        EXPECT_FALSE(e.err.contains(QStringLiteral("E' attiva l'opzione di caricamento FTP"))) << e.err.toStdString();
         EXPECT_TRUE(esportati().isEmpty());
         EXPECT_TRUE(QDir(remoto()).entryList(QDir::Files).isEmpty());
         EXPECT_EQ(contaDDT(QString()), daInviare);
@@ -670,14 +671,18 @@ TEST_F(InvioCliTest, EveryFailedRunIsInTheJournalWithWhatTheUserWasTold)
         QStringList messaggi;   // in the record and on stderr; none: no record
     } casi[] = {
         {"FTP port closed", [&] { ftp.stop(); }, {QStringLiteral("--si")}, 1,
-         {QStringLiteral("Impossibile stabilire la connsessione FTP:"),
-          QStringLiteral("E' attiva l'opzione di caricamento FTP dei file ma il collegamento FTP non è attivo")}},
+         {QStringLiteral("Impossibile stabilire la connsessione FTP:")}},
         {"wrong FTP password", [&] { parametro("SPEDIZ_FTP_PASSWORD", segreti::cifra(QStringLiteral("sbagliata"))); },
          {QStringLiteral("--si")}, 1, {QStringLiteral("Impossibile stabilire la connsessione FTP:"), QStringLiteral("530")}},
         {"unreachable address", [&] { parametro("SPEDIZ_FTP_SERVER", QStringLiteral("127.0.0.1:1")); },
          {QStringLiteral("--si")}, 1, {QStringLiteral("Impossibile stabilire la connsessione FTP:")}},
         {"SMTP port closed", [&] { smtp.stop(); }, {QStringLiteral("--si")}, 1,
          {QStringLiteral("Impossibile stabilire la connessione al server di posta:")}},
+        // Each server set to the other's port: the wrong port is said, not a login or a folder.
+        {"FTP set to the mail port", [&] { parametro("SPEDIZ_FTP_SERVER", QStringLiteral("%1:%2").arg(smtp.host()).arg(smtp.port())); },
+         {QStringLiteral("--si")}, 1, {QStringLiteral("non risponde come un server FTP: controllare la porta")}},
+        {"mail set to the FTP port", [&] { parametro("SPEDIZ_MAIL_INVIOSPEDIZ_PORTA", QString::number(ftp.port())); },
+         {QStringLiteral("--si")}, 1, {QStringLiteral("non risponde come un server SMTP: controllare la porta")}},
         {"mail configuration incomplete", [&] { parametro("SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE", QString()); },
          {QStringLiteral("--si")}, 1, {QStringLiteral("Configurazione invio mail incompleta:")}},
         {"export configuration incomplete", [&] { parametro("SPEDIZ_DIR_STO_FILE", QString()); },
@@ -710,7 +715,7 @@ TEST_F(InvioCliTest, EveryFailedRunIsInTheJournalWithWhatTheUserWasTold)
     parametro("SPEDIZ_DIR_STO_FILE", storico());
     const Esito falliti = spediz({QStringLiteral("registro"), QStringLiteral("--esito"), QStringLiteral("fallito")});
     EXPECT_EQ(falliti.codice, 0);
-    EXPECT_EQ(falliti.out.count(QStringLiteral("  invio-speed  fallito  ")), 6) << falliti.out.toStdString();
+    EXPECT_EQ(falliti.out.count(QStringLiteral("  invio-speed  fallito  ")), 8) << falliti.out.toStdString();
 }
 
 // The set delivered and the documents marked, the mail server refuses the login (535): the send

@@ -50,6 +50,14 @@ using testsupport::TestInstallation;
 
 namespace {
 
+// The end of a send that went: "Spedizione effettuata: <n> DDT, set <stamp or DHL's file>",
+// with `numero` documents when it is given.
+bool spedizioneEffettuata(const QString &testo, int numero = -1)
+{
+    const QString conteggio = numero < 0 ? QStringLiteral("\\d+") : QString::number(numero);
+    return QRegularExpression(QStringLiteral("^Spedizione effettuata: %1 DDT, set \\S+$").arg(conteggio)).match(testo).hasMatch();
+}
+
 QString q(const char *s)
 {
     return QString::fromUtf8(s);
@@ -521,9 +529,11 @@ TEST_F(DeskTest, DhlSendVerifiesMarksAndRequeries)
     interazione.RispondiConferma(true);
     d->Filtro_ButtonSpedisci->click();
 
-    EXPECT_EQ(interazione.Testi(), (QStringList{q("Avviare la verifica di 1 DDT per la spedizione?"),
-                                                q("Verifica completata senza anomalie o segnalazioni\nConfermare la spedizione?"),
-                                                q("Spedizione effettuata")}));
+    // The end names the documents sent and DHL's file.
+    EXPECT_EQ(interazione.Testi().mid(0, 2), (QStringList{q("Avviare la verifica di 1 DDT per la spedizione?"),
+                                                          q("Verifica completata senza anomalie o segnalazioni\nConfermare la spedizione?")}));
+    EXPECT_TRUE(spedizioneEffettuata(interazione.Testi().value(2), 1)) << interazione.Testi().join(u'|').toStdString();
+    EXPECT_EQ(interazione.Testi().size(), 3);
     EXPECT_EQ(inst.queryCompany(q("SELECT STATUS_SPEDIZ FROM DDT WHERE ID=950")), q("INVIATO_A_DHL"));
     // Named after the clock, to the millisecond, reserved for this file alone.
     const QStringList scritti = QDir(cartella + q("/Spedizioni/Esportazione")).entryList(QDir::Files);
@@ -1088,7 +1098,9 @@ TEST_F(DeskServerTest, FullSendUploadsMailsMarksAndRequeries)
     interazione.RispondiConferma(true);
     d->Filtro_ButtonSpedisci->click();
 
-    EXPECT_EQ(interazione.Testi(), (QStringList{q("Avviare l'export di %1 DDT?").arg(numero), q("Spedizione effettuata")}));
+    ASSERT_EQ(interazione.Testi().size(), 2) << interazione.Testi().join(u'|').toStdString();
+    EXPECT_EQ(interazione.Testi()[0], q("Avviare l'export di %1 DDT?").arg(numero));
+    EXPECT_TRUE(spedizioneEffettuata(interazione.Testi()[1], numero)) << interazione.Testi()[1].toStdString();
     EXPECT_EQ(abilitati, (QList<bool>{false, false}));
     EXPECT_TRUE(d->Filtro_ButtonSpedisci->isEnabled());
     const QStringList esportati = fileEsportati();
@@ -1221,7 +1233,7 @@ TEST_F(DeskServerTest, AnOpenDeskConnectsAgainWhenTheFtpSettingsChange)
     interazione.RispondiConferma(true);
     d->Filtro_ButtonSpedisci->setFocus();
     QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_Space);
-    EXPECT_EQ(interazione.Testi().last(), q("Spedizione effettuata")) << interazione.Testi().join(u'|').toStdString();
+    EXPECT_TRUE(spedizioneEffettuata(interazione.Testi().last())) << interazione.Testi().join(u'|').toStdString();
     EXPECT_EQ(QDir(nuovo.root() + q("/ddt_ordini_spedizione")).entryList(QDir::Files).size(), 5);
     EXPECT_TRUE(fileSulServer().isEmpty());
     EXPECT_EQ(d->FTP_LabelStatus->text(), q("CONNESSO"));
@@ -1337,7 +1349,7 @@ TEST_F(DeskServerTest, AStalledUploadLeavesTheWindowsLiveAndAnnullaStopsTheSendW
     interazione.RispondiConferma(true);
     d->Filtro_ButtonSpedisci->setFocus();
     QTest::keyClick(d->Filtro_ButtonSpedisci, Qt::Key_Space);
-    EXPECT_EQ(interazione.Testi().last(), q("Spedizione effettuata")) << interazione.Testi().join(u'|').toStdString();
+    EXPECT_TRUE(spedizioneEffettuata(interazione.Testi().last())) << interazione.Testi().join(u'|').toStdString();
     EXPECT_EQ(fileSulServer().size(), 5);
 }
 
@@ -1405,6 +1417,6 @@ TEST_F(DeskServerTest, ConnectionFailuresAreSaidInItalianNamingTheServer)
     EXPECT_TRUE(avvisi[0].startsWith(q("Invio mail fallito:\nAccesso rifiutato dal server di posta %1: utente o password "
                                        "non validi: 535").arg(posta)))
         << avvisi[0].toStdString();
-    EXPECT_EQ(interazione.Testi().last(), q("Spedizione effettuata"));
+    EXPECT_TRUE(spedizioneEffettuata(interazione.Testi().last()));
 }
 

@@ -338,7 +338,7 @@ TEST(SpedizioneDHL, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
             EXPECT_EQ(i.esportazione(), QStringList{timbro});
             EXPECT_TRUE(i.inviati().isEmpty());
             EXPECT_EQ(i.work(), QStringList{timbro});
-            EXPECT_TRUE(testi.last() == q("Spedizione effettuata")) << testi.join(u'|').toStdString();
+            EXPECT_TRUE(testi.last().startsWith(q("Spedizione effettuata: "))) << testi.join(u'|').toStdString();
             EXPECT_TRUE(i.utente.Testi(TipoInterazione::Avviso).last().endsWith(q("\nAttenzione: il file risulta comunque inviato")));
             break;
         case File::Consegnato:
@@ -427,7 +427,7 @@ TEST(SpedizioneDHL, AHandOverLeftInProgressIsSettledFileAndAll)
         }  // its process gone
 
         EXPECT_EQ(i.spedisci(), TEsito::Spedita) << i.utente.Testi().join(u'|').toStdString();
-        EXPECT_EQ(i.utente.Testi().last(), q("Spedizione effettuata"));
+        EXPECT_TRUE(i.utente.Testi().last().startsWith(q("Spedizione effettuata: "))) << i.utente.Testi().last().toStdString();
         EXPECT_TRUE(i.esportazione().isEmpty()) << i.esportazione().join(u' ').toStdString();
         EXPECT_TRUE(i.build().isEmpty());
         EXPECT_EQ(i.status().count(q("INVIATO_A_DHL")), 2);

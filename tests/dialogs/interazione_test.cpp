@@ -1,6 +1,13 @@
 #include "ui/dialogs/interazione.h"
 #include "session/interazionescriptata.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -101,3 +108,59 @@ TEST(InterazioneUtente, OggettoTemporaneoSostituisceEPoiRipristinaQuelloReale)
 }
 
 } // namespace
+
+// The real save dialog, read before it closes: a full name starts in its folder, a bare name in
+// the folder of the last file saved (never the process's working folder), with the file type
+// the caller gives.
+TEST(InterazioneQtSalvaFile, PartenzaDalValoreEConIlTipoDelFile)
+{
+    QTemporaryDir prima, seconda;
+    ASSERT_TRUE(prima.isValid() && seconda.isValid());
+    struct Visto {
+        QString cartella, filtro, nome;
+    };
+    // Reads the dialog once it is up, then chooses `scelta` (or cancels when empty).
+    const auto leggi = [](Visto &visto, const QString &scelta) {
+        auto *timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, &visto, scelta] {
+            auto *dialogo = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialogo || !dialogo->isVisible())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            visto.cartella = QDir(dialogo->directory()).canonicalPath();
+            visto.filtro = dialogo->selectedNameFilter();
+            visto.nome = dialogo->selectedFiles().value(0);
+            if (scelta.isEmpty()) {
+                dialogo->reject();
+            } else {
+                dialogo->selectFile(scelta);
+                static_cast<QDialog *>(dialogo)->accept();
+            }
+        });
+        timer->start(20);
+    };
+    const QString csv = QStringLiteral("File CSV (*.csv)");
+
+    Visto visto;
+    leggi(visto, QString());
+    EXPECT_EQ(InterazioneQt().SalvaFile(nullptr, QStringLiteral("Salvataggio file export"),
+                                        QDir(prima.path()).filePath(QStringLiteral("a.csv")), csv),
+              std::nullopt);
+    EXPECT_EQ(visto.cartella, QDir(prima.path()).canonicalPath());
+    EXPECT_EQ(visto.filtro, csv);
+
+    leggi(visto, QDir(seconda.path()).filePath(QStringLiteral("b.csv")));
+    const auto scelto = InterazioneQt().SalvaFile(nullptr, QStringLiteral("Salvataggio file export"),
+                                                  QDir(prima.path()).filePath(QStringLiteral("a.csv")), csv);
+    ASSERT_TRUE(scelto.has_value());
+    EXPECT_EQ(QDir(QFileInfo(*scelto).absolutePath()).canonicalPath(), QDir(seconda.path()).canonicalPath()) << scelto->toStdString();
+
+    visto = {};
+    leggi(visto, QString());
+    InterazioneQt().SalvaFile(nullptr, QStringLiteral("Salvataggio file export"), QStringLiteral("c.csv"), csv);
+    EXPECT_EQ(visto.cartella, QDir(seconda.path()).canonicalPath());
+    EXPECT_NE(visto.cartella, QDir::current().canonicalPath());
+    EXPECT_EQ(QFileInfo(visto.nome).fileName(), QStringLiteral("c.csv"));
+    EXPECT_EQ(visto.filtro, csv);
+}

@@ -116,11 +116,11 @@ TEST_F(ExpDatiCarTest, OrderFileWithDeclaredValue)
     utente.RispondiPercorso(cartella.file(QStringLiteral("arrivi.txt")));
     ASSERT_EQ(esegui(ordine()), Esito::Esportata);
 
-    // The save dialog proposes the export name with ".csv"; the file gets ".csv" too.
+    // The save dialog proposes the export name with ".csv", showing CSV files; the file gets ".csv" too.
     ASSERT_EQ(utente.Voci().size(), 2);
     EXPECT_EQ(utente.Voci()[0].tipo, TipoInterazione::SalvaFile);
     EXPECT_EQ(utente.Voci()[0].titolo, QStringLiteral("Salvataggio file export"));
-    EXPECT_EQ(utente.Voci()[0].testo, QStringLiteral("2026_12_11_16_35.csv"));
+    EXPECT_EQ(utente.Voci()[0].testo, QStringLiteral("2026_12_11_16_35.csv\nFile CSV (*.csv)"));
     EXPECT_EQ(utente.Voci()[1].tipo, TipoInterazione::Informazione);
     EXPECT_EQ(utente.Voci()[1].testo, QStringLiteral("Esportazione completata\n") + QDir::toNativeSeparators(cartella.file(QStringLiteral("arrivi.csv"))) + QStringLiteral("\n\n"
                                                      "Caratteri \";\" o a capo sostituiti con uno spazio in 1 pezzi:\n"
@@ -199,7 +199,7 @@ TEST_F(ExpDatiCarTest, WarehouseWithoutPriceTypeAsksAndLeavesTheValueEmpty)
     utente.RispondiConferma(true);
     utente.RispondiPercorso(cartella.file(QStringLiteral("tutto")));
     ASSERT_EQ(esegui(s), Esito::Esportata);
-    EXPECT_EQ(utente.Voci()[1].testo, QStringLiteral("magazzino.csv"));
+    EXPECT_EQ(utente.Voci()[1].testo, QStringLiteral("magazzino.csv\nFile CSV (*.csv)"));
     const QList<QByteArray> righe = contenuto(cartella.file(QStringLiteral("tutto.csv"))).split('\n');
     ASSERT_EQ(righe.size(), 1 + 24 + 1);  // header, the demo's 24 serials, nothing after the last CR LF
     QByteArray precedente;

@@ -491,7 +491,9 @@ TEST_F(ImportTest, WritesDocumentsCodesLogAndSummary)
     ASSERT_TRUE(QDir().mkpath(cartellaApostrofo));
 
     ASSERT_EQ(importa(insieme.scrivi(cartellaApostrofo)), TEsito::Completata) << memo.join(u'\n').toStdString();
-    EXPECT_EQ(utente.Testi(), (QStringList{utente.Testi(TipoInterazione::Conferma).value(0), q("Elaborazione completata")}));
+    ASSERT_EQ(utente.Testi().size(), 2) << utente.Testi().join(u'|').toStdString();
+    EXPECT_EQ(utente.Testi()[0], utente.Testi(TipoInterazione::Conferma).value(0));
+    EXPECT_TRUE(utente.Testi()[1].startsWith(q("Elaborazione completata: "))) << utente.Testi()[1].toStdString();
     EXPECT_EQ(memo, (QStringList{
                         q("<azzerato>"),
                         q("Acqusizione completata"),

@@ -12,6 +12,7 @@
 #include "ui/import/spedizddtimportform.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -114,8 +115,11 @@ TEST_F(ImportFormTest, APlainFileImportWindowImportsTheFiveFilesOfItsBoxes)
     EXPECT_EQ(form->windowTitle(), q("Import DDT Spedizioni - Utente: %1 - Ditta: %2").arg(inst.nomeUtente(), inst.ditta()));
     EXPECT_EQ(form->size(), QSize(800, 600));
 
-    // Each picker fills its own box; cancelling changes nothing. It starts in the storage folder
-    // of the sets and shows their files.
+    // Each picker fills its own box; cancelling changes nothing. It starts in the newest
+    // year/month folder of the storage folder, where the received sets are, and shows their
+    // files; a box that names a file starts at that file's folder.
+    for (const char *mese : {"2025/01", "2026/11", "2026/12", "2026/vecchi", "storico"})
+        ASSERT_TRUE(QDir().mkpath(cartella.path() + u'/' + q(mese)));
     utente.RispondiPercorso(q("/dati/a.csv"));
     form->ButtonFileClienti->setFocus();
     QTest::keyClick(form->ButtonFileClienti, Qt::Key_Space);
@@ -123,7 +127,13 @@ TEST_F(ImportFormTest, APlainFileImportWindowImportsTheFiveFilesOfItsBoxes)
     QTest::keyClick(form->ButtonFileClienti, Qt::Key_Space);
     EXPECT_EQ(form->EditFileClienti->text(), q("/dati/a.csv"));
     EXPECT_EQ(utente.Voci().value(0).titolo, q("Selezione file clienti"));
-    EXPECT_EQ(utente.Voci().value(0).testo, cartella.path() + q("\nFile CSV (*.csv)"));
+    EXPECT_EQ(utente.Voci().value(0).testo, cartella.path() + q("/2026/12\nFile CSV (*.csv)"));
+    EXPECT_EQ(utente.Voci().value(1).testo, cartella.path() + q("/2026/12\nFile CSV (*.csv)"));
+    form->EditFileRighe->setText(cartella.path() + q("/2025/01/SPEDIZ_DDT_RIGHE_2025_01_07_10_00_00.csv"));
+    utente.AnnullaPercorso();
+    QTest::keyClick(form->ButtonFileRighe, Qt::Key_Space);
+    EXPECT_EQ(utente.Voci().value(2).testo, cartella.path() + q("/2025/01\nFile CSV (*.csv)"));
+    form->EditFileRighe->clear();
 
     db::Database database;
     database.open(inst.companyDb());
@@ -141,7 +151,12 @@ TEST_F(ImportFormTest, APlainFileImportWindowImportsTheFiveFilesOfItsBoxes)
     utente.RispondiConferma(true);
     // Enter in a box runs "Acquisisci".
     QTest::keyClick(form->EditFileAnaMag, Qt::Key_Return);
-    EXPECT_EQ(utente.Testi(TipoInterazione::Informazione), QStringList{q("Elaborazione completata")});
+    // The end says how many documents came in, and from which set.
+    ASSERT_EQ(utente.Testi(TipoInterazione::Informazione).size(), 1);
+    EXPECT_TRUE(QRegularExpression(q("^Elaborazione completata: [1-9]\\d* DDT acquisiti dal set \\S+$"))
+                    .match(utente.Testi(TipoInterazione::Informazione)[0])
+                    .hasMatch())
+        << utente.Testi(TipoInterazione::Informazione)[0].toStdString();
     const QStringList memo = form->MemoRiepilogo->toPlainText().split(u'\n');
     EXPECT_EQ(memo.value(0), q("Acqusizione completata"));
     EXPECT_EQ(memo.value(1), q("Totale record testate acquisite: 1"));

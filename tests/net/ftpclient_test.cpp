@@ -130,6 +130,22 @@ TEST_F(FtpClientTest, UnreachableServerFailsWithTheTransportsReason)
     EXPECT_FALSE(e.Messaggio().contains(server.password()));
 }
 
+// An FTP account pointed at the mail server's port: the mail server greets and refuses USER
+// as an unknown command, which is a wrong port, not a wrong password.
+TEST_F(FtpClientTest, AMailServerOnTheFtpPortIsSaidToBeNoFtpServer)
+{
+    testsupport::SmtpTestServer smtp;
+    ASSERT_TRUE(smtp.start());
+    const net::Error e = failure([&] { ftp.connect(server.host(), smtp.port(), server.user(), server.password()); });
+    EXPECT_FALSE(ftp.connected());
+    EXPECT_TRUE(e.Messaggio().startsWith(QStringLiteral("Il server %1:%2 non risponde come un server FTP: controllare la porta")
+                                             .arg(server.host())
+                                             .arg(smtp.port())))
+        << e.Messaggio().toStdString();
+    EXPECT_FALSE(e.Messaggio().contains("password")) << e.Messaggio().toStdString();
+    EXPECT_TRUE(e.Messaggio().contains("\"220 ")) << e.Messaggio().toStdString();
+}
+
 // The whole exchange of a set in both kinds of data connection: store under a temporary name
 // replacing an old file, rename into place, fetch back. The server refuses the other kind's
 // commands, which proves the mode actually used; refusing the mode's own commands must fail.

@@ -335,6 +335,28 @@ TEST_F(SmtpClientTest, UnreachableServerFailsOnConnect)
     EXPECT_THROW(client.send(plainMessage()), net::Error);
 }
 
+// The mail account pointed at the FTP server's port: the FTP server greets and refuses EHLO and
+// HELO as unknown commands, which is a wrong port, not a folder or file refused.
+TEST_F(SmtpClientTest, AnFtpServerOnTheMailPortIsSaidToBeNoMailServer)
+{
+    testsupport::FtpTestServer ftp;
+    ASSERT_TRUE(ftp.start());
+    MailServer settings;
+    settings.host = ftp.host();
+    settings.port = ftp.port();
+    SmtpClient client(settings);
+    const net::Error e = failure([&] {
+        client.connect();
+        client.send(plainMessage());
+    });
+    EXPECT_FALSE(client.connected());
+    EXPECT_TRUE(e.Messaggio().startsWith(QStringLiteral("Il server %1:%2 non risponde come un server SMTP: controllare la porta")
+                                             .arg(ftp.host())
+                                             .arg(ftp.port())))
+        << e.Messaggio().toStdString();
+    EXPECT_FALSE(e.Messaggio().contains("Accesso negato")) << e.Messaggio().toStdString();
+}
+
 // A server that hangs at the end of a message or at QUIT holds the closing no longer than the
 // closing limit, whatever the limit for the replies of the transfer (here an hour for a
 // message that goes through: waiting that long for QUIT would stop the test program).

@@ -532,6 +532,7 @@ TEST_F(SettingsTest, CaptionButtonsFocusTheirFieldsAndFolderButtonsPickAFolder)
     }
     d.w<QTabBar>("TabSetLinguette")->setCurrentIndex(2);
     EXPECT_EQ(d.w<QStackedWidget>("Pagine")->currentWidget()->objectName(), QStringLiteral("PaginaFile"));
+    d.edit("File_EditDirSto")->setText(QStringLiteral("/dati/dhl-prima"));
     interazione.RispondiPercorso(QStringLiteral("/dati/dhl"));
     d.click("File_ButtonDirSto");
     EXPECT_EQ(d.edit("File_EditDirSto")->text(), QStringLiteral("/dati/dhl"));
@@ -541,6 +542,11 @@ TEST_F(SettingsTest, CaptionButtonsFocusTheirFieldsAndFolderButtonsPickAFolder)
     for (const TVoceInterazione &v : interazione.Voci())
         titoli << v.titolo;
     EXPECT_EQ(titoli, QStringList(4, QStringLiteral("Selezione percorso")));
+    // Each picker starts at the folder its field names (the second after the first's choice).
+    ASSERT_EQ(interazione.Voci().size(), 4);
+    EXPECT_EQ(interazione.Voci()[0].testo, QStringLiteral("/prima"));
+    EXPECT_EQ(interazione.Voci()[1].testo, QStringLiteral("/dati/export"));
+    EXPECT_EQ(interazione.Voci()[3].testo, QStringLiteral("/dati/dhl-prima"));
     EXPECT_TRUE(interazione.RisposteEsaurite());
 }
 

@@ -267,6 +267,10 @@ TEST_F(FtpSpeedTest, ABrokenUploadLeavesNothingOfTheSetOnTheServer)
     TFTPSpeed *ftp = connetti();
     TFTPSpeedSpedizDDT caricamento(nullptr, ftp, dataModule.get());
     const QString rimossi = QStringLiteral("\nI file caricati sono stati rimossi dal server");
+    // Each raw reply comes after a line naming the step and the file by its final name.
+    const QString carico = QStringLiteral("Caricamento del file \"ddt_ordini_spedizione/%1\" sul server FTP non riuscito:\n");
+    const QString rinomina =
+        QStringLiteral("Il server FTP non ha accettato il nome definitivo \"ddt_ordini_spedizione/%1\" del file caricato:\n");
     const struct {
         const char *caso;
         QStringList rifiutati;
@@ -274,14 +278,15 @@ TEST_F(FtpSpeedTest, ABrokenUploadLeavesNothingOfTheSetOnTheServer)
         QString messaggio;
         int rimasti;      // files left on the server
         int altrui = -1;  // a file of the set (by its place) already on the server, someone else's
+        int file = -1;    // the file of the set (by its place) that "%1" in the message names
     } casi[] = {
-        {"primo STOR", {QStringLiteral("STOR")}, false, QStringLiteral("550 STOR refused by test server") + rimossi, 0},
-        {"terzo STOR", {QStringLiteral("STOR@3")}, false, QStringLiteral("550 STOR refused by test server") + rimossi, 0},
-        {"primo RNTO", {QStringLiteral("RNTO")}, false, QStringLiteral("550 RNTO refused by test server") + rimossi, 0},
-        {"terzo RNTO", {QStringLiteral("RNTO@3")}, false, QStringLiteral("550 RNTO refused by test server") + rimossi, 0},
+        {"primo STOR", {QStringLiteral("STOR")}, false, carico + QStringLiteral("550 STOR refused by test server") + rimossi, 0, -1, 0},
+        {"terzo STOR", {QStringLiteral("STOR@3")}, false, carico + QStringLiteral("550 STOR refused by test server") + rimossi, 0, -1, 2},
+        {"primo RNTO", {QStringLiteral("RNTO")}, false, rinomina + QStringLiteral("550 RNTO refused by test server") + rimossi, 0, -1, 1},
+        {"terzo RNTO", {QStringLiteral("RNTO@3")}, false, rinomina + QStringLiteral("550 RNTO refused by test server") + rimossi, 0, -1, 3},
         {"file locale mancante", {}, true, QString(), 0},
         {"DELE rifiutato", {QStringLiteral("RNTO@2"), QStringLiteral("DELE")}, false,
-         QStringLiteral("550 RNTO refused by test server\nNon è stato possibile rimuovere dal server: "), 5},
+         rinomina + QStringLiteral("550 RNTO refused by test server\nNon è stato possibile rimuovere dal server: "), 5, -1, 2},
         {"clienti gia' sul server", {}, false, QStringLiteral("Sul server esiste già il file \"SPEDIZ_DDT_CLIENTI_"), 1, 3},
         {"testate gia' sul server", {}, false, QStringLiteral("Sul server esiste già il file \"SPEDIZ_DDT_TEST_"), 1, 0},
     };
@@ -303,7 +308,9 @@ TEST_F(FtpSpeedTest, ABrokenUploadLeavesNothingOfTheSetOnTheServer)
         if (c.senzaRighe)
             EXPECT_TRUE(messaggio.contains(set.FileRighe) && messaggio.endsWith(rimossi)) << messaggio.toStdString();
         else
-            EXPECT_TRUE(messaggio.startsWith(c.messaggio)) << messaggio.toStdString();
+            EXPECT_TRUE(messaggio.startsWith(c.file < 0 ? c.messaggio
+                                                        : QString(c.messaggio).arg(QFileInfo(set.Files()[size_t(c.file)]).fileName())))
+                << messaggio.toStdString();
         // Each file the server would not delete comes with the server's reason (another send's
         // file is not this upload's to delete).
         if (c.rimasti > 0 && c.altrui < 0)

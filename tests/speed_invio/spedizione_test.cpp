@@ -238,7 +238,7 @@ TEST(SpedizioneSpeed, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
          },
          true, TEsito::Fallita, TipoInterazione::Errore, "Caricamento FTP fallito:\n", false, Set::Locale, false},
         {"rename del testate rifiutato", [](Invio &i) { i.ftp.setRefused({q("RNTO@5")}); }, true, TEsito::Fallita,
-         TipoInterazione::Errore, "Caricamento FTP fallito:\n550 RNTO refused by test server\nI file caricati sono stati rimossi",
+         TipoInterazione::Errore, "Caricamento FTP fallito:\nIl server FTP non ha accettato il nome definitivo \"ddt_ordini_spedizione/SPEDIZ_DDT_TEST_",
          false, Set::Locale, false},
         // Known before anything is sent, not after the upload.
         {"oggetto della mail con un a capo",

@@ -624,10 +624,12 @@ void TSpedizDDTForm::SpedisciSpeed()
     Occupazione occupazione(*this);
     TInfoElaborazioneForm info(this);
     TSpedizioneSpeed spedizione(this, DataModule(), InterazioneUtente(), info, this);
-    spedizione.ConnessioneFTP = [this]() -> TFTPSpeed * {
+    spedizione.ConnessioneFTP = [this, &spedizione]() -> TFTPSpeed * {
         if (!Banda)
             return nullptr;
-        Banda->Riallinea();
+        // A reconnection that failed has told the user why already.
+        if (Banda->Riallinea() && !Banda->Connesso())
+            spedizione.MotivoConnessioneFTP = QStringLiteral("Connessione FTP non riuscita con i parametri modificati");
         return Banda->ConnessioneFTP();
     };
     spedizione.DopoSpedizione = [this](const TInviaSpedizSpeed &) {

@@ -291,9 +291,10 @@ public:
     {
         return m_base.ApriFile(parent, titolo, cartella, filtro);
     }
-    std::optional<QString> SalvaFile(QWidget *parent, const QString &titolo, const QString &nomeProposto) override
+    std::optional<QString> SalvaFile(QWidget *parent, const QString &titolo, const QString &nomeProposto,
+                                     const QString &filtro) override
     {
-        return m_base.SalvaFile(parent, titolo, nomeProposto);
+        return m_base.SalvaFile(parent, titolo, nomeProposto, filtro);
     }
 
 private:

@@ -5,7 +5,10 @@
 #include "ui/dialogs/riepilogoform.h"
 #include "ui/dialogs/zubin2form.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -112,11 +115,17 @@ std::optional<QString> TInterazioneQt::ApriFile(QWidget *parent, const QString &
 }
 
 std::optional<QString> TInterazioneQt::SalvaFile(QWidget *parent, const QString &titolo,
-                                                 const QString &nomeProposto)
+                                                 const QString &nomeProposto, const QString &filtro)
 {
-    const QString percorso = QFileDialog::getSaveFileName(parent, titolo, nomeProposto);
+    // Never the process's working folder: a bare name goes where the last file was saved.
+    static QString ultimaCartella = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString proposto = QDir::isAbsolutePath(nomeProposto) || ultimaCartella.isEmpty()
+                                 ? nomeProposto
+                                 : QDir(ultimaCartella).filePath(nomeProposto);
+    const QString percorso = QFileDialog::getSaveFileName(parent, titolo, proposto, filtro);
     if (percorso.isEmpty())
         return std::nullopt;
+    ultimaCartella = QFileInfo(percorso).absolutePath();
     return percorso;
 }
 

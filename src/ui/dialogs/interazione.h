@@ -23,8 +23,8 @@ public:
                                               const QString &partenza) override;
     std::optional<QString> ApriFile(QWidget *parent, const QString &titolo, const QString &cartella,
                                     const QString &filtro) override;
-    std::optional<QString> SalvaFile(QWidget *parent, const QString &titolo,
-                                     const QString &nomeProposto) override;
+    std::optional<QString> SalvaFile(QWidget *parent, const QString &titolo, const QString &nomeProposto,
+                                     const QString &filtro = {}) override;
 };
 
 // The process-wide real interaction, installed as the default by the module's entry points.

@@ -10,7 +10,9 @@
 #include "ui/dialogs/infoelaborazioneform.h"
 #include "ui/settings/campiimpostazioni.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -178,11 +180,34 @@ void TSpedizDDTImportForm::Inizializzazione()
     RipristinaPosizione(DataModule()->Codice(TDataModuleSpediz::PosizioneImport));
 }
 
+QString TSpedizDDTImportForm::CartellaPerScelta(const QLineEdit *edit) const
+{
+    const QString attuale = edit->text().trimmed();
+    if (!attuale.isEmpty() && QFileInfo(attuale).absoluteDir().exists())
+        return QFileInfo(attuale).absolutePath();
+    const QString radice = Sessione() ? Sessione()->ValoreTabX(QLatin1String(parametri::SPEDIZ_DIR_STO_FILE)) : QString();
+    if (radice.isEmpty())
+        return radice;
+    // The last of the names made of `cifre` digits in `cartella`, in their order.
+    const auto ultima = [](const QDir &cartella, int cifre) {
+        const QRegularExpression nome(QStringLiteral("^\\d{%1}$").arg(cifre));
+        QStringList nomi = cartella.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        nomi.removeIf([&](const QString &n) { return !nome.match(n).hasMatch(); });
+        return nomi.isEmpty() ? QString() : nomi.constLast();
+    };
+    QDir cartella(radice);
+    for (const int cifre : {4, 2}) {
+        const QString sotto = ultima(cartella, cifre);
+        if (sotto.isEmpty())
+            break;
+        cartella.cd(sotto);
+    }
+    return cartella.path();
+}
+
 void TSpedizDDTImportForm::scegliFile(QLineEdit *edit, const QString &titolo)
 {
-    // The sets arrive in the storage folder: the picker starts there, showing the set's files.
-    const QString cartella = Sessione() ? Sessione()->ValoreTabX(QLatin1String(parametri::SPEDIZ_DIR_STO_FILE)) : QString();
-    const auto percorso = InterazioneUtente().ApriFile(this, titolo, cartella, QStringLiteral("File CSV (*.csv)"));
+    const auto percorso = InterazioneUtente().ApriFile(this, titolo, CartellaPerScelta(edit), FiltroFileCsv());
     if (!percorso)
         return;
     edit->setText(*percorso);

@@ -57,6 +57,10 @@ protected:
 private:
     void costruisci();
     void scegliFile(QLineEdit *edit, const QString &titolo);
+    // Where the file picker of `edit` starts: the folder of the file the field names; else the
+    // newest year/month folder of the storage folder, where the received sets are put; else
+    // the storage folder itself.
+    QString CartellaPerScelta(const QLineEdit *edit) const;
 
     // The progress window of the detector's steps, shown while they run.
     std::unique_ptr<TInfoElaborazioneForm> m_info;

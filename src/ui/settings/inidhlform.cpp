@@ -246,7 +246,9 @@ void TIniDHLForm::closeEvent(QCloseEvent *event)
 
 void TIniDHLForm::File_ButtonDirStoClick()
 {
-    if (const auto cartella = InterazioneUtente().SelezionaDirectory(this, QStringLiteral("Selezione percorso"))) {
+    // The picker opens at the folder the field names.
+    if (const auto cartella = InterazioneUtente().SelezionaDirectory(this, QStringLiteral("Selezione percorso"),
+                                                                     File_EditDirSto->text().trimmed())) {
         File_EditDirSto->setText(*cartella);
         File_EditDirSto->setFocus();
     }

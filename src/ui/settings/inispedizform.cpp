@@ -337,7 +337,8 @@ void TIniSpedizForm::closeEvent(QCloseEvent *event)
 
 void TIniSpedizForm::scegliCartella(QLineEdit *campo)
 {
-    if (const auto cartella = InterazioneUtente().SelezionaDirectory(this, QStringLiteral("Selezione percorso"))) {
+    // The picker opens at the folder the field names.
+    if (const auto cartella = InterazioneUtente().SelezionaDirectory(this, QStringLiteral("Selezione percorso"), campo->text().trimmed())) {
         campo->setText(*cartella);
         campo->setFocus();
     }
