@@ -7,7 +7,8 @@
 // folder. The baseline is the database work the export needs and nothing else: the export's own
 // stamps of the session's documents (TInviaSpedizSpeed::Timbra, committed as the export commits
 // them), then the same five queries in the same transaction, every value fetched through the
-// access layer, formatting and writing nothing. Then, each in a process of its own so that the
+// access layer, formatting and writing nothing, and the set's stamp reserved (committed) as the
+// export reserves it. Then, each in a process of its own so that the
 // peak memory belongs to one job:
 //   - timing: Esporta and the baseline alternately, a few times (more for small N, whose times are
 //     short), the best time of each kept, both
@@ -27,6 +28,7 @@
 #include "db/textcodec.h"
 #include "session/avanzamento.h"
 #include "session/datamodulespediz.h"
+#include "session/inviiincorso.h"
 #include "session/tabxform.h"
 #include "speed/filtrospedizspeed.h"
 #include "speed/inviaspedizspeed.h"
@@ -40,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -270,6 +273,8 @@ struct Sessione {
                     nonNulli += db::isNull(q.value(c)) ? 0 : 1;
         }
         tr.commit();
+        // The set's stamp, reserved and committed as the export reserves it.
+        inviiincorso::RiservaTimbro(tabx->IBDatabase1, ValoriStatusSpeed, QUuid::createUuid().toString(QUuid::Id128));
         const Tempo tempo = cronometro.Ferma();
         if (nonNulli < 0)
             std::puts("");

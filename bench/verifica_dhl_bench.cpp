@@ -11,7 +11,8 @@
 //     as wall-clock time and as the process's CPU time (steadier on a machine shared with other
 //     work; the embedded engine works in the process); the baseline runs the list query of the
 //     session and a parcel query once per document, prepared once, fetching every value through
-//     the access layer, formatting and writing nothing. First with the database's forced writes
+//     the access layer, formatting and writing nothing, and reserves the file's stamp (committed)
+//     as Verifica does. First with the database's forced writes
 //     on, as companies keep them, then off, so that the ratio compares the work of the two
 //     rather than the disk's flush latency at the start of each of Verifica's two transactions;
 //   - memory: one Verifica, the peak resident memory (VmHWM) of that process; and the same for one
@@ -26,6 +27,7 @@
 #include "dhl/inviaspedizdhl.h"
 #include "session/avanzamento.h"
 #include "session/datamodulespediz.h"
+#include "session/inviiincorso.h"
 #include "session/tabxform.h"
 #include "support/testdb.h"
 #include "supporto/banco.h"
@@ -35,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -187,6 +190,8 @@ struct Sessione {
             colli.close();
         }
         tr.commit();
+        // The file's stamp, reserved and committed as Verifica reserves it.
+        inviiincorso::RiservaTimbro(tabx->IBDatabase1, ValoriStatusDHL, QUuid::createUuid().toString(QUuid::Id128));
         const Tempo tempo = cronometro.Ferma();
         if (nonNulli < 0)
             std::puts("");
