@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -179,6 +180,9 @@ void TInviaSpedizSpeed::Esporta(const TFiltroSpedizDDTSpeed &filtro, TAvanzament
             query[size_t(ruolo)] = db::Statement(transazione, SqlFileSet(ruolo));
             query[size_t(ruolo)].bind("SESSIONE", timbroSessione);
         }
+        // The ana. mag. file names an article once per line: its row is read and composed once.
+        db::Statement articolo(transazione, SqlArticoloFileSet());
+        QHash<qint64, QByteArray> articoliComposti;
 
         const QString cartella = cartellaDelMese(Orologio().date());
         CreaCartella(cartella + u'/');
@@ -186,7 +190,8 @@ void TInviaSpedizSpeed::Esporta(const TFiltroSpedizDDTSpeed &filtro, TAvanzament
         const QDateTime istanteSet = Orologio();
         TScrittoreSetSpediz scrittore(cartella);
         for (TRuoloFileSet ruolo : RuoliFileSet)
-            scrittore.ScriviIntestazione(ruolo, query[size_t(ruolo)].columns());
+            scrittore.ScriviIntestazione(ruolo, ruolo == TRuoloFileSet::AnaMag ? articolo.columns()
+                                                                               : query[size_t(ruolo)].columns());
 
         // Totals for the bar without counting every file twice: righe and dati spediz. follow
         // the session's documents in ID order, so a row's position is its document's rank among
@@ -251,7 +256,21 @@ void TInviaSpedizSpeed::Esporta(const TFiltroSpedizDDTSpeed &filtro, TAvanzament
                     break;
                 }
                 barra.Imposta(percento);
-                scrittore.ScriviRiga(ruolo, q);
+                if (ruolo != TRuoloFileSet::AnaMag) {
+                    scrittore.ScriviRiga(ruolo, q);
+                    continue;
+                }
+                const qint64 id = q.integer(0).value_or(0);
+                auto composto = articoliComposti.constFind(id);
+                if (composto == articoliComposti.cend()) {
+                    articolo.bind("ID", db::Value(std::int64_t(id)));
+                    articolo.open();
+                    if (!articolo.next())
+                        throw ESpediz(QStringLiteral("Articolo ID %1 non trovato").arg(id));
+                    composto = articoliComposti.insert(id, scrittore.Componi(articolo));
+                    articolo.close();
+                }
+                scrittore.ScriviComposta(ruolo, *composto);
             }
             q.close();
             // The totals above are estimates (customers named but missing, lines whose article
@@ -261,6 +280,7 @@ void TInviaSpedizSpeed::Esporta(const TFiltroSpedizDDTSpeed &filtro, TAvanzament
         }
 
         query = {};
+        articolo = db::Statement();
         transazione.commit();
         db::Database &database = GetTabXForm()->IBDatabase1;
         const TSetSpediz set = scrittore.Consolida(istanteSet, [&](const QString &timbro) {
