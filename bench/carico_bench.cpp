@@ -435,7 +435,7 @@ int main(int argc, char **argv)
         std::printf("carico N=%d: processor time per piece: load %.4f ms, baseline %.4f ms\n", n,
                     caricoCpu * 1000 / n, baselineCpu * 1000 / n);
         std::fflush(stdout);
-        banco::Riga({}, n, baselineCpu > 0 ? caricoCpu / baselineCpu : 0.0, memoria.value(0).toLongLong(),
+        banco::Riga({}, banco::TPavimento::Lavoro, n, baselineCpu > 0 ? caricoCpu / baselineCpu : 0.0, memoria.value(0).toLongLong(),
                     caricoCpu * 1000 / n);
     }
     return 0;

@@ -21,8 +21,11 @@
 //   - memory: one Esporta; the peak resident memory (VmHWM) of that process; and the same for
 //     one baseline, since the database engine's own buffers (its page cache, the sorts of the
 //     ordered queries up to its temporary-space limit) count in the process as well.
+//   - the engine's floor: Esporta and the floor (Sessione::pavimento: the same stamps, then the
+//     rows of the five files by plain key reads, no join or sort, each customer and article once)
+//     alternately, the best processor time of each kept;
 // The table rows (banco::Riga) give the CPU-time ratio and the export's CPU milliseconds per
-// document, and a row "scrittura forzata" with the wall-clock ratio and milliseconds per document
+// document, the same against the engine's floor, and a row "scrittura forzata" with the wall-clock ratio and milliseconds per document
 // of the first export with forced writes. The program prints figures only; it asserts nothing.
 #include "db/database.h"
 #include "db/textcodec.h"
@@ -570,6 +573,7 @@ int main(int argc, char **argv)
         // baseline on any disk.
         banco::ScritturaForzata(archivio, false);
         const QStringList tempi = banco::EseguiFiglio({QStringLiteral("--tempi"), cartella.path()});
+        const QStringList pavimento = banco::EseguiFiglio({QStringLiteral("--pavimento"), cartella.path()});
         const QStringList memoria = banco::EseguiFiglio({QStringLiteral("--memoria"), cartella.path()});
         const QStringList memoriaBaseline = banco::EseguiFiglio({QStringLiteral("--memoria-baseline"), cartella.path()});
         const auto rapporto = [](double a, double b) { return b > 0 ? a / b : 0.0; };
@@ -586,9 +590,15 @@ int main(int argc, char **argv)
                     primaEsporta, primaBase, rapporto(primaEsporta, primaBase));
         std::printf("esporta N=%d: peak memory of one export %.1f MiB (of one baseline %.1f MiB)\n", n,
                     double(picco) / 1024.0, memoriaBaseline.value(1).toDouble() / 1024.0);
+        std::printf("esporta N=%d: CPU time against the engine's floor: export %.3f s, floor %.3f s, ratio %.2f\n", n,
+                    pavimento.value(3).toDouble(), pavimento.value(4).toDouble(),
+                    rapporto(pavimento.value(3).toDouble(), pavimento.value(4).toDouble()));
         std::fflush(stdout);
-        banco::Riga(QString(), n, rapporto(esportaCpu, baselineCpu), picco, 1000.0 * esportaCpu / n);
-        banco::Riga(QStringLiteral("scrittura forzata"), n, rapporto(primaEsporta, primaBase), picco,
+        banco::Riga(QString(), banco::TPavimento::Lavoro, n, rapporto(esportaCpu, baselineCpu), picco, 1000.0 * esportaCpu / n);
+        banco::Riga(QString(), banco::TPavimento::Motore, n,
+                    rapporto(pavimento.value(3).toDouble(), pavimento.value(4).toDouble()), picco,
+                    1000.0 * pavimento.value(3).toDouble() / n);
+        banco::Riga(QStringLiteral("scrittura forzata"), banco::TPavimento::Lavoro, n, rapporto(primaEsporta, primaBase), picco,
                     1000.0 * primaEsporta / n);
     }
     return 0;

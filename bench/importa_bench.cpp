@@ -404,7 +404,7 @@ int main(int argc, char **argv)
         std::printf("importa N=%d: time per document: import %.4f ms, baseline %.4f ms\n", n, tempoImporta * 1000 / n,
                     tempoBaseline * 1000 / n);
         std::fflush(stdout);
-        banco::Riga({}, n, tempoBaseline > 0 ? tempoImporta / tempoBaseline : 0.0, qint64(memoria),
+        banco::Riga({}, banco::TPavimento::Lavoro, n, tempoBaseline > 0 ? tempoImporta / tempoBaseline : 0.0, qint64(memoria),
                     tempoImporta * 1000 / n);
     }
     return 0;

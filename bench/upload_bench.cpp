@@ -242,7 +242,7 @@ int main(int argc, char **argv)
         byte += d;
     const int megabyte = int(byte / kMega);  // the size in the table
     const qint64 picco = banco::PiccoMemoriaKb();
-    banco::Riga(QString(), megabyte, rapporto, picco, spediz / megabyte);
-    banco::Riga(QStringLiteral("libcurl"), megabyte, rapportoLibcurl, picco, spediz / megabyte);
+    banco::Riga(QString(), banco::TPavimento::Curl, megabyte, rapporto, picco, spediz / megabyte);
+    banco::Riga(QStringLiteral("libcurl"), banco::TPavimento::Libcurl, megabyte, rapportoLibcurl, picco, spediz / megabyte);
     return 0;
 }
