@@ -187,6 +187,15 @@ const Periodo &periodo(const QString &nome)
 // The filter's documents as a raw statement, the same condition the desk's "Tutto" puts.
 const char *const kCondizione = "FROM DDT WHERE VETTORE=1 AND DATADOCUMENTO>=? AND DATADOCUMENTO<=? AND (1=1)";
 
+// Reads the whole session table, so that the engine collects the rows a removed session left
+// behind before the next measurement instead of during it.
+void raccogli(db::Database &database)
+{
+    db::Transaction t(database, db::TransactionKind::ReadCommittedReadOnly);
+    db::Statement s(t, QStringLiteral("SELECT COUNT(*) FROM SPEDIZDDT_SESSIONE"));
+    s.next();
+}
+
 // The raw statements: the INSERT into the session (committed, then removed), the first block of
 // the grid's SELECT, the documents' SELECT read to its end. Seconds (wall clock) of the best of three.
 void grezze(const QString &cartella, const Periodo &p)
@@ -248,6 +257,7 @@ void grezze(const QString &cartella, const Periodo &p)
         db::Transaction tr(database);
         db::Statement(tr, QStringLiteral("DELETE FROM SPEDIZDDT_SESSIONE WHERE SESSIONE=?")).bind(0, std::int64_t(sessione)).execute();
         tr.commit();
+        raccogli(database);
     }
     std::printf("%d %.6f %.6f %.6f\n", documenti, inserimento, blocco, elenco);
 }
@@ -334,8 +344,15 @@ int main(int argc, char **argv)
         grezze(cartella, periodo(argomenti[1]));
         return 0;
     }
-    if (argomenti.size() == 2 && (argomenti[0] == QStringLiteral("--interroga") || argomenti[0] == QStringLiteral("--scorri")))
+    if (argomenti.size() == 2 && (argomenti[0] == QStringLiteral("--interroga") || argomenti[0] == QStringLiteral("--scorri"))) {
+        {
+            // What the previous desk's session left is collected before the clock starts.
+            db::Database database;
+            database.open(archivio(cartella));
+            raccogli(database);
+        }
         return scrivania(cartella, periodo(argomenti[1]), argomenti[0] == QStringLiteral("--scorri"));
+    }
 
     if (!QFile::exists(QDir(cartella).filePath(QStringLiteral("pronta")))) {
         std::printf("scrivania: generating %d documents into %s (once)\n", kDocumenti, qPrintable(cartella));
