@@ -6,8 +6,8 @@
 // articles with classifications and sizes, customer orders) is generated once into a temporary
 // folder. The baseline is the database work the export needs and nothing else: the export's own
 // stamps of the session's documents (TInviaSpedizSpeed::Timbra, committed as the export commits
-// them), then the same five queries in the same transaction (and the row of each article of the
-// ana. mag. file once), every value fetched through the access layer, formatting and writing
+// them), then the same five queries in the same transaction (and the row of each code of the
+// testate file and of each article of the ana. mag. file once), every value fetched through the access layer, formatting and writing
 // nothing, and the set's stamp reserved (committed) as the export reserves it. Then, each in a process of its own so that the
 // peak memory belongs to one job:
 //   - timing: Esporta and the baseline alternately, a few times (more for small N, whose times are
@@ -271,6 +271,10 @@ struct Sessione {
         tr.commitRetaining();
         db::Statement articolo(tr, SqlArticoloFileSet());
         QSet<qint64> articoli;
+        std::array<db::Statement, 5> codici;
+        std::array<QSet<QByteArray>, 5> codiciLetti;
+        for (size_t k = 0; k < codici.size(); ++k)
+            codici[k] = db::Statement(tr, QString::fromLatin1(CodiciTestate()[k].sql));
         for (TRuoloFileSet ruolo : RuoliFileSet) {
             db::Statement q(tr, SqlFileSet(ruolo));
             q.bind("SESSIONE", filtro->TimbroSessione());
@@ -278,6 +282,18 @@ struct Sessione {
             while (q.next()) {
                 for (int c = 0; c < q.columnCount(); ++c)
                     nonNulli += db::isNull(q.value(c)) ? 0 : 1;
+                // The row of each code the testate file names, once.
+                for (size_t k = 0; ruolo == TRuoloFileSet::Testate && k < codici.size(); ++k) {
+                    const int colonna = q.columnIndex(QString::fromLatin1(CodiciTestate()[k].colonnaDdt));
+                    if (q.isNull(colonna) || codiciLetti[k].contains(q.bytes(colonna)))
+                        continue;
+                    codiciLetti[k].insert(q.bytes(colonna));
+                    codici[k].bind("VALORE", q.value(colonna));
+                    codici[k].open();
+                    while (codici[k].next())
+                        nonNulli += 2;
+                    codici[k].close();
+                }
                 // The row of each article of the ana. mag. file, once.
                 if (ruolo == TRuoloFileSet::AnaMag && !articoli.contains(*q.integer(0))) {
                     articoli.insert(*q.integer(0));
@@ -291,6 +307,7 @@ struct Sessione {
             }
         }
         articolo = db::Statement();
+        codici = {};
         tr.commit();
         // The set's stamp, reserved and committed as the export reserves it.
         inviiincorso::RiservaTimbro(tabx->IBDatabase1, ValoriStatusSpeed, QUuid::createUuid().toString(QUuid::Id128));

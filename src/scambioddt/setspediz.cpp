@@ -108,29 +108,14 @@ QString SqlFileSet(TRuoloFileSet ruolo)
     // with the lowest CODICE is taken, so that each document and each line stays one row.
     switch (ruolo) {
     case TRuoloFileSet::Testate:
+        // The ten columns of the code tables come from CodiciTestate, each code read once.
         return QStringLiteral(
             "SELECT\n"
-            "  DDT.*,\n"
-            "  PAGAMENT.CODICE AS TAB_INTEGR_PAGAMENT_COD,\n"
-            "  PAGAMENT.DESCRIZIONE AS TAB_INTEGR_PAGAMENT_DESCR,\n"
-            "  AGENTI.CODICE AS TAB_INTEGR_AGENTE_COD,\n"
-            "  AGENTI.DESCRIZIONE AS TAB_INTEGR_AGENTE_DESCR,\n"
-            "  CAUTRAS.CODICE AS TAB_INTEGR_CAUTRAS_COD,\n"
-            "  CAUTRAS.DESCRIZIONE AS TAB_INTEGR_CAUTRAS_DESCR,\n"
-            "  ASPETTO.CODICE AS TAB_INTEGR_ASPETTOBENI_COD,\n"
-            "  ASPETTO.DESCRIZIONE AS TAB_INTEGR_ASPETTOBENI_DESCR,\n"
-            "  PORTO.CODICE AS TAB_INTEGR_PORTO_COD,\n"
-            "  PORTO.DESCRIZIONE AS TAB_INTEGR_PORTO_DESCR\n"
+            "  DDT.*\n"
             "FROM\n"
             "  (SELECT DISTINCT IDDDT FROM SPEDIZDDT_SESSIONE WHERE SESSIONE=:SESSIONE) S\n"
             "  INNER JOIN DDT ON DDT.ID=S.IDDDT\n"
-            "  LEFT JOIN PAGAMENT ON PAGAMENT.CODICE=DDT.CODICEPAGAMENTO\n"
-            "  LEFT JOIN AGENTI ON AGENTI.CODICE=DDT.AGENTE\n"
-            "  LEFT JOIN CAUTRAS ON CAUTRAS.CODICE=DDT.CAUSALETRASPORTO\n"
-            "  LEFT JOIN ASPETTO ON ASPETTO.CODICE=(\n"
-            "    SELECT MIN(X.CODICE) FROM ASPETTO X WHERE X.DESCRIZIONE=DDT.ASPETTOBENI)\n"
-            "  LEFT JOIN PORTO ON PORTO.CODICE=DDT.PORTO\n"
-                        "ORDER BY\n"
+            "ORDER BY\n"
             "  DDT.ID");
     case TRuoloFileSet::Righe:
         return QStringLiteral(
@@ -177,6 +162,25 @@ QString SqlFileSet(TRuoloFileSet ruolo)
             "  R.CODICEDOCUMENTO, R.NRIGA, A.ID");
     }
     return QString();
+}
+
+const std::array<TCodiceTestate, 5> &CodiciTestate()
+{
+    static const std::array<TCodiceTestate, 5> codici{{
+        {"CODICEPAGAMENTO", "TAB_INTEGR_PAGAMENT_COD", "TAB_INTEGR_PAGAMENT_DESCR",
+         "SELECT CODICE, DESCRIZIONE FROM PAGAMENT WHERE CODICE=:VALORE"},
+        {"AGENTE", "TAB_INTEGR_AGENTE_COD", "TAB_INTEGR_AGENTE_DESCR",
+         "SELECT CODICE, DESCRIZIONE FROM AGENTI WHERE CODICE=:VALORE"},
+        {"CAUSALETRASPORTO", "TAB_INTEGR_CAUTRAS_COD", "TAB_INTEGR_CAUTRAS_DESCR",
+         "SELECT CODICE, DESCRIZIONE FROM CAUTRAS WHERE CODICE=:VALORE"},
+        // The document holds the description: a description held more than once gives the row
+        // with the lowest CODICE.
+        {"ASPETTOBENI", "TAB_INTEGR_ASPETTOBENI_COD", "TAB_INTEGR_ASPETTOBENI_DESCR",
+         "SELECT FIRST 1 CODICE, DESCRIZIONE FROM ASPETTO WHERE DESCRIZIONE=:VALORE ORDER BY CODICE"},
+        {"PORTO", "TAB_INTEGR_PORTO_COD", "TAB_INTEGR_PORTO_DESCR",
+         "SELECT CODICE, DESCRIZIONE FROM PORTO WHERE CODICE=:VALORE"},
+    }};
+    return codici;
 }
 
 QString SqlArticoloFileSet()

@@ -258,6 +258,11 @@ TEST_F(EsportaTest, ASetReadBackGivesTheDatabaseValues)
         QByteArray intestazione;
         for (const db::Column &c : q.columns())
             intestazione += (intestazione.isEmpty() ? "" : ";") + c.alias;
+        // Testate: DDT's columns, then two from each code table, read by the document's value.
+        const bool testate = ruolo == TRuoloFileSet::Testate;
+        if (testate)
+            for (const TCodiceTestate &c : CodiciTestate())
+                intestazione += QByteArray(";") + c.nomeCodice + ';' + c.nomeDescrizione;
         EXPECT_EQ(file.Intestazione(), intestazione);
 
         // Clienti has no order: records are compared as a set.
@@ -278,6 +283,17 @@ TEST_F(EsportaTest, ASetReadBackGivesTheDatabaseValues)
                     EXPECT_EQ(file.Valore(c + 1), testo) << q.columns()[size_t(c)].alias.constData();
                 }
                 riga += (c ? ";" : "") + valuetext::CodificaValoreCSV(testo);
+            }
+            for (int k = 0; testate && k < int(CodiciTestate().size()); ++k) {
+                db::Statement codice(t, QString::fromLatin1(CodiciTestate()[size_t(k)].sql));
+                codice.bind("VALORE", q.value(QString::fromLatin1(CodiciTestate()[size_t(k)].colonnaDdt)));
+                const bool trovato = codice.next();
+                for (int c = 0; c < 2; ++c) {
+                    const QByteArray testo =
+                        trovato ? valuetext::TestoValore(codice.value(c), codice.columns()[size_t(c)]) : QByteArray();
+                    EXPECT_EQ(file.Valore(q.columnCount() + 2 * k + c + 1), testo);
+                    riga += ';' + valuetext::CodificaValoreCSV(testo);
+                }
             }
             attese << riga;
             lette << file.Riga();
