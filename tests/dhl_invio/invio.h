@@ -8,10 +8,9 @@
 #include "dhl/inviaspedizdhl.h"
 #include "dhl/spedizionedhl.h"
 #include "net/ftpclient.h"
-#include "session/avanzamento.h"
-#include "session/interazionescriptata.h"
 #include "session/parametrimodulo.h"
 #include "session/segreti.h"
+#include "support/avanzamentoregistrato.h"
 #include "support/servers.h"
 
 #include <QDir>
@@ -22,6 +21,8 @@
 namespace provadhl {
 
 using testsupport::AmbienteSpediz;
+using testsupport::AvanzamentoRegistrato;
+using testsupport::InterazioneControllata;
 using testsupport::Schema;
 using TEsito = TSpedizioneDHL::TEsito;
 
@@ -29,64 +30,6 @@ inline QString q(const char *testo)
 {
     return QString::fromUtf8(testo);
 }
-
-class AvanzamentoRegistrato : public TAvanzamento {
-public:
-    void SetMessaggio(const QString &testo) override { didascalie << testo; }
-    void MostraAvanzamento(bool) override {}
-    void SetAvanzamento(int percento) override { barra << percento; }
-    void Mostra() override { visibile = true; }
-    void Nascondi() override
-    {
-        visibile = false;
-        if (alNascondere)
-            alNascondere();
-    }
-
-    QStringList didascalie;
-    QList<int> barra;
-    bool visibile = false;
-    std::function<void()> alNascondere;  // runs whenever the progress is hidden
-};
-
-// Records the messages shown while the progress was showing: there must be none.
-class InterazioneControllata : public TInterazioneScriptata {
-public:
-    explicit InterazioneControllata(const AvanzamentoRegistrato &avanzamento) : m_avanzamento(avanzamento) {}
-    void Avviso(QWidget *parent, const QString &testo) override
-    {
-        controlla(testo);
-        TInterazioneScriptata::Avviso(parent, testo);
-    }
-    void Errore(QWidget *parent, const QString &testo) override
-    {
-        controlla(testo);
-        TInterazioneScriptata::Errore(parent, testo);
-    }
-    bool Conferma(QWidget *parent, const QString &testo, TIconaDomanda icona) override
-    {
-        if (allaDomanda)
-            allaDomanda(testo);
-        return TInterazioneScriptata::Conferma(parent, testo, icona);
-    }
-    // Runs before a question is answered: what changes while the user reads it.
-    std::function<void(const QString &)> allaDomanda;
-    bool Riepilogo(QWidget *parent, const QString &titolo, const QStringList &righe, bool domanda) override
-    {
-        controlla(titolo);
-        return TInterazioneScriptata::Riepilogo(parent, titolo, righe, domanda);
-    }
-
-    QStringList sottoAvanzamento;
-
-private:
-    void controlla(const QString &testo)
-    {
-        if (m_avanzamento.visibile)
-            sottoAvanzamento << testo;
-    }
-    const AvanzamentoRegistrato &m_avanzamento;
-};
 
 // Two clean DHL documents (3 parcels and 1) on a company of their own, the DHL settings, the
 // FTP server with DHL's folders.

@@ -5,14 +5,13 @@
 #include "../speed/ambiente.h"
 #include "db/database.h"
 #include "net/ftpclient.h"
-#include "session/avanzamento.h"
-#include "session/interazionescriptata.h"
 #include "session/parametrimodulo.h"
 #include "session/segreti.h"
 #include "scambioddt/ftpsetspediz.h"
 #include "speed/collegamentoftpspeed.h"
 #include "speed/filtrospedizspeed.h"
 #include "speed/spedizionespeed.h"
+#include "support/avanzamentoregistrato.h"
 #include "support/servers.h"
 
 #include <QDir>
@@ -26,68 +25,14 @@
 namespace provaspeed {
 
 using testsupport::AmbienteSpediz;
+using testsupport::AvanzamentoRegistrato;
+using testsupport::InterazioneControllata;
 using TEsito = TSpedizioneSpeed::TEsito;
 
 inline QString q(const char *testo)
 {
     return QString::fromUtf8(testo);
 }
-
-// Records whether the progress was showing when a message came: a message box must never
-// appear under a progress window.
-class AvanzamentoRegistrato : public TAvanzamento {
-public:
-    void SetMessaggio(const QString &testo) override
-    {
-        didascalie << testo;
-        if (alPasso)
-            alPasso(testo);
-    }
-    void MostraAvanzamento(bool) override {}
-    void SetAvanzamento(int) override {}
-    void Mostra() override { visibile = true; }
-    void Nascondi() override
-    {
-        visibile = false;
-        if (alNascondere)
-            alNascondere();
-    }
-
-    QStringList didascalie;
-    bool visibile = false;
-    std::function<void(const QString &)> alPasso;  // runs at each step's caption
-    std::function<void()> alNascondere;            // runs whenever the progress is hidden
-};
-
-class InterazioneControllata : public TInterazioneScriptata {
-public:
-    explicit InterazioneControllata(const AvanzamentoRegistrato &avanzamento) : m_avanzamento(avanzamento) {}
-    void Avviso(QWidget *parent, const QString &testo) override
-    {
-        controlla(testo);
-        TInterazioneScriptata::Avviso(parent, testo);
-    }
-    void Errore(QWidget *parent, const QString &testo) override
-    {
-        controlla(testo);
-        TInterazioneScriptata::Errore(parent, testo);
-    }
-    void Informazione(QWidget *parent, const QString &testo) override
-    {
-        controlla(testo);
-        TInterazioneScriptata::Informazione(parent, testo);
-    }
-
-    QStringList sottoAvanzamento;  // messages shown while the progress was showing
-
-private:
-    void controlla(const QString &testo)
-    {
-        if (m_avanzamento.visibile)
-            sottoAvanzamento << testo;
-    }
-    const AvanzamentoRegistrato &m_avanzamento;
-};
 
 // One send with FTP and mail on the demo company, on its own database, folders and servers.
 class Invio {
