@@ -58,6 +58,12 @@ inline constexpr qint64 ConflittoBlocco = 335544345;         // isc_lock_conflic
 inline constexpr qint64 ConflittoAggiornamento = 335544451;  // isc_update_conflict: update conflicts with concurrent update
 inline constexpr qint64 Stallo = 335544336;                  // isc_deadlock
 inline constexpr qint64 TabellaSconosciuta = 335544580;      // isc_dsql_relation_err: Table unknown
+inline constexpr qint64 AttesaScaduta = 335544510;           // isc_lock_timeout: a lock wait that timed out
+inline constexpr qint64 ChiaveDoppia = 335544349;            // isc_no_dup: duplicate value in a unique index
+inline constexpr qint64 Aritmetica = 335544321;              // isc_arith_except: numeric overflow or string truncation
+inline constexpr qint64 DepassamentoIntero = 335544779;      // isc_exception_integer_overflow
+inline constexpr qint64 Troncamento = 335544914;             // isc_string_truncation
+inline constexpr qint64 Conversione = 335544334;             // isc_convert_error
 } // namespace codici
 
 struct Credentials {

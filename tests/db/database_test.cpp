@@ -1,5 +1,6 @@
 // The access layer against real embedded database files.
 #include "db/database.h"
+#include "db/errortext.h"
 #include "db/textcodec.h"
 #include "support/testdb.h"
 
@@ -464,3 +465,51 @@ TEST(NamedParameters, ParsingLeavesQuotesAndCommentsAlone)
 }
 
 } // namespace
+
+// A failure is said in Italian when its code tells what it means, the step's context named; the
+// database's own text stays as the last line, but for rows another workstation holds, where the
+// Italian says all there is to say. Without a table only the hold is translated.
+TEST_F(DatabaseTest, FailuresAreSaidInItalianWithTheDatabasesTextLast)
+{
+    auto failure = [&](Transaction &t, const char *sql) -> Error {
+        try {
+            Statement(t, QString::fromUtf8(sql)).execute();
+        } catch (const Error &e) {
+            return e;
+        }
+        ADD_FAILURE() << sql << " should fail";
+        return Error(QString());
+    };
+    Transaction t(database);
+    Statement(t, QStringLiteral("INSERT INTO TIPI (ID) VALUES (1)")).execute();
+    const FailureContext tipi(QStringLiteral("sugli stessi dati (tabella TIPI)"), QStringLiteral("TIPI"));
+    const FailureContext senzaTabella(QStringLiteral("sugli stessi dati"));
+
+    const Error chiave = failure(t, "INSERT INTO TIPI (ID) VALUES (1)");
+    EXPECT_EQ(causeLines(chiave, tipi),
+              (QStringList{QStringLiteral("Chiave già presente nella tabella TIPI: ID = 1"), chiave.Messaggio()}));
+    EXPECT_EQ(causeLines(chiave, senzaTabella), QStringList{chiave.Messaggio()});
+    EXPECT_EQ(causeLines(chiave, tipi, QStringLiteral("detto dal chiamante")),
+              (QStringList{QStringLiteral("detto dal chiamante"), chiave.Messaggio()}));
+    EXPECT_EQ(failureText(QStringLiteral("Inserimento fallito:"), chiave, senzaTabella, u"\r"),
+              QStringLiteral("Inserimento fallito:\r") + chiave.Messaggio());
+
+    const Error lungo = failure(t, "INSERT INTO TIPI (ID, SIGLA) VALUES (2, 'TROPPO LUNGO')");
+    EXPECT_EQ(italianText(lungo, tipi), QStringLiteral("Valore troppo lungo per una colonna della tabella TIPI"));
+    EXPECT_EQ(causeLines(lungo, tipi).last(), lungo.Messaggio());
+    t.commit();
+
+    Transaction primo(database);
+    Transaction secondo(database);
+    Statement(primo, QStringLiteral("UPDATE TIPI SET NOME = 'primo' WHERE ID = 1")).execute();
+    const Error tenuto = failure(secondo, "UPDATE TIPI SET NOME = 'secondo' WHERE ID = 1");
+    EXPECT_TRUE(heldByAnotherWorkstation(tenuto));
+    EXPECT_EQ(causeLines(tenuto, senzaTabella),
+              QStringList{QStringLiteral("Un'altra postazione sta lavorando sugli stessi dati: attendere che abbia finito e "
+                                         "riprovare")});
+
+    // An error that is not the database's keeps its own text alone.
+    const EErrore altro(QStringLiteral("Altro errore"));
+    EXPECT_FALSE(italianText(altro, tipi));
+    EXPECT_EQ(causeLines(altro, tipi), QStringList{QStringLiteral("Altro errore")});
+}
