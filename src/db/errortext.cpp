@@ -9,12 +9,12 @@
 
 namespace db {
 
-static_assert(codici::AttesaScaduta == isc_lock_timeout);
-static_assert(codici::ChiaveDoppia == isc_no_dup);
-static_assert(codici::Aritmetica == isc_arith_except);
-static_assert(codici::DepassamentoIntero == isc_exception_integer_overflow);
-static_assert(codici::Troncamento == isc_string_truncation);
-static_assert(codici::Conversione == isc_convert_error);
+static_assert(codes::LockTimeout == isc_lock_timeout);
+static_assert(codes::NoDuplicate == isc_no_dup);
+static_assert(codes::ArithmeticException == isc_arith_except);
+static_assert(codes::IntegerOverflow == isc_exception_integer_overflow);
+static_assert(codes::StringTruncation == isc_string_truncation);
+static_assert(codes::ConvertError == isc_convert_error);
 
 namespace {
 
@@ -42,8 +42,8 @@ QString keyValue(const QString &message)
 
 bool heldByAnotherWorkstation(const Error &e)
 {
-    return e.HaCodice(codici::ConflittoAggiornamento) || e.HaCodice(codici::Stallo)
-           || e.HaCodice(codici::ConflittoBlocco) || e.HaCodice(codici::AttesaScaduta);
+    return e.hasCode(codes::UpdateConflict) || e.hasCode(codes::Deadlock)
+           || e.hasCode(codes::LockConflict) || e.hasCode(codes::LockTimeout);
 }
 
 bool heldByAnotherWorkstation(const EErrore &e)
@@ -67,16 +67,16 @@ std::optional<QString> italianText(const EErrore &e, const FailureContext &conte
     if (context.table.isEmpty())
         return std::nullopt;
     const QString &table = context.table;
-    if (error->HaCodice(codici::ViolazioneChiave) || error->HaCodice(codici::ChiaveDoppia)) {
+    if (error->hasCode(codes::UniqueKeyViolation) || error->hasCode(codes::NoDuplicate)) {
         const QString key = keyValue(e.Messaggio());
         return key.isEmpty() ? QStringLiteral("Chiave già presente nella tabella %1").arg(table)
                              : QStringLiteral("Chiave già presente nella tabella %1: %2").arg(table, Citazione(key));
     }
-    if (error->HaCodice(codici::Troncamento))
+    if (error->hasCode(codes::StringTruncation))
         return QStringLiteral("Valore troppo lungo per una colonna della tabella %1").arg(table);
-    if (error->HaCodice(codici::DepassamentoIntero) || error->HaCodice(codici::Aritmetica))
+    if (error->hasCode(codes::IntegerOverflow) || error->hasCode(codes::ArithmeticException))
         return QStringLiteral("Valore fuori dei limiti o troppo lungo per una colonna della tabella %1").arg(table);
-    if (error->HaCodice(codici::Conversione))
+    if (error->hasCode(codes::ConvertError))
         return QStringLiteral("Valore non convertibile per una colonna della tabella %1").arg(table);
     return std::nullopt;
 }

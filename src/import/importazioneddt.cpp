@@ -231,7 +231,7 @@ QStringList TImportazioneDDT::riepilogo() const
     QStringList righe;
     const TContatoriImport &contatori = m_contatori;
     auto totale = [&](const QString &testo, int valore) { righe << testo + valuetext::FormattaConteggio(valore); };
-    righe << QStringLiteral("Acqusizione completata");
+    righe << QStringLiteral("Acqusizione completata");  // the system's own wording, spelling included
     totale(QStringLiteral("Totale record testate acquisite: "), contatori.Testate);
     totale(QStringLiteral("Totale record righe acquisite: "), contatori.Righe);
     totale(QStringLiteral("Totale record dati spediz. acquisiti: "), contatori.DatiSpediz);

@@ -322,9 +322,9 @@ void TSpeedCaricoMerce::BloccaDocumento()
         s.execute();
     } catch (const db::Error &e) {
         SbloccaDocumento();
-        for (const qint64 codice : {db::codici::ViolazioneChiave, db::codici::ConflittoBlocco, db::codici::Stallo,
-                                    db::codici::ConflittoAggiornamento})
-            if (e.HaCodice(codice))
+        for (const qint64 codice : {db::codes::UniqueKeyViolation, db::codes::LockConflict, db::codes::Deadlock,
+                                    db::codes::UpdateConflict})
+            if (e.hasCode(codice))
                 throw ESpediz(DescrizioneDocumento() + QStringLiteral(" è in caricamento su un'altra postazione: ")
                               + db::whatToDoWhenHeld());
         throw ESpediz(QStringLiteral("Errore durante il blocco del documento:") + kACapo + e.Messaggio());

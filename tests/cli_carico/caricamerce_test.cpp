@@ -435,8 +435,8 @@ TEST_F(CaricaMerceCliTest, ALoadKilledMidwayBooksNothingAndTheNextBooksTheReceip
                                "VALUES ('CAR', 'F01', 'B-900', '2026-12-31')"))
                 .execute();
         } catch (const db::Error &e) {
-            return e.HaCodice(db::codici::ViolazioneChiave) || e.HaCodice(db::codici::ConflittoBlocco)
-                   || e.HaCodice(db::codici::Stallo) || e.HaCodice(db::codici::ConflittoAggiornamento);
+            return e.hasCode(db::codes::UniqueKeyViolation) || e.hasCode(db::codes::LockConflict)
+                   || e.hasCode(db::codes::Deadlock) || e.hasCode(db::codes::UpdateConflict);
         }
         t.rollback();
         return false;

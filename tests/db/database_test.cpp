@@ -283,8 +283,8 @@ TEST_F(DatabaseTest, StatementErrorReachesTheCallerWhole)
         Statement s(t, QStringLiteral("SELECT * FROM NON_ESISTE"));
         FAIL() << "prepare should fail";
     } catch (const Error &e) {
-        EXPECT_TRUE(e.HaCodice(codici::TabellaSconosciuta)) << e.what();
-        EXPECT_EQ(e.SqlState(), QStringLiteral("42S02")) << e.what();
+        EXPECT_TRUE(e.hasCode(codes::TableUnknown)) << e.what();
+        EXPECT_EQ(e.sqlState(), QStringLiteral("42S02")) << e.what();
         EXPECT_TRUE(e.Messaggio().contains(QStringLiteral("NON_ESISTE"))) << e.what();
     }
     Statement(t, QStringLiteral("INSERT INTO TIPI (ID) VALUES (1)")).execute();
@@ -292,8 +292,8 @@ TEST_F(DatabaseTest, StatementErrorReachesTheCallerWhole)
         Statement(t, QStringLiteral("INSERT INTO TIPI (ID) VALUES (1)")).execute();
         FAIL() << "duplicate key should fail";
     } catch (const Error &e) {
-        EXPECT_EQ(e.Codice(), codici::ViolazioneChiave) << e.what();
-        EXPECT_EQ(e.SqlState(), QStringLiteral("23000")) << e.what();
+        EXPECT_EQ(e.code(), codes::UniqueKeyViolation) << e.what();
+        EXPECT_EQ(e.sqlState(), QStringLiteral("23000")) << e.what();
         EXPECT_TRUE(e.Messaggio().contains(u'\n')) << "every line of the status is kept: " << e.what();
     }
 }
@@ -306,10 +306,10 @@ TEST_F(DatabaseTest, ErrorsCarryFirebirdsCodeAndSqlStateAndLayerErrorsNone)
         Statement(t, QStringLiteral("INSERT INTO TIPI (ID) VALUES (1)")).execute();
         FAIL() << "duplicate key should fail";
     } catch (const Error &e) {
-        EXPECT_EQ(e.Codici().front(), e.Codice());
-        EXPECT_TRUE(e.HaCodice(codici::ViolazioneChiave));
-        EXPECT_FALSE(e.HaCodice(codici::ConflittoAggiornamento));
-        EXPECT_EQ(e.SqlCode(), -803);
+        EXPECT_EQ(e.codes().front(), e.code());
+        EXPECT_TRUE(e.hasCode(codes::UniqueKeyViolation));
+        EXPECT_FALSE(e.hasCode(codes::UpdateConflict));
+        EXPECT_EQ(e.sqlCode(), -803);
     }
     t.commit();
 
@@ -321,9 +321,9 @@ TEST_F(DatabaseTest, ErrorsCarryFirebirdsCodeAndSqlStateAndLayerErrorsNone)
         Statement(secondo, QStringLiteral("UPDATE TIPI SET NOME = 'secondo' WHERE ID = 1")).execute();
         FAIL() << "the concurrent update should fail";
     } catch (const Error &e) {
-        EXPECT_EQ(e.Codice(), codici::Stallo) << e.what();
-        EXPECT_TRUE(e.HaCodice(codici::ConflittoAggiornamento)) << e.what();
-        EXPECT_EQ(e.SqlState(), QStringLiteral("40001")) << e.what();
+        EXPECT_EQ(e.code(), codes::Deadlock) << e.what();
+        EXPECT_TRUE(e.hasCode(codes::UpdateConflict)) << e.what();
+        EXPECT_EQ(e.sqlState(), QStringLiteral("40001")) << e.what();
     }
 
     // Errors of the layer itself carry no code.
@@ -332,10 +332,10 @@ TEST_F(DatabaseTest, ErrorsCarryFirebirdsCodeAndSqlStateAndLayerErrorsNone)
         s.bind("NESSUNO", Value{});
         FAIL() << "an unknown parameter should fail";
     } catch (const Error &e) {
-        EXPECT_EQ(e.Codice(), 0);
-        EXPECT_TRUE(e.Codici().empty());
-        EXPECT_EQ(e.SqlCode(), 0);
-        EXPECT_TRUE(e.SqlState().isEmpty());
+        EXPECT_EQ(e.code(), 0);
+        EXPECT_TRUE(e.codes().empty());
+        EXPECT_EQ(e.sqlCode(), 0);
+        EXPECT_TRUE(e.sqlState().isEmpty());
     }
 }
 
