@@ -89,9 +89,12 @@ int elenca(TTabXForm &sessione)
     return EsitoOk;
 }
 
-int salvataggioFallito(const QString &nome)
+// Why the write failed is the message's last line.
+int salvataggioFallito(const TTabXForm &sessione, const QString &nome)
 {
-    StampaErrore(QStringLiteral("Errore durante il salvataggio di %1").arg(nome));
+    const QString messaggio = QStringLiteral("Errore durante il salvataggio di %1").arg(nome);
+    const QString &motivo = sessione.MotivoScritturaFallita();
+    StampaErrore(motivo.isEmpty() ? messaggio : messaggio + QStringLiteral(":\n") + motivo);
     return EsitoErrore;
 }
 
@@ -122,7 +125,7 @@ int nuovaChiave(TTabXForm &sessione, const TArgomenti &letti)
         if (!daSvuotare.contains(nome))
             continue;
         if (!sessione.SettaValoreTabX(nome, QString()))
-            return salvataggioFallito(nome);
+            return salvataggioFallito(sessione, nome);
         StampaRiga(QStringLiteral("%1 svuotata: era cifrata con un'altra chiave, va reimpostata").arg(nome));
         svuotate << nome;
     }
@@ -150,13 +153,13 @@ int imposta(TTabXForm &sessione, const parametri::TParametroModulo &p, const QSt
         scritto = SettaValoreParametro(sessione, nome, valore);
     }
     if (!scritto)
-        return salvataggioFallito(nome);
+        return salvataggioFallito(sessione, nome);
     if (p.tipo == TipoValore::LineaCarico) {
         // As in the window: a new line drops a type that is not one of its own.
         const QString tipo = sessione.ValoreTabX(parametri::SPEDIZ_DDTCAR_TIPODOC);
         if (!tipo.isEmpty() && !parametri::TTipiDocLinea(sessione).Tipi(valore).contains(tipo)) {
             if (!sessione.SettaValoreTabX(parametri::SPEDIZ_DDTCAR_TIPODOC, QString()))
-                return salvataggioFallito(parametri::SPEDIZ_DDTCAR_TIPODOC);
+                return salvataggioFallito(sessione, parametri::SPEDIZ_DDTCAR_TIPODOC);
             StampaErrore(QStringLiteral("%1 svuotato: %2 non è un tipo della linea '%3'")
                              .arg(parametri::SPEDIZ_DDTCAR_TIPODOC, tipo, valore));
         }

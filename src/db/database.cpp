@@ -53,14 +53,14 @@ QByteArray tpbFor(TransactionKind kind)
 
 // ---------------------------------------------------------------- Error
 
-bool Error::HaCodice(qint64 codice) const
+bool Error::hasCode(qint64 code) const
 {
-    return std::find(m_codici.begin(), m_codici.end(), codice) != m_codici.end();
+    return std::find(m_codes.begin(), m_codes.end(), code) != m_codes.end();
 }
 
-bool Error::ConflittoDiBlocco() const
+bool Error::isLockConflict() const
 {
-    return HaCodice(codici::ConflittoBlocco) || HaCodice(codici::Stallo) || HaCodice(codici::ConflittoAggiornamento);
+    return hasCode(codes::LockConflict) || hasCode(codes::Deadlock) || hasCode(codes::UpdateConflict);
 }
 
 // ---------------------------------------------------------------- Database

@@ -22,43 +22,49 @@ namespace db {
 class Error : public EErrore {
 public:
     // An error of the access layer itself: code 0, no SQLSTATE.
-    explicit Error(const QString &messaggio) : EErrore(messaggio) {}
+    explicit Error(const QString &message) : EErrore(message) {}
     // An error reported by Firebird: the ISC codes of its status vector in order, its legacy
     // SQLCODE and its SQLSTATE.
-    Error(const QString &messaggio, std::vector<qint64> codici, int sqlCode, QString sqlState)
-        : EErrore(messaggio), m_codici(std::move(codici)), m_sqlCode(sqlCode), m_sqlState(std::move(sqlState)) {}
+    Error(const QString &message, std::vector<qint64> codes, int sqlCode, QString sqlState)
+        : EErrore(message), m_codes(std::move(codes)), m_sqlCode(sqlCode), m_sqlState(std::move(sqlState)) {}
 
     // Firebird's code of the error, the first ISC code of the status vector (its GDS code, as
     // iberror.h names it: 335544665 is isc_unique_key_violation); 0 for an error of the layer.
-    qint64 Codice() const { return m_codici.empty() ? 0 : m_codici.front(); }
+    qint64 code() const { return m_codes.empty() ? 0 : m_codes.front(); }
     // Every ISC code of the status vector, the first one first: the specific kind often follows a
     // general one (a prepare gives isc_dsql_error, then isc_dsql_relation_err for a missing table).
-    const std::vector<qint64> &Codici() const { return m_codici; }
-    bool HaCodice(qint64 codice) const;
+    const std::vector<qint64> &codes() const { return m_codes; }
+    bool hasCode(qint64 code) const;
     // Another transaction holds a row this one needed (a lock conflict, a deadlock, an update
     // conflict): the same work may succeed once that transaction ends.
-    bool ConflittoDiBlocco() const;
+    bool isLockConflict() const;
     // The legacy SQLCODE of the status vector (-803 for a key violation); 0 for an error of the layer.
-    int SqlCode() const { return m_sqlCode; }
+    int sqlCode() const { return m_sqlCode; }
     // The five-character SQLSTATE ("23000" for a key violation); empty for an error of the layer.
-    const QString &SqlState() const { return m_sqlState; }
+    const QString &sqlState() const { return m_sqlState; }
 
 private:
-    std::vector<qint64> m_codici;
+    std::vector<qint64> m_codes;
     int m_sqlCode = 0;
     QString m_sqlState;
 };
 
-// Codes of Firebird errors a caller looks for, with the names iberror.h gives them (without
-// making every caller include the client's headers).
-namespace codici {
-inline constexpr qint64 ViolazioneChiave = 335544665;        // isc_unique_key_violation: PRIMARY or UNIQUE KEY
-inline constexpr qint64 ChiaveEsterna = 335544466;           // isc_foreign_key: FOREIGN KEY
-inline constexpr qint64 ConflittoBlocco = 335544345;         // isc_lock_conflict: lock conflict on no wait transaction
-inline constexpr qint64 ConflittoAggiornamento = 335544451;  // isc_update_conflict: update conflicts with concurrent update
-inline constexpr qint64 Stallo = 335544336;                  // isc_deadlock
-inline constexpr qint64 TabellaSconosciuta = 335544580;      // isc_dsql_relation_err: Table unknown
-} // namespace codici
+// Codes of Firebird errors a caller looks for, named after the names iberror.h gives them
+// (without making every caller include the client's headers).
+namespace codes {
+inline constexpr qint64 UniqueKeyViolation = 335544665;          // isc_unique_key_violation: PRIMARY or UNIQUE KEY
+inline constexpr qint64 ForeignKey = 335544466;                  // isc_foreign_key: FOREIGN KEY
+inline constexpr qint64 LockConflict = 335544345;                // isc_lock_conflict: lock conflict on no wait transaction
+inline constexpr qint64 UpdateConflict = 335544451;              // isc_update_conflict: update conflicts with concurrent update
+inline constexpr qint64 Deadlock = 335544336;                    // isc_deadlock
+inline constexpr qint64 TableUnknown = 335544580;                // isc_dsql_relation_err: Table unknown
+inline constexpr qint64 LockTimeout = 335544510;                 // isc_lock_timeout: a lock wait that timed out
+inline constexpr qint64 NoDuplicate = 335544349;                 // isc_no_dup: duplicate value in a unique index
+inline constexpr qint64 ArithmeticException = 335544321;         // isc_arith_except: numeric overflow or string truncation
+inline constexpr qint64 IntegerOverflow = 335544779;             // isc_exception_integer_overflow
+inline constexpr qint64 StringTruncation = 335544914;            // isc_string_truncation
+inline constexpr qint64 ConvertError = 335544334;                // isc_convert_error
+} // namespace codes
 
 struct Credentials {
     QString user = QStringLiteral("SYSDBA");

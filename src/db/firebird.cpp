@@ -56,12 +56,12 @@ void giveBack(IBlob *p) noexcept { p->release(); }
 void giveBack(IStatus *p) noexcept { p->dispose(); }
 void giveBack(IXpbBuilder *p) noexcept { p->dispose(); }
 
-static_assert(codici::ViolazioneChiave == isc_unique_key_violation);
-static_assert(codici::ChiaveEsterna == isc_foreign_key);
-static_assert(codici::ConflittoBlocco == isc_lock_conflict);
-static_assert(codici::ConflittoAggiornamento == isc_update_conflict);
-static_assert(codici::Stallo == isc_deadlock);
-static_assert(codici::TabellaSconosciuta == isc_dsql_relation_err);
+static_assert(codes::UniqueKeyViolation == isc_unique_key_violation);
+static_assert(codes::ForeignKey == isc_foreign_key);
+static_assert(codes::LockConflict == isc_lock_conflict);
+static_assert(codes::UpdateConflict == isc_update_conflict);
+static_assert(codes::Deadlock == isc_deadlock);
+static_assert(codes::TableUnknown == isc_dsql_relation_err);
 
 namespace {
 

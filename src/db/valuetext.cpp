@@ -13,9 +13,9 @@ namespace valuetext {
 
 namespace {
 
-constexpr int kDigits = 15;  // significant digits of the general form
+constexpr int kCifre = 15;  // significant digits of the general form
 
-void appendPadded(QByteArray &out, int value, int width)
+void aggiungiConZeri(QByteArray &out, int value, int width)
 {
     char buf[16];
     auto res = std::to_chars(buf, buf + sizeof buf, value < 0 ? -value : value);
@@ -26,74 +26,74 @@ void appendPadded(QByteArray &out, int value, int width)
     out.append(buf, res.ptr - buf);
 }
 
-void appendDate(QByteArray &out, const QDate &d)
+void aggiungiData(QByteArray &out, const QDate &d)
 {
     int year = 0, month = 0, day = 0;
     d.getDate(&year, &month, &day);  // one conversion of the day number, not three
-    appendPadded(out, day, 2);
+    aggiungiConZeri(out, day, 2);
     out.append('/');
-    appendPadded(out, month, 2);
+    aggiungiConZeri(out, month, 2);
     out.append('/');
-    appendPadded(out, year, 4);
+    aggiungiConZeri(out, year, 4);
 }
 
-void appendTime(QByteArray &out, const QTime &t)
+void aggiungiOra(QByteArray &out, const QTime &t)
 {
-    appendPadded(out, t.hour(), 2);
+    aggiungiConZeri(out, t.hour(), 2);
     out.append(':');
-    appendPadded(out, t.minute(), 2);
+    aggiungiConZeri(out, t.minute(), 2);
     out.append(':');
-    appendPadded(out, t.second(), 2);
+    aggiungiConZeri(out, t.second(), 2);
 }
 
-void appendDateText(QByteArray &out, const QDate &d)
+void aggiungiTestoData(QByteArray &out, const QDate &d)
 {
     if (d.isValid())
-        appendDate(out, d);
+        aggiungiData(out, d);
 }
 
-void appendTimeText(QByteArray &out, const QTime &t)
+void aggiungiTestoOra(QByteArray &out, const QTime &t)
 {
     if (t.isValid())
-        appendTime(out, t);
+        aggiungiOra(out, t);
 }
 
-QByteArray dateText(const QDate &d)
+QByteArray testoData(const QDate &d)
 {
     QByteArray out;
-    appendDateText(out, d);
+    aggiungiTestoData(out, d);
     return out;
 }
 
-QByteArray timeText(const QTime &t)
+QByteArray testoOra(const QTime &t)
 {
     QByteArray out;
-    appendTimeText(out, t);
+    aggiungiTestoOra(out, t);
     return out;
 }
 
-void appendStampText(QByteArray &out, const QDateTime &dt)
+void aggiungiTestoDataOra(QByteArray &out, const QDateTime &dt)
 {
     if (!dt.isValid())
         return;
-    appendDate(out, dt.date());
+    aggiungiData(out, dt.date());
     const QTime t = dt.time();
     if (t.hour() != 0 || t.minute() != 0 || t.second() != 0) {
         out.append(' ');
-        appendTime(out, t);
+        aggiungiOra(out, t);
     }
 }
 
 // Lays out significant digits (first one not zero, no trailing zeros) whose first digit has
 // the decimal exponent e: fixed while -4 <= e < 15, otherwise d,dddE<e>.
-QByteArray layoutGeneral(std::string_view digits, int e, bool negative)
+QByteArray disponiGenerale(std::string_view digits, int e, bool negative)
 {
     QByteArray out;
     if (digits.empty())
         return QByteArray("0");
     if (negative)
         out.append('-');
-    if (e < -4 || e >= kDigits) {
+    if (e < -4 || e >= kCifre) {
         out.append(digits[0]);
         if (digits.size() > 1) {
             out.append(',');
@@ -119,7 +119,7 @@ QByteArray layoutGeneral(std::string_view digits, int e, bool negative)
     return out;
 }
 
-void trimTrailingZeros(std::string &digits)
+void togliZeriFinali(std::string &digits)
 {
     while (!digits.empty() && digits.back() == '0')
         digits.pop_back();
@@ -127,7 +127,7 @@ void trimTrailingZeros(std::string &digits)
 
 // Exact text of a scaled integer (0 to 4 decimals): all digits, "," before the decimals, no
 // trailing zeros.
-void appendExactNumeric(QByteArray &out, std::int64_t value, int decimals)
+void aggiungiNumericoEsatto(QByteArray &out, std::int64_t value, int decimals)
 {
     const bool negative = value < 0;
     const std::uint64_t mag = negative ? std::uint64_t(0) - std::uint64_t(value) : std::uint64_t(value);
@@ -156,7 +156,7 @@ void appendExactNumeric(QByteArray &out, std::int64_t value, int decimals)
 
 // General form of a scaled integer, rounded to 15 significant digits on its exact decimal
 // digits (half away from zero), so no binary rounding creeps in.
-QByteArray generalNumeric(std::int64_t value, int decimals)
+QByteArray numericoGenerale(std::int64_t value, int decimals)
 {
     const bool negative = value < 0;
     const std::uint64_t mag = negative ? std::uint64_t(0) - std::uint64_t(value) : std::uint64_t(value);
@@ -166,11 +166,11 @@ QByteArray generalNumeric(std::int64_t value, int decimals)
     auto res = std::to_chars(buf, buf + sizeof buf, mag);
     std::string digits(buf, res.ptr);
     int e = int(digits.size()) - 1 - decimals;
-    if (digits.size() > size_t(kDigits)) {
-        const bool up = digits[kDigits] >= '5';
-        digits.resize(kDigits);
+    if (digits.size() > size_t(kCifre)) {
+        const bool up = digits[kCifre] >= '5';
+        digits.resize(kCifre);
         if (up) {
-            int i = kDigits - 1;
+            int i = kCifre - 1;
             while (i >= 0 && digits[size_t(i)] == '9')
                 digits[size_t(i--)] = '0';
             if (i >= 0) {
@@ -182,55 +182,55 @@ QByteArray generalNumeric(std::int64_t value, int decimals)
             }
         }
     }
-    trimTrailingZeros(digits);
-    return layoutGeneral(digits, e, negative);
+    togliZeriFinali(digits);
+    return disponiGenerale(digits, e, negative);
 }
 
-void appendNumericText(QByteArray &out, const db::Numeric &n)
+void aggiungiTestoNumerico(QByteArray &out, const db::Numeric &n)
 {
     const int decimals = -n.scale;
     if (decimals <= 4)
-        appendExactNumeric(out, n.value, decimals < 0 ? 0 : decimals);
+        aggiungiNumericoEsatto(out, n.value, decimals < 0 ? 0 : decimals);
     else
-        out.append(generalNumeric(n.value, decimals));
+        out.append(numericoGenerale(n.value, decimals));
 }
 
-bool isDecimalColumn(db::SqlType t)
+bool colonnaDecimale(db::SqlType t)
 {
     return t == db::SqlType::Numeric || t == db::SqlType::Float || t == db::SqlType::Double;
 }
 
-QByteArray columnName(const db::Column &c)
+QByteArray nomeColonna(const db::Column &c)
 {
     return c.name.isEmpty() ? c.alias : c.name;
 }
 
-[[noreturn]] void invalid(const db::Column &c, const QByteArray &text)
+[[noreturn]] void nonValido(const db::Column &c, const QByteArray &text)
 {
     throw ValoreNonValido(QStringLiteral("Valore non valido per la colonna %1: '%2'")
-                              .arg(db::decode(columnName(c)), db::decode(text)));
+                              .arg(db::decode(nomeColonna(c)), db::decode(text)));
 }
 
 // Steps shared by values and keys once the text is final: dates parsed, the rest as bytes.
-db::Value toValue(const QByteArray &text, const db::Column &c)
+db::Value valoreDa(const QByteArray &text, const db::Column &c)
 {
     switch (c.type) {
     case db::SqlType::Date: {
         const auto parsed = LeggiDataOra(text);
         if (!parsed || !parsed->data.isValid())
-            invalid(c, text);
+            nonValido(c, text);
         return parsed->data;
     }
     case db::SqlType::Time: {
         const auto parsed = LeggiDataOra(text);
         if (!parsed || !parsed->ora.isValid())
-            invalid(c, text);
+            nonValido(c, text);
         return parsed->ora;
     }
     case db::SqlType::Timestamp: {
         const auto parsed = LeggiDataOra(text);
         if (!parsed || !parsed->data.isValid())
-            invalid(c, text);
+            nonValido(c, text);
         return QDateTime(parsed->data, parsed->ora.isValid() ? parsed->ora : QTime(0, 0), Qt::UTC);
     }
     default:
@@ -238,9 +238,9 @@ db::Value toValue(const QByteArray &text, const db::Column &c)
     }
 }
 
-QByteArray commaToPoint(QByteArray text, const db::Column &c)
+QByteArray virgolaInPunto(QByteArray text, const db::Column &c)
 {
-    if (isDecimalColumn(c.type)) {
+    if (colonnaDecimale(c.type)) {
         const qsizetype comma = text.indexOf(',');
         if (comma >= 0)
             text[comma] = '.';
@@ -249,7 +249,7 @@ QByteArray commaToPoint(QByteArray text, const db::Column &c)
 }
 
 // Reads 1..maxDigits digits at pos; -1 when there is none.
-int readNumber(QByteArrayView s, qsizetype &pos, int maxDigits)
+int leggiNumero(QByteArrayView s, qsizetype &pos, int maxDigits)
 {
     int value = 0;
     int count = 0;
@@ -263,7 +263,7 @@ int readNumber(QByteArrayView s, qsizetype &pos, int maxDigits)
     return value;
 }
 
-bool readChar(QByteArrayView s, qsizetype &pos, char ch)
+bool leggiCarattere(QByteArrayView s, qsizetype &pos, char ch)
 {
     if (pos < s.size() && s[pos] == ch) {
         ++pos;
@@ -272,40 +272,40 @@ bool readChar(QByteArrayView s, qsizetype &pos, char ch)
     return false;
 }
 
-void skipBlanks(QByteArrayView s, qsizetype &pos)
+void saltaSpazi(QByteArrayView s, qsizetype &pos)
 {
     while (pos < s.size() && s[pos] == ' ')
         ++pos;
 }
 
 // "d/M/yyyy" at pos; the year must have four digits.
-std::optional<QDate> readDate(QByteArrayView s, qsizetype &pos)
+std::optional<QDate> leggiData(QByteArrayView s, qsizetype &pos)
 {
-    const int d = readNumber(s, pos, 2);
-    if (d < 0 || !readChar(s, pos, '/'))
+    const int d = leggiNumero(s, pos, 2);
+    if (d < 0 || !leggiCarattere(s, pos, '/'))
         return std::nullopt;
-    const int m = readNumber(s, pos, 2);
-    if (m < 0 || !readChar(s, pos, '/'))
+    const int m = leggiNumero(s, pos, 2);
+    if (m < 0 || !leggiCarattere(s, pos, '/'))
         return std::nullopt;
     const qsizetype yearStart = pos;
-    const int y = readNumber(s, pos, 4);
+    const int y = leggiNumero(s, pos, 4);
     if (y < 0 || pos - yearStart != 4 || !QDate::isValid(y, m, d))
         return std::nullopt;
     return QDate(y, m, d);
 }
 
 // "h:n" or "h:n:s" at pos.
-std::optional<QTime> readTime(QByteArrayView s, qsizetype &pos)
+std::optional<QTime> leggiOra(QByteArrayView s, qsizetype &pos)
 {
-    const int h = readNumber(s, pos, 2);
-    if (h < 0 || !readChar(s, pos, ':'))
+    const int h = leggiNumero(s, pos, 2);
+    if (h < 0 || !leggiCarattere(s, pos, ':'))
         return std::nullopt;
-    const int n = readNumber(s, pos, 2);
+    const int n = leggiNumero(s, pos, 2);
     if (n < 0)
         return std::nullopt;
     int sec = 0;
-    if (readChar(s, pos, ':')) {
-        sec = readNumber(s, pos, 2);
+    if (leggiCarattere(s, pos, ':')) {
+        sec = leggiNumero(s, pos, 2);
         if (sec < 0)
             return std::nullopt;
     }
@@ -314,12 +314,12 @@ std::optional<QTime> readTime(QByteArrayView s, qsizetype &pos)
     return QTime(h, n, sec);
 }
 
-QString twoDigits(int v)
+QString dueCifre(int v)
 {
     return QString::number(v).rightJustified(2, u'0');
 }
 
-QString fourDigits(int v)
+QString quattroCifre(int v)
 {
     return QString::number(v).rightJustified(4, u'0');
 }
@@ -334,7 +334,7 @@ QByteArray GeneraleDouble(double x)
         return x < 0 ? QByteArray("-INF") : QByteArray("INF");
     // d.dddddddddddddde±x: fifteen correctly rounded significant digits and the exponent.
     char buf[40];
-    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, kDigits - 1);
+    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, kCifre - 1);
     std::string_view s(buf, size_t(res.ptr - buf));
     bool negative = false;
     if (!s.empty() && s[0] == '-') {
@@ -351,8 +351,8 @@ QByteArray GeneraleDouble(double x)
     if (!exp.empty() && exp[0] == '+')
         exp.remove_prefix(1);
     std::from_chars(exp.data(), exp.data() + exp.size(), e);
-    trimTrailingZeros(digits);
-    return layoutGeneral(digits, e, negative);
+    togliZeriFinali(digits);
+    return disponiGenerale(digits, e, negative);
 }
 
 QByteArray TestoValore(const db::Value &v, const db::Column &c)
@@ -375,20 +375,20 @@ void AggiungiTestoValore(QByteArray &out, const db::Value &v, const db::Column &
                 const auto res = std::to_chars(buf, buf + sizeof buf, x);
                 out.append(buf, res.ptr - buf);
             } else if constexpr (std::is_same_v<T, db::Numeric>) {
-                appendNumericText(out, x);
+                aggiungiTestoNumerico(out, x);
             } else if constexpr (std::is_same_v<T, double>) {
                 out.append(GeneraleDouble(x));
             } else if constexpr (std::is_same_v<T, QDate>) {
-                appendDateText(out, x);
+                aggiungiTestoData(out, x);
             } else if constexpr (std::is_same_v<T, QTime>) {
-                appendTimeText(out, x);
+                aggiungiTestoOra(out, x);
             } else if constexpr (std::is_same_v<T, QDateTime>) {
                 if (c.type == db::SqlType::Date)
-                    appendDateText(out, x.isValid() ? x.date() : QDate());
+                    aggiungiTestoData(out, x.isValid() ? x.date() : QDate());
                 else if (c.type == db::SqlType::Time)
-                    appendTimeText(out, x.isValid() ? x.time() : QTime());
+                    aggiungiTestoOra(out, x.isValid() ? x.time() : QTime());
                 else
-                    appendStampText(out, x);
+                    aggiungiTestoDataOra(out, x);
             } else if constexpr (std::is_same_v<T, QByteArray>) {
                 out.append(x);
             } else {
@@ -401,36 +401,36 @@ void AggiungiTestoValore(QByteArray &out, const db::Value &v, const db::Column &
 
 db::Value ChiavePerDatabase(const QByteArray &campo, const db::Column &c)
 {
-    const QByteArray text = commaToPoint(campo, c);
+    const QByteArray text = virgolaInPunto(campo, c);
     if (text.isEmpty())
         return QByteArray("");
-    return toValue(text, c);
+    return valoreDa(text, c);
 }
 
 std::optional<DataOra> LeggiDataOra(QByteArrayView testo)
 {
     qsizetype pos = 0;
-    skipBlanks(testo, pos);
+    saltaSpazi(testo, pos);
     DataOra out;
     const qsizetype start = pos;
-    if (auto d = readDate(testo, pos)) {
+    if (auto d = leggiData(testo, pos)) {
         out.data = *d;
         const qsizetype afterDate = pos;
-        skipBlanks(testo, pos);
+        saltaSpazi(testo, pos);
         if (pos > afterDate && pos < testo.size()) {
-            auto t = readTime(testo, pos);
+            auto t = leggiOra(testo, pos);
             if (!t)
                 return std::nullopt;
             out.ora = *t;
         }
     } else {
         pos = start;
-        auto t = readTime(testo, pos);
+        auto t = leggiOra(testo, pos);
         if (!t)
             return std::nullopt;
         out.ora = *t;
     }
-    skipBlanks(testo, pos);
+    saltaSpazi(testo, pos);
     if (pos != testo.size())
         return std::nullopt;
     return out;
@@ -467,19 +467,19 @@ QString FormattaConteggio(qint64 n)
 
 QString FormattaData(const QDate &d)
 {
-    return QString::fromLatin1(dateText(d));
+    return QString::fromLatin1(testoData(d));
 }
 
 QString FormattaOra(const QTime &t)
 {
-    return QString::fromLatin1(timeText(t));
+    return QString::fromLatin1(testoOra(t));
 }
 
 QString FormattaDataSql(const QDate &d)
 {
     if (!d.isValid())
         return QString();
-    return twoDigits(d.month()) + u'/' + twoDigits(d.day()) + u'/' + fourDigits(d.year());
+    return dueCifre(d.month()) + u'/' + dueCifre(d.day()) + u'/' + quattroCifre(d.year());
 }
 
 QString TimbroSessione(const QDateTime &t)
@@ -491,8 +491,8 @@ QString TimbroExport(const QDateTime &t)
 {
     const QDate d = t.date();
     const QTime h = t.time();
-    return fourDigits(d.year()) + twoDigits(d.month()) + twoDigits(d.day()) + twoDigits(h.hour())
-        + twoDigits(h.minute()) + twoDigits(h.second());
+    return quattroCifre(d.year()) + dueCifre(d.month()) + dueCifre(d.day()) + dueCifre(h.hour())
+        + dueCifre(h.minute()) + dueCifre(h.second());
 }
 
 } // namespace valuetext

@@ -204,7 +204,7 @@ void TChiamata::Rilancia(const Error &errore)
     if (m_annullataIl > 0) {
         if (m_perInterruzione && !m_pulizia && std::uncaught_exceptions() == 0)
             throw EInterruzione();
-        throw Error(TVigile::Descrizione(*this), errore.Codici(), errore.SqlCode(), errore.SqlState());
+        throw Error(TVigile::Descrizione(*this), errore.codes(), errore.sqlCode(), errore.sqlState());
     }
     throw errore;
 }

@@ -11,6 +11,9 @@
 // Fields map to the columns of the target tables by position; the header names of each file are
 // compared with the table's column names first, so a set from a database whose tables list
 // their columns in another order stops instead of writing values into the wrong columns.
+//
+// The sequence is here and in importazioneddt.cpp; what a run holds in corsaimport.h, the checks
+// in verificheimport.cpp, the writing in scritturaimport.cpp.
 #include "session/componentspediz.h"
 #include "session/registro.h"
 #include "scambioddt/setspediz.h"
@@ -33,6 +36,7 @@ class TInterazioneUtente;
 class TLettoreFileSpediz;
 namespace db {
 class Statement;
+struct FailureContext;
 }
 
 // What a run wrote: records whose statement succeeded, codes inserted or updated.
@@ -87,49 +91,63 @@ public:
     const TContatoriImport &Contatori() const { return m_contatori; }
 
 private:
+    // What one run holds (import/corsaimport.h).
     struct TCorsa;
-    void riga(const QString &testo);
+    // A line of the summary memo.
+    void rigaMemo(const QString &testo);
+    // The end of a run that a check or a write stopped: its lines are in the memo.
+    TEsito interrotta();
 
-    // The checks, a pass each; false when the user did not confirm the variations.
-    bool verifica(TCorsa &c);
-    void verificaColonne(TCorsa &c);
-    void verificaTestate(TCorsa &c);
-    void verificaRighe(TCorsa &c);
-    void verificaDatiSpediz(TCorsa &c);
-    void verificaAnaMag(TCorsa &c);
-    bool verificaVariazioni(TCorsa &c);
-    // The stops of the checks: the lines into the memo, then "Elaborazione interrotta".
-    [[noreturn]] void stop(const QStringList &righe);
-    [[noreturn]] void stopIn(TCorsa &c, TRuoloFileSet ruolo, QStringList righe);
-    [[noreturn]] void stopDoppio(TCorsa &c, TRuoloFileSet ruolo, QStringList righe, int altro);
-    [[noreturn]] void verificaFallita(TCorsa &c, TRuoloFileSet ruolo, const EErrore &e);
-    void nuova(TCorsa &c, TRuoloFileSet ruolo, db::Statement &esistenti, qint64 valore, QHash<qint64, int> &visti,
-               const QStringList &messaggio);
-    void nuovaNellaDitta(TCorsa &c, TRuoloFileSet ruolo, db::Statement &esistenti, qint64 valore,
-                         const QStringList &messaggio);
+    // The checks (import/verificheimport.cpp), a pass each; each returns false when it stopped
+    // the run, its lines in the memo.
+    enum class TVerifica { Superata, Interrotta, VariazioniNonConfermate };
+    TVerifica verifica(TCorsa &corsa);
+    bool verificaColonne(TCorsa &corsa);
+    bool verificaTestate(TCorsa &corsa);
+    bool verificaRighe(TCorsa &corsa);
+    bool verificaDatiSpediz(TCorsa &corsa);
+    bool verificaAnaMag(TCorsa &corsa);
+    bool verificaVariazioni(TCorsa &corsa, bool &variazioni);
+    // The stops: the lines into the memo (then "Elaborazione interrotta"); false, always.
+    bool stop(const QStringList &righe);
+    bool stopIn(TCorsa &corsa, TRuoloFileSet ruolo, QStringList righe);
+    bool stopDoppio(TCorsa &corsa, TRuoloFileSet ruolo, QStringList righe, int altro);
+    bool verificaFallita(TCorsa &corsa, TRuoloFileSet ruolo, const EErrore &e);
+    // How another workstation's work on `tabella` is said, and the table for the other codes.
+    db::FailureContext contesto(const char *tabella) const;
+    [[nodiscard]] bool nuova(TCorsa &corsa, TRuoloFileSet ruolo, db::Statement &esistenti, qint64 valore,
+                             QHash<qint64, int> &visti, const QStringList &messaggio);
+    [[nodiscard]] bool nuovaNellaDitta(TCorsa &corsa, TRuoloFileSet ruolo, db::Statement &esistenti, qint64 valore,
+                                       const QStringList &messaggio);
     template <typename K>
-    void nuovaNelSet(TCorsa &c, TRuoloFileSet ruolo, const K &chiave, QHash<K, int> &visti, const QStringList &messaggio);
-    bool documentoNoto(TCorsa &c, qint64 id, db::Statement &s1);
+    [[nodiscard]] bool nuovaNelSet(TCorsa &corsa, TRuoloFileSet ruolo, const K &chiave, QHash<K, int> &visti,
+                                   const QStringList &messaggio);
+    bool documentoNoto(TCorsa &corsa, qint64 id, db::Statement &cercaDocumento);
 
-    // The writing, a phase each, and the summary.
-    void scrivi(TCorsa &c);
-    void scriviTestate(TCorsa &c);
-    void fase(TCorsa &c, TRuoloFileSet ruolo, bool aggiorna, int &contatore);
-    void scriviClienti(TCorsa &c);
-    void scriviAnaMag(TCorsa &c);
-    void alzaGeneratori(TCorsa &c);
+    // The writing (import/scritturaimport.cpp), a phase each; false when a statement failed and
+    // stopped the run, its lines in the memo.
+    [[nodiscard]] bool scrivi(TCorsa &corsa);
+    [[nodiscard]] bool scriviTestate(TCorsa &corsa);
+    [[nodiscard]] bool scriviFile(TCorsa &corsa, TRuoloFileSet ruolo, bool aggiorna, int &contatore);
+    [[nodiscard]] bool scriviClienti(TCorsa &corsa);
+    [[nodiscard]] bool scriviAnaMag(TCorsa &corsa);
+    [[nodiscard]] bool alzaGeneratori(TCorsa &corsa);
+    bool fallita(TCorsa &corsa, TRuoloFileSet ruolo, const QString &dettaglio, const QStringList &causa);
+    bool letturaFallita(TCorsa &corsa, TRuoloFileSet ruolo, const EErrore &e);
+    [[nodiscard]] bool eseguiIstruzione(TCorsa &corsa, db::Statement &istruzione, TRuoloFileSet ruolo,
+                                        const QString &dettaglio, const char *tabella,
+                                        const std::vector<std::pair<const char *, QByteArray>> &valori = {});
+    db::Statement istruzionePrincipale(TCorsa &corsa, TRuoloFileSet ruolo, bool aggiorna);
+    [[nodiscard]] bool legaRecord(TCorsa &corsa, db::Statement &istruzione, TRuoloFileSet ruolo);
+
+    // The summary of what the run wrote.
     QStringList riepilogo() const;
     // The journal's record of this run (the set's files and stamp), with its end.
-    registro::TVoce voce(registro::TEsito esito, const QString &messaggio) const;
+    registro::TVoce voceRegistro(registro::TEsito esito, const QString &messaggio) const;
     // Records a run that wrote nothing, in a transaction of its own; returns a line for the
     // message when the journal could not be written.
     QString registra(registro::TEsito esito, const QString &messaggio);
-    [[noreturn]] void fallita(TCorsa &c, TRuoloFileSet ruolo, const QString &dettaglio, const EErrore &e,
-                              std::optional<QString> perche);
-    void esegui(TCorsa &c, db::Statement &s, TRuoloFileSet ruolo, const QString &dettaglio, const char *tabella,
-                const std::vector<std::pair<const char *, QByteArray>> &valori = {});
-    db::Statement principale(TCorsa &c, TRuoloFileSet ruolo, bool aggiorna);
-    void lega(TCorsa &c, db::Statement &s, TRuoloFileSet ruolo, const TLettoreFileSpediz &f);
+
     TInterazioneUtente &m_utente;
     TAvanzamento &m_avanzamento;
     QWidget *m_finestra;

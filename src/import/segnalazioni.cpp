@@ -15,11 +15,6 @@ namespace {
 
 const char *const kDomandaConnessione = "Connessione FTP non attiva: provare ad attivarla ora?";
 
-QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
-
 } // namespace
 
 TSegnalazioni::TSegnalazioni(QObject *owner, TDataModuleSpediz *dataModule, TInterazioneUtente &utente,
@@ -143,7 +138,7 @@ bool TSegnalazioni::ConnettiAllApertura()
         Connetti();
         return true;
     } catch (const EErrore &e) {
-        m_utente.Avviso(m_finestra, q("E' abilitato l'utilizzo FTP ma è impossibile stabilire la connessione:\n")
+        m_utente.Avviso(m_finestra, QStringLiteral("E' abilitato l'utilizzo FTP ma è impossibile stabilire la connessione:\n")
                                         + e.Messaggio());
         return false;
     }
@@ -153,7 +148,7 @@ bool TSegnalazioni::connettiSeChiuso()
 {
     if (Connesso())
         return true;
-    if (!m_utente.Conferma(m_finestra, q(kDomandaConnessione), TIconaDomanda::Avviso))
+    if (!m_utente.Conferma(m_finestra, QString::fromUtf8(kDomandaConnessione), TIconaDomanda::Avviso))
         return false;
     return ConnettiOSegnala();
 }

@@ -98,10 +98,12 @@ QString ScaricaFile(net::FtpClient &client, const QString &cartella, const QStri
             } catch (const net::Error &) {
             }
         }
+        // The server's reply stays as the last line.
         if (assente)
             throw errore(QStringLiteral("Il file non è più nella cartella \"%1\" del server (forse è stato caricato da "
-                                        "un'altra postazione): aggiornare l'elenco dei file")
-                             .arg(cartella));
+                                        "un'altra postazione): aggiornare l'elenco dei file\n")
+                             .arg(cartella)
+                         + e.Messaggio());
         throw errore(e.Messaggio());
     }
     return percorso;

@@ -19,7 +19,7 @@ namespace diagnosi {
 
 namespace {
 
-QString L(const char *nome)
+QString daLatin1(const char *nome)
 {
     return QLatin1String(nome);
 }
@@ -51,8 +51,8 @@ TControllo DatabaseDitta(TTabXForm &sessione)
     try {
         QStringList mancanti;
         for (const char *t : {"SPEDIZ_REGISTRO", "SPEDIZ_INVII"})
-            if (!tabellemodulo::Esiste(sessione.IBDatabase1, L(t)))
-                mancanti << L(t);
+            if (!tabellemodulo::Esiste(sessione.IBDatabase1, daLatin1(t)))
+                mancanti << daLatin1(t);
         if (!mancanti.isEmpty())
             return {true, voce,
                     QStringLiteral("%1 aperto; le tabelle del modulo %2 mancano e saranno create al primo uso")
@@ -97,8 +97,8 @@ TControllo FileChiave(TTabXForm &sessione)
     QStringList cifrate;
     try {
         for (const parametri::TParametroModulo &p : parametri::Elenco)
-            if (p.tipo == parametri::TipoValore::Password && segreti::cifrato(sessione.ValoreTabX(L(p.nome))))
-                cifrate << L(p.nome);
+            if (p.tipo == parametri::TipoValore::Password && segreti::cifrato(sessione.ValoreTabX(daLatin1(p.nome))))
+                cifrate << daLatin1(p.nome);
     } catch (const std::exception &e) {
         return fallito(voce, QStringLiteral("lettura dei parametri non riuscita: %1").arg(messaggio(e)),
                        QStringLiteral("Verificare il database della ditta"));
@@ -248,15 +248,15 @@ TControllo ServerPosta(TTabXForm &sessione)
     net::MailServer server;
     QString erroreChiave;
     try {
-        const QString smtp = ValoreParametroChiaro(sessione, L(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_SMTP));
+        const QString smtp = ValoreParametroChiaro(sessione, daLatin1(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_SMTP));
         if (smtp.trimmed().isEmpty())
             return {true, voce,
-                    QStringLiteral("non configurato (%1 vuoto)").arg(L(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_SMTP)), {}};
-        server.setAddress(smtp, ValoreParametroChiaro(sessione, L(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PORTA)));
-        server.user = ValoreParametroChiaro(sessione, L(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_USER));
-        server.caFile = ValoreParametroChiaro(sessione, L(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_CA));
+                    QStringLiteral("non configurato (%1 vuoto)").arg(daLatin1(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_SMTP)), {}};
+        server.setAddress(smtp, ValoreParametroChiaro(sessione, daLatin1(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PORTA)));
+        server.user = ValoreParametroChiaro(sessione, daLatin1(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_USER));
+        server.caFile = ValoreParametroChiaro(sessione, daLatin1(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_CA));
         try {
-            server.password = ValoreParametroChiaro(sessione, L(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD));
+            server.password = ValoreParametroChiaro(sessione, daLatin1(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD));
         } catch (const ESpediz &e) {
             erroreChiave = e.Messaggio();
         }
@@ -275,9 +275,9 @@ TControllo ServerPosta(TTabXForm &sessione)
     } catch (const std::exception &e) {
         return fallito(voce, QStringLiteral("%1: collegamento o accesso non riuscito: %2").arg(indirizzo, messaggio(e)),
                        QStringLiteral("Verificare %1, %2, %3, %4 e %5")
-                           .arg(L(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_SMTP), L(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PORTA),
-                                L(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_USER), L(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD),
-                                L(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_CA)));
+                           .arg(daLatin1(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_SMTP), daLatin1(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PORTA),
+                                daLatin1(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_USER), daLatin1(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD),
+                                daLatin1(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_CA)));
     }
     return {true, voce,
             server.user.isEmpty() ? QStringLiteral("%1 raggiungibile (nessun accesso richiesto)").arg(indirizzo)
@@ -289,10 +289,10 @@ QList<TControllo> CartelleArchivio(TTabXForm &sessione)
 {
     QList<TControllo> risultati;
     for (const char *parametro : {parametri::SPEDIZ_DIR_STO_FILE, parametri::SPEDIZ_DDTCAR_DIR_STO, parametri::DHL_DIR_STO_FILE}) {
-        const QString voce = QStringLiteral("Cartella %1").arg(L(parametro));
+        const QString voce = QStringLiteral("Cartella %1").arg(daLatin1(parametro));
         QString cartella;
         try {
-            cartella = sessione.ValoreTabX(L(parametro)).trimmed();
+            cartella = sessione.ValoreTabX(daLatin1(parametro)).trimmed();
         } catch (const std::exception &e) {
             risultati << fallito(voce, QStringLiteral("lettura non riuscita: %1").arg(messaggio(e)),
                                  QStringLiteral("Verificare il database della ditta"));
@@ -305,7 +305,7 @@ QList<TControllo> CartelleArchivio(TTabXForm &sessione)
         const QString mostrata = QDir::toNativeSeparators(cartella);
         const QString rimedio =
             QStringLiteral("Creare la cartella %1 con permessi di scrittura per l'utente del programma, o correggere %2")
-                .arg(mostrata, L(parametro));
+                .arg(mostrata, daLatin1(parametro));
         const QFileInfo info(cartella);
         if (!info.exists()) {
             risultati << fallito(voce, QStringLiteral("%1 non esiste").arg(mostrata), rimedio);

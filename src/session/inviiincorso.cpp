@@ -199,7 +199,7 @@ void segna(db::Transaction &t, const QString &id, const QString &status)
             return;
         } catch (const db::Error &e) {
             interruzione::Verifica();
-            if (!e.ConflittoDiBlocco() || limite.hasExpired() || interruzione::Richiesta())
+            if (!e.isLockConflict() || limite.hasExpired() || interruzione::Richiesta())
                 throw;
         }
         QThread::msleep(200);
@@ -450,7 +450,7 @@ bool RiservaTimbro(db::Database &database, const TValoriStatus &valori, const QS
         t.commit();
         return true;
     } catch (const db::Error &e) {
-        if (e.HaCodice(db::codici::ViolazioneChiave))
+        if (e.hasCode(db::codes::UniqueKeyViolation))
             return false;
         throw ESpediz(QStringLiteral("Impossibile riservare il nome dei file dell'invio:\r") + e.Messaggio());
     }
@@ -607,7 +607,7 @@ void TInvioRegistrato::Prenota(const TFiltroSpediz &filtro, int filtroStatus, in
         t.commit();
         return;
     } catch (const db::Error &e) {
-        if (!e.HaCodice(db::codici::ViolazioneChiave))
+        if (!e.hasCode(db::codes::UniqueKeyViolation))
             throw ESpediz(QStringLiteral("Impossibile registrare l'invio:\r") + e.Messaggio());
     }
     t.rollback();
@@ -691,7 +691,7 @@ void TInvioRegistrato::SegnaInviato()
     try {
         chiudi(*m_blocco, m_id, m_valori.Testo(StatusInviato), &m_chi, &voce);
     } catch (const db::Error &e) {
-        if (!e.ConflittoDiBlocco())
+        if (!e.isLockConflict())
             sessioneddt::StatusNonAggiornato(e);
         // The send stays recorded as delivering: the settling of the next run marks them.
         sessioneddt::StatusNonAggiornato(

@@ -1,5 +1,5 @@
 #include "session/sessioneddt.h"
-#include "session/conflitto.h"
+#include "db/errortext.h"
 
 #include "db/database.h"
 #include "db/textcodec.h"
@@ -231,8 +231,8 @@ void Prenota(const TFiltroSpediz &filtro, const TValoriStatus &valori, int filtr
             s.bind("STATUS", valori.Testo(filtroStatus));
         prenotati = s.execute();
     } catch (const db::Error &e) {
-        throw ESpediz(QStringLiteral("DDT in corso di spedizione da un'altra postazione:\r")
-                      + conflitto::Motivo(e, QStringLiteral("sugli stessi DDT")));
+        throw ESpediz(db::failureText(QStringLiteral("DDT in corso di spedizione da un'altra postazione:"), e,
+                                      {QStringLiteral("sugli stessi DDT")}, u"\r"));
     }
     if (prenotati < std::uint64_t(numeroDDT))
         throw ESpediz(QStringLiteral("Alcuni DDT sono stati spediti o modificati dopo l'interrogazione: "
@@ -253,7 +253,7 @@ void AssegnaStatus(const TFiltroSpediz &filtro, const QString &status, db::Trans
         s.bind("STATUS", status.isEmpty() ? db::Value{} : db::Value(db::encode(status)));
         s.execute();
     } catch (const db::Error &e) {
-        StatusNonAggiornato(ESpediz(conflitto::Motivo(e, QStringLiteral("sugli stessi DDT"))));
+        StatusNonAggiornato(ESpediz(db::causeLines(e, {QStringLiteral("sugli stessi DDT")}).join(u'\r')));
     }
 }
 

@@ -37,8 +37,8 @@ namespace {
 // tables, a lock of their rows, or an update conflict on them.
 bool inCorsoAltrove(const db::Error &e)
 {
-    return e.HaCodice(db::codici::ViolazioneChiave) || e.HaCodice(db::codici::ConflittoBlocco) ||
-           e.HaCodice(db::codici::ConflittoAggiornamento) || e.HaCodice(db::codici::Stallo);
+    return e.hasCode(db::codes::UniqueKeyViolation) || e.hasCode(db::codes::LockConflict) ||
+           e.hasCode(db::codes::UpdateConflict) || e.hasCode(db::codes::Deadlock);
 }
 
 } // namespace

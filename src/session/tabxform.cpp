@@ -2,6 +2,7 @@
 
 #include "session/tabellemodulo.h"
 
+#include "db/errortext.h"
 #include "db/textcodec.h"
 #include "session/aperturadatabase.h"
 #include "session/interazione.h"
@@ -117,8 +118,9 @@ TTabXForm::TTabXForm(QObject *owner, TDatabaseUtenti utenti)
                            "MODIFICATODAUTENTE SMALLINT,DATAULTIMAMODIFICA DATE,STATUS SMALLINT,"
                            "CONSTRAINT ZUBTAB_CHIAVEPRIMARIA PRIMARY KEY (PROGETTO,SCRIPTFORM,CONTESTO,UTENTE));"));
         TransazioneUser.start(IBDatabaseUser);
-    } catch (const db::Error &) {
-        InterazioneUtente().Errore(nullptr, QStringLiteral("Errore interno di CREATE: impossibile creare la tabella TABSCRIPT"));
+    } catch (const db::Error &e) {
+        InterazioneUtente().Errore(nullptr, QStringLiteral("Errore interno di CREATE: impossibile creare la tabella TABSCRIPT\n")
+                                                + e.Messaggio());
     }
 }
 
@@ -349,8 +351,8 @@ bool TTabXForm::ConnettiDatabase1(const QString &nome)
     }
     try {
         IBTransaction1.start(IBDatabase1);
-    } catch (const db::Error &) {
-        InterazioneUtente().Errore(nullptr, QStringLiteral("Errore apertura archivio"));
+    } catch (const db::Error &e) {
+        InterazioneUtente().Errore(nullptr, QStringLiteral("Errore apertura archivio\n") + e.Messaggio());
         IBDatabase1.close();
         return false;
     }
@@ -449,8 +451,10 @@ bool TTabXForm::scriviParametro(const QString &colonna, const QString &nome, con
             s.execute();
         }
         IBTransaction1.commitRetaining();
+        m_motivoScritturaFallita.clear();
         return true;
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        m_motivoScritturaFallita = db::causeLines(e, {QStringLiteral("sugli stessi parametri")}).join(u'\n');
         return false;
     }
 }

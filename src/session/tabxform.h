@@ -64,6 +64,9 @@ public:
     bool SettaValoreTabX(const QString &nome, const QString &valore, bool perUtente = false);
     QString ValoreMTabX(const QString &nome, bool perUtente = false);
     bool SettaValoreMTabX(const QString &nome, const QString &valore, bool perUtente = false);
+    // Why the last SettaValoreTabX or SettaValoreMTabX that returned false failed, for the last
+    // line of the caller's message; empty after one that succeeded.
+    const QString &MotivoScritturaFallita() const { return m_motivoScritturaFallita; }
     QString ValoreGeneratore(const QString &generatore);
     // Ends the default transaction's snapshot, so that the next reads see the parameters as
     // committed now: a sequence calls it when it starts, since a window stays open for hours
@@ -94,6 +97,7 @@ private:
     void assicuraTransazione();
 
     qint64 m_numeroUtente = 0;
+    QString m_motivoScritturaFallita;
     QString m_nomeUtente;
     QString m_passwordUtente;
     QString m_nomeDitta;

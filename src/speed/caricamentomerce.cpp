@@ -158,18 +158,19 @@ TCaricamentoMerce::TEsito TCaricamentoMerce::storicizza(TSpeedCaricoMerce &caric
         if (DopoCaricamento)
             DopoCaricamento();
         // The document stays booked: the journal keeps it with the move that failed, and the
-        // file waits on the server for a load that only moves it.
-        const QString messaggio = QStringLiteral("Storicizzazione fallita:\n") + e.Messaggio() + u'\n'
+        // file waits on the server for a load that only moves it. Why the move failed is the
+        // message's last line.
+        const QString messaggio = QStringLiteral("Storicizzazione fallita\n")
                                   + (carico.IdDocumento != 0 ? RigaDocumentoCaricato(carico.SerDoc) + u'\n' : QString())
-                                  + MsgCompletaStorico();
+                                  + MsgCompletaStorico() + u'\n' + e.Messaggio();
         m_utente.Errore(m_finestra, messaggio + registra(registro::TEsito::Fallito, messaggio));
         return TEsito::NonStoricizzato;
     } catch (const EInterruzione &) {
         m_avanzamento.Nascondi();
         if (DopoCaricamento)
             DopoCaricamento();
-        m_utente.Errore(m_finestra, QStringLiteral("Storicizzazione fallita:\n") + EInterruzione::Messaggio()
-                                        + QStringLiteral("\nIl documento risulta comunque caricato"));
+        m_utente.Errore(m_finestra, QStringLiteral("Storicizzazione fallita\nIl documento risulta comunque caricato\n")
+                                        + EInterruzione::Messaggio());
         throw;
     }
     m_avanzamento.Nascondi();

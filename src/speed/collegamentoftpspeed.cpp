@@ -30,6 +30,7 @@ bool Attiva(TFTPSpeed &ftp, TInterazioneUtente &utente, TAvanzamento &avanzament
         ftp.Connetti();
     } catch (const EErrore &e) {
         avanzamento.Nascondi();
+        // "connsessione": the system's own wording, spelling included.
         utente.Errore(finestra, QStringLiteral("Impossibile stabilire la connsessione FTP:\n") + e.Messaggio());
         return false;
     }

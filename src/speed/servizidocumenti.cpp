@@ -115,7 +115,7 @@ QString TDataModuleMagF::GeneraCodiceRandom(int lunghezza)
             }
             // Taken by another workstation since the look-up: a code handed out twice would
             // give two articles one CODICE3, so another one is drawn.
-            if (e.HaCodice(db::codici::ViolazioneChiave))
+            if (e.hasCode(db::codes::UniqueKeyViolation))
                 continue;
             m_utente.Errore(nullptr, QStringLiteral("Errore interno durante l'inserimento del RANDOMCODE"));
             return codice;

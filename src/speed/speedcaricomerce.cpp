@@ -1,10 +1,10 @@
 #include "speed/speedcaricomerce.h"
 #include "session/cartelle.h"
-#include "session/conflitto.h"
 #include "base/errorefile.h"
 
 #include "base/citazione.h"
 #include "db/database.h"
+#include "db/errortext.h"
 #include "db/textcodec.h"
 #include "db/valuetext.h"
 #include "scambioddt/campisetspediz.h"
@@ -322,11 +322,11 @@ void TSpeedCaricoMerce::BloccaDocumento()
         s.execute();
     } catch (const db::Error &e) {
         SbloccaDocumento();
-        for (const qint64 codice : {db::codici::ViolazioneChiave, db::codici::ConflittoBlocco, db::codici::Stallo,
-                                    db::codici::ConflittoAggiornamento})
-            if (e.HaCodice(codice))
+        for (const qint64 codice : {db::codes::UniqueKeyViolation, db::codes::LockConflict, db::codes::Deadlock,
+                                    db::codes::UpdateConflict})
+            if (e.hasCode(codice))
                 throw ESpediz(DescrizioneDocumento() + QStringLiteral(" è in caricamento su un'altra postazione: ")
-                              + conflitto::CosaFare());
+                              + db::whatToDoWhenHeld());
         throw ESpediz(QStringLiteral("Errore durante il blocco del documento:") + kACapo + e.Messaggio());
     }
 }
@@ -383,8 +383,7 @@ void TSpeedCaricoMerce::AcquisisciFile(TAvanzamento &barra)
             testata.bind("SERDOC", serdoc);
             testata.execute();
         } catch (const db::Error &e) {
-            throw ESpediz(QStringLiteral("Errore durante l'inserimento della testata documento:") + kACapo
-                          + conflitto::Motivo(e, kSulCarico));
+            throw ESpediz(db::failureText(QStringLiteral("Errore durante l'inserimento della testata documento:"), e, {kSulCarico}, kACapo));
         }
 
         // The builders live for this load only; the services go last.
@@ -446,8 +445,7 @@ void TSpeedCaricoMerce::AcquisisciFile(TAvanzamento &barra)
             totale.bind("ID", db::Value(std::int64_t(id)));
             totale.execute();
         } catch (const db::Error &e) {
-            throw ESpediz(QStringLiteral("Errore interno durante l'aggiornamento del totale documento:") + kACapo
-                          + conflitto::Motivo(e, kSulCarico));
+            throw ESpediz(db::failureText(QStringLiteral("Errore interno durante l'aggiornamento del totale documento:"), e, {kSulCarico}, kACapo));
         }
         // The journal's record goes with the document: both are there, or neither.
         registro::TVoce voce = Voce();

@@ -312,11 +312,12 @@ TEST_P(CaricaMerceSuOgniServer, AFailedHistoryMoveNamesTheServerFolderAndHowToFi
     Esito e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si")});
     EXPECT_EQ(e.codice, 1);
     for (const QString &atteso :
-         {q("Storicizzazione fallita:\nErrore durante lo spostamento del file \"carico.csv\" nello storico FTP:\n"
-            "Impossibile accedere alla cartella \"comunicazioni_carichi_merce/storico\" del server FTP: "),
-          q("Documento caricato: CAR00001"), q("--solo-storico")})
+         {q("Storicizzazione fallita\nDocumento caricato: CAR00001\n"), q("--solo-storico"),
+          q("Errore durante lo spostamento del file \"carico.csv\" nello storico FTP:\n"
+            "Impossibile accedere alla cartella \"comunicazioni_carichi_merce/storico\" del server FTP: ")})
         EXPECT_TRUE(e.err.contains(atteso)) << atteso.toStdString() << "\n" << e.err.toStdString();
-    EXPECT_TRUE(e.err.contains(q(": 550"))) << e.err.toStdString();
+    // The server's reply is the last line of the message.
+    EXPECT_TRUE(e.err.indexOf(q(": 550")) > e.err.indexOf(q("--solo-storico"))) << e.err.toStdString();
     EXPECT_EQ(documenti(), q("1"));
     EXPECT_TRUE(QFile::exists(remoto() + q("/carico.csv")));
     EXPECT_EQ(inst.queryCompany(q("SELECT COUNT(*) FROM SPEDIZ_REGISTRO WHERE ESITO='riuscito'")), q("1"));
@@ -434,8 +435,8 @@ TEST_F(CaricaMerceCliTest, ALoadKilledMidwayBooksNothingAndTheNextBooksTheReceip
                                "VALUES ('CAR', 'F01', 'B-900', '2026-12-31')"))
                 .execute();
         } catch (const db::Error &e) {
-            return e.HaCodice(db::codici::ViolazioneChiave) || e.HaCodice(db::codici::ConflittoBlocco)
-                   || e.HaCodice(db::codici::Stallo) || e.HaCodice(db::codici::ConflittoAggiornamento);
+            return e.hasCode(db::codes::UniqueKeyViolation) || e.hasCode(db::codes::LockConflict)
+                   || e.hasCode(db::codes::Deadlock) || e.hasCode(db::codes::UpdateConflict);
         }
         t.rollback();
         return false;

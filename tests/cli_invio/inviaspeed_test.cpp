@@ -932,7 +932,7 @@ protected:
                         .execute();
                     preso = true;
                 } catch (const db::Error &e) {
-                    if (!e.ConflittoDiBlocco())
+                    if (!e.isLockConflict())
                         throw;
                     QThread::msleep(5);
                 }

@@ -1,5 +1,6 @@
 // The access layer against real embedded database files.
 #include "db/database.h"
+#include "db/errortext.h"
 #include "db/textcodec.h"
 #include "support/testdb.h"
 
@@ -282,8 +283,8 @@ TEST_F(DatabaseTest, StatementErrorReachesTheCallerWhole)
         Statement s(t, QStringLiteral("SELECT * FROM NON_ESISTE"));
         FAIL() << "prepare should fail";
     } catch (const Error &e) {
-        EXPECT_TRUE(e.HaCodice(codici::TabellaSconosciuta)) << e.what();
-        EXPECT_EQ(e.SqlState(), QStringLiteral("42S02")) << e.what();
+        EXPECT_TRUE(e.hasCode(codes::TableUnknown)) << e.what();
+        EXPECT_EQ(e.sqlState(), QStringLiteral("42S02")) << e.what();
         EXPECT_TRUE(e.Messaggio().contains(QStringLiteral("NON_ESISTE"))) << e.what();
     }
     Statement(t, QStringLiteral("INSERT INTO TIPI (ID) VALUES (1)")).execute();
@@ -291,8 +292,8 @@ TEST_F(DatabaseTest, StatementErrorReachesTheCallerWhole)
         Statement(t, QStringLiteral("INSERT INTO TIPI (ID) VALUES (1)")).execute();
         FAIL() << "duplicate key should fail";
     } catch (const Error &e) {
-        EXPECT_EQ(e.Codice(), codici::ViolazioneChiave) << e.what();
-        EXPECT_EQ(e.SqlState(), QStringLiteral("23000")) << e.what();
+        EXPECT_EQ(e.code(), codes::UniqueKeyViolation) << e.what();
+        EXPECT_EQ(e.sqlState(), QStringLiteral("23000")) << e.what();
         EXPECT_TRUE(e.Messaggio().contains(u'\n')) << "every line of the status is kept: " << e.what();
     }
 }
@@ -305,10 +306,10 @@ TEST_F(DatabaseTest, ErrorsCarryFirebirdsCodeAndSqlStateAndLayerErrorsNone)
         Statement(t, QStringLiteral("INSERT INTO TIPI (ID) VALUES (1)")).execute();
         FAIL() << "duplicate key should fail";
     } catch (const Error &e) {
-        EXPECT_EQ(e.Codici().front(), e.Codice());
-        EXPECT_TRUE(e.HaCodice(codici::ViolazioneChiave));
-        EXPECT_FALSE(e.HaCodice(codici::ConflittoAggiornamento));
-        EXPECT_EQ(e.SqlCode(), -803);
+        EXPECT_EQ(e.codes().front(), e.code());
+        EXPECT_TRUE(e.hasCode(codes::UniqueKeyViolation));
+        EXPECT_FALSE(e.hasCode(codes::UpdateConflict));
+        EXPECT_EQ(e.sqlCode(), -803);
     }
     t.commit();
 
@@ -320,9 +321,9 @@ TEST_F(DatabaseTest, ErrorsCarryFirebirdsCodeAndSqlStateAndLayerErrorsNone)
         Statement(secondo, QStringLiteral("UPDATE TIPI SET NOME = 'secondo' WHERE ID = 1")).execute();
         FAIL() << "the concurrent update should fail";
     } catch (const Error &e) {
-        EXPECT_EQ(e.Codice(), codici::Stallo) << e.what();
-        EXPECT_TRUE(e.HaCodice(codici::ConflittoAggiornamento)) << e.what();
-        EXPECT_EQ(e.SqlState(), QStringLiteral("40001")) << e.what();
+        EXPECT_EQ(e.code(), codes::Deadlock) << e.what();
+        EXPECT_TRUE(e.hasCode(codes::UpdateConflict)) << e.what();
+        EXPECT_EQ(e.sqlState(), QStringLiteral("40001")) << e.what();
     }
 
     // Errors of the layer itself carry no code.
@@ -331,10 +332,10 @@ TEST_F(DatabaseTest, ErrorsCarryFirebirdsCodeAndSqlStateAndLayerErrorsNone)
         s.bind("NESSUNO", Value{});
         FAIL() << "an unknown parameter should fail";
     } catch (const Error &e) {
-        EXPECT_EQ(e.Codice(), 0);
-        EXPECT_TRUE(e.Codici().empty());
-        EXPECT_EQ(e.SqlCode(), 0);
-        EXPECT_TRUE(e.SqlState().isEmpty());
+        EXPECT_EQ(e.code(), 0);
+        EXPECT_TRUE(e.codes().empty());
+        EXPECT_EQ(e.sqlCode(), 0);
+        EXPECT_TRUE(e.sqlState().isEmpty());
     }
 }
 
@@ -464,3 +465,51 @@ TEST(NamedParameters, ParsingLeavesQuotesAndCommentsAlone)
 }
 
 } // namespace
+
+// A failure is said in Italian when its code tells what it means, the step's context named; the
+// database's own text stays as the last line, but for rows another workstation holds, where the
+// Italian says all there is to say. Without a table only the hold is translated.
+TEST_F(DatabaseTest, FailuresAreSaidInItalianWithTheDatabasesTextLast)
+{
+    auto failure = [&](Transaction &t, const char *sql) -> Error {
+        try {
+            Statement(t, QString::fromUtf8(sql)).execute();
+        } catch (const Error &e) {
+            return e;
+        }
+        ADD_FAILURE() << sql << " should fail";
+        return Error(QString());
+    };
+    Transaction t(database);
+    Statement(t, QStringLiteral("INSERT INTO TIPI (ID) VALUES (1)")).execute();
+    const FailureContext tipi(QStringLiteral("sugli stessi dati (tabella TIPI)"), QStringLiteral("TIPI"));
+    const FailureContext senzaTabella(QStringLiteral("sugli stessi dati"));
+
+    const Error chiave = failure(t, "INSERT INTO TIPI (ID) VALUES (1)");
+    EXPECT_EQ(causeLines(chiave, tipi),
+              (QStringList{QStringLiteral("Chiave già presente nella tabella TIPI: ID = 1"), chiave.Messaggio()}));
+    EXPECT_EQ(causeLines(chiave, senzaTabella), QStringList{chiave.Messaggio()});
+    EXPECT_EQ(causeLines(chiave, tipi, QStringLiteral("detto dal chiamante")),
+              (QStringList{QStringLiteral("detto dal chiamante"), chiave.Messaggio()}));
+    EXPECT_EQ(failureText(QStringLiteral("Inserimento fallito:"), chiave, senzaTabella, u"\r"),
+              QStringLiteral("Inserimento fallito:\r") + chiave.Messaggio());
+
+    const Error lungo = failure(t, "INSERT INTO TIPI (ID, SIGLA) VALUES (2, 'TROPPO LUNGO')");
+    EXPECT_EQ(italianText(lungo, tipi), QStringLiteral("Valore troppo lungo per una colonna della tabella TIPI"));
+    EXPECT_EQ(causeLines(lungo, tipi).last(), lungo.Messaggio());
+    t.commit();
+
+    Transaction primo(database);
+    Transaction secondo(database);
+    Statement(primo, QStringLiteral("UPDATE TIPI SET NOME = 'primo' WHERE ID = 1")).execute();
+    const Error tenuto = failure(secondo, "UPDATE TIPI SET NOME = 'secondo' WHERE ID = 1");
+    EXPECT_TRUE(heldByAnotherWorkstation(tenuto));
+    EXPECT_EQ(causeLines(tenuto, senzaTabella),
+              QStringList{QStringLiteral("Un'altra postazione sta lavorando sugli stessi dati: attendere che abbia finito e "
+                                         "riprovare")});
+
+    // An error that is not the database's keeps its own text alone.
+    const EErrore altro(QStringLiteral("Altro errore"));
+    EXPECT_FALSE(italianText(altro, tipi));
+    EXPECT_EQ(causeLines(altro, tipi), QStringList{QStringLiteral("Altro errore")});
+}

@@ -973,8 +973,10 @@ TEST_F(DeskTest, TwoDesksStoreTheOpeningCheckBoxInTurnAndAFailedWriteIsShown)
     terzo->FTP_CheckAttivaCollApe->setChecked(true);
     chiudi(terzo);
     blocco.rollback();
+    // Why, as the last line.
     EXPECT_EQ(interazione.Testi(TipoInterazione::Errore),
-              QStringList{q("Impossibile salvare l'opzione \"Attiva sempre collegamento all'apertura\"")});
+              QStringList{q("Impossibile salvare l'opzione \"Attiva sempre collegamento all'apertura\":\n"
+                            "Un'altra postazione sta lavorando sugli stessi parametri: attendere che abbia finito e riprovare")});
 }
 
 TEST_F(DeskTest, ReceiveListWithoutConnectionWarns)

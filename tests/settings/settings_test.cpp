@@ -428,7 +428,11 @@ void scritturaFallita(TestInstallation &inst, const char *rifiutato, const char 
     Aperta<Form> f;
     f.edit(campo)->setText(QStringLiteral("modificato"));
     f.click("ButtonOk");
-    EXPECT_EQ(interazione.Testi(TipoInterazione::Errore), QStringList{QStringLiteral("Errore durante il salvataggio")});
+    // Why the database refused the write follows, as the message's last lines.
+    const QStringList errori = interazione.Testi(TipoInterazione::Errore);
+    ASSERT_EQ(errori.size(), 1);
+    EXPECT_TRUE(errori[0].startsWith(QStringLiteral("Errore durante il salvataggio:\n"))) << errori[0].toStdString();
+    EXPECT_TRUE(errori[0].contains(QStringLiteral("scrittura rifiutata"))) << errori[0].toStdString();
     EXPECT_TRUE(f.form->isVisible());
     EXPECT_EQ(f.edit(campo)->text(), QStringLiteral("modificato"));
     EXPECT_EQ(righeTabx(inst), scrittiPrima);

@@ -149,7 +149,7 @@ TEST(CaricamentoMerce, EachStepStopsTheReceiptWithItsMessageAndLeavesWhatItShoul
         std::function<void(Carico &)> prepara;
         TEsito esito;
         TipoInterazione tipo;
-        const char *messaggio;  // its beginning
+        const char *messaggio;  // its beginning; for a failed history move, the beginning of its cause
         bool documento;         // a DDTCAR was committed
         Resta file;
     } casi[] = {
@@ -245,19 +245,17 @@ TEST(CaricamentoMerce, EachStepStopsTheReceiptWithItsMessageAndLeavesWhatItShoul
          "\u2026\" (art. \"BLOCCATO0001\", est. \"S01\") non riconosciuto",
          false, Resta::ServerETemporaneo},
         {"spostamento sul server rifiutato", [](Carico &c) { c.ftp.setRefused({q("RNTO")}); }, TEsito::NonStoricizzato,
-         TipoInterazione::Errore, "Storicizzazione fallita:\nErrore durante lo spostamento del file \"", true,
-         Resta::ServerETemporaneo},
+         TipoInterazione::Errore, "Errore durante lo spostamento del file \"", true, Resta::ServerETemporaneo},
         {"cartella dello storico locale impossibile",
          [](Carico &c) {
              QFile blocco(c.storico() + QDate::currentDate().toString(q("/yyyy")));
              ASSERT_TRUE(blocco.open(QIODevice::WriteOnly));
          },
-         TEsito::NonStoricizzato, TipoInterazione::Errore, "Storicizzazione fallita:\nFallita creazione directory \"", true,
+         TEsito::NonStoricizzato, TipoInterazione::Errore, "Fallita creazione directory \"", true,
          Resta::SoloStoricoServer},
         {"copia nello storico locale fallita",
          [](Carico &c) { QDir().mkpath(c.storico() + u'/' + c.meseOggi() + q("/carico.csv.parziale")); },
-         TEsito::NonStoricizzato, TipoInterazione::Errore, "Storicizzazione fallita:\nCopia del file \"", true,
-         Resta::SoloStoricoServer},
+         TEsito::NonStoricizzato, TipoInterazione::Errore, "Copia del file \"", true, Resta::SoloStoricoServer},
         {"tutto riuscito", [](Carico &) {}, TEsito::Caricato, TipoInterazione::Informazione, "Caricamento completato",
          true, Resta::Storicizzato},
     };
@@ -272,7 +270,17 @@ TEST(CaricamentoMerce, EachStepStopsTheReceiptWithItsMessageAndLeavesWhatItShoul
         // No message quotes a value whole (the longest carry two paths of the test's folders).
         for (const QString &testo : testi)
             EXPECT_LT(testo.size(), 1000) << testo.left(300).toStdString();
-        if (c.messaggio) {
+        if (c.messaggio && c.esito == TEsito::NonStoricizzato) {
+            // The document booked and how to finish come first; why the move failed is last.
+            const QStringList delTipo = i.utente.Testi(c.tipo);
+            const QString testo = delTipo.value(delTipo.size() - 1);
+            const QString prima = q("Storicizzazione fallita\nDocumento caricato: ");
+            const QString completa = TCaricamentoMerce::MsgCompletaStorico() + u'\n';
+            EXPECT_TRUE(testo.startsWith(prima)) << testo.toStdString();
+            EXPECT_TRUE(testo.contains(completa + q(c.messaggio))) << testo.toStdString();
+            if (q(c.nome) == q("spostamento sul server rifiutato"))
+                EXPECT_TRUE(testo.section(u'\n', -1).contains(q("RNTO refused by test server"))) << testo.toStdString();
+        } else if (c.messaggio) {
             const QStringList delTipo = i.utente.Testi(c.tipo);
             EXPECT_TRUE(!delTipo.isEmpty() && delTipo.last().startsWith(q(c.messaggio)))
                 << testi.join(u'|').toStdString();
@@ -403,7 +411,7 @@ TEST(CaricamentoMerce, AStopDuringTheHistoryMovesSaysThatTheDocumentIsLoaded)
     caricamento.DopoCaricamento = [&] { ++i.dopo; };
     EXPECT_THROW(caricamento.Esegui(i.ftpCarico, q("carico.csv")), EInterruzione);
     EXPECT_EQ(i.utente.Testi(TipoInterazione::Errore),
-              QStringList{q("Storicizzazione fallita:\nOperazione interrotta\nIl documento risulta comunque caricato")});
+              QStringList{q("Storicizzazione fallita\nIl documento risulta comunque caricato\nOperazione interrotta")});
     EXPECT_EQ(i.dopo, 1);
     EXPECT_FALSE(avanzamento.visibile);
     EXPECT_EQ(i.conta("DDTCAR"), q("1"));
@@ -435,7 +443,7 @@ TEST(CaricamentoMerce, AReceiptLoadedAlreadyIsLoadedAgainOnlyMovedIntoTheHistori
         {"solo storico", "F01", q("Solo storico"), false, TEsito::Storicizzato, TipoInterazione::Informazione,
          "File spostato negli storici senza caricare il documento", 1, true},
         {"solo storico, spostamento rifiutato", "F01", q("Solo storico"), true, TEsito::NonStoricizzato,
-         TipoInterazione::Errore, "Storicizzazione fallita:\nErrore durante lo spostamento del file \"", 1, false},
+         TipoInterazione::Errore, "Storicizzazione fallita\nPer completare, caricare di nuovo il file", 1, false},
         {"altro fornitore", "F02", std::nullopt, false, TEsito::Caricato, TipoInterazione::Informazione,
          "Caricamento completato", 2, true},
     };

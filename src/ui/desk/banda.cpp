@@ -145,15 +145,17 @@ void TBanda::SalvaOpzioneApertura()
     // Written on what is committed now: another desk may have stored it since this one opened,
     // and the old snapshot would meet that row as an update conflict.
     TTabXForm *sessione = GetTabXForm();
-    bool scritto = false;
+    QString motivo;
     try {
         sessione->RileggiParametri();
-        scritto = sessione->SettaValoreTabX(kOpzioneApertura, m_desk->FTP_CheckAttivaCollApe->isChecked()
-                                                                  ? QStringLiteral("1")
-                                                                  : QStringLiteral("0"));
-    } catch (const EErrore &) {
+        if (sessione->SettaValoreTabX(kOpzioneApertura,
+                                      m_desk->FTP_CheckAttivaCollApe->isChecked() ? QStringLiteral("1") : QStringLiteral("0")))
+            return;
+        motivo = sessione->MotivoScritturaFallita();
+    } catch (const EErrore &e) {
+        motivo = e.Messaggio();
     }
-    if (!scritto)
-        InterazioneUtente().Errore(m_desk, QStringLiteral("Impossibile salvare l'opzione \"Attiva sempre collegamento "
-                                                          "all'apertura\""));
+    // Why it failed is the message's last line.
+    const QString messaggio = QStringLiteral("Impossibile salvare l'opzione \"Attiva sempre collegamento all'apertura\"");
+    InterazioneUtente().Errore(m_desk, motivo.isEmpty() ? messaggio : messaggio + QStringLiteral(":\n") + motivo);
 }

@@ -60,7 +60,7 @@ protected:
 
 TConfLumaraPwdForm::TConfLumaraPwdForm(QWidget *owner, std::function<QString()> leggiPassword)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , leggiPassword_(std::move(leggiPassword))
+    , m_leggiPassword(std::move(leggiPassword))
 {
     setObjectName(QStringLiteral("ConfLumaraPwdForm"));
     setWindowTitle(QStringLiteral("Conferma utente"));
@@ -125,10 +125,10 @@ void TConfLumaraPwdForm::showEvent(QShowEvent *event)
 
 int TConfLumaraPwdForm::exec()
 {
-    errore_ = nullptr;
+    m_errore = nullptr;
     const int esito = QDialog::exec();
-    if (errore_)
-        std::rethrow_exception(std::exchange(errore_, nullptr));
+    if (m_errore)
+        std::rethrow_exception(std::exchange(m_errore, nullptr));
     return esito;
 }
 
@@ -136,10 +136,10 @@ void TConfLumaraPwdForm::ButtonSiClick()
 {
     QString memorizzata;
     try {
-        memorizzata = leggiPassword_ ? leggiPassword_() : QString();
+        memorizzata = m_leggiPassword ? m_leggiPassword() : QString();
     } catch (...) {
         // An exception must not cross the event loop: exec() raises it again.
-        errore_ = std::current_exception();
+        m_errore = std::current_exception();
         reject();
         return;
     }

@@ -27,8 +27,8 @@ protected:
 private:
     void ButtonSiClick();
 
-    std::function<QString()> leggiPassword_;
-    std::exception_ptr errore_;
+    std::function<QString()> m_leggiPassword;
+    std::exception_ptr m_errore;
     QLabel *LabelAvviso;
     QPushButton *ButtonPassword;
     QLineEdit *EditPassword;

@@ -28,15 +28,15 @@ TDirSelForm::TDirSelForm(QWidget *owner, const QString &partenza, const QString 
     LabelDescrizione->setWordWrap(true);
     LabelDescrizione->setVisible(!descrizione.isEmpty());
 
-    modello_ = new QFileSystemModel(this);
-    modello_->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
-    modello_->setReadOnly(true);
+    m_modello = new QFileSystemModel(this);
+    m_modello->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
+    m_modello->setReadOnly(true);
 
     TreeViewDirectory = new QTreeView(this);
     TreeViewDirectory->setObjectName(QStringLiteral("TreeViewDirectory"));
-    TreeViewDirectory->setModel(modello_);
+    TreeViewDirectory->setModel(m_modello);
     TreeViewDirectory->setHeaderHidden(true);
-    for (int colonna = 1; colonna < modello_->columnCount(); ++colonna)
+    for (int colonna = 1; colonna < m_modello->columnCount(); ++colonna)
         TreeViewDirectory->hideColumn(colonna);
     TreeViewDirectory->setSelectionMode(QAbstractItemView::SingleSelection);
     TreeViewDirectory->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -49,23 +49,23 @@ TDirSelForm::TDirSelForm(QWidget *owner, const QString &partenza, const QString 
     // A start folder is shown as the only node under its parent, so that it can be chosen too.
     const QFileInfo info(partenza);
     if (!partenza.isEmpty() && info.isDir()) {
-        radice_ = QDir::cleanPath(info.absoluteFilePath());
-        QDir genitore(radice_);
-        const QModelIndex indiceRadice = modello_->index(radice_);
+        m_radice = QDir::cleanPath(info.absoluteFilePath());
+        QDir genitore(m_radice);
+        const QModelIndex indiceRadice = m_modello->index(m_radice);
         if (genitore.cdUp()) {
             const QString percorsoGenitore = genitore.absolutePath();
-            modello_->setRootPath(percorsoGenitore);
-            const QModelIndex indiceGenitore = modello_->index(percorsoGenitore);
+            m_modello->setRootPath(percorsoGenitore);
+            const QModelIndex indiceGenitore = m_modello->index(percorsoGenitore);
             TreeViewDirectory->setRootIndex(indiceGenitore);
-            connect(modello_, &QAbstractItemModel::rowsInserted, this, &TDirSelForm::nascondiFratelli);
-            if (modello_->rowCount(indiceGenitore) > 0)
-                nascondiFratelli(indiceGenitore, 0, modello_->rowCount(indiceGenitore) - 1);
+            connect(m_modello, &QAbstractItemModel::rowsInserted, this, &TDirSelForm::nascondiFratelli);
+            if (m_modello->rowCount(indiceGenitore) > 0)
+                nascondiFratelli(indiceGenitore, 0, m_modello->rowCount(indiceGenitore) - 1);
         } else {
-            modello_->setRootPath(QString());
+            m_modello->setRootPath(QString());
         }
         TreeViewDirectory->expand(indiceRadice);
     } else {
-        modello_->setRootPath(QString());
+        m_modello->setRootPath(QString());
     }
 
     ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
@@ -86,8 +86,8 @@ TDirSelForm::TDirSelForm(QWidget *owner, const QString &partenza, const QString 
     });
     connect(selezione, &QItemSelectionModel::selectionChanged, this,
             [this] { ButtonOk->setEnabled(!DirectorySelezionata().isEmpty()); });
-    if (!radice_.isEmpty())
-        TreeViewDirectory->setCurrentIndex(modello_->index(radice_));
+    if (!m_radice.isEmpty())
+        TreeViewDirectory->setCurrentIndex(m_modello->index(m_radice));
     ButtonOk->setEnabled(!DirectorySelezionata().isEmpty());
 
     auto *pulsanti = new QHBoxLayout;
@@ -118,7 +118,7 @@ QString TDirSelForm::DirectorySelezionata() const
     const QModelIndexList scelti = TreeViewDirectory->selectionModel()->selectedRows();
     if (scelti.isEmpty())
         return {};
-    const QString percorso = modello_->filePath(scelti.first());
+    const QString percorso = m_modello->filePath(scelti.first());
     if (percorso.isEmpty())
         return {};
     return QDir::toNativeSeparators(percorso);
@@ -142,10 +142,10 @@ void TDirSelForm::ButtonOkClick()
 
 void TDirSelForm::nascondiFratelli(const QModelIndex &genitore, int primo, int ultimo)
 {
-    if (radice_.isEmpty() || genitore != TreeViewDirectory->rootIndex())
+    if (m_radice.isEmpty() || genitore != TreeViewDirectory->rootIndex())
         return;
     for (int riga = primo; riga <= ultimo; ++riga) {
-        const QString percorso = QDir::cleanPath(modello_->filePath(modello_->index(riga, 0, genitore)));
-        TreeViewDirectory->setRowHidden(riga, genitore, percorso != radice_);
+        const QString percorso = QDir::cleanPath(m_modello->filePath(m_modello->index(riga, 0, genitore)));
+        TreeViewDirectory->setRowHidden(riga, genitore, percorso != m_radice);
     }
 }

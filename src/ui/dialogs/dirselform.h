@@ -24,7 +24,7 @@ public:
     QString DirectorySelezionata() const;
 
     // The folder shown as the tree's top node; empty when the tree starts at the desktop.
-    QString Radice() const { return radice_; }
+    QString Radice() const { return m_radice; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -33,8 +33,8 @@ private:
     void ButtonOkClick();
     void nascondiFratelli(const QModelIndex &genitore, int primo, int ultimo);
 
-    QString radice_;
-    QFileSystemModel *modello_;
+    QString m_radice;
+    QFileSystemModel *m_modello;
     QLabel *LabelDescrizione;
     QTreeView *TreeViewDirectory;
     QPushButton *ButtonOk;

@@ -370,6 +370,7 @@ bool Salva(QWidget *finestra, TTabXForm &sessione, const std::vector<std::functi
         try {
             if (p.memo ? sessione.SettaValoreMTabX(p.nome, p.valore) : sessione.SettaValoreTabX(p.nome, p.valore))
                 continue;
+            motivo = sessione.MotivoScritturaFallita();
         } catch (const EErrore &e) {
             // The existence query before a write is not guarded by the parameter operations.
             motivo = e.Messaggio();
