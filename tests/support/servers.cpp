@@ -562,7 +562,7 @@ QString SftpTestServer::root() const
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly))
             return ::testing::AssertionFailure() << "cannot write " << config.toStdString();
-        const QString sftp = QStringLiteral("internal-sftp -d %1 -l VERBOSE").arg(root());
+        const QString sftp = QStringLiteral("internal-sftp -d %1").arg(root());
         file.write(QStringLiteral("ListenAddress 127.0.0.1\n"
                                   "HostKey %1\n"
                                   "PidFile none\n"

@@ -158,8 +158,8 @@ private:
 // OpenSSH's server (Debian's openssh-server) on 127.0.0.1 at a free port, serving only SFTP
 // (internal-sftp) to one system user of the tests, "spedizsftp", made when missing with the
 // password below; its files start in root(). Host keys are made for each server. Needs root, as
-// in CI. The log (sshd -e, LogLevel VERBOSE, the SFTP requests included) says what the server
-// received: "Accepted password", "Failed password", each rename...
+// in CI. The log (sshd -e, LogLevel VERBOSE) says what the server
+// received: "Accepted password", "Failed password"... (the SFTP requests are not in it).
 class SftpTestServer {
 public:
     SftpTestServer() = default;
