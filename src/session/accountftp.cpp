@@ -292,6 +292,45 @@ net::FtpSecurity LeggiSicurezza(TTabXForm &sessione, const TParametriAccountFTP 
     return sicurezza;
 }
 
+net::PeerIdentity IdentitaServer(TTabXForm &sessione, const TParametriAccountFTP &nomi)
+{
+    accountftp::TAccessoFTP accesso{ValoreParametroChiaro(sessione, nomi.server), ValoreParametroChiaro(sessione, nomi.user),
+                                    ValoreParametroChiaro(sessione, nomi.password), QString(), QString(),
+                                    LeggiSicurezza(sessione, nomi)};
+    const memoria::TCancellaAllaFine cancella(accesso.password);
+    if (accesso.server.trimmed().isEmpty())
+        throw ESpediz(QStringLiteral("Server mancante (%1)").arg(nomi.server));
+    if (accesso.sicurezza.protocol == net::FtpProtocol::Ftp)
+        throw ESpediz(QStringLiteral("Con il protocollo FTP il server non presenta né certificato né chiave: scegliere "
+                                     "prima il protocollo in %1")
+                          .arg(ParametriSicurezza(nomi).protocollo));
+    net::FtpClient client;
+    client.setPassive(ValoreParametroChiaro(sessione, nomi.passivo) == QLatin1String("1"));
+    try {
+        accountftp::Collega(client, accesso);
+    } catch (const ESpediz &e) {
+        if (!client.peer().refused())
+            throw;
+    }
+    client.disconnect();
+    return client.peer();
+}
+
+void AccettaServer(TTabXForm &sessione, const TParametriAccountFTP &nomi, const net::PeerIdentity &server)
+{
+    if (server.kind == net::PeerIdentity::Kind::HostKey) {
+        try {
+            net::trustHostKey(FileChiaviServer(), server);
+        } catch (const net::Error &e) {
+            throw ESpediz(e.Messaggio());
+        }
+        return;
+    }
+    const QString parametro = ParametriSicurezza(nomi).certificato;
+    if (server.kind != net::PeerIdentity::Kind::Certificate || !SettaValoreParametro(sessione, parametro, server.fingerprint))
+        throw ESpediz(QStringLiteral("Errore durante il salvataggio di %1").arg(parametro));
+}
+
 TAccountFTP::TAccountFTP(QObject *owner, TDataModuleSpediz *dataModule, const TParametriAccountFTP &nomi)
     : TComponentSpediz(owner, dataModule),
       Parametri(new TParametriSpediz(this, dataModule)),

@@ -122,6 +122,14 @@ TParametriSicurezzaFTP ParametriSicurezza(const TParametriAccountFTP &nomi);
 // file beside the workstation's key file. Raises ESpediz for a protocol that is not one of
 // the four, or a passphrase that cannot be opened.
 net::FtpSecurity LeggiSicurezza(TTabXForm &sessione, const TParametriAccountFTP &nomi);
+// Connects to the account's server as its parameters say and gives what the server showed of
+// itself, then closes: trusted, or refused (Unknown, Changed, Untrusted) with its fingerprint,
+// nothing having been sent to it. Any other failure raises ESpediz with its message.
+net::PeerIdentity IdentitaServer(TTabXForm &sessione, const TParametriAccountFTP &nomi);
+// Trusts what IdentitaServer showed: a host key goes into the known-hosts file, a certificate's
+// fingerprint into the account's certificate parameter. Raises ESpediz.
+void AccettaServer(TTabXForm &sessione, const TParametriAccountFTP &nomi, const net::PeerIdentity &server);
+
 // The known-hosts file of this workstation's installation: "spediz_known_hosts" beside the key
 // file (segreti::percorsoChiave).
 QString FileChiaviServer();

@@ -1096,3 +1096,49 @@ TEST_F(MarcaturaCliTest, ADocumentHeldBeyondTheBoundIsMarkedByTheNextRun)
     EXPECT_EQ(contaDDT(QStringLiteral("INVIATO")), giaInviati + daInviare);
     EXPECT_EQ(QDir(remoto()).entryList(QDir::Files, QDir::Name), consegnati);
 }
+
+// A server not trusted yet: an unattended send stops before the login and says how to trust it;
+// `spediz parametri --accetta-chiave|--accetta-certificato` shows the fingerprint, accepts only
+// the one the server shows when it is typed, and the send then goes.
+class FiduciaServer : public InvioCliTest, public ::testing::WithParamInterface<net::FtpProtocol> {
+protected:
+    net::FtpProtocol protocollo() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Protocollo, FiduciaServer, ::testing::Values(net::FtpProtocol::FtpTls, net::FtpProtocol::Sftp),
+                         [](const auto &info) { return net::protocolText(info.param).toStdString(); });
+
+TEST_P(FiduciaServer, AServerIsTrustedOnlyByTheFingerprintTheUserConfirms)
+{
+    const bool ssh = GetParam() == net::FtpProtocol::Sftp;
+    const QString forma = ssh ? QStringLiteral("--accetta-chiave") : QStringLiteral("--accetta-certificato");
+    const QString impronta = ssh ? sftp.hostKeyFingerprint() : ftp.certificate().fingerprint;
+    if (ssh)
+        QFile::remove(cartelle.file(QStringLiteral("spediz_known_hosts")));
+    else
+        parametro("SPEDIZ_FTP_CERTIFICATO", QString());
+    const auto credenzialiRicevute = [&] {
+        return ssh ? sftp.log().contains(QStringLiteral("password"), Qt::CaseInsensitive)
+                   : ftp.log().contains(QStringLiteral("<- PASS received"));
+    };
+
+    const Esito fermato = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
+    EXPECT_NE(fermato.codice, 0);
+    EXPECT_TRUE(fermato.err.contains(impronta)) << fermato.err.toStdString();
+    EXPECT_TRUE(fermato.err.contains(QStringLiteral("nessuna password è stata inviata"))) << fermato.err.toStdString();
+    EXPECT_EQ(contaDDT(QString()), daInviare);
+
+    const Esito mostra = spediz({QStringLiteral("parametri"), forma, QStringLiteral("speed")});
+    EXPECT_EQ(mostra.codice, 4) << mostra.err.toStdString();
+    EXPECT_TRUE(mostra.out.contains(impronta)) << mostra.out.toStdString();
+    EXPECT_TRUE(mostra.err.contains(QStringLiteral("Nulla è stato accettato"))) << mostra.err.toStdString();
+    const QString altra = ssh ? QStringLiteral("SHA256:") + QString(43, u'A') : QString(impronta).replace(u'0', u'1').replace(u'A', u'B');
+    EXPECT_EQ(spediz({QStringLiteral("parametri"), forma, QStringLiteral("speed"), altra}).codice, 1);
+    EXPECT_FALSE(credenzialiRicevute()) << (ssh ? sftp.log() : ftp.log()).toStdString();
+
+    const Esito accetta = spediz({QStringLiteral("parametri"), forma, QStringLiteral("speed"), impronta});
+    EXPECT_EQ(accetta.codice, 0) << accetta.err.toStdString();
+    const Esito inviato = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
+    EXPECT_EQ(inviato.codice, 0) << inviato.err.toStdString();
+    EXPECT_EQ(contaDDT(QString()), 0);
+}
