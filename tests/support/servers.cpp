@@ -279,6 +279,8 @@ QString FtpTestServer::root() const
         if (options.emptyList550 || !options.refuse.isEmpty() || !options.stall.isEmpty() || !options.dropReply.isEmpty()
             || !options.dataFault.isEmpty() || !options.listExtra.isEmpty())
             return ::testing::AssertionFailure() << "the faults of the test server need the Python server";
+        if (options.tls != FtpTls::None)
+            return ::testing::AssertionFailure() << "FTP over TLS is served by the Python server";
         return startPureFtpd();
     }
     if (options.mayNotDelete)
