@@ -188,7 +188,7 @@ int accetta(TTabXForm &sessione, const QString &opzione, const QString &account,
         return EsitoErrore;
     }
     AccettaServer(sessione, nomi, server);
-    StampaRiga(QStringLiteral("Accettat%1 %2 del server %3").arg(chiave ? u'a' : u'o').arg(cosa, indirizzo));
+    StampaRiga(QStringLiteral("Accettat%1 %2 del server %3").arg(chiave ? QStringLiteral("a") : QStringLiteral("o"), cosa, indirizzo));
     return EsitoOk;
 }
 

@@ -1138,6 +1138,9 @@ TEST_P(FiduciaServer, AServerIsTrustedOnlyByTheFingerprintTheUserConfirms)
 
     const Esito accetta = spediz({QStringLiteral("parametri"), forma, QStringLiteral("speed"), impronta});
     EXPECT_EQ(accetta.codice, 0) << accetta.err.toStdString();
+    EXPECT_TRUE(accetta.out.contains(ssh ? QStringLiteral("Accettata la chiave del server 127.0.0.1:")
+                                         : QStringLiteral("Accettato il certificato del server 127.0.0.1:")))
+        << accetta.out.toStdString();
     const Esito inviato = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
     EXPECT_EQ(inviato.codice, 0) << inviato.err.toStdString();
     EXPECT_EQ(contaDDT(QString()), 0);
