@@ -6,6 +6,7 @@
 #include "cli/comandiftp.h"
 #include "cli/comune.h"
 #include "base/memoria.h"
+#include "session/accountftp.h"
 #include "session/errore.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
@@ -34,7 +35,14 @@ const char *const UsoParametri =
     "  postazione se manca (uno esistente non è mai sostituito) e svuota le password memorizzate\n"
     "  che quel file non apre, da reimpostare poi; il file chiave va copiato sulle altre\n"
     "  postazioni. Prima di svuotarle le nomina e chiede conferma: --si risponde Si; senza\n"
-    "  conferma non cambia nulla.\n";
+    "  conferma non cambia nulla.\n"
+    "spediz parametri --accetta-chiave speed|dhl [IMPRONTA]\n"
+    "spediz parametri --accetta-certificato speed|dhl [IMPRONTA]\n"
+    "  Si collega al server dell'account (SpeedLogistik o DHL) con il protocollo scelto e ne\n"
+    "  mostra la chiave SFTP o il certificato TLS con l'impronta SHA-256, senza inviare la\n"
+    "  password. Con IMPRONTA, da confrontare prima con quella data dal partner, accetta la\n"
+    "  chiave (nel file delle chiavi dei server accanto al file chiave) o il certificato (nel\n"
+    "  parametro SPEDIZ_FTP_CERTIFICATO o DHL_FTP_CERTIFICATO) solo se è quella presentata.\n";
 
 namespace {
 
@@ -137,6 +145,56 @@ int nuovaChiave(TTabXForm &sessione, const TArgomenti &letti)
     return EsitoOk;
 }
 
+// The account a form of trust names, with its parameters.
+TParametriAccountFTP accountDi(const QString &nome)
+{
+    if (nome.compare(QStringLiteral("speed"), Qt::CaseInsensitive) == 0)
+        return {parametri::SPEDIZ_FTP_SERVER, parametri::SPEDIZ_FTP_USER, parametri::SPEDIZ_FTP_PASSWORD,
+                parametri::SPEDIZ_FTP_SUBDIR, parametri::SPEDIZ_FTP_PASSIVO};
+    if (nome.compare(QStringLiteral("dhl"), Qt::CaseInsensitive) == 0)
+        return {parametri::DHL_FTP_SERVER, parametri::DHL_FTP_USER, parametri::DHL_FTP_PASSWORD, parametri::DHL_FTP_SUBDIR,
+                parametri::DHL_FTP_PASSIVO};
+    throw TErroreUso{QStringLiteral("account sconosciuto: \"%1\"; indicare speed oppure dhl").arg(nome)};
+}
+
+// Shows the server's key or certificate and, given the fingerprint the user checked with the
+// partner, accepts it when it is the one the server shows: nothing is ever accepted unseen.
+int accetta(TTabXForm &sessione, const QString &opzione, const QString &account, const QString &impronta)
+{
+    const TParametriAccountFTP nomi = accountDi(account);
+    const bool chiave = opzione == QLatin1String("accetta-chiave");
+    const net::PeerIdentity server = IdentitaServer(sessione, nomi);
+    const QString cosa = server.kind == net::PeerIdentity::Kind::HostKey ? QStringLiteral("la chiave") : QStringLiteral("il certificato");
+    const QString indirizzo = QStringLiteral("%1:%2").arg(server.host).arg(server.port);
+    if (chiave != (server.kind == net::PeerIdentity::Kind::HostKey))
+        throw TErroreUso{QStringLiteral("il server %1 presenta %2: usare --%3").arg(indirizzo, cosa,
+                                                                                   chiave ? QStringLiteral("accetta-certificato")
+                                                                                          : QStringLiteral("accetta-chiave"))};
+    StampaRiga(QStringLiteral("Server %1: %2 %3 %4").arg(indirizzo, cosa, server.detail, server.fingerprint));
+    if (!server.refused()) {
+        StampaRiga(QStringLiteral("%1 è già attendibile: nulla da accettare").arg(cosa));
+        return EsitoOk;
+    }
+    if (server.verdict == net::PeerIdentity::Verdict::Changed)
+        StampaErrore(QStringLiteral("ATTENZIONE: la chiave del server è CAMBIATA rispetto a quella accettata in precedenza"));
+    if (impronta.isEmpty()) {
+        StampaErrore(QStringLiteral("Nulla è stato accettato. Se l'impronta è quella data dal partner, accettarla con:\n"
+                                    "  spediz parametri --%1 %2 %3")
+                         .arg(opzione, account, server.fingerprint));
+        return EsitoNonConfermato;
+    }
+    const bool uguale = chiave ? impronta.trimmed() == server.fingerprint
+                               : net::normalisedFingerprint(impronta) == server.fingerprint;
+    if (!uguale) {
+        StampaErrore(QStringLiteral("L'impronta indicata (%1) non è quella presentata dal server (%2): nulla è stato accettato")
+                         .arg(impronta, server.fingerprint));
+        return EsitoErrore;
+    }
+    AccettaServer(sessione, nomi, server);
+    StampaRiga(QStringLiteral("Accettat%1 %2 del server %3").arg(chiave ? QStringLiteral("a") : QStringLiteral("o"), cosa, indirizzo));
+    return EsitoOk;
+}
+
 int imposta(TTabXForm &sessione, const parametri::TParametroModulo &p, const QString &valore)
 {
     const QString nome = QLatin1String(p.nome);
@@ -175,6 +233,21 @@ int Parametri(const TArgomenti &letti)
         QStringList parole;
     } riga{letti.Posizionali()};
     const bool ricomincia = letti.Ha(kNuovaChiave);
+    for (const QString opzione : {QStringLiteral("accetta-chiave"), QStringLiteral("accetta-certificato")}) {
+        if (!letti.Ha(opzione))
+            continue;
+        if (ricomincia || riga.parole.size() > 1)
+            throw TErroreUso{QStringLiteral("--%1 va solo con l'impronta").arg(opzione)};
+        TSessioneCli sessione(letti);
+        if (!sessione.Connessa())
+            return EsitoErrore;
+        try {
+            return accetta(sessione.Sessione(), opzione, letti.Valore(opzione), riga.parole.value(0));
+        } catch (const ESpediz &e) {
+            StampaErrore(e.Messaggio());
+            return EsitoErrore;
+        }
+    }
     if (ricomincia && !riga.parole.isEmpty())
         throw TErroreUso{QStringLiteral("--nuova-chiave non va con NOME e VALORE")};
     const TErroreUso senzaValore{QStringLiteral("servono NOME e VALORE (o nessuno dei due per l'elenco)")};

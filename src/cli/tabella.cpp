@@ -36,7 +36,7 @@ const QList<TComando> kComandi = {
     {"proponi-set", ProponiSet, &UsoProponiSet, {}},
     {"registro", Registro, &UsoRegistro, {{{"dal"}, {"al"}, {"ddt"}, {"tipo"}, {"esito"}}, {}, {}}},
     {"diagnosi", Diagnosi, &UsoDiagnosi, {}},
-    {"parametri", Parametri, &UsoParametri, {{{"nuova-chiave", false}, {"si", false}}, {}, {{"NOME", nullptr}, {"VALORE", nullptr}}}},
+    {"parametri", Parametri, &UsoParametri, {{{"nuova-chiave", false}, {"si", false}, {"accetta-chiave"}, {"accetta-certificato"}}, {}, {{"NOME", nullptr}, {"VALORE", nullptr}}}},
 };
 
 } // namespace

@@ -38,6 +38,9 @@ void TFTPDHL::Carica(const QString &percorso, const QList<inviiincorso::TFileSer
             primaDellaConsegna();
         ClientFTP().rename(file.temporaneo, file.definitivo);
     } catch (const net::Error &e) {
+        // An SFTP server refuses a taken name where an FTP one would replace the file.
+        if (e.cause() == net::Error::Cause::NameTaken)
+            throw ESpediz(inviiincorso::MsgEsisteGia(QFileInfo(file.definitivo).fileName()));
         throw ESpediz(e.Messaggio());
     }
 }

@@ -1,10 +1,12 @@
 #include "net/curlhandle.h"
 
 #include "base/attesa.h"
+#include "base/errorefile.h"
 #include "base/interruzione.h"
 #include "base/memoria.h"
 #include "base/traccia.h"
 
+#include <QFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -21,6 +23,12 @@ void initialiseCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+QByteArray readWhole(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool isReplyCode(const QByteArray &line)
 {
     return line.size() >= 3 && std::isdigit(uchar(line[0])) && std::isdigit(uchar(line[1]))
@@ -34,6 +42,27 @@ int abortWhenInterrupted(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 }
 
 } // namespace
+
+// A file given to libcurl as CAINFO would replace the system's bundle instead of adding to it, so
+// both go in as one blob.
+QByteArray trustedCertificates(CURL *curl, const QString &companyFile)
+{
+    QByteArray bundle;
+#if LIBCURL_VERSION_NUM >= 0x075400 // CURLINFO_CAINFO: the bundle libcurl was built to use
+    char *systemFile = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_CAINFO, &systemFile) == CURLE_OK && systemFile)
+        bundle = readWhole(QFile::decodeName(systemFile));
+#else
+    Q_UNUSED(curl);
+#endif
+    QFile file(companyFile);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Impossibile leggere il file dei certificati \"%1\": %2")
+                        .arg(companyFile, errorefile::Motivo(file, false)));
+    if (!bundle.isEmpty() && !bundle.endsWith('\n'))
+        bundle += '\n';
+    return bundle + file.readAll();
+}
 
 CurlHandle::CurlHandle()
 {
@@ -82,6 +111,7 @@ void CurlHandle::reset(const QByteArray &url, const QByteArray &protocol, const 
     const QUrl indirizzo(QString::fromUtf8(url));
     m_server = indirizzo.port() > 0 ? QStringLiteral("%1:%2").arg(indirizzo.host()).arg(indirizzo.port()) : indirizzo.host();
     m_mail = protocol.startsWith("smtp");
+    m_sftp = protocol == "sftp";
 
     curl_easy_setopt(m_curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, protocol.constData());
@@ -238,7 +268,7 @@ size_t CurlHandle::onHeader(char *data, size_t size, size_t count, void *self)
 
 bool CurlHandle::otherProtocol(CURLcode code) const
 {
-    if (m_greeting.isEmpty() || m_acceptedAfterGreeting || code == CURLE_OPERATION_TIMEDOUT
+    if (m_sftp || m_greeting.isEmpty() || m_acceptedAfterGreeting || code == CURLE_OPERATION_TIMEDOUT
         || code == CURLE_ABORTED_BY_CALLBACK)
         return false;
     const QString altro = m_mail ? QStringLiteral("FTP") : QStringLiteral("SMTP");
@@ -252,7 +282,10 @@ bool CurlHandle::otherProtocol(CURLcode code) const
 
 QString CurlHandle::failureText(CURLcode code) const
 {
-    const QString server = (m_mail ? QStringLiteral("server di posta ") : QStringLiteral("server FTP ")) + m_server;
+    const QString server = (m_mail ? QStringLiteral("server di posta ") : m_sftp ? QStringLiteral("server SFTP ") : QStringLiteral("server FTP ")) + m_server;
+    // libssh2 gives up on a greeting that is not SSH's: another protocol on that port.
+    if (m_sftp && (code == CURLE_FAILED_INIT || code == CURLE_SSH))
+        return QStringLiteral("Il server %1 non risponde come un server SFTP: controllare la porta e il protocollo scelto").arg(m_server);
     if (otherProtocol(code))
         return QStringLiteral("Il server %1 non risponde come un server %2: controllare la porta (il server si presenta con \"%3\")")
             .arg(m_server, m_mail ? QStringLiteral("SMTP") : QStringLiteral("FTP"), m_greeting);

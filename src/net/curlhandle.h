@@ -2,6 +2,7 @@
 // Internal to src/net: one libcurl easy handle shared by the operations of a client, with the
 // server's reply lines watched during each transfer so that errors can quote them.
 #include "net/error.h"
+#include "net/ftpsecurity.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -73,7 +74,24 @@ private:
     std::chrono::seconds m_closingLimit = Timeouts().closing;
     QString m_server;   // "host" or "host:port" of the last reset(), for messages
     bool m_mail = false; // the last reset() was for the mail server
+    bool m_sftp = false; // the last reset() was for an SFTP server
 };
+
+// The system's trusted certificates followed by the PEM file of the company's own authority, for
+// CURLOPT_CAINFO_BLOB; throws Error naming the file when it cannot be read.
+QByteArray trustedCertificates(CURL *curl, const QString &companyFile);
+
+// What the checks of a transfer's peer need while libcurl runs them (see ftpsecurity.h).
+struct PeerCheck {
+    const FtpSecurity *security = nullptr;
+    PeerIdentity *peer = nullptr;
+    QString host;
+    int port = 0;
+    QByteArray bundle; // the certificates trusted, while libcurl may read them
+};
+// Sets the handle to check the server's certificate (TLS kinds) or host key (SFTP) as `check`
+// says, recording what it saw in check.peer; `check` must outlive the transfer.
+void checkPeer(CURL *curl, PeerCheck &check);
 
 // Removes the password from a text that is about to leave the client (a message, a line of the
 // trace): as it is, and in the base64 of an AUTH exchange that a server quoted in its reply.

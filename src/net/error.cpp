@@ -4,8 +4,8 @@
 
 namespace net {
 
-Error::Error(const QString &message, const QString &replyText)
-    : EErrore(message), m_replyText(replyText)
+Error::Error(const QString &message, const QString &replyText, Cause cause)
+    : EErrore(message), m_replyText(replyText), m_cause(cause)
 {
 }
 

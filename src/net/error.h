@@ -15,7 +15,17 @@ namespace net {
 // or the client's own text. It never holds a password.
 class Error : public EErrore {
 public:
-    explicit Error(const QString &message, const QString &replyText = {});
+    // What a caller may need to tell apart beyond the text.
+    enum class Cause {
+        Other,
+        NotFound,  // the file named is not on the server (an SFTP server's "no such file")
+        NameTaken, // a rename found its new name taken (SFTP never replaces a file)
+        Untrusted, // the server's certificate or host key is not trusted: nothing was sent
+    };
+
+    explicit Error(const QString &message, const QString &replyText = {}, Cause cause = Cause::Other);
+
+    Cause cause() const { return m_cause; }
 
     // The server's last reply when it was an error reply (code 400 and up), whole, e.g.
     // "550 No files found"; empty when the server gave none (refused connection, time-out,
@@ -24,6 +34,7 @@ public:
 
 private:
     QString m_replyText;
+    Cause m_cause = Cause::Other;
 };
 
 // Limits that turn an unreachable or silent server into an error instead of a hang.

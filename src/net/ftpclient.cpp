@@ -26,6 +26,37 @@ void checkLogin(const QString &user, const QString &password)
     checkCommandText(password, QStringLiteral("Password FTP"));
 }
 
+// A path inside a quoted argument of an SFTP command: libcurl reads "\" and "\"" as escapes.
+QByteArray sftpQuoted(const QByteArray &path)
+{
+    QByteArray quoted = path;
+    quoted.replace('\\', "\\\\").replace('"', "\\\"");
+    return '"' + quoted + '"';
+}
+
+// The message for a server whose certificate or host key was refused: nothing was sent to it.
+QString untrustedText(const PeerIdentity &peer, FtpProtocol protocol)
+{
+    const QString server = QStringLiteral("%1 %2:%3").arg(serverWord(protocol), peer.host).arg(peer.port);
+    switch (peer.verdict) {
+    case PeerIdentity::Verdict::Unknown:
+        return QStringLiteral("La chiave del %1 non è ancora conosciuta (%2 %3): nessuna password è stata inviata. "
+                              "Se l'impronta è quella comunicata dal partner, accettarla con il pulsante \"Verifica\" "
+                              "delle impostazioni o con \"spediz parametri --accetta-chiave\"")
+            .arg(server, peer.detail, peer.fingerprint);
+    case PeerIdentity::Verdict::Changed:
+        return QStringLiteral("ATTENZIONE: la chiave del %1 è CAMBIATA (ora %2 %3): ogni trasferimento si ferma e nessuna "
+                              "password è stata inviata. Può trattarsi di un server che si finge quello del partner: "
+                              "accettare la nuova chiave solo dopo averne confermato l'impronta con il partner")
+            .arg(server, peer.detail, peer.fingerprint);
+    default:
+        return QStringLiteral("Il certificato del %1 non è attendibile (%2): nessuna password è stata inviata. Impronta "
+                              "SHA-256 del certificato: %3. Se è quella comunicata dal partner, confermarla con il "
+                              "pulsante \"Verifica\" delle impostazioni o con \"spediz parametri --accetta-certificato\"")
+            .arg(server, peer.detail, peer.fingerprint);
+    }
+}
+
 size_t readFromFile(char *buffer, size_t size, size_t count, void *file)
 {
     const qint64 n = static_cast<QFile *>(file)->read(buffer, qint64(size * count));
@@ -75,7 +106,7 @@ std::optional<Error> transferFailure(const CurlHandle &handle, CURLcode code, co
 } // namespace
 
 FtpClient::FtpClient()
-    : m_handle(std::make_unique<CurlHandle>())
+    : m_handle(std::make_unique<CurlHandle>()), m_check(std::make_unique<detail::PeerCheck>())
 {
 }
 
@@ -83,6 +114,8 @@ FtpClient::~FtpClient()
 {
     // The handle's cleanup says QUIT.
     memoria::Cancella(m_password);
+    memoria::Cancella(m_keyPassphrase);
+    memoria::Cancella(m_security.keyPassphrase);
 }
 
 void FtpClient::setPassive(bool on)
@@ -90,25 +123,69 @@ void FtpClient::setPassive(bool on)
     m_passive = on;
 }
 
+void FtpClient::setSecurity(const FtpSecurity &security)
+{
+    memoria::Cancella(m_security.keyPassphrase);
+    m_security = security;
+}
+
+void FtpClient::fail(int code)
+{
+    const CURLcode curlCode = CURLcode(code);
+    if (m_peer.refused())
+        throw Error(untrustedText(m_peer, m_security.protocol), {}, Error::Cause::Untrusted);
+    // Not a word of SSH before the limit: another protocol answers on that port (an FTP server
+    // waits for a command after its greeting, never sending the key exchange).
+    if (sftp() && m_peer.kind == PeerIdentity::Kind::None && curlCode == CURLE_OPERATION_TIMEDOUT)
+        throw Error(QStringLiteral("Il server %1:%2 non risponde come un server SFTP: controllare la porta e il protocollo scelto")
+                        .arg(m_check->host)
+                        .arg(m_check->port));
+    if (curlCode == CURLE_REMOTE_FILE_NOT_FOUND) {
+        const Error error = m_handle->error(curlCode);
+        throw Error(error.Messaggio(), error.replyText(), Error::Cause::NotFound);
+    }
+    throw m_handle->error(curlCode);
+}
+
 void FtpClient::connect(const QString &host, int port, const QString &user, const QString &password)
 {
     disconnect();
     checkLogin(user, password);
-    m_origin = "ftp://" + detail::urlAuthority(host, port, QStringLiteral("Server FTP"));
+    const FtpProtocol protocol = m_security.protocol;
+    if (port == 0)
+        port = net::defaultPort(protocol);
+    const QByteArray authority = detail::urlAuthority(host, port, QStringLiteral("Server FTP"));
+    m_origin = protocol == FtpProtocol::Sftp ? "sftp://" + authority + "/~"
+               : protocol == FtpProtocol::Ftps ? "ftps://" + authority
+                                               : "ftp://" + authority;
+    *m_check = detail::PeerCheck{&m_security, &m_peer, host.trimmed(), port, {}};
+    m_peer = PeerIdentity{};
     m_user = user;
     m_password = password;
     m_dirs.clear();
     m_entryPath.clear();
     m_listed.clear();
 
-    // A transfer with no body on the login folder: connect, USER, PASS, PWD and nothing else.
-    prepare("");
-    curl_easy_setopt(m_handle->get(), CURLOPT_NOBODY, 1L);
+    // A transfer with no body on the login folder: connect, USER, PASS, PWD and nothing else
+    // (SFTP: the key exchange, the login and a listing of the home folder).
+    QByteArray listing;
+    if (sftp()) {
+        prepare("");
+        curl_easy_setopt(m_handle->get(), CURLOPT_DIRLISTONLY, 1L);
+        curl_easy_setopt(m_handle->get(), CURLOPT_WRITEFUNCTION, &writeToBuffer);
+        curl_easy_setopt(m_handle->get(), CURLOPT_WRITEDATA, &listing);
+    } else {
+        prepare("");
+        curl_easy_setopt(m_handle->get(), CURLOPT_NOBODY, 1L);
+    }
     const CURLcode code = m_handle->perform();
     if (code != CURLE_OK) {
-        const Error error = m_handle->error(code);
-        m_handle->dropConnections();
-        throw error;
+        try {
+            fail(code);
+        } catch (const Error &) {
+            m_handle->dropConnections();
+            throw;
+        }
     }
     char *entry = nullptr;
     if (curl_easy_getinfo(m_handle->get(), CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry)
@@ -134,15 +211,42 @@ void FtpClient::requireConnection() const
 void FtpClient::prepare(const QByteArray &path)
 {
     CurlHandle &h = *m_handle;
-    h.reset(m_origin + '/' + path, "ftp", m_timeouts);
-    h.setCredentials(m_user, m_password);
+    const FtpProtocol protocol = m_security.protocol;
+    h.reset(m_origin + '/' + path, protocol == FtpProtocol::Sftp ? "sftp" : protocol == FtpProtocol::Ftps ? "ftps" : "ftp",
+            m_timeouts);
     CURL *curl = h.get();
+    detail::checkPeer(curl, *m_check);
+    if (protocol == FtpProtocol::Sftp) {
+        const bool withKey = !m_security.privateKeyFile.isEmpty();
+        curl_easy_setopt(curl, CURLOPT_SSH_AUTH_TYPES, long(withKey ? CURLSSH_AUTH_PUBLICKEY : CURLSSH_AUTH_PASSWORD));
+        if (withKey) {
+            // The password of the account is not sent: the key file's passphrase opens the key here.
+            h.setCredentials(m_user, QString());
+            const QByteArray key = QFile::encodeName(m_security.privateKeyFile);
+            curl_easy_setopt(curl, CURLOPT_SSH_PRIVATE_KEYFILE, key.constData());
+            if (QFile::exists(m_security.privateKeyFile + QStringLiteral(".pub"))) {
+                const QByteArray publicKey = key + ".pub";
+                curl_easy_setopt(curl, CURLOPT_SSH_PUBLIC_KEYFILE, publicKey.constData());
+            }
+            m_keyPassphrase = m_security.keyPassphrase.toUtf8();
+            curl_easy_setopt(curl, CURLOPT_KEYPASSWD, m_keyPassphrase.constData());
+        } else {
+            h.setCredentials(m_user, m_password);
+        }
+        return;
+    }
+    h.setCredentials(m_user, m_password);
+    // Explicit TLS is required, for the data connections too: never a login in the clear.
+    if (protocol == FtpProtocol::FtpTls)
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
     // Commands carry paths relative to the login folder; libcurl never changes folder, so
     // the quote commands of the next operation start from the login folder too.
     curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
     curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_NONE));
-    // "-": the address of the control connection's own side.
-    curl_easy_setopt(curl, CURLOPT_FTPPORT, m_passive ? nullptr : "-");
+    // "-": the address of the control connection's own side. Over TLS the data connections are
+    // always passive: libcurl cannot open an active one under TLS, and no firewall could read
+    // the encrypted PORT to let it in.
+    curl_easy_setopt(curl, CURLOPT_FTPPORT, m_passive || protocol != FtpProtocol::Ftp ? nullptr : "-");
     curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS,
                      long(std::chrono::milliseconds(m_timeouts.response).count()));
 }
@@ -151,7 +255,27 @@ void FtpClient::run()
 {
     const CURLcode code = m_handle->perform();
     if (code != CURLE_OK)
-        throw m_handle->error(code);
+        fail(code);
+}
+
+// The home folder as the server named it at login, then the path: libcurl takes a quoted path as
+// it is.
+QByteArray FtpClient::sftpPath(const QByteArrayList &serverBytes) const
+{
+    QByteArray home = m_entryPath;
+    if (!home.isEmpty() && !home.endsWith('/'))
+        home += '/';
+    return sftpQuoted(home + serverBytes.join('/'));
+}
+
+// Quote commands with nothing to transfer: the login folder's listing is asked for and dropped
+// (NOBODY stops libcurl before it).
+void FtpClient::sftpCommands(const QByteArrayList &lines)
+{
+    prepare("");
+    curl_easy_setopt(m_handle->get(), CURLOPT_NOBODY, 1L);
+    m_handle->setList(CURLOPT_QUOTE, lines);
+    run();
 }
 
 // A "500" means the server could not read the command (too long, garbled): what it made of the
@@ -165,6 +289,7 @@ void FtpClient::forgetUnreadableCommand()
 
 void FtpClient::command(const QByteArray &line)
 {
+    Q_ASSERT(!sftp());
     // Marked with "*", a refusal does not make libcurl give up the connection (and the login
     // with it); the refusal is then read from the reply, the last one of the exchange.
     prepare("");
@@ -238,6 +363,12 @@ void FtpClient::changeDir(const QString &path)
 {
     requireConnection();
     const QStringList target = resolve(path);
+    if (sftp()) {
+        // No folder is entered over SFTP: a listing proves the folder is there and readable.
+        listFolder(target);
+        m_dirs = target;
+        return;
+    }
 
     // Enter the folder to prove it can be entered...
     command("CWD " + commandPath(target));
@@ -274,7 +405,10 @@ void FtpClient::makeDir(const QString &name)
 {
     requireConnection();
     const QStringList target = resolveName(name);
-    command("MKD " + commandPath(target));
+    if (sftp())
+        sftpCommands({"mkdir " + sftpPath(serverNames(target))});
+    else
+        command("MKD " + commandPath(target));
 }
 
 QByteArrayList FtpClient::listFolder(const QStringList &folder)
@@ -282,11 +416,13 @@ QByteArrayList FtpClient::listFolder(const QStringList &folder)
     // The login folder's URL asks for a listing; the command names the bare folder: pure-ftpd,
     // for one, refuses a mask ("550 Can't check for file existence").
     QByteArray listing;
-    prepare("");
+    const QByteArray command = folder.isEmpty() ? QByteArray("NLST") : "NLST " + commandPath(folder);
+    // SFTP: the folder's URL, with its trailing "/", asks for its names.
+    prepare(sftp() && !folder.isEmpty() ? urlPath(folder) + '/' : QByteArray());
     CURL *curl = m_handle->get();
     curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 1L);
-    const QByteArray command = folder.isEmpty() ? QByteArray("NLST") : "NLST " + commandPath(folder);
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, command.constData());
+    if (!sftp())
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, command.constData());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeToBuffer);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &listing);
     run();
@@ -363,7 +499,7 @@ void FtpClient::upload(const QString &localPath, const QString &remotePath)
         return;
     if (auto broken = transferFailure(*m_handle, code, remotePath))
         throw *broken;
-    throw m_handle->error(code);
+    fail(code);
 }
 
 void FtpClient::download(const QString &remotePath, const QString &localPath)
@@ -385,7 +521,7 @@ void FtpClient::download(const QString &remotePath, const QString &localPath)
     if (code != CURLE_OK) { // QSaveFile drops the partial copy
         if (auto broken = transferFailure(*m_handle, code, remotePath))
             throw *broken;
-        throw m_handle->error(code);
+        fail(code);
     }
     if (!file.commit())
         throw Error(QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(localPath, errorefile::Motivo(file, true)));
@@ -403,6 +539,23 @@ void FtpClient::rename(const QString &fromPath, const QString &toPath)
     QByteArrayList toBytes = serverNames(to);
     if (utf8 && !m_listed.contains(to.join(u'/')))
         toBytes.last() = to.constLast().toUtf8();
+    if (sftp()) {
+        // An SFTP server never replaces a file by a rename: a taken name is said as such.
+        try {
+            sftpCommands({"rename " + sftpPath(fromBytes) + ' ' + sftpPath(toBytes)});
+        } catch (const Error &e) {
+            bool taken = false;
+            try {
+                const QStringList folder = to.mid(0, to.size() - 1);
+                taken = listFolder(folder).contains(toBytes.constLast());
+            } catch (const Error &) {
+            }
+            if (taken)
+                throw Error(QStringLiteral("Il nome \"%1\" è già preso sul server").arg(toPath), {}, Error::Cause::NameTaken);
+            throw;
+        }
+        return;
+    }
     prepare("");
     curl_easy_setopt(m_handle->get(), CURLOPT_NOBODY, 1L);
     m_handle->setList(CURLOPT_QUOTE, {"RNFR " + fromBytes.join('/'), "RNTO " + toBytes.join('/')});
@@ -412,7 +565,10 @@ void FtpClient::rename(const QString &fromPath, const QString &toPath)
 void FtpClient::remove(const QString &remotePath)
 {
     requireConnection();
-    command("DELE " + commandPath(resolve(remotePath)));
+    if (sftp())
+        sftpCommands({"rm " + sftpPath(serverNames(resolve(remotePath)))});
+    else
+        command("DELE " + commandPath(resolve(remotePath)));
 }
 
 bool isNoFilesReply(const Error &error)

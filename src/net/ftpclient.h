@@ -12,6 +12,13 @@
 // Transfers are binary (TYPE I). The data connection is active (PORT/EPRT) unless
 // setPassive(true) is called, for sites behind NAT.
 //
+// The same client speaks FTP with TLS (explicit or implicit) and SFTP (setSecurity(), see
+// ftpsecurity.h) with the same operations and the same names: over SFTP the login folder is the
+// account's home, a folder is proved enterable by listing it, and a rename never replaces a file
+// (its new name taken fails with Error::Cause::NameTaken). The server's certificate or host key
+// is checked before any credential is sent; what was seen is peer(), and a server not trusted
+// fails with Error::Cause::Untrusted and a message that names it with its fingerprint.
+//
 // Names: a name is one path element; a path is names joined with "/", relative to the current
 // folder. Empty names, ".", "..", names holding "\" or a control character, and paths with a
 // leading, trailing or double "/" are refused with net::Error before anything is sent.
@@ -21,6 +28,7 @@
 // them decoded as UTF-8 when they are valid UTF-8, as the module's code page (Windows-1252)
 // otherwise. Any other name goes out in the code page (the names the module writes are ASCII).
 #include "net/error.h"
+#include "net/ftpsecurity.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -34,6 +42,7 @@ namespace net {
 
 namespace detail {
 class CurlHandle;
+struct PeerCheck;
 }
 
 class FtpClient {
@@ -45,13 +54,18 @@ public:
     FtpClient(const FtpClient &) = delete;
     FtpClient &operator=(const FtpClient &) = delete;
 
-    // Both take effect from the next operation.
+    // Both take effect from the next operation. Over TLS the data connections are passive always.
     void setPassive(bool on);
     bool passive() const { return m_passive; }
     void setTimeouts(const Timeouts &timeouts) { m_timeouts = timeouts; }
+    // The protocol and what proves the server; takes effect from the next connect().
+    void setSecurity(const FtpSecurity &security);
+    const FtpSecurity &security() const { return m_security; }
+    // The server's certificate or host key as the last connection saw it.
+    const PeerIdentity &peer() const { return m_peer; }
     const Timeouts &timeouts() const { return m_timeouts; }
 
-    // Connects and logs in (closing an earlier connection first); the current folder becomes
+    // Connects and logs in (closing an earlier connection first); a port of 0 is the protocol's own; the current folder becomes
     // the login folder. On failure throws, with the server's reply (e.g. "530 Login
     // incorrect.") when there is one, and connected() stays false.
     void connect(const QString &host, int port, const QString &user, const QString &password);
@@ -95,6 +109,12 @@ public:
     void remove(const QString &remotePath);
 
 private:
+    bool sftp() const { return m_security.protocol == FtpProtocol::Sftp; }
+    // Throws the handle's error for code, said as a server not trusted when the check of its
+    // certificate or host key refused it.
+    [[noreturn]] void fail(int code);
+    void sftpCommands(const QByteArrayList &lines); // quote commands of SFTP, in order
+    QByteArray sftpPath(const QByteArrayList &serverBytes) const; // "/home/a/b", quoted for a command
     void requireConnection() const;
     // Prepares the handle for one operation on the given path below the login folder
     // ("" for the login folder itself, with a trailing "/" for a folder).
@@ -118,8 +138,12 @@ private:
     Timeouts m_timeouts;
     bool m_passive = false;
     bool m_connected = false;
-    QByteArray m_origin; // "ftp://host:port"
+    FtpSecurity m_security;
+    PeerIdentity m_peer;
+    std::unique_ptr<detail::PeerCheck> m_check; // what libcurl's checks of the peer read
+    QByteArray m_origin; // "ftp://host:port", "ftps://host:port", "sftp://host:port/~"
     QString m_user, m_password;
+    QByteArray m_keyPassphrase; // as libcurl reads it during a transfer
     QByteArray m_entryPath; // the login folder as the server names it (PWD), when known
     QStringList m_dirs;
     // The bytes of the names listed: "folder/name" as shown -> the name's bytes.

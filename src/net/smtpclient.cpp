@@ -192,33 +192,6 @@ QByteArrayList headers(const MailMessage &message)
     };
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The system's trusted certificates followed by the company's file. A file given to libcurl as
-// CAINFO would replace the system's bundle instead of adding to it, so both go in as one blob.
-QByteArray trustedCertificates(CURL *curl, const QString &companyFile)
-{
-    QByteArray bundle;
-#if LIBCURL_VERSION_NUM >= 0x075400 // CURLINFO_CAINFO: the bundle libcurl was built to use
-    char *systemFile = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_CAINFO, &systemFile) == CURLE_OK && systemFile)
-        bundle = readAll(QFile::decodeName(systemFile));
-#else
-    Q_UNUSED(curl);
-#endif
-    QFile file(companyFile);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Impossibile leggere il file dei certificati \"%1\": %2")
-                        .arg(companyFile, errorefile::Motivo(file, false)));
-    if (!bundle.isEmpty() && !bundle.endsWith('\n'))
-        bundle += '\n';
-    return bundle + file.readAll();
-}
-
 // The handle's error; when the certificate check failed with a company file, it names the file.
 Error failure(const CurlHandle &handle, CURLcode code, const QString &caFile)
 {
@@ -323,7 +296,7 @@ void SmtpClient::prepare(const char *mechanism)
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, m_server.verifyTls ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, m_server.verifyTls ? 2L : 0L);
     if (companyCa) {
-        const QByteArray bundle = trustedCertificates(curl, m_server.caFile);
+        const QByteArray bundle = detail::trustedCertificates(curl, m_server.caFile);
         curl_blob blob{const_cast<char *>(bundle.constData()), size_t(bundle.size()), CURL_BLOB_COPY};
         curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
     }

@@ -82,7 +82,7 @@ void TFTPSpeedSpedizDDT::Carica(const TSetSpediz &set, const QList<inviiincorso:
         try {
             client.rename(nomi[i].temporaneo, nomi[i].definitivo);
         } catch (const net::Error &e) {
-            throw ESpediz(inviiincorso::FallitaRinomina(nomi[i], e.Messaggio()));
+            throw ESpediz(inviiincorso::FallitaRinomina(nomi[i], e));
         }
     }
 }

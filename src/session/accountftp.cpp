@@ -3,6 +3,7 @@
 #include "base/memoria.h"
 #include "net/ftpclient.h"
 #include "session/errore.h"
+#include "session/parametrimodulo.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
 
@@ -92,7 +93,7 @@ QString ScaricaFile(net::FtpClient &client, const QString &cartella, const QStri
     } catch (const net::Error &e) {
         // "550" to SIZE or RETR: the file may have gone since the list was read.
         bool assente = false;
-        if (e.replyText().startsWith(u"550")) {
+        if (e.replyText().startsWith(u"550") || e.cause() == net::Error::Cause::NotFound) {
             try {
                 assente = !client.exists(cartella + u'/' + nome);
             } catch (const net::Error &) {
@@ -191,10 +192,10 @@ TStoricizzato SpostaInStorico(net::FtpClient &client, const QString &cartella, c
     return esito;
 }
 
-TIndirizzoServer LeggiIndirizzo(const QString &testo)
+TIndirizzoServer LeggiIndirizzo(const QString &testo, int portaPredefinita)
 {
     const QString t = testo.trimmed();
-    TIndirizzoServer indirizzo{t, 21};
+    TIndirizzoServer indirizzo{t, portaPredefinita};
     qsizetype duePunti = -1;
     if (t.startsWith(u'[')) {
         // "[v6]" or "[v6]:port"
@@ -225,7 +226,8 @@ void VerificaAccesso(const TAccessoFTP &accesso)
         throw ESpediz(QStringLiteral("Username mancante"));
     if (!accesso.erroreParametri.isEmpty())
         throw ESpediz(accesso.erroreParametri);
-    if (accesso.password.isEmpty())
+    const bool conChiave = accesso.sicurezza.protocol == net::FtpProtocol::Sftp && !accesso.sicurezza.privateKeyFile.isEmpty();
+    if (accesso.password.isEmpty() && !conChiave)
         throw ESpediz(QStringLiteral("Password mancante"));
     if (accesso.server.isEmpty())
         throw ESpediz(QStringLiteral("Server mancante"));
@@ -235,7 +237,8 @@ void Collega(net::FtpClient &client, const TAccessoFTP &accesso)
 {
     // A setting that could lead out of the account is refused before anything is sent.
     const QString subDir = PercorsoSottocartella(accesso.subDir);
-    const TIndirizzoServer server = LeggiIndirizzo(accesso.server);
+    const TIndirizzoServer server = LeggiIndirizzo(accesso.server, net::defaultPort(accesso.sicurezza.protocol));
+    client.setSecurity(accesso.sicurezza);
     try {
         client.connect(server.host, server.porta, accesso.user, accesso.password);
     } catch (const net::Error &e) {
@@ -247,14 +250,88 @@ void Collega(net::FtpClient &client, const TAccessoFTP &accesso)
         client.changeDir(subDir);
     } catch (const net::Error &e) {
         client.disconnect();
-        throw ESpediz(QStringLiteral("Cartella \"%1\" non accessibile sul server FTP %2:%3: %4")
-                          .arg(subDir, server.host)
+        throw ESpediz(QStringLiteral("Cartella \"%1\" non accessibile sul %2 %3:%4: %5")
+                          .arg(subDir, net::serverWord(accesso.sicurezza.protocol), server.host)
                           .arg(server.porta)
                           .arg(e.Messaggio()));
     }
 }
 
 } // namespace accountftp
+
+TParametriSicurezzaFTP ParametriSicurezza(const TParametriAccountFTP &nomi)
+{
+    if (nomi.server == QLatin1String(parametri::DHL_FTP_SERVER))
+        return {parametri::DHL_FTP_PROTOCOLLO, parametri::DHL_FTP_CERTIFICATO, parametri::DHL_FTP_CHIAVE_SSH,
+                parametri::DHL_FTP_CHIAVE_SSH_PASSWORD};
+    return {parametri::SPEDIZ_FTP_PROTOCOLLO, parametri::SPEDIZ_FTP_CERTIFICATO, parametri::SPEDIZ_FTP_CHIAVE_SSH,
+            parametri::SPEDIZ_FTP_CHIAVE_SSH_PASSWORD};
+}
+
+QString FileChiaviServer()
+{
+    return net::knownHostsBeside(segreti::percorsoChiave());
+}
+
+net::FtpSecurity LeggiSicurezza(TTabXForm &sessione, const TParametriAccountFTP &nomi)
+{
+    const TParametriSicurezzaFTP p = ParametriSicurezza(nomi);
+    const QString testo = ValoreParametroChiaro(sessione, p.protocollo);
+    const auto protocollo = net::protocolFromText(testo);
+    if (!protocollo)
+        throw ESpediz(QStringLiteral("Protocollo non valido in %1: \"%2\"; indicare FTP, FTPES, FTPS oppure SFTP")
+                          .arg(p.protocollo, testo));
+    net::FtpSecurity sicurezza;
+    sicurezza.protocol = *protocollo;
+    if (sicurezza.protocol == net::FtpProtocol::Ftp)
+        return sicurezza;
+    sicurezza.caFile = ValoreParametroChiaro(sessione, QLatin1String(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_CA)).trimmed();
+    sicurezza.pinnedCertificate = ValoreParametroChiaro(sessione, p.certificato).trimmed();
+    sicurezza.knownHostsFile = FileChiaviServer();
+    sicurezza.privateKeyFile = ValoreParametroChiaro(sessione, p.chiaveSsh).trimmed();
+    if (!sicurezza.privateKeyFile.isEmpty())
+        sicurezza.keyPassphrase = ValoreParametroChiaro(sessione, p.passwordChiaveSsh);
+    return sicurezza;
+}
+
+net::PeerIdentity IdentitaServer(TTabXForm &sessione, const TParametriAccountFTP &nomi)
+{
+    accountftp::TAccessoFTP accesso{ValoreParametroChiaro(sessione, nomi.server), ValoreParametroChiaro(sessione, nomi.user),
+                                    ValoreParametroChiaro(sessione, nomi.password), QString(), QString(),
+                                    LeggiSicurezza(sessione, nomi)};
+    const memoria::TCancellaAllaFine cancella(accesso.password);
+    if (accesso.server.trimmed().isEmpty())
+        throw ESpediz(QStringLiteral("Server mancante (%1)").arg(nomi.server));
+    if (accesso.sicurezza.protocol == net::FtpProtocol::Ftp)
+        throw ESpediz(QStringLiteral("Con il protocollo FTP il server non presenta né certificato né chiave: scegliere "
+                                     "prima il protocollo in %1")
+                          .arg(ParametriSicurezza(nomi).protocollo));
+    net::FtpClient client;
+    client.setPassive(ValoreParametroChiaro(sessione, nomi.passivo) == QLatin1String("1"));
+    try {
+        accountftp::Collega(client, accesso);
+    } catch (const ESpediz &e) {
+        if (!client.peer().refused())
+            throw;
+    }
+    client.disconnect();
+    return client.peer();
+}
+
+void AccettaServer(TTabXForm &sessione, const TParametriAccountFTP &nomi, const net::PeerIdentity &server)
+{
+    if (server.kind == net::PeerIdentity::Kind::HostKey) {
+        try {
+            net::trustHostKey(FileChiaviServer(), server);
+        } catch (const net::Error &e) {
+            throw ESpediz(e.Messaggio());
+        }
+        return;
+    }
+    const QString parametro = ParametriSicurezza(nomi).certificato;
+    if (server.kind != net::PeerIdentity::Kind::Certificate || !SettaValoreParametro(sessione, parametro, server.fingerprint))
+        throw ESpediz(QStringLiteral("Errore durante il salvataggio di %1").arg(parametro));
+}
 
 TAccountFTP::TAccountFTP(QObject *owner, TDataModuleSpediz *dataModule, const TParametriAccountFTP &nomi)
     : TComponentSpediz(owner, dataModule),
@@ -268,6 +345,7 @@ TAccountFTP::TAccountFTP(QObject *owner, TDataModuleSpediz *dataModule, const TP
 TAccountFTP::~TAccountFTP()
 {
     Disconnetti();
+    memoria::Cancella(m_sicurezza.keyPassphrase);
 }
 
 bool TAccountFTP::ParametriCambiati()
@@ -277,6 +355,15 @@ bool TAccountFTP::ParametriCambiati()
     for (const QString &nome : {m_nomi.server, m_nomi.user, m_nomi.subDir, m_nomi.passivo})
         if (ValoreParametroChiaro(*sessione, nome) != Parametri->Valore(nome))
             return true;
+    try {
+        const net::FtpSecurity ora = LeggiSicurezza(*sessione, m_nomi);
+        if (ora.protocol != m_sicurezza.protocol || ora.caFile != m_sicurezza.caFile
+            || ora.pinnedCertificate != m_sicurezza.pinnedCertificate || ora.privateKeyFile != m_sicurezza.privateKeyFile
+            || ora.keyPassphrase != m_sicurezza.keyPassphrase)
+            return true;
+    } catch (const ESpediz &) {
+        return true;
+    }
     try {
         QString password = ValoreParametroChiaro(*sessione, m_nomi.password);
         memoria::TCancellaAllaFine<QString> cancella(password);
@@ -299,6 +386,14 @@ void TAccountFTP::LeggiParametri()
     } catch (const ESpediz &e) {
         m_erroreParametri = e.Messaggio();
     }
+    memoria::Cancella(m_sicurezza.keyPassphrase);
+    m_sicurezza = {};
+    try {
+        m_sicurezza = LeggiSicurezza(*sessione, m_nomi);
+    } catch (const ESpediz &e) {
+        if (m_erroreParametri.isEmpty())
+            m_erroreParametri = e.Messaggio();
+    }
     // Active data connections unless the company asks for passive ones (sites behind NAT).
     m_client->setPassive(Parametri->Valore(m_nomi.passivo) == QStringLiteral("1"));
 }
@@ -311,7 +406,7 @@ bool TAccountFTP::Connesso() const
 accountftp::TAccessoFTP TAccountFTP::accesso() const
 {
     return {Parametri->Valore(m_nomi.server), Parametri->Valore(m_nomi.user), Parametri->Valore(m_nomi.password),
-            Parametri->Valore(m_nomi.subDir), m_erroreParametri};
+            Parametri->Valore(m_nomi.subDir), m_erroreParametri, m_sicurezza};
 }
 
 void TAccountFTP::VerificaConfigurazione() const

@@ -6,6 +6,7 @@
 //
 // Remote paths are relative to where the connection stands after Connetti (the login folder or
 // the sub-folder parameter), written with "/". Every failure is raised as ESpediz.
+#include "net/ftpsecurity.h"
 #include "session/componentspediz.h"
 
 #include <QDate>
@@ -64,12 +65,13 @@ struct TStoricizzato {
 TStoricizzato SpostaInStorico(net::FtpClient &client, const QString &cartella, const QString &nome,
                               const QDateTime &quando);
 
-// "host" or "host:port" of a server parameter; the port is 21 when not given.
+// "host" or "host:port" of a server parameter; the port is `portaPredefinita` when not given
+// (21, or the protocol's own: net::defaultPort).
 struct TIndirizzoServer {
     QString host;
     int porta = 21;
 };
-TIndirizzoServer LeggiIndirizzo(const QString &testo);
+TIndirizzoServer LeggiIndirizzo(const QString &testo, int portaPredefinita = 21);
 
 // An FTP account as the settings name it: server ("host" or "host:port"), user, password, and the
 // sub-folder entered after login (empty: the login folder).
@@ -79,10 +81,12 @@ struct TAccessoFTP {
     QString password;
     QString subDir;
     QString erroreParametri;  // why the stored password could not be opened; empty when it could
+    // The protocol and what proves the server (see net::FtpSecurity); the default is plain FTP.
+    net::FtpSecurity sicurezza;
 };
 
-// "Username mancante", the reason the password could not be opened, "Password mancante",
-// "Server mancante": the first that applies.
+// "Username mancante", the reason the password could not be opened, "Password mancante" (not for
+// an SFTP login with a key file), "Server mancante": the first that applies.
 void VerificaAccesso(const TAccessoFTP &accesso);
 
 // Connects and logs in, then enters the sub-folder when set (a path, see PercorsoSottocartella,
@@ -101,6 +105,34 @@ struct TParametriAccountFTP {
     QString subDir;
     QString passivo;   // "1": passive data connections
 };
+
+// The parameters of how an account reaches its server (the protocol, the pinned certificate, the
+// SSH key file and its sealed passphrase), named after the account's server parameter:
+// SPEDIZ_FTP_PROTOCOLLO... for SPEDIZ_FTP_SERVER, DHL_FTP_PROTOCOLLO... for DHL_FTP_SERVER.
+struct TParametriSicurezzaFTP {
+    QString protocollo;
+    QString certificato;
+    QString chiaveSsh;
+    QString passwordChiaveSsh;
+};
+TParametriSicurezzaFTP ParametriSicurezza(const TParametriAccountFTP &nomi);
+
+// The protocol and the checks of the account as its parameters say, read in the session: the
+// company's authority file (SPEDIZ_MAIL_INVIOSPEDIZ_CA, shared with the mail), the known-hosts
+// file beside the workstation's key file. Raises ESpediz for a protocol that is not one of
+// the four, or a passphrase that cannot be opened.
+net::FtpSecurity LeggiSicurezza(TTabXForm &sessione, const TParametriAccountFTP &nomi);
+// Connects to the account's server as its parameters say and gives what the server showed of
+// itself, then closes: trusted, or refused (Unknown, Changed, Untrusted) with its fingerprint,
+// nothing having been sent to it. Any other failure raises ESpediz with its message.
+net::PeerIdentity IdentitaServer(TTabXForm &sessione, const TParametriAccountFTP &nomi);
+// Trusts what IdentitaServer showed: a host key goes into the known-hosts file, a certificate's
+// fingerprint into the account's certificate parameter. Raises ESpediz.
+void AccettaServer(TTabXForm &sessione, const TParametriAccountFTP &nomi, const net::PeerIdentity &server);
+
+// The known-hosts file of this workstation's installation: "spediz_known_hosts" beside the key
+// file (segreti::percorsoChiave).
+QString FileChiaviServer();
 
 class TAccountFTP : public TComponentSpediz {
     Q_OBJECT
@@ -135,6 +167,7 @@ private:
     accountftp::TAccessoFTP accesso() const;
 
     TParametriAccountFTP m_nomi;
+    net::FtpSecurity m_sicurezza;
     std::unique_ptr<net::FtpClient> m_client;
     QString m_erroreParametri;  // why the stored password could not be opened
 };

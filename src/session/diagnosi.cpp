@@ -153,6 +153,12 @@ TControllo AccountFTP(TTabXForm &sessione, const TAccountDaVerificare &account)
         } catch (const ESpediz &e) {
             accesso.erroreParametri = e.Messaggio();
         }
+        try {
+            accesso.sicurezza = LeggiSicurezza(sessione, account.parametri);
+        } catch (const ESpediz &e) {
+            if (accesso.erroreParametri.isEmpty())
+                accesso.erroreParametri = e.Messaggio();
+        }
     } catch (const std::exception &e) {
         return fallito(voce, QStringLiteral("lettura dei parametri non riuscita: %1").arg(messaggio(e)),
                        QStringLiteral("Verificare il database della ditta"));
@@ -177,9 +183,26 @@ TControllo ProvaAccountFTP(const TAccountDaVerificare &account, const accountftp
 
     net::FtpClient client;
     client.setPassive(passivo);
-    const accountftp::TIndirizzoServer indirizzo = accountftp::LeggiIndirizzo(accesso.server);
+    client.setSecurity(accesso.sicurezza);
+    const accountftp::TIndirizzoServer indirizzo =
+        accountftp::LeggiIndirizzo(accesso.server, net::defaultPort(accesso.sicurezza.protocol));
     try {
         client.connect(indirizzo.host, indirizzo.porta, accesso.user, accesso.password);
+    } catch (const net::Error &e) {
+        if (e.cause() == net::Error::Cause::Untrusted) {
+            TControllo controllo = fallito(voce, e.Messaggio(),
+                                          client.peer().kind == net::PeerIdentity::Kind::HostKey
+                                              ? QStringLiteral("Confrontare l'impronta con quella data dal partner, poi accettare la chiave "
+                                                               "con \"Verifica\" nelle impostazioni o con spediz parametri --accetta-chiave")
+                                              : QStringLiteral("Confrontare l'impronta con quella data dal partner, poi confermarla con "
+                                                               "\"Verifica\" nelle impostazioni o con spediz parametri --accetta-certificato"));
+            controllo.server = client.peer();
+            return controllo;
+        }
+        return fallito(voce, QStringLiteral("collegamento o accesso a %1 non riuscito: %2").arg(accesso.server, messaggio(e)),
+                       QStringLiteral("Verificare che il server risponda (rete, firewall, porta) e che utente e "
+                                      "password (%1, %2) siano quelli dati dal partner")
+                           .arg(account.parametri.user, account.parametri.password));
     } catch (const std::exception &e) {
         return fallito(voce, QStringLiteral("collegamento o accesso a %1 non riuscito: %2").arg(accesso.server, messaggio(e)),
                        QStringLiteral("Verificare che il server risponda (rete, firewall, porta) e che utente e "

@@ -20,6 +20,9 @@ struct TControllo {
     QString voce;     // what was checked: "Database della ditta", "FTP SpeedLogistik"...
     QString esito;    // what was found, or what is wrong
     QString rimedio;  // how to mend it; empty when ok
+    // An FTP account whose server was not trusted: its certificate or host key, to be shown and
+    // confirmed by the user (the check itself trusts nothing).
+    net::PeerIdentity server;
 };
 
 // An FTP account to check: its name for the user, its parameters' names, and the folders the

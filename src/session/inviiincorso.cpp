@@ -416,6 +416,13 @@ QString FallitaRinomina(const TFileServer &file, const QString &motivo)
            + MotivoSulNomeDefinitivo(file, motivo);
 }
 
+QString FallitaRinomina(const TFileServer &file, const net::Error &errore)
+{
+    if (errore.cause() == net::Error::Cause::NameTaken)
+        return MsgEsisteGia(nomeDi(file.definitivo));
+    return FallitaRinomina(file, errore.Messaggio());
+}
+
 void VerificaNomiLiberi(net::FtpClient &client, const QList<TFileServer> &files)
 {
     QMap<QString, QSet<QString>> presenti;  // by folder

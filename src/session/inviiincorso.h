@@ -41,6 +41,7 @@ class Database;
 class Transaction;
 }
 namespace net {
+class Error;
 class FtpClient;
 }
 
@@ -81,6 +82,8 @@ QStringList Rimuovi(net::FtpClient &client, const QList<TFileServer> &files);
 QString FallitoCaricamento(const TFileServer &file, const QString &motivo);
 //   "Il server FTP non ha accettato il nome definitivo "<cartella/nome>" del file caricato:\n<motivo>"
 QString FallitaRinomina(const TFileServer &file, const QString &motivo);
+// The same for the failure of a rename; an SFTP server's refusal of a taken name is MsgEsisteGia.
+QString FallitaRinomina(const TFileServer &file, const net::Error &errore);
 // A rename never replaces: raises ESpediz with MsgEsisteGia when a final name of the files is
 // taken on the server (or when the folders cannot be listed).
 void VerificaNomiLiberi(net::FtpClient &client, const QList<TFileServer> &files);

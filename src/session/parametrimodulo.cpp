@@ -4,6 +4,7 @@
 
 #include "db/database.h"
 #include "net/error.h"
+#include "net/ftpsecurity.h"
 #include "net/smtpclient.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
@@ -136,6 +137,16 @@ std::optional<QString> verificaForma(const QString &nome, const QString &valore)
                                   "con una porta da 1 a 65535")
                 .arg(valore);
     }
+    if ((nome == QLatin1String(SPEDIZ_FTP_PROTOCOLLO) || nome == QLatin1String(DHL_FTP_PROTOCOLLO))
+        && !net::protocolFromText(valore))
+        return QStringLiteral("Protocollo non valido: \"%1\"; indicare FTP, FTPES (FTP con TLS esplicito), FTPS (TLS "
+                              "implicito) oppure SFTP")
+            .arg(valore);
+    if ((nome == QLatin1String(SPEDIZ_FTP_CERTIFICATO) || nome == QLatin1String(DHL_FTP_CERTIFICATO))
+        && net::normalisedFingerprint(valore).isEmpty())
+        return QStringLiteral("Impronta del certificato non valida: \"%1\"; indicare l'impronta SHA-256 (64 cifre "
+                              "esadecimali, anche separate da \":\")")
+            .arg(valore);
     if (nome == QLatin1String(DHL_ACCOUNT_NUMBER)) {
         for (const QChar c : valore)
             if (c < u'0' || c > u'9')

@@ -91,6 +91,14 @@ inline constexpr char DHL_FTP_DISABILITAINVIO[] = "DHL_FTP_DISABILITAINVIO";
 inline constexpr char SpedizDDT_FTP_CheckAttivaCollApe[] = "SpedizDDT_FTP_CheckAttivaCollApe";
 inline constexpr char SPEDIZ_FTP_PASSIVO[] = "SPEDIZ_FTP_PASSIVO";
 inline constexpr char DHL_FTP_PASSIVO[] = "DHL_FTP_PASSIVO";
+inline constexpr char SPEDIZ_FTP_PROTOCOLLO[] = "SPEDIZ_FTP_PROTOCOLLO";
+inline constexpr char SPEDIZ_FTP_CERTIFICATO[] = "SPEDIZ_FTP_CERTIFICATO";
+inline constexpr char SPEDIZ_FTP_CHIAVE_SSH[] = "SPEDIZ_FTP_CHIAVE_SSH";
+inline constexpr char SPEDIZ_FTP_CHIAVE_SSH_PASSWORD[] = "SPEDIZ_FTP_CHIAVE_SSH_PASSWORD";
+inline constexpr char DHL_FTP_PROTOCOLLO[] = "DHL_FTP_PROTOCOLLO";
+inline constexpr char DHL_FTP_CERTIFICATO[] = "DHL_FTP_CERTIFICATO";
+inline constexpr char DHL_FTP_CHIAVE_SSH[] = "DHL_FTP_CHIAVE_SSH";
+inline constexpr char DHL_FTP_CHIAVE_SSH_PASSWORD[] = "DHL_FTP_CHIAVE_SSH_PASSWORD";
 
 // Parameters of the suite that the goods receipt reads (set by the suite, never by the module):
 // the serial composition standard of the warehouse ("Standard2".."Standard5"; anything else is
@@ -153,6 +161,21 @@ inline constexpr TParametroModulo Elenco[] = {
     {SPEDIZ_FTP_PASSIVO, TipoValore::Interruttore, 0, Finestra::IniSpediz},
     // The same for DHL's FTP server.
     {DHL_FTP_PASSIVO, TipoValore::Interruttore, 0, Finestra::IniDHL},
+
+    // How each account reaches its server: "FTP" (empty: the same), "FTPES" (explicit TLS),
+    // "FTPS" (implicit TLS), "SFTP". The certificate: the SHA-256 fingerprint of a server
+    // certificate trusted by itself (a partner's self-signed one), the TLS kinds checking every
+    // other against the system's authorities and SPEDIZ_MAIL_INVIOSPEDIZ_CA. The SSH key: a
+    // private key file that logs in to an SFTP server instead of the password, and its
+    // passphrase, sealed.
+    {SPEDIZ_FTP_PROTOCOLLO, TipoValore::Testo, 0, Finestra::RigaDiComando},
+    {SPEDIZ_FTP_CERTIFICATO, TipoValore::Testo, 0, Finestra::RigaDiComando},
+    {SPEDIZ_FTP_CHIAVE_SSH, TipoValore::Testo, 0, Finestra::RigaDiComando, Percorso},
+    {SPEDIZ_FTP_CHIAVE_SSH_PASSWORD, TipoValore::Password, 0, Finestra::RigaDiComando},
+    {DHL_FTP_PROTOCOLLO, TipoValore::Testo, 0, Finestra::RigaDiComando},
+    {DHL_FTP_CERTIFICATO, TipoValore::Testo, 0, Finestra::RigaDiComando},
+    {DHL_FTP_CHIAVE_SSH, TipoValore::Testo, 0, Finestra::RigaDiComando, Percorso},
+    {DHL_FTP_CHIAVE_SSH_PASSWORD, TipoValore::Password, 0, Finestra::RigaDiComando},
 };
 
 // The entry of a name (exact letter case, as stored), or nullptr.

@@ -1,18 +1,23 @@
 // `spediz invia-dhl` run as a program on an installation of its own, with DHL's FTP server on
 // 127.0.0.1: the command's wiring of the DHL send (--si, the summary on the terminal, the exit
 // codes, the path printed). Where each step of the send stops is tested with the send itself.
+#include "net/ftpsecurity.h"
 #include "session/segreti.h"
 #include "support/installazione.h"
 #include "support/piattaforma_prove.h"
 #include "support/servers.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <signal.h>
 
 using testsupport::FtpTestServer;
 using testsupport::Schema;
@@ -33,15 +38,27 @@ struct Esito {
 
 class InvioDHLCli {
 public:
-    explicit InvioDHLCli(testsupport::FtpServerKind server = testsupport::FtpServerKind::Python)
+    explicit InvioDHLCli(testsupport::FtpServerKind server = testsupport::FtpServerKind::Python,
+                         net::FtpProtocol protocollo = net::FtpProtocol::Ftp)
+        : m_protocollo(protocollo)
     {
         m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
         qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(q("spediz.key"))));
-        testsupport::FtpServerOptions opzioni;
-        opzioni.server = server;
-        EXPECT_TRUE(ftp.start(opzioni));
-        QDir().mkpath(ftp.root() + q("/wla/build"));
-        QDir().mkpath(ftp.root() + q("/wla/work"));
+        if (protocollo == net::FtpProtocol::Sftp) {
+            EXPECT_TRUE(sftp.start());
+            EXPECT_TRUE(sftp.writeKnownHosts(cartelle.file(q("spediz_known_hosts"))));
+        } else {
+            testsupport::FtpServerOptions opzioni;
+            opzioni.server = server;
+            opzioni.tls = protocollo == net::FtpProtocol::Ftps     ? testsupport::FtpTls::Implicit
+                          : protocollo == net::FtpProtocol::FtpTls ? testsupport::FtpTls::Explicit
+                                                                   : testsupport::FtpTls::None;
+            EXPECT_TRUE(ftp.start(opzioni));
+        }
+        for (const QString &cartella : {radice() + q("/wla"), radice() + q("/wla/build"), radice() + q("/wla/work")}) {
+            QDir().mkpath(cartella);
+            QFile::setPermissions(cartella, QFileDevice::Permissions(0x7777)); // the SFTP user's too
+        }
         QDir().mkpath(storico());
         const std::pair<const char *, QString> impostazioni[] = {
             {"DHL_TRASPORTATORE", q("2")},
@@ -51,12 +68,17 @@ public:
             {"DHL_CITTA_MITTENTE", q("Carpi")},
             {"DHL_CAP_MITTENTE", q("41012")},
             {"DHL_DIR_STO_FILE", storico()},
-            {"DHL_FTP_SERVER", QStringLiteral("%1:%2").arg(ftp.host()).arg(ftp.port())},
-            {"DHL_FTP_USER", ftp.user()},
-            {"DHL_FTP_PASSWORD", segreti::cifra(ftp.password())},
         };
         for (const auto &[nome, valore] : impostazioni)
             inst.scriviParametro(QLatin1String(nome), valore);
+        const bool ssh = protocollo == net::FtpProtocol::Sftp;
+        inst.scriviParametro(q("DHL_FTP_SERVER"), QStringLiteral("127.0.0.1:%1").arg(ssh ? sftp.port() : ftp.port()));
+        inst.scriviParametro(q("DHL_FTP_USER"), ssh ? sftp.user() : ftp.user());
+        inst.scriviParametro(q("DHL_FTP_PASSWORD"), segreti::cifra(ssh ? sftp.password() : ftp.password()));
+        if (protocollo != net::FtpProtocol::Ftp)
+            inst.scriviParametro(q("DHL_FTP_PROTOCOLLO"), net::protocolText(protocollo));
+        if (protocollo == net::FtpProtocol::FtpTls || protocollo == net::FtpProtocol::Ftps)
+            inst.scriviParametro(q("DHL_FTP_CERTIFICATO"), ftp.certificate().fingerprint);
         inst.execCompany(q("INSERT INTO CLIENTI (CODICE, RAGSOC, INDIRIZZO, CITTA, CAP, CODICEPAESE) "
                            "VALUES ('C1', 'Rossi Moda', 'Via Roma 12', 'Torino', '10100', 'IT')"));
         inst.execCompany(q("INSERT INTO TIPICARTONI (CODICE, PESO, LUNGHEZZA, ALTEZZA, PROFONDITA) "
@@ -93,14 +115,18 @@ public:
     }
 
     QString storico() const { return cartelle.file(q("dhl")); }
-    QStringList work() const { return QDir(ftp.root() + q("/wla/work")).entryList(QDir::Files); }
+    QString radice() const { return m_protocollo == net::FtpProtocol::Sftp ? sftp.root() : ftp.root(); }
+    QStringList work() const { return QDir(radice() + q("/wla/work")).entryList(QDir::Files); }
+    QStringList build() const { return QDir(radice() + q("/wla/build")).entryList(QDir::Files); }
     QString inviati() { return inst.queryCompany(q("SELECT COUNT(*) FROM DDT WHERE STATUS_SPEDIZ='INVIATO_A_DHL'")); }
 
     TestInstallation inst{Schema::Company};
     testsupport::TestFolder cartelle;
     FtpTestServer ftp;
+    testsupport::SftpTestServer sftp;
 
 private:
+    net::FtpProtocol m_protocollo;
     QByteArray m_chiavePrecedente;
 };
 
@@ -404,3 +430,41 @@ TEST(InvioDHLCli, TheDryRunMarksTheDocumentsTheSendWouldStop)
 }
 
 } // namespace
+
+// The hand-over over each protected kind: the file reaches wla/work through wla/build, once. Over
+// SFTP a first send is killed right after its rename into wla/work: the next one finds it
+// delivered, marks its documents and hands nothing over twice.
+class InvioDHLProtetto : public ::testing::TestWithParam<net::FtpProtocol> {};
+
+INSTANTIATE_TEST_SUITE_P(Protocollo, InvioDHLProtetto,
+                         ::testing::Values(net::FtpProtocol::FtpTls, net::FtpProtocol::Ftps, net::FtpProtocol::Sftp),
+                         [](const auto &info) { return net::protocolText(info.param).toStdString(); });
+
+TEST_P(InvioDHLProtetto, TheFileReachesWorkOnceEvenWhenTheSendIsKilledAfterItsRename)
+{
+    InvioDHLCli i(testsupport::FtpServerKind::Python, GetParam());
+    i.documento(1, "ECX", true);
+    i.documento(2, "ECX", true);
+    if (GetParam() == net::FtpProtocol::Sftp) {
+        QProcess p;
+        p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"),
+                {q("invia-dhl"), q("--si"), q("--utente"), QString::number(TestInstallation::kUtente)});
+        ASSERT_TRUE(p.waitForStarted());
+        QDeadlineTimer limite(120000);
+        while (i.work().isEmpty() && !limite.hasExpired() && ::kill(pid_t(p.processId()), 0) == 0)
+            QThread::usleep(100);
+        ASSERT_EQ(i.work().size(), 1) << p.readAllStandardError().toStdString();
+        ASSERT_GT(p.processId(), 0);
+        testsupport::InviaSegnale(p.processId(), testsupport::SegnaleUccisione);
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "the send ended before the kill";
+    }
+    const Esito e = i.spediz({q("--si")});
+    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
+    if (GetParam() == net::FtpProtocol::Sftp)
+        EXPECT_TRUE(e.err.contains(q("rimasto in sospeso: risulta consegnato, 2 DDT segnati"))) << e.err.toStdString();
+    EXPECT_EQ(i.work().size(), 1) << i.work().join(u' ').toStdString();
+    EXPECT_TRUE(i.build().isEmpty()) << i.build().join(u' ').toStdString();
+    EXPECT_EQ(i.inviati(), q("2"));
+    EXPECT_EQ(i.inst.queryCompany(q("SELECT COUNT(*) FROM SPEDIZ_REGISTRO WHERE ESITO='riuscito'")), q("1"));
+}

@@ -6,6 +6,7 @@
 #include "support/installazione.h"
 #include "support/piattaforma_prove.h"
 #include "support/servers.h"
+#include "net/ftpsecurity.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <signal.h>
 #include <optional>
 
 using testsupport::FtpTestServer;
@@ -47,7 +50,10 @@ protected:
         QDir().mkpath(storico());
         configura();
         QDir().mkpath(remoto());
-        QDir().mkpath(ftp.root() + QStringLiteral("/comunicazioni_carichi_merce"));
+        QDir().mkpath(radiceServer() + QStringLiteral("/comunicazioni_carichi_merce"));
+        // The SFTP account is a user of its own: the folders the test makes are its to fill.
+        for (const QString &cartella : {remoto(), radiceServer() + QStringLiteral("/comunicazioni_carichi_merce")})
+            QFile::setPermissions(cartella, tuttiIPermessi);
         daInviare = contaDDT(QString());
         ASSERT_GT(daInviare, 0);
     }
@@ -55,14 +61,28 @@ protected:
     void TearDown() override { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
     // The partner's FTP server of the test.
     virtual testsupport::FtpServerKind tipoServer() const { return testsupport::FtpServerKind::Python; }
+    // The protocol of the partner's account (the Python server speaks the TLS kinds).
+    virtual net::FtpProtocol protocollo() const { return net::FtpProtocol::Ftp; }
+    // The folder the partner's server serves.
+    QString radiceServer() const { return protocollo() == net::FtpProtocol::Sftp ? sftp.root() : ftp.root(); }
 
     // Every parameter of a send with FTP and mail, pointing at the two servers (started again
     // when a case stopped them).
     void configura()
     {
-        if (!ftp.isRunning()) {
+        const net::FtpProtocol kind = protocollo();
+        if (kind == net::FtpProtocol::Sftp) {
+            if (!sftp.isRunning()) {
+                ASSERT_TRUE(sftp.start());
+                // The workstation knows the partner's host key (beside its key file).
+                ASSERT_TRUE(sftp.writeKnownHosts(cartelle.file(QStringLiteral("spediz_known_hosts"))));
+            }
+        } else if (!ftp.isRunning()) {
             testsupport::FtpServerOptions opzioni;
             opzioni.server = tipoServer();
+            opzioni.tls = kind == net::FtpProtocol::Ftps     ? testsupport::FtpTls::Implicit
+                          : kind == net::FtpProtocol::FtpTls ? testsupport::FtpTls::Explicit
+                                                             : testsupport::FtpTls::None;
             ASSERT_TRUE(ftp.start(opzioni));
         }
         if (!smtp.isRunning()) {
@@ -72,9 +92,20 @@ protected:
         parametro("SPEDIZ_DIR_STO_FILE", storico());
         parametro("SPEDIZ_NOME_DEPOSITANTE", QStringLiteral("BELLAVISTA"));
         parametro("SPEDIZ_UTILIZZO_FTP", QStringLiteral("1"));
-        parametro("SPEDIZ_FTP_SERVER", QStringLiteral("%1:%2").arg(ftp.host()).arg(ftp.port()));
-        parametro("SPEDIZ_FTP_USER", ftp.user());
-        parametro("SPEDIZ_FTP_PASSWORD", segreti::cifra(ftp.password()));
+        if (kind == net::FtpProtocol::Sftp) {
+            parametro("SPEDIZ_FTP_SERVER", QStringLiteral("%1:%2").arg(sftp.host()).arg(sftp.port()));
+            parametro("SPEDIZ_FTP_USER", sftp.user());
+            parametro("SPEDIZ_FTP_PASSWORD", segreti::cifra(sftp.password()));
+        } else {
+            parametro("SPEDIZ_FTP_SERVER", QStringLiteral("%1:%2").arg(ftp.host()).arg(ftp.port()));
+            parametro("SPEDIZ_FTP_USER", ftp.user());
+            parametro("SPEDIZ_FTP_PASSWORD", segreti::cifra(ftp.password()));
+        }
+        if (kind != net::FtpProtocol::Ftp)
+            parametro("SPEDIZ_FTP_PROTOCOLLO", net::protocolText(kind));
+        // The test server's certificate is self-signed: trusted by its pinned fingerprint.
+        if (kind == net::FtpProtocol::FtpTls || kind == net::FtpProtocol::Ftps)
+            parametro("SPEDIZ_FTP_CERTIFICATO", ftp.certificate().fingerprint);
         parametro("SPEDIZ_MAIL_INVIOSPEDIZ_USER", smtp.user());
         parametro("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", segreti::cifra(smtp.password()));
         parametro("SPEDIZ_MAIL_INVIOSPEDIZ_SMTP", smtp.host());
@@ -119,7 +150,7 @@ protected:
                 QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
     }
 
-    QString remoto() const { return ftp.root() + QStringLiteral("/ddt_ordini_spedizione"); }
+    QString remoto() const { return radiceServer() + QStringLiteral("/ddt_ordini_spedizione"); }
     QString storico() const { return cartelle.file(QStringLiteral("storico")); }
     QStringList esportati() const
     {
@@ -133,8 +164,18 @@ protected:
     TestInstallation inst;
     testsupport::TestFolder cartelle;
     FtpTestServer ftp;
+    testsupport::SftpTestServer sftp;
     SmtpTestServer smtp;
     int daInviare = 0;
+
+    // After a send stopped at a rename and a second send: the partner has exactly one whole set,
+    // no temporary name, every document in it once and marked, one delivery in the journal and
+    // one notice.
+    static constexpr QFileDevice::Permissions tuttiIPermessi{0x7777};
+    // A send stopped by kill -9 or a signal while the server holds back the reply to a rename,
+    // then a second send (see verificaUnSoloSetIntero).
+    void uccisioneDuranteLeRinomine();
+    void verificaUnSoloSetIntero(const QString &idIniziali, int giaInviati, const Esito &seconda, int mailPrima);
 
 private:
     QByteArray m_chiavePrecedente;
@@ -342,7 +383,55 @@ TEST_F(InvioCliTest, SignalStopsTheSendAndKeepsTheDocuments)
 // A send stopped at the one moment that matters, by kill -9 or by a stop signal, while the
 // server holds the reply to a rename (carried out, or not yet reached): after a second send the
 // partner has exactly one whole set, no temporary name, every document in it once and marked.
-TEST_F(InvioCliTest, AKillOrAStopDuringTheRenamesNeverDoublesOrBreaksTheSet)
+void InvioCliTest::verificaUnSoloSetIntero(const QString &idIniziali, int giaInviati, const Esito &seconda, int mailPrima)
+{
+    // One set, whole, under final names only, holding every document once.
+    const QStringList nomi = QDir(remoto()).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(nomi.size(), 5) << nomi.join(u' ').toStdString() << "\n" << seconda.err.toStdString();
+    const QStringList testate = nomi.filter(QStringLiteral("SPEDIZ_DDT_TEST_"));
+    ASSERT_EQ(testate.size(), 1);
+    const QString timbro = testate[0].mid(16).chopped(4);
+    for (const QString &nome : nomi)
+        EXPECT_TRUE(nome.startsWith(QStringLiteral("SPEDIZ_DDT_")) && nome.endsWith(timbro + QStringLiteral(".csv")))
+            << nome.toStdString();
+    const QList<QByteArray> righe = leggi(remoto() + u'/' + testate[0]).split('\n');
+    QStringList idNelSet;
+    for (const QByteArray &riga : righe.mid(1))
+        if (!riga.trimmed().isEmpty())
+            idNelSet << QString::fromLatin1(riga.left(riga.indexOf(';')));
+    QStringList attesi = idIniziali.split(u',');
+    idNelSet.sort();
+    attesi.sort();
+    EXPECT_EQ(idNelSet, attesi);
+    EXPECT_EQ(contaDDT(QString()), 0);
+    EXPECT_EQ(contaDDT(QStringLiteral("INVIATO")), giaInviati + daInviare);
+    EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM SPEDIZ_INVII")), QStringLiteral("0"));
+
+    // The journal holds that set's delivery once, with exactly its documents, whichever
+    // process (the one stopped, or the next) found it delivered.
+    const QString consegne = QStringLiteral("FROM SPEDIZ_REGISTRO WHERE TIPO='invio-speed' AND ESITO='riuscito' "
+                                            "AND TIMBRO='%1'").arg(timbro);
+    ASSERT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) ") + consegne), QStringLiteral("1"));
+    QStringList nelRegistro = inst.queryCompany(QStringLiteral("SELECT LIST(D.IDDDT, ',') FROM SPEDIZ_REGISTRO_DDT D "
+                                                               "WHERE D.IDREGISTRO=(SELECT ID %1)").arg(consegne))
+                                  .split(u',');
+    nelRegistro.sort();
+    EXPECT_EQ(nelRegistro, attesi);
+
+    // The partner is told of that set once, with its five files, whichever process (the one
+    // stopped, or the next that found it delivered) settled it.
+    int avvisi = 0;
+    for (const testsupport::SmtpMessage &m : smtp.messages()) {
+        const auto allegati = testposta::allegati(m.raw);
+        if (!allegati.isEmpty() && allegati[0].first == testate[0]) {
+            ++avvisi;
+            EXPECT_EQ(allegati.size(), 5);
+        }
+    }
+    EXPECT_EQ(avvisi, 1) << "messages before the second send: " << mailPrima << ", after: " << smtp.messages().size();
+}
+
+void InvioCliTest::uccisioneDuranteLeRinomine()
 {
     const QString daSpedire = QStringLiteral("SELECT LIST(ID, ',') FROM DDT WHERE VETTORE=1 AND COALESCE(STATUS_SPEDIZ,'')=''");
     const QString idIniziali = inst.queryCompany(daSpedire);
@@ -387,50 +476,70 @@ TEST_F(InvioCliTest, AKillOrAStopDuringTheRenamesNeverDoublesOrBreaksTheSet)
         const Esito seconda = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
         EXPECT_EQ(seconda.codice, c.codiceSeconda) << seconda.err.toStdString();
 
-        // One set, whole, under final names only, holding every document once.
-        const QStringList nomi = QDir(remoto()).entryList(QDir::Files, QDir::Name);
-        ASSERT_EQ(nomi.size(), 5) << nomi.join(u' ').toStdString() << "\n" << seconda.err.toStdString();
-        const QStringList testate = nomi.filter(QStringLiteral("SPEDIZ_DDT_TEST_"));
-        ASSERT_EQ(testate.size(), 1);
-        const QString timbro = testate[0].mid(16).chopped(4);
-        for (const QString &nome : nomi)
-            EXPECT_TRUE(nome.startsWith(QStringLiteral("SPEDIZ_DDT_")) && nome.endsWith(timbro + QStringLiteral(".csv")))
-                << nome.toStdString();
-        const QList<QByteArray> righe = leggi(remoto() + u'/' + testate[0]).split('\n');
-        QStringList idNelSet;
-        for (const QByteArray &riga : righe.mid(1))
-            if (!riga.trimmed().isEmpty())
-                idNelSet << QString::fromLatin1(riga.left(riga.indexOf(';')));
-        QStringList attesi = idIniziali.split(u',');
-        idNelSet.sort();
-        attesi.sort();
-        EXPECT_EQ(idNelSet, attesi);
-        EXPECT_EQ(contaDDT(QString()), 0);
-        EXPECT_EQ(contaDDT(QStringLiteral("INVIATO")), giaInviati + daInviare);
-        EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM SPEDIZ_INVII")), QStringLiteral("0"));
+        verificaUnSoloSetIntero(idIniziali, giaInviati, seconda, mailPrima);
+    }
+}
 
-        // The journal holds that set's delivery once, with exactly its documents, whichever
-        // process (the one stopped, or the next) found it delivered.
-        const QString consegne = QStringLiteral("FROM SPEDIZ_REGISTRO WHERE TIPO='invio-speed' AND ESITO='riuscito' "
-                                                "AND TIMBRO='%1'").arg(timbro);
-        ASSERT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) ") + consegne), QStringLiteral("1"));
-        QStringList nelRegistro = inst.queryCompany(QStringLiteral("SELECT LIST(D.IDDDT, ',') FROM SPEDIZ_REGISTRO_DDT D "
-                                                                   "WHERE D.IDREGISTRO=(SELECT ID %1)").arg(consegne))
-                                      .split(u',');
-        nelRegistro.sort();
-        EXPECT_EQ(nelRegistro, attesi);
+TEST_F(InvioCliTest, AKillOrAStopDuringTheRenamesNeverDoublesOrBreaksTheSet)
+{
+    uccisioneDuranteLeRinomine();
+}
 
-        // The partner is told of that set once, with its five files, whichever process (the one
-        // stopped, or the next that found it delivered) settled it.
-        int avvisi = 0;
-        for (const testsupport::SmtpMessage &m : smtp.messages()) {
-            const auto allegati = testposta::allegati(m.raw);
-            if (!allegati.isEmpty() && allegati[0].first == testate[0]) {
-                ++avvisi;
-                EXPECT_EQ(allegati.size(), 5);
-            }
-        }
-        EXPECT_EQ(avvisi, 1) << "messages before the second send: " << mailPrima << ", after: " << smtp.messages().size();
+// The same over FTP with explicit TLS and implicit FTPS, the server's replies lost inside TLS.
+class InvioTls : public InvioCliTest, public ::testing::WithParamInterface<net::FtpProtocol> {
+protected:
+    net::FtpProtocol protocollo() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Protocollo, InvioTls, ::testing::Values(net::FtpProtocol::FtpTls, net::FtpProtocol::Ftps),
+                         [](const auto &info) { return net::protocolText(info.param).toStdString(); });
+
+TEST_P(InvioTls, AKillOrAStopDuringTheRenamesNeverDoublesOrBreaksTheSet)
+{
+    uccisioneDuranteLeRinomine();
+}
+
+// Over SFTP: killed right after the rename of one of the files (the delivering testate file, or
+// a companion before it), as soon as the served folder shows the file under its final name,
+// then a second send.
+class InvioSftp : public InvioCliTest {
+protected:
+    net::FtpProtocol protocollo() const override { return net::FtpProtocol::Sftp; }
+};
+
+TEST_F(InvioSftp, AKillRightAfterARenameNeverDoublesOrBreaksTheSet)
+{
+    const QString daSpedire = QStringLiteral("SELECT LIST(ID, ',') FROM DDT WHERE VETTORE=1 AND COALESCE(STATUS_SPEDIZ,'')=''");
+    const QString idIniziali = inst.queryCompany(daSpedire);
+    const int giaInviati = contaDDT(QStringLiteral("INVIATO"));
+    for (const char *rinominato : {"SPEDIZ_DDT_TEST_", "SPEDIZ_DDT_CLIENTI_"}) {
+        SCOPED_TRACE(rinominato);
+        inst.execCompany(QStringLiteral("UPDATE DDT SET STATUS_SPEDIZ=NULL WHERE ID IN (%1)").arg(idIniziali));
+        QDir(remoto()).removeRecursively();
+        QDir().mkpath(remoto());
+        QFile::setPermissions(remoto(), tuttiIPermessi);
+        QProcess p;
+        p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"),
+                {QStringLiteral("invia-speed"), QStringLiteral("--si"), QStringLiteral("--utente"),
+                 QString::number(TestInstallation::kUtente)});
+        ASSERT_TRUE(p.waitForStarted());
+        // Watched without the event loop, so that the kill follows the rename within a fraction
+        // of a millisecond.
+        const QString filtro = QLatin1String(rinominato) + u'*';
+        QDeadlineTimer limite(120000);
+        while (QDir(remoto()).entryList({filtro}, QDir::Files).isEmpty() && !limite.hasExpired()
+               && ::kill(pid_t(p.processId()), 0) == 0)
+            QThread::usleep(100);
+        ASSERT_FALSE(QDir(remoto()).entryList({filtro}, QDir::Files).isEmpty()) << p.readAllStandardError().toStdString()
+                                                                                 << sftp.log().toStdString();
+        ASSERT_GT(p.processId(), 0);
+        testsupport::InviaSegnale(p.processId(), testsupport::SegnaleUccisione);
+        ASSERT_TRUE(p.waitForFinished(120000)) << "spediz did not end";
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "the send ended before the kill";
+
+        const int mailPrima = smtp.messages().size();
+        const Esito seconda = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
+        verificaUnSoloSetIntero(idIniziali, giaInviati, seconda, mailPrima);
     }
 }
 
@@ -986,4 +1095,53 @@ TEST_F(MarcaturaCliTest, ADocumentHeldBeyondTheBoundIsMarkedByTheNextRun)
     EXPECT_TRUE(dopo.err.contains(QStringLiteral("risulta consegnato"))) << dopo.err.toStdString();
     EXPECT_EQ(contaDDT(QStringLiteral("INVIATO")), giaInviati + daInviare);
     EXPECT_EQ(QDir(remoto()).entryList(QDir::Files, QDir::Name), consegnati);
+}
+
+// A server not trusted yet: an unattended send stops before the login and says how to trust it;
+// `spediz parametri --accetta-chiave|--accetta-certificato` shows the fingerprint, accepts only
+// the one the server shows when it is typed, and the send then goes.
+class FiduciaServer : public InvioCliTest, public ::testing::WithParamInterface<net::FtpProtocol> {
+protected:
+    net::FtpProtocol protocollo() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Protocollo, FiduciaServer, ::testing::Values(net::FtpProtocol::FtpTls, net::FtpProtocol::Sftp),
+                         [](const auto &info) { return net::protocolText(info.param).toStdString(); });
+
+TEST_P(FiduciaServer, AServerIsTrustedOnlyByTheFingerprintTheUserConfirms)
+{
+    const bool ssh = GetParam() == net::FtpProtocol::Sftp;
+    const QString forma = ssh ? QStringLiteral("--accetta-chiave") : QStringLiteral("--accetta-certificato");
+    const QString impronta = ssh ? sftp.hostKeyFingerprint() : ftp.certificate().fingerprint;
+    if (ssh)
+        QFile::remove(cartelle.file(QStringLiteral("spediz_known_hosts")));
+    else
+        parametro("SPEDIZ_FTP_CERTIFICATO", QString());
+    const auto credenzialiRicevute = [&] {
+        return ssh ? sftp.log().contains(QStringLiteral("password"), Qt::CaseInsensitive)
+                   : ftp.log().contains(QStringLiteral("<- PASS received"));
+    };
+
+    const Esito fermato = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
+    EXPECT_NE(fermato.codice, 0);
+    EXPECT_TRUE(fermato.err.contains(impronta)) << fermato.err.toStdString();
+    EXPECT_TRUE(fermato.err.contains(QStringLiteral("nessuna password è stata inviata"))) << fermato.err.toStdString();
+    EXPECT_EQ(contaDDT(QString()), daInviare);
+
+    const Esito mostra = spediz({QStringLiteral("parametri"), forma, QStringLiteral("speed")});
+    EXPECT_EQ(mostra.codice, 4) << mostra.err.toStdString();
+    EXPECT_TRUE(mostra.out.contains(impronta)) << mostra.out.toStdString();
+    EXPECT_TRUE(mostra.err.contains(QStringLiteral("Nulla è stato accettato"))) << mostra.err.toStdString();
+    const QString altra = ssh ? QStringLiteral("SHA256:") + QString(43, u'A') : QString(impronta).replace(u'0', u'1').replace(u'A', u'B');
+    EXPECT_EQ(spediz({QStringLiteral("parametri"), forma, QStringLiteral("speed"), altra}).codice, 1);
+    EXPECT_FALSE(credenzialiRicevute()) << (ssh ? sftp.log() : ftp.log()).toStdString();
+
+    const Esito accetta = spediz({QStringLiteral("parametri"), forma, QStringLiteral("speed"), impronta});
+    EXPECT_EQ(accetta.codice, 0) << accetta.err.toStdString();
+    EXPECT_TRUE(accetta.out.contains(ssh ? QStringLiteral("Accettata la chiave del server 127.0.0.1:")
+                                         : QStringLiteral("Accettato il certificato del server 127.0.0.1:")))
+        << accetta.out.toStdString();
+    const Esito inviato = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
+    EXPECT_EQ(inviato.codice, 0) << inviato.err.toStdString();
+    EXPECT_EQ(contaDDT(QString()), 0);
 }

@@ -98,7 +98,9 @@ TEST_F(CliParametriTest, ListsEveryParameterOfTheModuleWithThePasswordsHidden)
     valore("SPEDIZ_MAIL_INVIOSPEDIZ_TESTO", "Buongiorno,\\nin allegato i file.");
     valore("DHL_CAP_MITTENTE", "41012");
     EXPECT_EQ(e.uscita.split(u'\n', Qt::SkipEmptyParts), attese);
-    EXPECT_EQ(attese.size(), 41);  // every parameter of the module, the two passive-mode switches included
+    // every parameter of the module, the two passive-mode switches and each account's protocol,
+    // pinned certificate, SSH key file and its passphrase included
+    EXPECT_EQ(attese.size(), 49);
     for (const QString &testo : {e.uscita, e.errori}) {
         EXPECT_FALSE(testo.contains("in-chiaro-7"));
         EXPECT_FALSE(testo.contains("sigillata-8"));
@@ -235,6 +237,9 @@ TEST_F(CliParametriTest, RefusesWhatTheSettingsWindowsWouldNotAcceptAndWritesNot
          "spediz parametri: Server FTP non valido: \"ftp://127.0.0.1:2121/\"; indicare solo il nome del server, oppure nome:porta, senza "
          "\"ftp://\" (qui: 127.0.0.1:2121)"},
         {{"DHL_CAP_MITTENTE", "4101"}, true, 2, "spediz parametri: CAP mittente non valido: \"4101\"; il CAP è di cinque cifre"},
+        {{"DHL_FTP_PROTOCOLLO", "HTTPS"}, true, 2,
+         "spediz parametri: Protocollo non valido: \"HTTPS\"; indicare FTP, FTPES (FTP con TLS esplicito), FTPS (TLS implicito) oppure SFTP"},
+        {{"SPEDIZ_FTP_CERTIFICATO", "AB:CD"}, true, 2, "spediz parametri: Impronta del certificato non valida: \"AB:CD\""},
         {{"DHL_TELEFONO_MITTENTE", "059 CARPI"}, true, 2, "spediz parametri: Telefono mittente non valido: \"059 CARPI\""},
         {{"DHL_TRASPORTATORE", "99"}, true, 2, "spediz parametri: Trasportatore 99 non presente in VETTORI"},
         {{"SPEDIZ_DDTCAR_LINEA", "OF"}, true, 2, "spediz parametri: Linea OF non presente tra le linee di tipo DCAR"},

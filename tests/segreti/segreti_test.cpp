@@ -236,6 +236,9 @@ TEST_F(SegretiTest, OnlyThePasswordParametersAreSecret)
         {"SPEDIZ_FTP_PASSWORD", true},
         {"SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", true},
         {"DHL_FTP_PASSWORD", true},
+        {"SPEDIZ_FTP_CHIAVE_SSH_PASSWORD", true},
+        {"DHL_FTP_CHIAVE_SSH_PASSWORD", true},
+        {"SPEDIZ_FTP_CHIAVE_SSH", false},
         {"SPEDIZ_FTP_USER", false},
         {"SPEDIZ_MAIL_INVIOSPEDIZ_USER", false},
         {"spediz_ftp_password", false},
@@ -246,7 +249,7 @@ TEST_F(SegretiTest, OnlyThePasswordParametersAreSecret)
     int password = 0;
     for (const parametri::TParametroModulo &p : parametri::Elenco)
         password += p.tipo == parametri::TipoValore::Password;
-    EXPECT_EQ(password, 3);
+    EXPECT_EQ(password, 5);  // the three logins and the passphrases of the two SFTP key files
 }
 
 TEST_F(SegretiTest, TheLongestSealedPasswordFitsTabxAndComesBackWhole)

@@ -24,6 +24,10 @@ and "drop_reply" (lists of commands), "empty_list_550" (bool) and "data_fault" (
 options above while the file exists, so a test can change the behaviour between two steps
 without a restart.
 
+With --tls CERT KEY the server speaks FTP over TLS: "AUTH TLS" is required before the login and
+"PROT P" before any data connection (explicit TLS); with --implicit-tls as well, TLS starts with
+the first byte and no AUTH is needed (implicit FTPS). Every fault above works over TLS too.
+
 Names travel as the bytes they have on disk (not necessarily UTF-8), both ways.
 
 NLST and LIST accept a mask with * or ? ("*.csv", "SPEDIZ_DDT_TEST*.csv"): the names of the
@@ -52,14 +56,14 @@ def _terminate(_signum, _frame):
 signal.signal(signal.SIGTERM, _terminate)
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, TLS_DTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
 NO_FILES_FOUND = "550 No files found"
 DROPPED = "426 Connection closed by test server; transfer aborted."
 
 
-class FaultyDTPHandler(DTPHandler):
+class FaultyDTPMixin:
     """A data connection that breaks after the first byte of a file when its control
     connection says so (data_fault "drop" or "stall")."""
 
@@ -107,11 +111,33 @@ class FaultyDTPHandler(DTPHandler):
         return not self._stalled and super().writable()
 
 
+class FaultyDTPHandler(FaultyDTPMixin, DTPHandler):
+    pass
+
+
+class FaultyTlsDTPHandler(FaultyDTPMixin, TLS_DTPHandler):
+    def readable(self):
+        # A client may start TLS on the data connection before it names the transfer: that
+        # is the handshake, not a connection closed early.
+        if self._ssl_requested and self._ssl_accepting:
+            return True
+        return super().readable()
+
+    def handle_read_event(self):
+        # The TLS layer's own event, with the bytes of an established session read by ours.
+        if self._ssl_requested and not self._ssl_accepting and not self._ssl_closing:
+            with self._handle_ssl_want_rw():
+                self._ssl_want_read = False
+                self.handle_read()
+        else:
+            TLS_DTPHandler.handle_read_event(self)
+
+
 def has_mask(text):
     return "*" in text or "?" in text
 
 
-class TestFtpHandler(FTPHandler):
+class TestFtpMixin:
     # Set on the class by main().
     default_refuse = frozenset()
     default_stall = frozenset()
@@ -193,6 +219,9 @@ class TestFtpHandler(FTPHandler):
         return False
 
     def pre_process_command(self, line, cmd, arg):
+        if cmd.upper() in ("USER", "PASS"):
+            # Whether a credential reached the server, never its text.
+            self.log("<- %s received" % cmd.upper())
         if self._held(cmd):
             self.log("<- %s (held)" % line)
             limit = time.monotonic() + 60
@@ -263,6 +292,24 @@ class TestFtpHandler(FTPHandler):
         return self._list(path, "LIST", super().ftp_LIST)
 
 
+class TestFtpHandler(TestFtpMixin, FTPHandler):
+    pass
+
+
+class TestTlsFtpHandler(TestFtpMixin, TLS_FTPHandler):
+    dtp_handler = FaultyTlsDTPHandler
+    tls_control_required = True
+    tls_data_required = True
+    implicit = False
+
+    def handle(self):
+        if self.implicit:
+            # TLS from the first byte; the protection of the data follows as with AUTH.
+            self.secure_connection(self.ssl_context)
+            self._pbsz = True
+        super().handle()
+
+
 def main():
     parser = argparse.ArgumentParser(description="FTP server for the tests")
     parser.add_argument("--root", required=True, help="served folder")
@@ -277,6 +324,8 @@ def main():
     parser.add_argument("--list-extra", action="append", default=[], metavar="NAME")
     parser.add_argument("--control", help="JSON file re-read before every command")
     parser.add_argument("--passive-ports", help="range of passive ports, e.g. 60000-60100")
+    parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"), help="FTP over TLS")
+    parser.add_argument("--implicit-tls", action="store_true", help="with --tls: TLS from the first byte")
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.INFO, stream=sys.stderr,
@@ -286,6 +335,10 @@ def main():
     authorizer.add_user(args.user, args.password, os.path.abspath(args.root), perm="elradfmwMT")
 
     handler = TestFtpHandler
+    if args.tls:
+        handler = TestTlsFtpHandler
+        handler.certfile, handler.keyfile = args.tls
+        handler.implicit = args.implicit_tls
     handler.authorizer = authorizer
     handler.banner = "Test FTP server ready."
     handler.auth_failed_timeout = 0  # answer a wrong password at once, not after 3 s

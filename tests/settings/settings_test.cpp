@@ -586,6 +586,41 @@ TEST_F(SettingsTest, HelpButtonsShowTheirMessages)
 
 // ------------------------------------------------------------------ "Verifica"
 
+// An account over explicit TLS whose server shows a self-signed certificate: "Verifica" shows the
+// certificate's fingerprint and asks; No saves nothing, Yes pins that fingerprint and the check
+// goes on; the password reaches the server only once the certificate is trusted.
+TEST_F(SettingsTest, VerificaShowsAnUntrustedCertificateAndPinsItOnlyWhenTheUserSaysYes)
+{
+    testsupport::FtpTestServer ftp;
+    testsupport::FtpServerOptions opzioni;
+    opzioni.tls = testsupport::FtpTls::Explicit;
+    ASSERT_TRUE(ftp.start(opzioni));
+    for (const char *c : {"ddt_ordini_spedizione", "comunicazioni_carichi_merce"})
+        ASSERT_TRUE(QDir().mkpath(ftp.root() + u'/' + QLatin1String(c)));
+    TestInstallation inst;
+    inst.scriviParametro(QStringLiteral("SPEDIZ_FTP_PROTOCOLLO"), QStringLiteral("FTPES"));
+    Aperta<TIniSpedizForm> f;
+    f.edit("FTP_EditServer")->setText(QStringLiteral("%1:%2").arg(ftp.host()).arg(ftp.port()));
+    f.edit("FTP_EditUser")->setText(ftp.user());
+    f.edit("FTP_EditPassword")->setText(ftp.password());
+
+    interazione.RispondiConferma(false);
+    f.click("FTP_ButtonVerifica");
+    QStringList domande = interazione.Testi(TipoInterazione::ConfermaAvvisoNo);
+    ASSERT_EQ(domande.size(), 1) << messaggi().toStdString();
+    EXPECT_TRUE(domande[0].contains(ftp.certificate().fingerprint)) << domande[0].toStdString();
+    EXPECT_FALSE(inst.parametro(QStringLiteral("SPEDIZ_FTP_CERTIFICATO")).has_value());
+    EXPECT_FALSE(ftp.log().contains(QStringLiteral("<- PASS received")));
+
+    interazione.RispondiConferma(true);
+    f.click("FTP_ButtonVerifica");
+    EXPECT_EQ(inst.parametro(QStringLiteral("SPEDIZ_FTP_CERTIFICATO")), std::optional<QString>(ftp.certificate().fingerprint));
+    const QStringList ok = interazione.Testi(TipoInterazione::Informazione);
+    ASSERT_EQ(ok.size(), 1) << messaggi().toStdString();
+    EXPECT_TRUE(ok[0].contains(QStringLiteral("riusciti"))) << ok[0].toStdString();
+    f.click("ButtonCancel");
+}
+
 TEST_F(SettingsTest, VerificaChecksTheFtpAccountAsTypedWithoutSavingOrLeavingAFile)
 {
     testsupport::FtpTestServer ftp;

@@ -92,6 +92,51 @@ const char *ftpServerName(FtpServerKind kind)
     return kind == FtpServerKind::PureFtpd ? "pureftpd" : "python";
 }
 
+// Runs a program to its end; the failure holds its output.
+static ::testing::AssertionResult run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr,
+                               const QByteArray &input = {})
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(startTimeoutMs))
+        return ::testing::AssertionFailure() << "cannot run " << program.toStdString();
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(startTimeoutMs) || process.exitStatus() != QProcess::NormalExit)
+        return ::testing::AssertionFailure() << program.toStdString() << " did not end";
+    const QByteArray text = process.readAll();
+    if (output)
+        *output = text;
+    if (process.exitCode() != 0)
+        return ::testing::AssertionFailure() << program.toStdString() << " " << arguments.join(u' ').toStdString()
+                                             << " failed (" << process.exitCode() << "): " << text.toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult makeCertificate(const QString &folder, TestCertificate &made)
+{
+    made.certificateFile = folder + QStringLiteral("/server.crt");
+    made.keyFile = folder + QStringLiteral("/server.key");
+    const auto generated = run(QStringLiteral("openssl"),
+                               {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                                QStringLiteral("-nodes"), QStringLiteral("-keyout"), made.keyFile, QStringLiteral("-out"),
+                                made.certificateFile, QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                                QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    if (!generated)
+        return generated;
+    QByteArray output;
+    const auto fingerprint = run(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-in"), made.certificateFile,
+                                                            QStringLiteral("-noout"), QStringLiteral("-fingerprint"), QStringLiteral("-sha256")},
+                                 &output);
+    if (!fingerprint)
+        return fingerprint;
+    // "sha256 Fingerprint=AB:CD:..."
+    made.fingerprint = QString::fromLatin1(output.mid(output.indexOf('=') + 1).trimmed()).toUpper();
+    return ::testing::AssertionSuccess();
+}
+
 // ---- TestServerProcess ----
 
 TestServerProcess::~TestServerProcess()
@@ -160,7 +205,8 @@ bool TestServerProcess::isRunning() const
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult TestServerProcess::startOnFreePort(const QString &program, const QStringList &arguments)
+::testing::AssertionResult TestServerProcess::startOnFreePort(const QString &program, const QStringList &arguments,
+                                                              int fixedPort)
 {
     stop();
     if (!m_dir->isValid())
@@ -168,7 +214,7 @@ bool TestServerProcess::isRunning() const
     QString why;
     // The port is free when chosen, not when the server binds it: another try takes another.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int port = freePort();
+        const int port = fixedPort > 0 ? fixedPort : freePort();
         if (port <= 0)
             return ::testing::AssertionFailure() << "no free port on 127.0.0.1";
         QStringList args;
@@ -233,10 +279,17 @@ QString FtpTestServer::root() const
         if (options.emptyList550 || !options.refuse.isEmpty() || !options.stall.isEmpty() || !options.dropReply.isEmpty()
             || !options.dataFault.isEmpty() || !options.listExtra.isEmpty())
             return ::testing::AssertionFailure() << "the faults of the test server need the Python server";
+        if (options.tls != FtpTls::None)
+            return ::testing::AssertionFailure() << "FTP over TLS is served by the Python server";
         return startPureFtpd();
     }
     if (options.mayNotDelete)
         return ::testing::AssertionFailure() << "an account that may not delete is a pure-ftpd one";
+    if (options.tls != FtpTls::None) {
+        const auto made = makeCertificate(m_server.dir(), m_certificate);
+        if (!made)
+            return made;
+    }
     // The options of the command line rule until a test changes them through the control file.
     QFile::remove(m_server.dir() + QStringLiteral("/ftp-control.json"));
     QStringList args{QStringLiteral("--root"), root(),
@@ -256,6 +309,10 @@ QString FtpTestServer::root() const
         args << QStringLiteral("--data-fault") << options.dataFault;
     for (const QString &name : options.listExtra)
         args << QStringLiteral("--list-extra") << name;
+    if (options.tls != FtpTls::None)
+        args << QStringLiteral("--tls") << m_certificate.certificateFile << m_certificate.keyFile;
+    if (options.tls == FtpTls::Implicit)
+        args << QStringLiteral("--implicit-tls");
     return m_server.start(scriptPath("ftp_server.py"), args);
 }
 
@@ -440,6 +497,138 @@ QList<SmtpMessage> SmtpTestServer::messages() const
                    << timeoutMs << " ms\n--- server stderr ---\n" << log().toStdString();
         QThread::msleep(20);
     }
+}
+
+// ---- SftpTestServer ----
+
+QString SftpTestServer::root() const
+{
+    return m_server.dir() + QStringLiteral("/root");
+}
+
+::testing::AssertionResult SftpTestServer::start(const QString &keyType)
+{
+    m_keyType = keyType;
+    if (!QFileInfo(QStringLiteral("/usr/sbin/sshd")).isExecutable())
+        return ::testing::AssertionFailure() << "OpenSSH's server is not installed (scripts/setup installs it)";
+    if (::geteuid() != 0)
+        return ::testing::AssertionFailure() << "sshd logs its test user in only when it runs as root, as in CI";
+    // The user of the tests, made once for the machine; its password is set every time.
+    QProcess id;
+    id.start(QStringLiteral("id"), {user()});
+    id.waitForFinished(startTimeoutMs);
+    if (id.exitCode() != 0) {
+        QProcess add;
+        add.start(QStringLiteral("useradd"), {QStringLiteral("-M"), QStringLiteral("-d"), QStringLiteral("/nonexistent"),
+                                              QStringLiteral("-s"), QStringLiteral("/usr/sbin/nologin"), user()});
+        add.waitForFinished(startTimeoutMs);
+        // 9: made meanwhile by another test program
+        if (add.exitCode() != 0 && add.exitCode() != 9)
+            return ::testing::AssertionFailure() << "useradd " << user().toStdString() << " failed: " << add.readAll().toStdString();
+    }
+    ::testing::AssertionResult password = ::testing::AssertionFailure();
+    for (int attempt = 0; attempt < 20 && !password; ++attempt) {
+        password = run(QStringLiteral("chpasswd"), {}, nullptr, (user() + u':' + SftpTestServer::password() + u'\n').toUtf8());
+        if (!password)
+            QThread::msleep(100); // /etc/shadow locked by another test program
+    }
+    if (!password)
+        return password;
+    QDir().mkpath(QStringLiteral("/run/sshd"));
+    // The user reaches its folder and the files of its keys; the folder is its own.
+    const QByteArray dir = QFile::encodeName(m_server.dir());
+    ::chmod(dir.constData(), 0755);
+    if (!QDir().mkpath(root()))
+        return ::testing::AssertionFailure() << "cannot create " << root().toStdString();
+    QByteArray uid;
+    if (!run(QStringLiteral("id"), {QStringLiteral("-u"), user()}, &uid))
+        return ::testing::AssertionFailure() << "no user " << user().toStdString();
+    const int userId = uid.trimmed().toInt();
+    if (::chown(QFile::encodeName(root()).constData(), uid_t(userId), gid_t(-1)) != 0)
+        return ::testing::AssertionFailure() << "cannot hand " << root().toStdString() << " to the test user";
+    return launch(0);
+}
+
+::testing::AssertionResult SftpTestServer::launch(int port)
+{
+    const QString dir = m_server.dir();
+    const QString hostKey = dir + QStringLiteral("/host_key_%1").arg(++m_generation);
+    const auto key = run(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), m_keyType, QStringLiteral("-N"),
+                                                         QString(), QStringLiteral("-f"), hostKey});
+    if (!key)
+        return key;
+    QFile::remove(dir + QStringLiteral("/host_key.pub"));
+    QFile::copy(hostKey + QStringLiteral(".pub"), dir + QStringLiteral("/host_key.pub"));
+    const QString config = dir + QStringLiteral("/sshd_config");
+    {
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return ::testing::AssertionFailure() << "cannot write " << config.toStdString();
+        const QString sftp = QStringLiteral("internal-sftp -d %1").arg(root());
+        file.write(QStringLiteral("ListenAddress 127.0.0.1\n"
+                                  "HostKey %1\n"
+                                  "PidFile none\n"
+                                  "UsePAM no\n"
+                                  "PasswordAuthentication yes\n"
+                                  "KbdInteractiveAuthentication no\n"
+                                  "PubkeyAuthentication yes\n"
+                                  "AuthorizedKeysFile %2/authorized_keys\n"
+                                  "StrictModes no\n"
+                                  "PermitRootLogin no\n"
+                                  "AllowUsers %3\n"
+                                  "LogLevel VERBOSE\n"
+                                  "Subsystem sftp %4\n"
+                                  "ForceCommand %4\n")
+                       .arg(hostKey, dir, user(), sftp)
+                       .toUtf8());
+    }
+    return m_server.startOnFreePort(QStringLiteral("/usr/sbin/sshd"),
+                                    {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config,
+                                     QStringLiteral("-o"), QStringLiteral("Port=%PORT%")},
+                                    port);
+}
+
+::testing::AssertionResult SftpTestServer::restartWithNewKey()
+{
+    const int port = m_server.port();
+    m_server.stop();
+    return launch(port);
+}
+
+QString SftpTestServer::hostKeyFingerprint() const
+{
+    QByteArray output;
+    if (!run(QStringLiteral("ssh-keygen"), {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"), QStringLiteral("-f"),
+                                            m_server.dir() + QStringLiteral("/host_key.pub")},
+             &output))
+        return {};
+    return QString::fromLatin1(output.split(' ').value(1));
+}
+
+::testing::AssertionResult SftpTestServer::writeKnownHosts(const QString &file) const
+{
+    const QList<QByteArray> key = readAll(m_server.dir() + QStringLiteral("/host_key.pub")).trimmed().split(' ');
+    if (key.size() < 2)
+        return ::testing::AssertionFailure() << "no host key";
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return ::testing::AssertionFailure() << "cannot write " << file.toStdString();
+    out.write("[127.0.0.1]:" + QByteArray::number(port()) + ' ' + key[0] + ' ' + key[1] + '\n');
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult SftpTestServer::addUserKey(const QString &file, const QString &passphrase)
+{
+    const auto made = run(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                                                          QStringLiteral("-N"), passphrase, QStringLiteral("-f"), file});
+    if (!made)
+        return made;
+    QFile keys(m_server.dir() + QStringLiteral("/authorized_keys"));
+    if (!keys.open(QIODevice::Append))
+        return ::testing::AssertionFailure() << "cannot write authorized_keys";
+    keys.write(readAll(file + QStringLiteral(".pub")));
+    keys.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther | QFileDevice::ReadGroup);
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace testsupport

@@ -32,6 +32,18 @@ enum class FtpServerKind {
 // "python" or "pureftpd", for the names of parameterised tests.
 const char *ftpServerName(FtpServerKind kind);
 
+// How the Python FTP server protects the connection: not at all, TLS after "AUTH TLS" (required,
+// with "PROT P" for the data), or TLS from the first byte.
+enum class FtpTls { None, Explicit, Implicit };
+
+// A self-signed certificate for 127.0.0.1 made by openssl in `folder` ("server.crt", "server.key").
+struct TestCertificate {
+    QString certificateFile;
+    QString keyFile;
+    QString fingerprint; // SHA-256, "AB:CD:..."
+};
+::testing::AssertionResult makeCertificate(const QString &folder, TestCertificate &made);
+
 struct FtpServerOptions {
     FtpServerKind server = FtpServerKind::Python;
     QString user = QStringLiteral("spediz");
@@ -51,6 +63,8 @@ struct FtpServerOptions {
     // pure-ftpd only: the account may not delete ("-K": DELE answers "550 Could not delete
     // <name>: Operation not permitted"); uploads and renames are allowed.
     bool mayNotDelete = false;
+    // Python only: FTP over TLS with a certificate the server makes for itself (certificate()).
+    FtpTls tls = FtpTls::None;
 };
 
 struct SmtpServerOptions {
@@ -83,7 +97,8 @@ public:
     ::testing::AssertionResult start(const QString &script, const QStringList &arguments);
     // Starts a server that takes its port on the command line: `arguments` with "%PORT%"
     // replaced by a free port of 127.0.0.1; ready once the port takes connections.
-    ::testing::AssertionResult startOnFreePort(const QString &program, const QStringList &arguments);
+    // fixedPort: that port instead (a server started again where it was).
+    ::testing::AssertionResult startOnFreePort(const QString &program, const QStringList &arguments, int fixedPort = 0);
     void stop();
     bool isRunning() const;
     int port() const { return m_port; }
@@ -117,6 +132,8 @@ public:
     // the server runs can be changed by the server (the process's umask is 0 meanwhile).
     QString root() const;
     QString log() const { return m_server.log(); }
+    // With options.tls: the server's self-signed certificate.
+    const TestCertificate &certificate() const { return m_certificate; }
 
     // Change the behaviour of the running server; effective from its next command.
     void setRefused(const QStringList &commands);
@@ -134,7 +151,47 @@ private:
 
     TestServerProcess m_server;
     FtpServerOptions m_options;
+    TestCertificate m_certificate;
     int m_previousUmask = -1;
+};
+
+// OpenSSH's server (Debian's openssh-server) on 127.0.0.1 at a free port, serving only SFTP
+// (internal-sftp) to one system user of the tests, "spedizsftp", made when missing with the
+// password below; its files start in root(). Host keys are made for each server. Needs root, as
+// in CI. The log (sshd -e, LogLevel VERBOSE) says what the server
+// received: "Accepted password", "Failed password"... (the SFTP requests are not in it).
+class SftpTestServer {
+public:
+    SftpTestServer() = default;
+    ~SftpTestServer() { stop(); }
+
+    // keyType: the host key's type ("ed25519", "rsa", "ecdsa").
+    [[nodiscard]] ::testing::AssertionResult start(const QString &keyType = QStringLiteral("ed25519"));
+    void stop() { m_server.stop(); }
+    bool isRunning() const { return m_server.isRunning(); }
+    // Starts again on the same port and folder with a new host key (a changed server).
+    [[nodiscard]] ::testing::AssertionResult restartWithNewKey();
+
+    static QString host() { return QStringLiteral("127.0.0.1"); }
+    int port() const { return m_server.port(); }
+    static QString user() { return QStringLiteral("spedizsftp"); }
+    static QString password() { return QStringLiteral("spediz-sftp-pw"); }
+    QString root() const;
+    QString log() const { return m_server.log(); }
+    // The host key's fingerprint as ssh-keygen shows it: "SHA256:<base64>".
+    QString hostKeyFingerprint() const;
+    // A known-hosts file holding this server's key.
+    [[nodiscard]] ::testing::AssertionResult writeKnownHosts(const QString &file) const;
+    // Makes a key pair for the user ("<file>", "<file>.pub", ed25519, with the passphrase; empty:
+    // none) and lets it log in.
+    [[nodiscard]] ::testing::AssertionResult addUserKey(const QString &file, const QString &passphrase);
+
+private:
+    ::testing::AssertionResult launch(int port);
+
+    TestServerProcess m_server;
+    QString m_keyType;
+    int m_generation = 0;
 };
 
 class SmtpTestServer {

@@ -114,7 +114,7 @@ void TIniDHLForm::costruisci()
                                          parametri::DHL_FTP_SUBDIR, parametri::DHL_FTP_PASSIVO},
                                         {TFTPDHL::CartellaBuild, TFTPDHL::CartellaWork}},
                                        {File_EditFTPServer, File_EditFTPUser, File_EditFTPPassword, File_EditFTPSubDir,
-                                        File_CheckPassivo}),
+                                        File_CheckPassivo, Sessione()}),
                     gFtp->rowCount() - 1, 2);
     lFile->addWidget(ftp);
 

@@ -116,7 +116,7 @@ void TIniSpedizForm::costruisci()
                                         {parametri::SPEDIZ_FTP_SERVER, parametri::SPEDIZ_FTP_USER, parametri::SPEDIZ_FTP_PASSWORD,
                                          parametri::SPEDIZ_FTP_SUBDIR, parametri::SPEDIZ_FTP_PASSIVO},
                                         {TFTPSpeedSpedizDDT::Cartella, TFTPSpeedCaricoMerce::Cartella}},
-                                       {FTP_EditServer, FTP_EditUser, FTP_EditPassword, FTP_EditSubDir, FTP_CheckPassivo}),
+                                       {FTP_EditServer, FTP_EditUser, FTP_EditPassword, FTP_EditSubDir, FTP_CheckPassivo, Sessione()}),
                     gFtp->rowCount() - 1, 2);
     layout1->addWidget(ftp);
 
