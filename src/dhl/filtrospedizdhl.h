@@ -9,7 +9,7 @@ class TFiltroSpedizDDTDHL : public TFiltroSpedizDDT {
     Q_OBJECT
 public:
     TFiltroSpedizDDTDHL(QObject *owner, TDataModuleSpediz *dataModule)
-        : TFiltroSpedizDDT(owner, dataModule, ValoriStatusDHL, parametri::DHL_TRASPORTATORE)
+        : TFiltroSpedizDDT(owner, dataModule, ValoriStatusDHL)
     {
     }
 };

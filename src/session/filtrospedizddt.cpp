@@ -3,12 +3,11 @@
 #include "session/sessioneddt.h"
 #include "session/tabxform.h"
 
-TFiltroSpedizDDT::TFiltroSpedizDDT(QObject *owner, TDataModuleSpediz *dataModule, const TValoriStatus &valori,
-                                   const QString &parametroTrasportatore)
+TFiltroSpedizDDT::TFiltroSpedizDDT(QObject *owner, TDataModuleSpediz *dataModule, const TValoriStatus &valori)
     : TFiltroSpediz(owner, dataModule),
       m_valori(valori)
 {
-    Trasportatore = GetTabXForm()->ValoreTabX(parametroTrasportatore);
+    Trasportatore = GetTabXForm()->ValoreTabX(QString::fromLatin1(valori.ParametroTrasportatore));
 }
 
 void TFiltroSpedizDDT::AssegnaStatusDDT(int tipo, db::Transaction &transazione)

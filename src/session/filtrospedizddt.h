@@ -13,9 +13,9 @@ struct TValoriStatus;
 class TFiltroSpedizDDT : public TFiltroSpediz {
     Q_OBJECT
 public:
-    // Reads the carrier from the parameter `parametroTrasportatore` into Trasportatore.
-    TFiltroSpedizDDT(QObject *owner, TDataModuleSpediz *dataModule, const TValoriStatus &valori,
-                     const QString &parametroTrasportatore);
+    // Reads the carrier from the carrier's parameter (valori.ParametroTrasportatore) into
+    // Trasportatore.
+    TFiltroSpedizDDT(QObject *owner, TDataModuleSpediz *dataModule, const TValoriStatus &valori);
 
     // Status choice of the desk, 0..6: "Tutto", "Solo blank", "Blank e respinto", "Inviato",
     // "Respinto", "Accettato", "Etichettato" (on the carrier's texts).

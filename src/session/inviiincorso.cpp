@@ -296,7 +296,7 @@ std::optional<registro::TVoce> voceChiusura(const TRecord &r, const TValoriStatu
     if (proprio && !consegnato)
         return std::nullopt;
     registro::TVoce voce;
-    voce.tipo = registro::TipoInvio(valori);
+    voce.tipo = valori.Registro;
     voce.esito = consegnato ? registro::TEsito::Riuscito : registro::TEsito::Fallito;
     voce.invio = r.id;
     voce.timbro = r.timbro;
@@ -682,7 +682,7 @@ void TInvioRegistrato::InConsegna()
 void TInvioRegistrato::SegnaInviato()
 {
     registro::TVoce voce;
-    voce.tipo = registro::TipoInvio(m_valori);
+    voce.tipo = m_valori.Registro;
     voce.invio = m_id;
     voce.timbro = m_timbro;
     for (const TFileServer &f : m_files)

@@ -7,11 +7,14 @@
 #include "session/componentspediz.h"
 #include "session/errore.h"
 #include "session/interazione.h"
+#include "session/parametrimodulo.h"
 #include "session/tabellemodulo.h"
 #include "session/tabxform.h"
 
-const TValoriStatus ValoriStatusSpeed{"INVIATO", "RESPINTO", "ACCETTATO", "ETICHETTATO", "SPEED"};
-const TValoriStatus ValoriStatusDHL{"INVIATO_A_DHL", "RESPINTO_DA_DHL", "ACCETTATO_DA_DHL", "ETICHETTATO_DHL", "DHL"};
+const TValoriStatus ValoriStatusSpeed{"INVIATO",   "RESPINTO",  "ACCETTATO", "ETICHETTATO", "SPEED",
+                                      registro::TTipo::InvioSpeed, parametri::SPEDIZ_TRASPORTATORE};
+const TValoriStatus ValoriStatusDHL{"INVIATO_A_DHL", "RESPINTO_DA_DHL", "ACCETTATO_DA_DHL", "ETICHETTATO_DHL", "DHL",
+                                    registro::TTipo::InvioDHL, parametri::DHL_TRASPORTATORE};
 
 QString TValoriStatus::Testo(int tipo) const
 {

@@ -3,6 +3,8 @@
 // SPEDIZDDT_SESSIONE from DDT under the filter's stamp, emptying it (with the clean-up of
 // sessions older than ten days) and writing the shipping status of its documents. The two
 // carriers differ only in their status texts.
+#include "session/registro.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -24,13 +26,17 @@ enum TTipoStatus {
     StatusEtichettato = 6,
 };
 
-// The status texts of one carrier, by kind 3..6.
+// What the shipping core knows of one carrier: its status texts by kind 3..6, its name in the
+// module's records of sends, the kind of its sends in the journal and the parameter naming its
+// documents' carrier code. One constant per carrier, in the carrier's folder.
 struct TValoriStatus {
     const char *Inviato;
     const char *Respinto;
     const char *Accettato;
     const char *Etichettato;
-    const char *Vettore;  // the carrier's name in the module's records of sends
+    const char *Vettore;                 // the carrier's name in the module's records of sends
+    registro::TTipo Registro;            // the kind of its sends in the journal
+    const char *ParametroTrasportatore;  // SPEDIZ_TRASPORTATORE, DHL_TRASPORTATORE
 
     // The text of an assignable kind (3..6); empty for any other kind.
     QString Testo(int tipo) const;

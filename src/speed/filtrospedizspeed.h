@@ -9,7 +9,7 @@ class TFiltroSpedizDDTSpeed : public TFiltroSpedizDDT {
     Q_OBJECT
 public:
     TFiltroSpedizDDTSpeed(QObject *owner, TDataModuleSpediz *dataModule)
-        : TFiltroSpedizDDT(owner, dataModule, ValoriStatusSpeed, parametri::SPEDIZ_TRASPORTATORE)
+        : TFiltroSpedizDDT(owner, dataModule, ValoriStatusSpeed)
     {
     }
 };
