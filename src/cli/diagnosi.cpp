@@ -5,7 +5,7 @@
 #include "cli/comune.h"
 #include "dhl/ftpdhl.h"
 #include "scambioddt/ftpsetspediz.h"
-#include "session/diagnosi.h"
+#include "spedizioni/diagnosi.h"
 #include "session/parametrimodulo.h"
 #include "session/tabxform.h"
 #include "speed/ftpspeedcaricomerce.h"

@@ -4,7 +4,7 @@
 #include "cli/comandi.h"
 #include "cli/comandiftp.h"
 #include "cli/comune.h"
-#include "session/sessioneddt.h"
+#include "spedizioni/sessioneddt.h"
 #include "speed/filtrospedizspeed.h"
 #include "speed/inviaspedizspeed.h"
 #include "speed/spedizionespeed.h"

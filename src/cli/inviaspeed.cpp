@@ -4,7 +4,7 @@
 #include "cli/comandiftp.h"
 #include "cli/comune.h"
 #include "session/errore.h"
-#include "session/sessioneddt.h"
+#include "spedizioni/sessioneddt.h"
 #include "speed/collegamentoftpspeed.h"
 #include "speed/filtrospedizspeed.h"
 #include "scambioddt/ftpsetspediz.h"

@@ -1,9 +1,9 @@
 #pragma once
 // The filter the DHL desk creates: the selection of the carrier of DHL_TRASPORTATORE, on the
 // DHL status texts.
-#include "session/filtrospedizddt.h"
+#include "spedizioni/filtrospedizddt.h"
 #include "session/parametrimodulo.h"
-#include "session/sessioneddt.h"
+#include "spedizioni/sessioneddt.h"
 
 class TFiltroSpedizDDTDHL : public TFiltroSpedizDDT {
     Q_OBJECT

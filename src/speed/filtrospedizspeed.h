@@ -1,9 +1,9 @@
 #pragma once
 // The filter the SpeedLogistik desk creates: the selection of the carrier of
 // SPEDIZ_TRASPORTATORE, on the SpeedLogistik status texts.
-#include "session/filtrospedizddt.h"
+#include "spedizioni/filtrospedizddt.h"
 #include "session/parametrimodulo.h"
-#include "session/sessioneddt.h"
+#include "spedizioni/sessioneddt.h"
 
 class TFiltroSpedizDDTSpeed : public TFiltroSpedizDDT {
     Q_OBJECT

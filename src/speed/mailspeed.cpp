@@ -4,7 +4,7 @@
 
 #include "net/smtpclient.h"
 #include "session/errore.h"
-#include "session/inviiincorso.h"
+#include "spedizioni/inviiincorso.h"
 #include "session/registro.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"

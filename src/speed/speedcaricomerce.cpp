@@ -17,7 +17,7 @@
 #include "speed/ddttestorapido.h"
 #include "speed/ftpspeedcaricomerce.h"
 #include "speed/servizidocumenti.h"
-#include "session/accountftp.h"
+#include "spedizioni/accountftp.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "dhl/filtrospedizdhl.h"
 #include "session/errore.h"
 #include "speed/ambiente.h"
-#include "session/sessioneddt.h"
+#include "spedizioni/sessioneddt.h"
 
 using testsupport::AmbienteSpediz;
 

@@ -10,7 +10,7 @@
 #include "session/avanzamento.h"
 #include "session/errore.h"
 #include "session/interazionescriptata.h"
-#include "session/inviiincorso.h"
+#include "spedizioni/inviiincorso.h"
 #include "session/parametrimodulo.h"
 #include "session/segreti.h"
 #include "support/servers.h"

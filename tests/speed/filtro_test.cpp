@@ -3,7 +3,7 @@
 #include "session/errore.h"
 #include "speed/ambiente.h"
 #include "speed/filtrospedizspeed.h"
-#include "session/sessioneddt.h"
+#include "spedizioni/sessioneddt.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -17,8 +17,8 @@
 #include "speed/spedizionespeed.h"
 #include "support/servers.h"
 #include "session/interazionescriptata.h"
-#include "session/inviiincorso.h"
-#include "session/sessioneddt.h"
+#include "spedizioni/inviiincorso.h"
+#include "spedizioni/sessioneddt.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -2,7 +2,7 @@
 // The "Verifica" button of an FTP group of the settings windows: the set-up check of that
 // account (connection, login, sub-folder, the module's folders, a probe file stored, renamed and
 // removed), run on the fields as typed, before they are saved; its line is shown in a message.
-#include "session/diagnosi.h"
+#include "spedizioni/diagnosi.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "session/inviiincorso.h"
+#include "spedizioni/inviiincorso.h"
 
 #include "base/interruzione.h"
 #include "db/database.h"
@@ -9,7 +9,7 @@
 #include "session/errore.h"
 #include "session/interazione.h"
 #include "session/registro.h"
-#include "session/sessioneddt.h"
+#include "spedizioni/sessioneddt.h"
 #include "session/tabellemodulo.h"
 #include "session/tabxform.h"
 

@@ -1,6 +1,6 @@
-#include "session/filtrospedizddt.h"
+#include "spedizioni/filtrospedizddt.h"
 
-#include "session/sessioneddt.h"
+#include "spedizioni/sessioneddt.h"
 #include "session/tabxform.h"
 
 TFiltroSpedizDDT::TFiltroSpedizDDT(QObject *owner, TDataModuleSpediz *dataModule, const TValoriStatus &valori)

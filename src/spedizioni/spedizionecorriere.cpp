@@ -1,4 +1,4 @@
-#include "session/spedizionecorriere.h"
+#include "spedizioni/spedizionecorriere.h"
 
 #include "session/avanzamento.h"
 #include "session/interazione.h"

@@ -1,4 +1,4 @@
-#include "session/sessioneddt.h"
+#include "spedizioni/sessioneddt.h"
 #include "session/conflitto.h"
 
 #include "db/database.h"
