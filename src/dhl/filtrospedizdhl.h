@@ -1,7 +1,6 @@
 #pragma once
 // The filter the DHL desk creates: the selection of the carrier of DHL_TRASPORTATORE, on the
 // DHL status texts.
-#include "spedizioni/filtrospedizddt.h"
 #include "session/parametrimodulo.h"
 #include "spedizioni/sessioneddt.h"
 

@@ -10,7 +10,6 @@
 #include "db/database.h"
 #include "session/errore.h"
 #include "spedizioni/sessioneddt.h"
-#include "spedizioni/filtrospedizddt.h"
 #include "session/parametrimodulo.h"
 #include "session/tabxform.h"
 

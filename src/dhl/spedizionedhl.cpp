@@ -8,7 +8,6 @@
 #include "spedizioni/accountftp.h"
 #include "session/avanzamento.h"
 #include "session/errore.h"
-#include "spedizioni/filtrospedizddt.h"
 #include "net/ftpclient.h"
 #include "session/interazione.h"
 #include "spedizioni/inviiincorso.h"

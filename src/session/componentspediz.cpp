@@ -53,29 +53,6 @@ QString TParametriSpediz::Valore(const QString &nome) const
     return {};
 }
 
-TFiltroSpediz::TFiltroSpediz(QObject *owner, TDataModuleSpediz *dataModule)
-    : TComponentSpediz(owner, dataModule), Sessione(QDateTime::currentDateTime())
-{
-}
-
-QString TFiltroSpediz::TimbroSessione() const
-{
-    return QString::number(Chiave);
-}
-
-void TFiltroSpediz::RichiediTrasportatore() const
-{
-    if (Trasportatore.isEmpty())
-        throw ESpediz(QStringLiteral("Manca l'impostazione del trasportatore"));
-}
-
-void TFiltroSpediz::Interroga()
-{
-    RichiediTrasportatore();
-    AzzeraSessione();
-    PopolaSessione();
-}
-
 namespace {
 
 template <size_t N>

@@ -32,6 +32,66 @@ QString TValoriStatus::Testo(int tipo) const
     }
 }
 
+TFiltroSpediz::TFiltroSpediz(QObject *owner, TDataModuleSpediz *dataModule)
+    : TComponentSpediz(owner, dataModule), Sessione(QDateTime::currentDateTime())
+{
+}
+
+QString TFiltroSpediz::TimbroSessione() const
+{
+    return QString::number(Chiave);
+}
+
+void TFiltroSpediz::RichiediTrasportatore() const
+{
+    if (Trasportatore.isEmpty())
+        throw ESpediz(QStringLiteral("Manca l'impostazione del trasportatore"));
+}
+
+void TFiltroSpediz::Interroga()
+{
+    RichiediTrasportatore();
+    AzzeraSessione();
+    PopolaSessione();
+}
+
+TFiltroSpedizDDT::TFiltroSpedizDDT(QObject *owner, TDataModuleSpediz *dataModule, const TValoriStatus &valori)
+    : TFiltroSpediz(owner, dataModule),
+      m_valori(valori)
+{
+    Trasportatore = GetTabXForm()->ValoreTabX(QString::fromLatin1(valori.ParametroTrasportatore));
+}
+
+void TFiltroSpedizDDT::AssegnaStatusDDT(int tipo, db::Transaction &transazione)
+{
+    sessioneddt::AssegnaStatusDDT(*this, m_valori, tipo, &transazione);
+}
+
+void TFiltroSpedizDDT::AssegnaStatusDDT(int tipo)
+{
+    sessioneddt::AssegnaStatusDDT(*this, m_valori, tipo, nullptr);
+}
+
+void TFiltroSpedizDDT::AssegnaStatus(const QString &status, db::Transaction &transazione)
+{
+    sessioneddt::AssegnaStatus(*this, status, transazione);
+}
+
+void TFiltroSpedizDDT::PopolaSessione()
+{
+    NumeroDDT = sessioneddt::Popola(*this, m_valori, FiltroStatus);
+}
+
+int TFiltroSpedizDDT::TipoLineaDocumenti()
+{
+    return 0;
+}
+
+void TFiltroSpedizDDT::AzzeraSessione()
+{
+    sessioneddt::Azzera(*this);
+}
+
 namespace sessioneddt {
 
 const QString MsgNessunDDT = QStringLiteral("Nessun DDT individuato dall'interrogazione");

@@ -1,8 +1,11 @@
 #pragma once
-// The selection session of a desk, shared by the SpeedLogistik and the DHL filters: filling
-// SPEDIZDDT_SESSIONE from DDT under the filter's stamp, emptying it (with the clean-up of
-// sessions older than ten days) and writing the shipping status of its documents. The two
-// carriers differ only in their status texts.
+// The selection of the documents a desk works on, in one unit: the filter base (TFiltroSpediz),
+// its one implementation for every carrier (TFiltroSpedizDDT: the carrier named by a parameter,
+// SPEDIZ_TRASPORTATORE or DHL_TRASPORTATORE, the desk's dates, line and status choice) and the
+// selection session they work through: filling SPEDIZDDT_SESSIONE from DDT under the filter's
+// stamp, emptying it (with the clean-up of sessions older than ten days) and writing the
+// shipping status of its documents. The carriers differ only in their descriptors.
+#include "session/componentspediz.h"
 #include "session/registro.h"
 
 #include <QDate>
@@ -12,7 +15,6 @@
 
 class EErrore;
 
-class TFiltroSpediz;
 namespace db {
 class Database;
 class Transaction;
@@ -44,6 +46,67 @@ struct TValoriStatus {
 
 extern const TValoriStatus ValoriStatusSpeed;  // "INVIATO", "RESPINTO", "ACCETTATO", "ETICHETTATO"
 extern const TValoriStatus ValoriStatusDHL;    // "INVIATO_A_DHL", "RESPINTO_DA_DHL", ...
+
+// The documents of one carrier that a desk works on, copied into the session table
+// SPEDIZDDT_SESSIONE under the filter's stamp.
+class TFiltroSpediz : public TComponentSpediz {
+    Q_OBJECT
+public:
+    TFiltroSpediz(QObject *owner, TDataModuleSpediz *dataModule);
+
+    QString Trasportatore;
+    QDateTime Sessione;  // when the filter was made; its day begins the session's key
+    // The key of the session's rows, given by the first population and kept for the life of
+    // the filter: the day of Sessione ("yyyymmdd") followed by ten digits of the module's
+    // generator, so that no other window or run, whatever its clock, has the same key. 0 before.
+    qint64 Chiave = 0;
+    int NumeroDDT = 0;
+    QDate DataInizio;    // null: no bound
+    QDate DataFine;
+    QString Linea;
+
+    // The session's key as text ("0" before the first population: no session has it).
+    QString TimbroSessione() const;
+
+    virtual void AssegnaStatus(const QString &status, db::Transaction &transazione) = 0;
+    virtual void PopolaSessione() = 0;
+    virtual int TipoLineaDocumenti() = 0;
+    virtual void AzzeraSessione() = 0;
+
+    // Raises "Manca l'impostazione del trasportatore" when no carrier is set.
+    void RichiediTrasportatore() const;
+    // Empties the session and fills it again with the documents that match (a carrier set).
+    void Interroga();
+};
+
+// The filter of every carrier: the carrier's descriptor gives its parameter and status texts.
+class TFiltroSpedizDDT : public TFiltroSpediz {
+    Q_OBJECT
+public:
+    // Reads the carrier from the carrier's parameter (valori.ParametroTrasportatore) into
+    // Trasportatore.
+    TFiltroSpedizDDT(QObject *owner, TDataModuleSpediz *dataModule, const TValoriStatus &valori);
+
+    // Status choice of the desk, 0..6: "Tutto", "Solo blank", "Blank e respinto", "Inviato",
+    // "Respinto", "Accettato", "Etichettato" (on the carrier's texts).
+    quint8 FiltroStatus = 0;
+
+    // Kind 3..6 (for SpeedLogistik "INVIATO", "RESPINTO", "ACCETTATO", "ETICHETTATO"; for DHL
+    // "INVIATO_A_DHL", "RESPINTO_DA_DHL", "ACCETTATO_DA_DHL", "ETICHETTATO_DHL") into every
+    // document of the session, in the caller's transaction; any other kind raises "Status non
+    // assegnabile".
+    void AssegnaStatusDDT(int tipo, db::Transaction &transazione);
+    // The same in a transaction of its own, committed; rolled back when anything fails.
+    void AssegnaStatusDDT(int tipo);
+
+    void AssegnaStatus(const QString &status, db::Transaction &transazione) override;
+    void PopolaSessione() override;
+    int TipoLineaDocumenti() override;
+    void AzzeraSessione() override;
+
+private:
+    const TValoriStatus &m_valori;
+};
 
 class QWidget;
 class TInterazioneUtente;

@@ -1,7 +1,6 @@
 #pragma once
 // The filter the SpeedLogistik desk creates: the selection of the carrier of
 // SPEDIZ_TRASPORTATORE, on the SpeedLogistik status texts.
-#include "spedizioni/filtrospedizddt.h"
 #include "session/parametrimodulo.h"
 #include "spedizioni/sessioneddt.h"
 
