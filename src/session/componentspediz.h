@@ -1,7 +1,6 @@
 #pragma once
 // Base classes of the module's engine objects. An engine object's lifetime follows its owner
 // (Qt parent ownership); it reaches the databases through the data module.
-#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -43,17 +42,3 @@ private:
     QStringList m_nomi;
     QStringList m_valori;
 };
-
-// Conversions of the coded columns used by the DHL engine; exact and case-sensitive. The codes
-// are ASCII: from the bytes of the databases' code page a conversion gives what it gives from
-// their characters.
-int ProdottoDHLDaTesto(const QString &testo);
-int ProdottoDHLDaTesto(QByteArrayView testo);
-QString TestoProdottoDHL(int prodotto);
-int MotivoEsportazioneDaTesto(const QString &testo);
-int MotivoEsportazioneDaTesto(QByteArrayView testo);
-QString TestoMotivoEsportazione(int motivo);
-int CliForDaTesto(const QString &testo);
-int CliForDaTesto(QByteArrayView testo);
-QString TestoFormatoNazione(int tipo);
-QString TestoIndiceZeroTre(int valore);
