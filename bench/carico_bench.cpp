@@ -22,7 +22,7 @@
 #include "session/datamodulespediz.h"
 #include "session/interazione.h"
 #include "session/tabxform.h"
-#include "speed/speedcaricomerce.h"
+#include "speed/carico/speedcaricomerce.h"
 #include "supporto/banco.h"
 
 #include <QCoreApplication>

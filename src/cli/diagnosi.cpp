@@ -8,7 +8,7 @@
 #include "spedizioni/diagnosi.h"
 #include "session/parametrimodulo.h"
 #include "session/tabxform.h"
-#include "speed/ftpspeedcaricomerce.h"
+#include "speed/carico/ftpspeedcaricomerce.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,9 +5,9 @@
 #include "cli/comandiftp.h"
 #include "cli/comune.h"
 #include "spedizioni/sessioneddt.h"
-#include "speed/filtrospedizspeed.h"
-#include "speed/inviaspedizspeed.h"
-#include "speed/spedizionespeed.h"
+#include "speed/invio/filtrospedizspeed.h"
+#include "speed/invio/inviaspedizspeed.h"
+#include "speed/invio/spedizionespeed.h"
 
 namespace cli {
 

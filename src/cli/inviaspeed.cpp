@@ -6,10 +6,10 @@
 #include "session/errore.h"
 #include "spedizioni/sessioneddt.h"
 #include "speed/collegamentoftpspeed.h"
-#include "speed/filtrospedizspeed.h"
+#include "speed/invio/filtrospedizspeed.h"
 #include "scambioddt/ftpsetspediz.h"
-#include "speed/inviaspedizspeed.h"
-#include "speed/spedizionespeed.h"
+#include "speed/invio/inviaspedizspeed.h"
+#include "speed/invio/spedizionespeed.h"
 
 namespace cli {
 

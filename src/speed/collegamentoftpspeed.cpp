@@ -1,5 +1,5 @@
 #include "speed/collegamentoftpspeed.h"
-#include "speed/mailspeed.h"
+#include "speed/invio/mailspeed.h"
 
 #include "base/errore.h"
 #include "session/avanzamento.h"
@@ -7,7 +7,7 @@
 #include "spedizioni/inviiincorso.h"
 #include "spedizioni/sessioneddt.h"
 #include "scambioddt/ftpsetspediz.h"
-#include "speed/ftpspeedcaricomerce.h"
+#include "speed/carico/ftpspeedcaricomerce.h"
 #include "session/tabxform.h"
 
 namespace collegamentoftp {

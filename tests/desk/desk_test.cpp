@@ -13,7 +13,7 @@
 #include "session/componentspediz.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
-#include "speed/filtrospedizspeed.h"
+#include "speed/invio/filtrospedizspeed.h"
 #include "support/installazione.h"
 #include "support/servers.h"
 

@@ -7,8 +7,8 @@
 #include "spedizioni/inviiincorso.h"
 #include "spedizioni/sessioneddt.h"
 #include "speed/ambiente.h"
-#include "speed/filtrospedizspeed.h"
-#include "speed/inviaspedizspeed.h"
+#include "speed/invio/filtrospedizspeed.h"
+#include "speed/invio/inviaspedizspeed.h"
 #include "scambioddt/lettoresetspediz.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // documents with every SpeedLogistik status, blank as NULL and as ''.
 #include "session/errore.h"
 #include "speed/ambiente.h"
-#include "speed/filtrospedizspeed.h"
+#include "speed/invio/filtrospedizspeed.h"
 #include "spedizioni/sessioneddt.h"
 
 #include <QRegularExpression>

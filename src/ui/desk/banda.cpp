@@ -9,7 +9,7 @@
 #include "session/tabxform.h"
 #include "speed/collegamentoftpspeed.h"
 #include "scambioddt/ftpsetspediz.h"
-#include "speed/ftpspeedcaricomerce.h"
+#include "speed/carico/ftpspeedcaricomerce.h"
 
 #include <QCheckBox>
 #include <QLabel>

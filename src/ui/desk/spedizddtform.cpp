@@ -16,13 +16,13 @@
 #include "session/interazione.h"
 #include "base/interruzione.h"
 #include "session/tabxform.h"
-#include "speed/caricamentomerce.h"
-#include "speed/filtrospedizspeed.h"
-#include "speed/speedcaricomerce.h"
+#include "speed/carico/caricamentomerce.h"
+#include "speed/invio/filtrospedizspeed.h"
+#include "speed/carico/speedcaricomerce.h"
 #include "ui/desk/caricaddtconfform.h"
 #include "scambioddt/ftpsetspediz.h"
-#include "speed/inviaspedizspeed.h"
-#include "speed/spedizionespeed.h"
+#include "speed/invio/inviaspedizspeed.h"
+#include "speed/invio/spedizionespeed.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "speed/ftpspeedcaricomerce.h"
+#include "speed/carico/ftpspeedcaricomerce.h"
 
 #include "scambioddt/ftpsetspediz.h"
 #include "spedizioni/accountftp.h"

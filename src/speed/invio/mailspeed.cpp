@@ -1,4 +1,4 @@
-#include "speed/mailspeed.h"
+#include "speed/invio/mailspeed.h"
 #include "base/memoria.h"
 #include "session/parametrimodulo.h"
 
@@ -8,7 +8,7 @@
 #include "session/registro.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
-#include "speed/inviaspedizspeed.h"
+#include "speed/invio/inviaspedizspeed.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "speed/spedizionespeed.h"
+#include "speed/invio/spedizionespeed.h"
 
 #include "db/database.h"
 #include "base/interruzione.h"
@@ -9,10 +9,10 @@
 #include "session/parametrimodulo.h"
 #include "spedizioni/sessioneddt.h"
 #include "session/tabxform.h"
-#include "speed/filtrospedizspeed.h"
+#include "speed/invio/filtrospedizspeed.h"
 #include "scambioddt/ftpsetspediz.h"
-#include "speed/inviaspedizspeed.h"
-#include "speed/mailspeed.h"
+#include "speed/invio/inviaspedizspeed.h"
+#include "speed/invio/mailspeed.h"
 
 #include <memory>
 
