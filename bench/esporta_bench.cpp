@@ -229,7 +229,7 @@ struct Sessione {
         tabx->SettaValoreTabX(QStringLiteral("SPEDIZ_DIR_STO_FILE"), cartellaStorico);
         radice = std::make_unique<QObject>();
         filtro = new TFiltroSpedizDDTSpeed(radice.get(), dm.get());
-        filtro->FiltroStatus = 1;
+        filtro->FiltroStatus = TSceltaStatus::SoloBlank;
         filtro->Interroga();
     }
     ~Sessione()

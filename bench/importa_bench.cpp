@@ -250,7 +250,7 @@ QString esportaTutto(const QString &cartella)
     tabx->SettaValoreTabX(QStringLiteral("SPEDIZ_DIR_STO_FILE"), storico);
     auto radice = std::make_unique<QObject>();
     auto *filtro = new TFiltroSpedizDDTSpeed(radice.get(), dm.get());
-    filtro->FiltroStatus = 1;
+    filtro->FiltroStatus = TSceltaStatus::SoloBlank;
     filtro->Interroga();
     auto *invio = new TInviaSpedizSpeed(radice.get(), dm.get());
     TAvanzamentoNullo avanzamento;

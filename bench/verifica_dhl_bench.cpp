@@ -138,7 +138,7 @@ struct Sessione {
         tabx->SettaValoreTabX(QStringLiteral("DHL_DIR_STO_FILE"), cartellaStorico);
         radice = std::make_unique<QObject>();
         filtro = new TFiltroSpedizDDTDHL(radice.get(), dm.get());
-        filtro->FiltroStatus = 1;
+        filtro->FiltroStatus = TSceltaStatus::SoloBlank;
         filtro->Interroga();
     }
     ~Sessione()

@@ -4,6 +4,7 @@
 // user has accepted them, uploads the file and moves it into Spedizioni/Inviati.
 #include "session/componentspediz.h"
 #include "session/errore.h"
+#include "dhl/corrieredhl.h"
 #include "spedizioni/inviiincorso.h"
 
 #include <QDateTime>

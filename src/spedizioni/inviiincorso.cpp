@@ -568,7 +568,7 @@ bool TInvioRegistrato::Aperto() const
     return m_blocco && m_blocco->isActive();
 }
 
-void TInvioRegistrato::Prenota(const TFiltroSpediz &filtro, int filtroStatus, int numeroDDT)
+void TInvioRegistrato::Prenota(const TFiltroSpediz &filtro, TSceltaStatus filtroStatus, int numeroDDT)
 {
     assicuraTabelle(m_database);
     const QString vettore = QString::fromLatin1(m_valori.Vettore);

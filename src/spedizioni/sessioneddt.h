@@ -5,6 +5,7 @@
 // selection session they work through: filling SPEDIZDDT_SESSIONE from DDT under the filter's
 // stamp, emptying it (with the clean-up of sessions older than ten days) and writing the
 // shipping status of its documents. The carriers differ only in their descriptors.
+#include "db/database.h"
 #include "session/componentspediz.h"
 #include "session/registro.h"
 
@@ -12,13 +13,23 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class EErrore;
 
-namespace db {
-class Database;
-class Transaction;
-}
+// The desk's status choice, in the order of its radio group "Status" and of spediz's --status
+// (0..6): which documents a query takes, by their shipping status in the carrier's texts.
+enum class TSceltaStatus : quint8 {
+    Tutto,           // "Tutto": every document
+    SoloBlank,       // "Solo blank": no status yet
+    BlankERespinto,  // "Blank e respinto": no status yet, or refused
+    Inviato,         // "Inviato"
+    Respinto,        // "Respinto"
+    Accettato,       // "Accettato"
+    Etichettato,     // "Etichettato"
+};
 
 // Status kinds that can be assigned; 0, 1 and 2 exist only as filter choices.
 enum TTipoStatus {
@@ -43,9 +54,6 @@ struct TValoriStatus {
     // The text of an assignable kind (3..6); empty for any other kind.
     QString Testo(int tipo) const;
 };
-
-extern const TValoriStatus ValoriStatusSpeed;  // "INVIATO", "RESPINTO", "ACCETTATO", "ETICHETTATO"
-extern const TValoriStatus ValoriStatusDHL;    // "INVIATO_A_DHL", "RESPINTO_DA_DHL", ...
 
 // The documents of one carrier that a desk works on, copied into the session table
 // SPEDIZDDT_SESSIONE under the filter's stamp.
@@ -87,9 +95,8 @@ public:
     // Trasportatore.
     TFiltroSpedizDDT(QObject *owner, TDataModuleSpediz *dataModule, const TValoriStatus &valori);
 
-    // Status choice of the desk, 0..6: "Tutto", "Solo blank", "Blank e respinto", "Inviato",
-    // "Respinto", "Accettato", "Etichettato" (on the carrier's texts).
-    quint8 FiltroStatus = 0;
+    // Status choice of the desk (on the carrier's texts).
+    TSceltaStatus FiltroStatus = TSceltaStatus::Tutto;
 
     // Kind 3..6 (for SpeedLogistik "INVIATO", "RESPINTO", "ACCETTATO", "ETICHETTATO"; for DHL
     // "INVIATO_A_DHL", "RESPINTO_DA_DHL", "ACCETTATO_DA_DHL", "ETICHETTATO_DHL") into every
@@ -113,22 +120,28 @@ class TInterazioneUtente;
 
 namespace sessioneddt {
 
+// The desk's captions of the status choices, in their order: "Tutto", "Solo blank", "Blank e
+// respinto", "Inviato", "Respinto", "Accettato", "Etichettato".
+QStringList TestiScelteStatus();
+// The choice of number 0..6; none for any other number.
+std::optional<TSceltaStatus> SceltaStatus(int numero);
+
 // What a send or a list says when the query finds no document.
 extern const QString MsgNessunDDT;  // "Nessun DDT individuato dall'interrogazione"
 
 // False, after the desk's warning, for the status choices nothing is sent with (0 Tutto,
 // 5 Accettato, 6 Etichettato): the rule of both carriers' sends.
-bool StatusSpedibile(int filtroStatus, TInterazioneUtente &utente, QWidget *finestra = nullptr);
+bool StatusSpedibile(TSceltaStatus filtroStatus, TInterazioneUtente &utente, QWidget *finestra = nullptr);
 
-// The condition of a status-filter choice 0..6, in parentheses, with the parameter :STATUS
-// where the choice names a status; empty for a choice outside 0..6.
-QString CondizioneStatus(int filtroStatus);
+// The condition of a status choice, in parentheses, with the parameter :STATUS where the choice
+// names a status; empty for a value outside the choices.
+QString CondizioneStatus(TSceltaStatus filtroStatus);
 
 // Inserts the documents of the filter's carrier, dates, line and status choice into the
 // session, in a transaction of its own, and returns how many; NumeroDDT is not touched. A
 // filter without a key gets its key first.
 // Raises "Errore durante il popolamento della sessione corrente:" + CR + the database's text.
-int Popola(TFiltroSpediz &filtro, const TValoriStatus &valori, int filtroStatus);
+int Popola(TFiltroSpediz &filtro, const TValoriStatus &valori, TSceltaStatus filtroStatus);
 
 // A document as a list of the documents a query would take shows it.
 struct TDocumentoElencato {
@@ -140,7 +153,7 @@ struct TDocumentoElencato {
 };
 // The documents that Popola would copy into the session, in ID order, read without writing
 // anything (no session rows, no claim). Raises ESpediz as Popola does.
-QList<TDocumentoElencato> Elenca(const TFiltroSpediz &filtro, const TValoriStatus &valori, int filtroStatus);
+QList<TDocumentoElencato> Elenca(const TFiltroSpediz &filtro, const TValoriStatus &valori, TSceltaStatus filtroStatus);
 
 // The stamp below which a session keyed by the clock, as earlier versions keyed them,
 // counts as stale: ten days (240 hours of the wall clock) before the given moment.
@@ -164,7 +177,7 @@ void Azzera(TFiltroSpediz &filtro);
 // workstation, stops here instead of sending them twice. Raises ESpediz when another
 // transaction holds one of them, or when fewer than `numeroDDT` still match the choice (sent
 // by someone else since the query).
-void Prenota(const TFiltroSpediz &filtro, const TValoriStatus &valori, int filtroStatus, int numeroDDT,
+void Prenota(const TFiltroSpediz &filtro, const TValoriStatus &valori, TSceltaStatus filtroStatus, int numeroDDT,
              db::Transaction &transazione);
 
 // Writes the status (empty text = NULL) into every document of the filter's session, in the
@@ -176,6 +189,30 @@ void AssegnaStatus(const TFiltroSpediz &filtro, const QString &status, db::Trans
 // (transazione null) in one of its own, committed, rolled back on any failure.
 // Raises "Status non assegnabile" for a kind outside 3..6, before anything is written.
 void AssegnaStatusDDT(TFiltroSpediz &filtro, const TValoriStatus &valori, int tipo, db::Transaction *transazione);
+
+// The query of the desk's grid: every column of the documents of the session :SESSIONE.
+QStringList SqlGriglia();
+
+// The lines of transport documents (LINEE of kind 'DDT') by name, for the desk's line choice,
+// read in `transazione`. Raises db::Error.
+QStringList LineeDDT(db::Transaction &transazione);
+
+// The count of a carrier's documents waiting to be sent (no status yet), for the desk's band:
+// one statement, prepared at the first count and read again in a new transaction each time, so
+// that the documents sent since are seen.
+class TDDTInAttesa {
+public:
+    // `vettore`: the carrier's code (its parameter); empty, nothing is counted.
+    TDDTInAttesa(db::Database &database, const QString &vettore);
+    // Raises db::Error.
+    qint64 Conta();
+
+private:
+    db::Database &m_database;
+    QString m_vettore;
+    db::Transaction m_transazione;
+    db::Statement m_query;
+};
 
 // The failure of the writing of the documents' status: "Fallito aggiornamento status DDT" + CR +
 // the database's text.

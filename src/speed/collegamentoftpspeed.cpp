@@ -7,6 +7,7 @@
 #include "spedizioni/inviiincorso.h"
 #include "spedizioni/sessioneddt.h"
 #include "scambioddt/ftpsetspediz.h"
+#include "speed/invio/corrierespeed.h"
 #include "speed/carico/ftpspeedcaricomerce.h"
 #include "session/tabxform.h"
 

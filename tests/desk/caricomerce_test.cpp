@@ -396,7 +396,7 @@ TEST_F(DeskCaricoTest, OpeningTheConnectionSettlesASendLeftInProgress)
         TDataModuleSpediz dm(nullptr, &altra);
         QObject radice;
         auto *filtro = new TFiltroSpedizDDTSpeed(&radice, &dm);
-        filtro->FiltroStatus = 1;
+        filtro->FiltroStatus = TSceltaStatus::SoloBlank;
         filtro->Interroga();
         ASSERT_EQ(filtro->NumeroDDT, 2);
         inviiincorso::TInvioRegistrato invio(altra.IBDatabase1, ValoriStatusSpeed);

@@ -121,7 +121,7 @@ public:
         documento(1, "ECX", 3);
         documento(2, "DOX", 1);
         filtro = new TFiltroSpedizDDTDHL(a.radice.get(), a.dataModule.get());
-        filtro->FiltroStatus = 1;
+        filtro->FiltroStatus = TSceltaStatus::SoloBlank;
     }
     ~Invio() { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
 
@@ -213,7 +213,7 @@ TEST(SpedizioneDHL, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
         {"status Accettato",
          [](Invio &i) {
              i.a.esegui(q("UPDATE DDT SET STATUS_SPEDIZ='ACCETTATO_DA_DHL' WHERE ID=1"));
-             i.filtro->FiltroStatus = 5;
+             i.filtro->FiltroStatus = TSceltaStatus::Accettato;
          },
          TEsito::Rifiutata, TipoInterazione::Avviso,
          "Spedizione non consentita con il filtro Status:\n- Tutto\n- Accettato\n- Etichettato", File::Nessuno, 0},

@@ -116,7 +116,7 @@ public:
         EXPECT_TRUE(a.sessione->SettaValoreMTabX(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_TESTO, q("Buongiorno,\r\nnuovo set.")));
         connessione = new TFTPSpeed(a.radice.get(), a.dataModule.get());
         filtro = new TFiltroSpedizDDTSpeed(a.radice.get(), a.dataModule.get());
-        filtro->FiltroStatus = 1;
+        filtro->FiltroStatus = TSceltaStatus::SoloBlank;
     }
     ~Invio() { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
 
@@ -203,7 +203,7 @@ TEST(SpedizioneSpeed, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
     } casi[] = {
         {"nessun DDT", [](Invio &i) { i.filtro->Linea = q("NESSUNA"); }, true, TEsito::NessunDDT,
          TipoInterazione::Avviso, "Nessun DDT individuato dall'interrogazione", false, Set::Nessuno, false},
-        {"status Etichettato", [](Invio &i) { i.filtro->FiltroStatus = 6; }, true, TEsito::Rifiutata,
+        {"status Etichettato", [](Invio &i) { i.filtro->FiltroStatus = TSceltaStatus::Etichettato; }, true, TEsito::Rifiutata,
          TipoInterazione::Avviso, "Spedizione non consentita con il filtro Status:\n- Tutto\n- Accettato\n- Etichettato",
          false, Set::Nessuno, false},
         {"cartella storico mancante", [](Invio &i) { i.a.parametro(parametri::SPEDIZ_DIR_STO_FILE, {}); }, true,
@@ -468,7 +468,7 @@ TEST(SpedizioneSpeed, TwoSendsAtOnceNeverSendTheSameDocuments)
     ASSERT_TRUE(dataModule.Connesso());
     QObject radice;
     auto *filtro = new TFiltroSpedizDDTSpeed(&radice, &dataModule);
-    filtro->FiltroStatus = 1;
+    filtro->FiltroStatus = TSceltaStatus::SoloBlank;
     filtro->Interroga();
     AvanzamentoRegistrato avanzamento;
     InterazioneControllata utente{avanzamento};

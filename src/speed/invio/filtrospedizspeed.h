@@ -2,7 +2,7 @@
 // The filter the SpeedLogistik desk creates: the selection of the carrier of
 // SPEDIZ_TRASPORTATORE, on the SpeedLogistik status texts.
 #include "session/parametrimodulo.h"
-#include "spedizioni/sessioneddt.h"
+#include "speed/invio/corrierespeed.h"
 
 class TFiltroSpedizDDTSpeed : public TFiltroSpedizDDT {
     Q_OBJECT
