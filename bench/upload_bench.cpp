@@ -252,7 +252,7 @@ int main(int argc, char **argv)
             };
             t.start();
             inviiincorso::TInvioRegistrato invio(sessione.IBDatabase1, ValoriStatusSpeed);
-            conta([&] { invio.Prenota(*filtro, 1, 0); });
+            conta([&] { invio.Prenota(*filtro, TSceltaStatus::SoloBlank, 0); });
             ftp.Connetti();
             const QList<inviiincorso::TFileServer> nomiServer = caricamento.NomiServer(set, invio.Id());
             conta([&] { invio.RegistraFile(TimbroDaNomeTestate(set.FileTestate), nomiServer); });
