@@ -26,8 +26,8 @@
 #include "session/interazione.h"
 #include "session/tabxform.h"
 #include "session/registro.h"
-#include "speed/servizidocumenti.h"
-#include "speed/speedcaricomerce.h"
+#include "speed/carico/servizidocumenti.h"
+#include "speed/carico/speedcaricomerce.h"
 #include "supporto/banco.h"
 
 #include <QCoreApplication>

@@ -31,10 +31,10 @@
 #include "db/textcodec.h"
 #include "session/avanzamento.h"
 #include "session/datamodulespediz.h"
-#include "session/inviiincorso.h"
+#include "spedizioni/inviiincorso.h"
 #include "session/tabxform.h"
-#include "speed/filtrospedizspeed.h"
-#include "speed/inviaspedizspeed.h"
+#include "speed/invio/filtrospedizspeed.h"
+#include "speed/invio/inviaspedizspeed.h"
 #include "scambioddt/setspediz.h"
 #include "support/testdb.h"
 #include "supporto/banco.h"
@@ -237,7 +237,7 @@ struct Sessione {
         tabx->SettaValoreTabX(QStringLiteral("SPEDIZ_DIR_STO_FILE"), cartellaStorico);
         radice = std::make_unique<QObject>();
         filtro = new TFiltroSpedizDDTSpeed(radice.get(), dm.get());
-        filtro->FiltroStatus = 1;
+        filtro->FiltroStatus = TSceltaStatus::SoloBlank;
         filtro->Interroga();
     }
     ~Sessione()

@@ -28,8 +28,8 @@
 #include "session/interazionescriptata.h"
 #include "session/registro.h"
 #include "session/tabxform.h"
-#include "speed/filtrospedizspeed.h"
-#include "speed/inviaspedizspeed.h"
+#include "speed/invio/filtrospedizspeed.h"
+#include "speed/invio/inviaspedizspeed.h"
 #include "scambioddt/lettoresetspediz.h"
 #include "support/testdb.h"
 #include "supporto/banco.h"
@@ -342,7 +342,7 @@ QString esportaTutto(const QString &cartella)
     tabx->SettaValoreTabX(QStringLiteral("SPEDIZ_DIR_STO_FILE"), storico);
     auto radice = std::make_unique<QObject>();
     auto *filtro = new TFiltroSpedizDDTSpeed(radice.get(), dm.get());
-    filtro->FiltroStatus = 1;
+    filtro->FiltroStatus = TSceltaStatus::SoloBlank;
     filtro->Interroga();
     auto *invio = new TInviaSpedizSpeed(radice.get(), dm.get());
     TAvanzamentoNullo avanzamento;

@@ -32,6 +32,7 @@
 #include "session/interazionescriptata.h"
 #include "session/componentspediz.h"
 #include "session/interazione.h"
+#include "spedizioni/sessioneddt.h"
 #include "ui/desk/kvtgrid.h"
 #include "ui/dialogs/editdata.h"
 #include "ui/desk/spedizddtform.h"

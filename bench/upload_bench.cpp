@@ -17,9 +17,9 @@
 #include "session/errore.h"
 #include "session/tabxform.h"
 #include "scambioddt/ftpsetspediz.h"
-#include "session/inviiincorso.h"
-#include "session/sessioneddt.h"
-#include "speed/filtrospedizspeed.h"
+#include "spedizioni/inviiincorso.h"
+#include "spedizioni/sessioneddt.h"
+#include "speed/invio/filtrospedizspeed.h"
 #include "support/installazione.h"
 #include "support/servers.h"
 #include "supporto/banco.h"
@@ -252,7 +252,7 @@ int main(int argc, char **argv)
             };
             t.start();
             inviiincorso::TInvioRegistrato invio(sessione.IBDatabase1, ValoriStatusSpeed);
-            conta([&] { invio.Prenota(*filtro, 1, 0); });
+            conta([&] { invio.Prenota(*filtro, TSceltaStatus::SoloBlank, 0); });
             ftp.Connetti();
             const QList<inviiincorso::TFileServer> nomiServer = caricamento.NomiServer(set, invio.Id());
             conta([&] { invio.RegistraFile(TimbroDaNomeTestate(set.FileTestate), nomiServer); });

@@ -30,7 +30,7 @@
 #include "dhl/inviaspedizdhl.h"
 #include "session/avanzamento.h"
 #include "session/datamodulespediz.h"
-#include "session/inviiincorso.h"
+#include "spedizioni/inviiincorso.h"
 #include "session/tabxform.h"
 #include "support/testdb.h"
 #include "supporto/banco.h"
@@ -145,7 +145,7 @@ struct Sessione {
         tabx->SettaValoreTabX(QStringLiteral("DHL_DIR_STO_FILE"), cartellaStorico);
         radice = std::make_unique<QObject>();
         filtro = new TFiltroSpedizDDTDHL(radice.get(), dm.get());
-        filtro->FiltroStatus = 1;
+        filtro->FiltroStatus = TSceltaStatus::SoloBlank;
         filtro->Interroga();
     }
     ~Sessione()

@@ -5,11 +5,11 @@
 #include "cli/comandiftp.h"
 #include "cli/comune.h"
 #include "db/valuetext.h"
-#include "speed/caricamentomerce.h"
+#include "speed/carico/caricamentomerce.h"
 #include "speed/collegamentoftpspeed.h"
 #include "scambioddt/ftpsetspediz.h"
-#include "speed/ftpspeedcaricomerce.h"
-#include "speed/speedcaricomerce.h"
+#include "speed/carico/ftpspeedcaricomerce.h"
+#include "speed/carico/speedcaricomerce.h"
 
 namespace cli {
 

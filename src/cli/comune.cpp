@@ -3,13 +3,13 @@
 #include "base/piattaforma.h"
 #include "session/componentspediz.h"
 #include "session/errore.h"
-#include "session/inviiincorso.h"
+#include "spedizioni/inviiincorso.h"
 #include "db/valuetext.h"
 
 #include "db/database.h"
 #include "db/vigilanza.h"
 #include "session/datamodulespediz.h"
-#include "session/sessioneddt.h"
+#include "spedizioni/sessioneddt.h"
 #include "session/aperturadatabase.h"
 #include "session/tabxform.h"
 

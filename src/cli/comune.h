@@ -65,7 +65,7 @@ template <class Filtro> void Interroga(Filtro &filtro, const TFiltroRiga &scelta
     filtro.DataInizio = scelta.dal;
     filtro.DataFine = scelta.al;
     filtro.Linea = scelta.linea;
-    filtro.FiltroStatus = quint8(scelta.status);
+    filtro.FiltroStatus = scelta.status;
     avanzamento.SetMessaggio(QStringLiteral("Interrogazione in corso"));
     filtro.Interroga();
     avanzamento.Nascondi();

@@ -37,9 +37,11 @@ TFiltroRiga LeggiFiltroRiga(const TArgomenti &argomenti)
     TFiltroRiga filtro;
     if (argomenti.Ha(QStringLiteral("status"))) {
         bool ok = false;
-        filtro.status = argomenti.Valore(QStringLiteral("status")).toInt(&ok);
-        if (!ok || filtro.status < 0 || filtro.status > 6)
+        const std::optional<TSceltaStatus> scelta =
+            sessioneddt::SceltaStatus(argomenti.Valore(QStringLiteral("status")).toInt(&ok));
+        if (!ok || !scelta)
             throw TErroreUso{QStringLiteral("status non valido: %1 (da 0 a 6)").arg(argomenti.Valore(QStringLiteral("status")))};
+        filtro.status = *scelta;
     }
     LeggiPeriodo(argomenti, filtro.dal, filtro.al);
     filtro.linea = argomenti.Valore(QStringLiteral("linea"));

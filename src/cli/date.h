@@ -2,6 +2,7 @@
 // The dates and the filter of the command line: --dal, --al, --linea and --status, read as the
 // desk reads its controls.
 #include "cli/argomenti.h"
+#include "spedizioni/sessioneddt.h"
 
 #include <QDate>
 #include <QList>
@@ -14,7 +15,7 @@ struct TFiltroRiga {
     QDate dal;  // null: no bound
     QDate al;
     QString linea;
-    int status = 1;  // "Solo blank"
+    TSceltaStatus status = TSceltaStatus::SoloBlank;
 };
 QList<TOpzione> OpzioniFiltro();
 // Reads the filter options as the desk reads its controls. A --status outside 0..6, a date or a

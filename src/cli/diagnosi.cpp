@@ -5,10 +5,10 @@
 #include "cli/comune.h"
 #include "dhl/ftpdhl.h"
 #include "scambioddt/ftpsetspediz.h"
-#include "session/diagnosi.h"
+#include "spedizioni/diagnosi.h"
 #include "session/parametrimodulo.h"
 #include "session/tabxform.h"
-#include "speed/ftpspeedcaricomerce.h"
+#include "speed/carico/ftpspeedcaricomerce.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #include "cli/comune.h"
 #include "speed/collegamentoftpspeed.h"
 #include "scambioddt/ftpsetspediz.h"
-#include "speed/ftpspeedcaricomerce.h"
+#include "speed/carico/ftpspeedcaricomerce.h"
 
 namespace cli {
 

@@ -4,10 +4,10 @@
 #include "cli/comandi.h"
 #include "cli/comandiftp.h"
 #include "cli/comune.h"
-#include "session/sessioneddt.h"
-#include "speed/filtrospedizspeed.h"
-#include "speed/inviaspedizspeed.h"
-#include "speed/spedizionespeed.h"
+#include "spedizioni/sessioneddt.h"
+#include "speed/invio/filtrospedizspeed.h"
+#include "speed/invio/inviaspedizspeed.h"
+#include "speed/invio/spedizionespeed.h"
 
 namespace cli {
 

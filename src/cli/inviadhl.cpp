@@ -7,7 +7,7 @@
 #include "dhl/inviaspedizdhl.h"
 #include "dhl/spedizionedhl.h"
 #include "session/errore.h"
-#include "session/sessioneddt.h"
+#include "spedizioni/sessioneddt.h"
 
 namespace cli {
 

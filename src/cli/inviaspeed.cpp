@@ -4,12 +4,12 @@
 #include "cli/comandiftp.h"
 #include "cli/comune.h"
 #include "session/errore.h"
-#include "session/sessioneddt.h"
+#include "spedizioni/sessioneddt.h"
 #include "speed/collegamentoftpspeed.h"
-#include "speed/filtrospedizspeed.h"
+#include "speed/invio/filtrospedizspeed.h"
 #include "scambioddt/ftpsetspediz.h"
-#include "speed/inviaspedizspeed.h"
-#include "speed/spedizionespeed.h"
+#include "speed/invio/inviaspedizspeed.h"
+#include "speed/invio/spedizionespeed.h"
 
 namespace cli {
 

@@ -6,7 +6,7 @@
 #include "cli/comandiftp.h"
 #include "cli/comune.h"
 #include "base/memoria.h"
-#include "session/accountftp.h"
+#include "spedizioni/accountftp.h"
 #include "session/errore.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"

@@ -3,6 +3,7 @@
 #include "db/database.h"
 #include "db/textcodec.h"
 #include "session/errore.h"
+#include "spedizioni/sessioneddt.h"
 #include "session/tabxform.h"
 
 #include <cmath>

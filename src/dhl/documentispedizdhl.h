@@ -5,6 +5,7 @@
 // TDocumentiSpedizDHL walks the session's DDTs by ID and refills one current document for each.
 // Texts are kept as the database holds them, bytes of its code page (Windows-1252), which are the
 // bytes the DHL file writes: db::decode gives their characters for a message.
+#include "dhl/codicidhl.h"
 #include "session/componentspediz.h"
 
 #include <QByteArray>

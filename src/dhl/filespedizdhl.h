@@ -3,6 +3,7 @@
 // parcels), 50 fields each followed by "|", CR LF, no header, Windows-1252. While it fills a line
 // it judges the data: a missing mandatory value is a blocking finding, a value cut or rounded
 // to fit is a warning. The whole file is written whatever the findings; the sender decides.
+#include "dhl/codicidhl.h"
 #include "session/componentspediz.h"
 
 #include <QByteArray>

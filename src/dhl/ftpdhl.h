@@ -2,8 +2,8 @@
 // DHL's FTP server: a file is stored in "wla/build/" and then renamed into "wla/work/", so that
 // DHL, which takes whatever appears in wla/work, only ever sees complete files. Paths are
 // relative to the login folder, or to DHL_FTP_SUBDIR when set. Every failure is raised as ESpediz.
-#include "session/accountftp.h"
-#include "session/inviiincorso.h"
+#include "spedizioni/accountftp.h"
+#include "spedizioni/inviiincorso.h"
 
 #include <functional>
 

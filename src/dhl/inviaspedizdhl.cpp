@@ -9,8 +9,7 @@
 #include "session/avanzamento.h"
 #include "db/database.h"
 #include "session/errore.h"
-#include "session/sessioneddt.h"
-#include "session/filtrospedizddt.h"
+#include "spedizioni/sessioneddt.h"
 #include "session/parametrimodulo.h"
 #include "session/tabxform.h"
 

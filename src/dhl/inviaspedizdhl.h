@@ -4,7 +4,8 @@
 // user has accepted them, uploads the file and moves it into Spedizioni/Inviati.
 #include "session/componentspediz.h"
 #include "session/errore.h"
-#include "session/inviiincorso.h"
+#include "dhl/corrieredhl.h"
+#include "spedizioni/inviiincorso.h"
 
 #include <QDateTime>
 #include <QStringList>

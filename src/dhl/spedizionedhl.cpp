@@ -3,14 +3,13 @@
 #include "db/valuetext.h"
 #include "dhl/ftpdhl.h"
 #include "dhl/inviaspedizdhl.h"
-#include "session/accountftp.h"
+#include "spedizioni/accountftp.h"
 #include "session/avanzamento.h"
 #include "session/errore.h"
-#include "session/filtrospedizddt.h"
 #include "session/interazione.h"
-#include "session/inviiincorso.h"
+#include "spedizioni/inviiincorso.h"
 #include "session/parametrimodulo.h"
-#include "session/sessioneddt.h"
+#include "spedizioni/sessioneddt.h"
 #include "session/tabxform.h"
 
 #include <QDir>

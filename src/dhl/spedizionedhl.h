@@ -6,7 +6,7 @@
 // documents (a second send of them at the same time stops), the upload and archive, and the
 // status "INVIATO_A_DHL". Every question and message goes through the interaction interface and
 // every caption through the progress interface, so the desk and the command line only wire it.
-#include "session/spedizionecorriere.h"
+#include "spedizioni/spedizionecorriere.h"
 
 #include <functional>
 #include <memory>

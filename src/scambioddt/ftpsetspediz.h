@@ -6,8 +6,8 @@
 //
 // Remote paths are relative to where the connection stands after Connetti (the login folder or
 // SPEDIZ_FTP_SUBDIR), written with "/". Every failure is raised as ESpediz.
-#include "session/accountftp.h"
-#include "session/inviiincorso.h"
+#include "spedizioni/accountftp.h"
+#include "spedizioni/inviiincorso.h"
 #include "scambioddt/setspediz.h"
 
 #include <QDateTime>

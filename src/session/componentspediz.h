@@ -1,8 +1,6 @@
 #pragma once
 // Base classes of the module's engine objects. An engine object's lifetime follows its owner
 // (Qt parent ownership); it reaches the databases through the data module.
-#include <QByteArrayView>
-#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -44,49 +42,3 @@ private:
     QStringList m_nomi;
     QStringList m_valori;
 };
-
-// The documents of one carrier that a desk works on, copied into the session table
-// SPEDIZDDT_SESSIONE under the filter's stamp.
-class TFiltroSpediz : public TComponentSpediz {
-    Q_OBJECT
-public:
-    TFiltroSpediz(QObject *owner, TDataModuleSpediz *dataModule);
-
-    QString Trasportatore;
-    QDateTime Sessione;  // when the filter was made; its day begins the session's key
-    // The key of the session's rows, given by the first population and kept for the life of
-    // the filter: the day of Sessione ("yyyymmdd") followed by ten digits of the module's
-    // generator, so that no other window or run, whatever its clock, has the same key. 0 before.
-    qint64 Chiave = 0;
-    int NumeroDDT = 0;
-    QDate DataInizio;    // null: no bound
-    QDate DataFine;
-    QString Linea;
-
-    // The session's key as text ("0" before the first population: no session has it).
-    QString TimbroSessione() const;
-
-    virtual void AssegnaStatus(const QString &status, db::Transaction &transazione) = 0;
-    virtual void PopolaSessione() = 0;
-    virtual int TipoLineaDocumenti() = 0;
-    virtual void AzzeraSessione() = 0;
-
-    // Raises "Manca l'impostazione del trasportatore" when no carrier is set.
-    void RichiediTrasportatore() const;
-    // Empties the session and fills it again with the documents that match (a carrier set).
-    void Interroga();
-};
-
-// Conversions of the coded columns used by the DHL engine; exact and case-sensitive. The codes
-// are ASCII: from the bytes of the databases' code page a conversion gives what it gives from
-// their characters.
-int ProdottoDHLDaTesto(const QString &testo);
-int ProdottoDHLDaTesto(QByteArrayView testo);
-QString TestoProdottoDHL(int prodotto);
-int MotivoEsportazioneDaTesto(const QString &testo);
-int MotivoEsportazioneDaTesto(QByteArrayView testo);
-QString TestoMotivoEsportazione(int motivo);
-int CliForDaTesto(const QString &testo);
-int CliForDaTesto(QByteArrayView testo);
-QString TestoFormatoNazione(int tipo);
-QString TestoIndiceZeroTre(int valore);

@@ -3,7 +3,6 @@
 #include "base/interruzione.h"
 #include "db/database.h"
 #include "session/errore.h"
-#include "session/sessioneddt.h"
 #include "session/tabellemodulo.h"
 #include "session/tabxform.h"
 
@@ -93,11 +92,6 @@ QStringList Tipi()
     for (const char *t : kTipi)
         tipi << QString::fromLatin1(t);
     return tipi;
-}
-
-TTipo TipoInvio(const TValoriStatus &valori)
-{
-    return &valori == &ValoriStatusDHL ? TTipo::InvioDHL : TTipo::InvioSpeed;
 }
 
 TChi Chi(const TTabXForm &sessione)

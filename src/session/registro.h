@@ -23,7 +23,6 @@
 #include <vector>
 
 class TTabXForm;
-struct TValoriStatus;
 namespace db {
 class Database;
 class Transaction;
@@ -48,8 +47,6 @@ QString Testo(TTipo tipo);
 QString Testo(TEsito esito);
 std::optional<TTipo> TipoDaTesto(const QString &testo);
 QStringList Tipi();  // every kind's text, in order
-// The kind of a carrier's send.
-TTipo TipoInvio(const TValoriStatus &valori);
 
 // Who and where: the module's user and the workstation's name.
 struct TChi {

@@ -1,13 +1,14 @@
 #include "speed/collegamentoftpspeed.h"
-#include "speed/mailspeed.h"
+#include "speed/invio/mailspeed.h"
 
 #include "base/errore.h"
 #include "session/avanzamento.h"
 #include "session/interazione.h"
-#include "session/inviiincorso.h"
-#include "session/sessioneddt.h"
+#include "spedizioni/inviiincorso.h"
+#include "spedizioni/sessioneddt.h"
 #include "scambioddt/ftpsetspediz.h"
-#include "speed/ftpspeedcaricomerce.h"
+#include "speed/invio/corrierespeed.h"
+#include "speed/carico/ftpspeedcaricomerce.h"
 #include "session/tabxform.h"
 
 namespace collegamentoftp {

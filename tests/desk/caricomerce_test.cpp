@@ -5,14 +5,14 @@
 #include "entry/esportazioni.h"
 #include "session/datamodulespediz.h"
 #include "session/interazionescriptata.h"
-#include "session/inviiincorso.h"
-#include "session/sessioneddt.h"
+#include "spedizioni/inviiincorso.h"
+#include "spedizioni/sessioneddt.h"
 #include "session/ricercarecord.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
-#include "speed/filtrospedizspeed.h"
+#include "speed/invio/filtrospedizspeed.h"
 #include "scambioddt/ftpsetspediz.h"
-#include "speed/speedcaricomerce.h"
+#include "speed/carico/speedcaricomerce.h"
 #include "speed_carico/magazzino.h"
 #include "support/installazione.h"
 #include "support/servers.h"
@@ -396,7 +396,7 @@ TEST_F(DeskCaricoTest, OpeningTheConnectionSettlesASendLeftInProgress)
         TDataModuleSpediz dm(nullptr, &altra);
         QObject radice;
         auto *filtro = new TFiltroSpedizDDTSpeed(&radice, &dm);
-        filtro->FiltroStatus = 1;
+        filtro->FiltroStatus = TSceltaStatus::SoloBlank;
         filtro->Interroga();
         ASSERT_EQ(filtro->NumeroDDT, 2);
         inviiincorso::TInvioRegistrato invio(altra.IBDatabase1, ValoriStatusSpeed);

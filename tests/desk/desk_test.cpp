@@ -13,7 +13,7 @@
 #include "session/componentspediz.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
-#include "speed/filtrospedizspeed.h"
+#include "speed/invio/filtrospedizspeed.h"
 #include "support/installazione.h"
 #include "support/servers.h"
 
@@ -389,7 +389,7 @@ TEST_F(DeskTest, FilterDatesAreCheckedBeforeTheQuery)
     EXPECT_EQ(d->Filtro()->DataInizio, QDate(2026, 10, 1));
     EXPECT_EQ(d->Filtro()->DataFine, QDate(2026, 10, 31));
     EXPECT_EQ(d->Filtro()->Linea, q("DDTW"));
-    EXPECT_EQ(d->FiltroStatus(), 4);
+    EXPECT_EQ(d->FiltroStatus(), TSceltaStatus::Respinto);
     d->Filtro_RadioStatusScelte->setExclusive(false);
     d->Filtro_RadioStatusScelte->button(4)->setChecked(false);
     d->Filtro_EditDataInizio->clear();
@@ -397,7 +397,7 @@ TEST_F(DeskTest, FilterDatesAreCheckedBeforeTheQuery)
     ASSERT_TRUE(d->LeggiFiltro());
     EXPECT_FALSE(d->Filtro()->DataInizio.isValid());
     EXPECT_EQ(d->Filtro()->Linea, QString());
-    EXPECT_EQ(d->FiltroStatus(), 4);
+    EXPECT_EQ(d->FiltroStatus(), TSceltaStatus::Respinto);
 }
 
 TEST_F(DeskTest, DatesTypedKeyByKeyWithDotsDashesOrOverASelectionAreTheDatesMeant)

@@ -68,7 +68,7 @@ protected:
              })
             a.esegui(QString::fromUtf8(sql));
         filtro = new TFiltroSpedizDDTDHL(a.radice.get(), a.dataModule.get());
-        filtro->FiltroStatus = 1;
+        filtro->FiltroStatus = TSceltaStatus::SoloBlank;
         filtro->Interroga();
         ASSERT_EQ(filtro->NumeroDDT, 5);
     }

@@ -2,7 +2,7 @@
 #include "dhl/filtrospedizdhl.h"
 #include "session/errore.h"
 #include "speed/ambiente.h"
-#include "session/sessioneddt.h"
+#include "spedizioni/sessioneddt.h"
 
 using testsupport::AmbienteSpediz;
 
@@ -48,7 +48,7 @@ TEST_F(FiltroDHLTest, StatusChoicesSelectTheDhlTexts)
     EXPECT_EQ(f->TipoLineaDocumenti(), 0);
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.scelta);
-        f->FiltroStatus = quint8(c.scelta);
+        f->FiltroStatus = TSceltaStatus(c.scelta);
         f->Interroga();
         EXPECT_EQ(a.documenti(f->TimbroSessione()), c.attesi);
     }
@@ -59,7 +59,7 @@ TEST_F(FiltroDHLTest, StatusChoicesSelectTheDhlTexts)
 TEST_F(FiltroDHLTest, SendMarksTheSessionSentToDhl)
 {
     TFiltroSpedizDDTDHL *f = nuovoFiltro();
-    f->FiltroStatus = 2;
+    f->FiltroStatus = TSceltaStatus::BlankERespinto;
     f->Interroga();
     f->AssegnaStatusDDT(StatusInviato);
     EXPECT_EQ(a.colonna(QStringLiteral("SELECT ID FROM DDT WHERE STATUS_SPEDIZ='INVIATO_A_DHL' ORDER BY ID")),

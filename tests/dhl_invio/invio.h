@@ -67,7 +67,7 @@ public:
         documento(1, "ECX", 3);
         documento(2, "DOX", 1);
         filtro = new TFiltroSpedizDDTDHL(a.radice.get(), a.dataModule.get());
-        filtro->FiltroStatus = 1;
+        filtro->FiltroStatus = TSceltaStatus::SoloBlank;
     }
     ~Invio() { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
 

@@ -10,7 +10,7 @@
 #include "session/avanzamento.h"
 #include "session/errore.h"
 #include "session/interazionescriptata.h"
-#include "session/inviiincorso.h"
+#include "spedizioni/inviiincorso.h"
 #include "session/parametrimodulo.h"
 #include "session/segreti.h"
 #include "support/servers.h"
@@ -291,7 +291,7 @@ TEST(SpedizioneDHL, ARunWhoseFileHoldsDocumentsASettledSendDeliveredStops)
     const QString nome = q("20270104090000000.csv");
     {
         auto *primo = new TFiltroSpedizDDTDHL(i.a.radice.get(), i.a.dataModule.get());
-        primo->FiltroStatus = 1;
+        primo->FiltroStatus = TSceltaStatus::SoloBlank;
         primo->DataFine = QDate(2026, 12, 1);  // the first document only
         primo->Interroga();
         ASSERT_EQ(primo->NumeroDDT, 1);

@@ -7,8 +7,8 @@
 #include "session/avanzamento.h"
 #include "session/interazionescriptata.h"
 #include "speed/ambiente.h"
-#include "speed/filtrospedizspeed.h"
-#include "speed/inviaspedizspeed.h"
+#include "speed/invio/filtrospedizspeed.h"
+#include "speed/invio/inviaspedizspeed.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "../dhl_invio/invio.h"
 #include "../speed_invio/invio.h"
 #include "base/interruzione.h"
-#include "session/inviiincorso.h"
-#include "session/sessioneddt.h"
+#include "spedizioni/inviiincorso.h"
+#include "spedizioni/sessioneddt.h"
 
 #include <QDirIterator>
 #include <QThread>
@@ -200,7 +200,7 @@ TEST_P(SpedizioneCorriere, EachCarrierStopsOrDeliversTheSameWay)
                                                 "WHERE VETTORE=%2 AND COALESCE(STATUS_SPEDIZ,'')='')")
                                      .arg(q(c.valori().Accettato))
                                      .arg(c.vettore()));
-             c.filtro().FiltroStatus = 5;
+             c.filtro().FiltroStatus = TSceltaStatus::Accettato;
          },
          Esito::Rifiutata, TipoInterazione::Avviso,
          "Spedizione non consentita con il filtro Status:\n- Tutto\n- Accettato\n- Etichettato", false},

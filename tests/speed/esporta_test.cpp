@@ -4,11 +4,11 @@
 #include "scambioddt/campisetspediz.h"
 #include "session/avanzamento.h"
 #include "session/errore.h"
-#include "session/inviiincorso.h"
-#include "session/sessioneddt.h"
+#include "spedizioni/inviiincorso.h"
+#include "spedizioni/sessioneddt.h"
 #include "speed/ambiente.h"
-#include "speed/filtrospedizspeed.h"
-#include "speed/inviaspedizspeed.h"
+#include "speed/invio/filtrospedizspeed.h"
+#include "speed/invio/inviaspedizspeed.h"
 #include "scambioddt/lettoresetspediz.h"
 
 #include <QDir>

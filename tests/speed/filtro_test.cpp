@@ -2,8 +2,8 @@
 // documents with every SpeedLogistik status, blank as NULL and as ''.
 #include "session/errore.h"
 #include "speed/ambiente.h"
-#include "speed/filtrospedizspeed.h"
-#include "session/sessioneddt.h"
+#include "speed/invio/filtrospedizspeed.h"
+#include "spedizioni/sessioneddt.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -43,7 +43,7 @@ TEST_F(FiltroSpeedTest, CreationReadsTheCarrierAndStartsEmpty)
 {
     TFiltroSpedizDDTSpeed *f = nuovoFiltro();
     EXPECT_EQ(f->Trasportatore, QStringLiteral("1"));
-    EXPECT_EQ(f->FiltroStatus, 0);
+    EXPECT_EQ(f->FiltroStatus, TSceltaStatus::Tutto);
     EXPECT_EQ(f->NumeroDDT, 0);
     EXPECT_EQ(f->TipoLineaDocumenti(), 0);
     // The session's key comes with the first query: the filter's day and ten digits of the
@@ -84,7 +84,7 @@ TEST_F(FiltroSpeedTest, StatusChoicesSelectTheirDocuments)
     TFiltroSpedizDDTSpeed *f = nuovoFiltro();
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.scelta);
-        f->FiltroStatus = quint8(c.scelta);
+        f->FiltroStatus = TSceltaStatus(c.scelta);
         f->Interroga();
         EXPECT_EQ(a.documenti(f->TimbroSessione()), c.attesi);
         EXPECT_EQ(f->NumeroDDT, c.attesi.size());
@@ -107,7 +107,7 @@ TEST_F(FiltroSpeedTest, DatesAreInclusiveBoundsAndLineNarrows)
         {QDate(2026, 12, 1), {}, QStringLiteral("DDTW"), {32}},
     };
     TFiltroSpedizDDTSpeed *f = nuovoFiltro();
-    f->FiltroStatus = 0;
+    f->FiltroStatus = TSceltaStatus::Tutto;
     for (const Caso &c : casi) {
         SCOPED_TRACE(qPrintable(c.inizio.toString() + u'-' + c.fine.toString() + u' ' + c.linea));
         f->DataInizio = c.inizio;
@@ -122,8 +122,8 @@ TEST_F(FiltroSpeedTest, TwoDesksKeepTheirSessionsAndStaleOnesGoAfterTenDays)
 {
     TFiltroSpedizDDTSpeed *primo = nuovoFiltro();
     TFiltroSpedizDDTSpeed *secondo = nuovoFiltro(kOra.addMSecs(1));
-    primo->FiltroStatus = 3;
-    secondo->FiltroStatus = 4;
+    primo->FiltroStatus = TSceltaStatus::Inviato;
+    secondo->FiltroStatus = TSceltaStatus::Respinto;
     primo->Interroga();
     secondo->Interroga();
     ASSERT_EQ(a.documenti(primo->TimbroSessione()), (QList<int>{8, 15, 16, 20, 22, 26}));
@@ -177,7 +177,7 @@ TEST_F(FiltroSpeedTest, AnEmptySessionSendsNoDelete)
 TEST_F(FiltroSpeedTest, AssignsTheStatusOfItsKindToTheSessionOnly)
 {
     TFiltroSpedizDDTSpeed *f = nuovoFiltro();
-    f->FiltroStatus = 4;  // 9, 24
+    f->FiltroStatus = TSceltaStatus::Respinto;  // 9, 24
     f->Interroga();
 
     f->AssegnaStatusDDT(StatusInviato);
@@ -217,7 +217,7 @@ TEST_F(FiltroSpeedTest, AssignsTheStatusOfItsKindToTheSessionOnly)
 TEST_F(FiltroSpeedTest, DatabaseFailuresCarryTheirContext)
 {
     TFiltroSpedizDDTSpeed *f = nuovoFiltro();
-    f->FiltroStatus = 4;
+    f->FiltroStatus = TSceltaStatus::Respinto;
     f->Interroga();
     ASSERT_EQ(f->NumeroDDT, 2);
 

@@ -5,8 +5,8 @@
 #include "db/database.h"
 #include "session/interazionescriptata.h"
 #include "session/tabxform.h"
-#include "speed/ddttestorapido.h"
-#include "speed/servizidocumenti.h"
+#include "speed/carico/ddttestorapido.h"
+#include "speed/carico/servizidocumenti.h"
 #include "speed_carico/magazzino.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "session/segreti.h"
 #include "session/tabxform.h"
 #include "scambioddt/ftpsetspediz.h"
-#include "speed/ftpspeedcaricomerce.h"
+#include "speed/carico/ftpspeedcaricomerce.h"
 #include "support/attese.h"
 #include "support/installazione.h"
 #include "support/servers.h"

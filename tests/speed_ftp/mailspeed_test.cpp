@@ -6,7 +6,7 @@
 #include "session/errore.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
-#include "speed/mailspeed.h"
+#include "speed/invio/mailspeed.h"
 #include "speed_ftp/posta.h"
 #include "support/attese.h"
 #include "support/installazione.h"

@@ -9,8 +9,8 @@
 #include "session/segreti.h"
 #include "scambioddt/ftpsetspediz.h"
 #include "speed/collegamentoftpspeed.h"
-#include "speed/filtrospedizspeed.h"
-#include "speed/spedizionespeed.h"
+#include "speed/invio/filtrospedizspeed.h"
+#include "speed/invio/spedizionespeed.h"
 #include "support/avanzamentoregistrato.h"
 #include "support/servers.h"
 
@@ -63,7 +63,7 @@ public:
         EXPECT_TRUE(a.sessione->SettaValoreMTabX(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_TESTO, q("Buongiorno,\r\nnuovo set.")));
         connessione = new TFTPSpeed(a.radice.get(), a.dataModule.get());
         filtro = new TFiltroSpedizDDTSpeed(a.radice.get(), a.dataModule.get());
-        filtro->FiltroStatus = 1;
+        filtro->FiltroStatus = TSceltaStatus::SoloBlank;
     }
     ~Invio() { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
 

@@ -10,15 +10,15 @@
 #include "session/segreti.h"
 #include "session/tabxform.h"
 #include "speed/collegamentoftpspeed.h"
-#include "speed/filtrospedizspeed.h"
+#include "speed/invio/filtrospedizspeed.h"
 #include "scambioddt/ftpsetspediz.h"
-#include "speed/ftpspeedcaricomerce.h"
-#include "speed/inviaspedizspeed.h"
-#include "speed/spedizionespeed.h"
+#include "speed/carico/ftpspeedcaricomerce.h"
+#include "speed/invio/inviaspedizspeed.h"
+#include "speed/invio/spedizionespeed.h"
 #include "support/servers.h"
 #include "session/interazionescriptata.h"
-#include "session/inviiincorso.h"
-#include "session/sessioneddt.h"
+#include "spedizioni/inviiincorso.h"
+#include "spedizioni/sessioneddt.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -47,7 +47,7 @@ TEST(SpedizioneSpeed, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
         Set set;
         bool mail;
     } casi[] = {
-        {"status Etichettato", [](Invio &i) { i.filtro->FiltroStatus = 6; }, true, TEsito::Rifiutata,
+        {"status Etichettato", [](Invio &i) { i.filtro->FiltroStatus = TSceltaStatus::Etichettato; }, true, TEsito::Rifiutata,
          TipoInterazione::Avviso, "Spedizione non consentita con il filtro Status:\n- Tutto\n- Accettato\n- Etichettato",
          false, Set::Nessuno, false},
         {"cartella storico mancante", [](Invio &i) { i.a.parametro(parametri::SPEDIZ_DIR_STO_FILE, {}); }, true,
@@ -289,7 +289,7 @@ TEST(SpedizioneSpeed, TwoSendsAtOnceNeverSendTheSameDocuments)
     ASSERT_TRUE(dataModule.Connesso());
     QObject radice;
     auto *filtro = new TFiltroSpedizDDTSpeed(&radice, &dataModule);
-    filtro->FiltroStatus = 1;
+    filtro->FiltroStatus = TSceltaStatus::SoloBlank;
     filtro->Interroga();
     AvanzamentoRegistrato avanzamento;
     InterazioneControllata utente{avanzamento};

@@ -9,7 +9,8 @@
 #include "session/tabxform.h"
 #include "speed/collegamentoftpspeed.h"
 #include "scambioddt/ftpsetspediz.h"
-#include "speed/ftpspeedcaricomerce.h"
+#include "speed/carico/ftpspeedcaricomerce.h"
+#include "speed/invio/corrierespeed.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -103,25 +104,11 @@ void TBanda::AggiornaContatori()
 void TBanda::AggiornaDDTInAttesa()
 {
     TTabXForm *sessione = GetTabXForm();
-    if (!QueryDDTInAttesa) {
-        // Built once: a later change of the carrier is seen by the next desk.
-        const QString vettore = sessione->ValoreTabX(parametri::SPEDIZ_TRASPORTATORE);
-        m_transazioneDDTInAttesa = std::make_unique<db::Transaction>(sessione->IBDatabase1);
-        QString sql = QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  DDT\nWHERE\n");
-        sql += vettore.isEmpty() ? QStringLiteral("  ID IS NULL\n") : QStringLiteral("  VETTORE=:VETTORE\n");
-        sql += QStringLiteral("  AND\n  COALESCE(STATUS_SPEDIZ,'')=''");
-        QueryDDTInAttesa = std::make_unique<db::Statement>(*m_transazioneDDTInAttesa, sql);
-        if (!vettore.isEmpty())
-            QueryDDTInAttesa->bind(QStringLiteral("VETTORE"), vettore);
-    }
-    // A new transaction each time, so that the documents sent since are seen.
-    QueryDDTInAttesa->close();
-    if (m_transazioneDDTInAttesa->isActive())
-        m_transazioneDDTInAttesa->commit();
-    m_transazioneDDTInAttesa->start(sessione->IBDatabase1);
-    const qint64 totale = QueryDDTInAttesa->next() ? QueryDDTInAttesa->integer(QStringLiteral("TOT")).value_or(0) : 0;
-    QueryDDTInAttesa->close();
-    m_desk->Banda_LabelTot1->setText(QString::number(totale));
+    // Built once: a later change of the carrier is seen by the next desk.
+    if (!m_ddtInAttesa)
+        m_ddtInAttesa = std::make_unique<sessioneddt::TDDTInAttesa>(
+            sessione->IBDatabase1, sessione->ValoreTabX(QString::fromLatin1(ValoriStatusSpeed.ParametroTrasportatore)));
+    m_desk->Banda_LabelTot1->setText(QString::number(m_ddtInAttesa->Conta()));
 }
 
 void TBanda::AggiornaCaricamentiInAttesa()

@@ -10,9 +10,8 @@
 class TFTPSpeed;
 class TFTPSpeedCaricoMerce;
 class TSpedizDDTForm;
-namespace db {
-class Statement;
-class Transaction;
+namespace sessioneddt {
+class TDDTInAttesa;
 }
 
 class TBanda : public TComponentSpediz {
@@ -46,11 +45,10 @@ public:
 
 private:
     TSpedizDDTForm *m_desk;
-    // Freed in the reverse order: the counting statement, its transaction, the receipt
-    // download, and last the connection (which disconnects).
+    // Freed in the reverse order: the count, the receipt download, and last the connection
+    // (which disconnects).
     std::unique_ptr<TFTPSpeed> m_connessioneFTP;
     std::unique_ptr<TFTPSpeedCaricoMerce> m_ftpCarico;
-    // Counter 1's statement with its own transaction, built at first use.
-    std::unique_ptr<db::Transaction> m_transazioneDDTInAttesa;
-    std::unique_ptr<db::Statement> QueryDDTInAttesa;
+    // Counter 1's count, built at first use.
+    std::unique_ptr<sessioneddt::TDDTInAttesa> m_ddtInAttesa;
 };

@@ -6,7 +6,7 @@
 #include "session/interazione.h"
 #include "session/ricercarecord.h"
 #include "session/tabxform.h"
-#include "speed/speedcaricomerce.h"
+#include "speed/carico/speedcaricomerce.h"
 #include "ui/dialogs/finestra.h"
 
 #include <QGridLayout>

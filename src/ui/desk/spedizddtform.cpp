@@ -16,13 +16,13 @@
 #include "session/interazione.h"
 #include "base/interruzione.h"
 #include "session/tabxform.h"
-#include "speed/caricamentomerce.h"
-#include "speed/filtrospedizspeed.h"
-#include "speed/speedcaricomerce.h"
+#include "speed/carico/caricamentomerce.h"
+#include "speed/invio/filtrospedizspeed.h"
+#include "speed/carico/speedcaricomerce.h"
 #include "ui/desk/caricaddtconfform.h"
 #include "scambioddt/ftpsetspediz.h"
-#include "speed/inviaspedizspeed.h"
-#include "speed/spedizionespeed.h"
+#include "speed/invio/inviaspedizspeed.h"
+#include "speed/invio/spedizionespeed.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -80,12 +80,6 @@ void colora(QLabel *l, const QColor &colore, bool grassetto)
     f.setBold(grassetto);
     l->setFont(f);
 }
-
-const QStringList kSceltePerStatus = {
-    QStringLiteral("Tutto"),    QStringLiteral("Solo blank"), QStringLiteral("Blank e respinto"),
-    QStringLiteral("Inviato"),  QStringLiteral("Respinto"),   QStringLiteral("Accettato"),
-    QStringLiteral("Etichettato"),
-};
 
 // The grid's captions for the columns of DDT.
 const QMap<QString, QString> kDidascalieDDT = {
@@ -258,8 +252,9 @@ QWidget *TSpedizDDTForm::costruisciPaginaSpedizione()
     auto *scelte = new QGridLayout(Filtro_RadioStatus);
     scelte->setVerticalSpacing(2);
     scelte->setHorizontalSpacing(18);
-    for (int i = 0; i < kSceltePerStatus.size(); ++i) {
-        auto *r = new QRadioButton(kSceltePerStatus[i], Filtro_RadioStatus);
+    const QStringList sceltePerStatus = sessioneddt::TestiScelteStatus();
+    for (int i = 0; i < sceltePerStatus.size(); ++i) {
+        auto *r = new QRadioButton(sceltePerStatus[i], Filtro_RadioStatus);
         r->setObjectName(QStringLiteral("Filtro_RadioStatus_%1").arg(i));
         Filtro_RadioStatusScelte->addButton(r, i);
         // Two columns, filled top to bottom: four choices, then three.
@@ -449,9 +444,7 @@ void TSpedizDDTForm::riempiLinee()
         s->IBTransaction1.start(s->IBDatabase1);
     Filtro_ComboLinea->clear();
     Filtro_ComboLinea->addItem(QString());
-    db::Statement linee(s->IBTransaction1, QStringLiteral("SELECT\n  NOME\nFROM\n  LINEE\nWHERE\n  TIPO='DDT'\nORDER BY\n  NOME"));
-    while (linee.next())
-        Filtro_ComboLinea->addItem(linee.text(0));
+    Filtro_ComboLinea->addItems(sessioneddt::LineeDDT(s->IBTransaction1));
 }
 
 void TSpedizDDTForm::collegaGriglia()
@@ -490,19 +483,19 @@ TFiltroSpediz *TSpedizDDTForm::Filtro() const
     return FiltroSpeed;
 }
 
-int TSpedizDDTForm::FiltroStatus() const
+TSceltaStatus TSpedizDDTForm::FiltroStatus() const
 {
     if (m_modo == ModoDHL)
         return FiltroDHL->FiltroStatus;
     return FiltroSpeed->FiltroStatus;
 }
 
-void TSpedizDDTForm::setFiltroStatus(int valore)
+void TSpedizDDTForm::setFiltroStatus(TSceltaStatus valore)
 {
     if (m_modo == ModoDHL)
-        FiltroDHL->FiltroStatus = quint8(valore);
+        FiltroDHL->FiltroStatus = valore;
     else
-        FiltroSpeed->FiltroStatus = quint8(valore);
+        FiltroSpeed->FiltroStatus = valore;
 }
 
 bool TSpedizDDTForm::LeggiFiltro()
@@ -525,8 +518,8 @@ bool TSpedizDDTForm::LeggiFiltro()
     if (filtro->DataInizio.isValid() && filtro->DataFine.isValid() && filtro->DataFine < filtro->DataInizio)
         return rifiuta(Filtro_EditDataFine, QStringLiteral("Periodo non valido"));
     filtro->Linea = Filtro_ComboLinea->currentText();
-    if (const int scelta = Filtro_RadioStatusScelte->checkedId(); scelta >= 0)
-        setFiltroStatus(scelta);
+    if (const std::optional<TSceltaStatus> scelta = sessioneddt::SceltaStatus(Filtro_RadioStatusScelte->checkedId()))
+        setFiltroStatus(*scelta);
     return true;
 }
 
@@ -539,7 +532,7 @@ QStringList TSpedizDDTForm::statoFiltro() const
     };
     return {data(Filtro_EditDataInizio->text()), data(Filtro_EditDataFine->text()), Filtro_ComboLinea->currentText(),
             QString::number(Filtro_RadioStatusScelte->checkedId() >= 0 ? Filtro_RadioStatusScelte->checkedId()
-                                                                          : FiltroStatus())};
+                                                                          : int(FiltroStatus()))};
 }
 
 bool TSpedizDDTForm::FiltroComeInterrogato()
@@ -584,16 +577,7 @@ void TSpedizDDTForm::GrigliaDDT_QueryBeforeOpen()
 {
     if (m_ricercaGriglia)
         return;
-    const QStringList sql = {
-        QStringLiteral("SELECT"),
-        QStringLiteral("  DDT.*"),
-        QStringLiteral("FROM"),
-        QStringLiteral("  SPEDIZDDT_SESSIONE"),
-        QStringLiteral("  LEFT JOIN DDT ON"),
-        QStringLiteral("  SPEDIZDDT_SESSIONE.IDDDT=DDT.ID"),
-        QStringLiteral("WHERE"),
-        QStringLiteral("  SESSIONE=:SESSIONE"),
-    };
+    const QStringList sql = sessioneddt::SqlGriglia();
     GrigliaDDT_Query->SQL = sql;
     GrigliaDDT_Query->Parametri.insert(QStringLiteral("SESSIONE"),
                                        db::Value(Filtro()->TimbroSessione().toLatin1()));

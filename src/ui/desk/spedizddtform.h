@@ -19,6 +19,7 @@ class QStackedWidget;
 class QTabBar;
 class TBanda;
 class TEditData;
+enum class TSceltaStatus : quint8;
 class TFiltroSpediz;
 class TFiltroSpedizDDTDHL;
 class TFiltroSpedizDDTSpeed;
@@ -76,7 +77,7 @@ public:
     TFiltroSpedizDDTSpeed *FiltroSpeed = nullptr;  // SpeedLogistik mode only
     TBanda *Banda = nullptr;                       // SpeedLogistik mode only
     TFiltroSpediz *Filtro() const;                 // the filter of the mode
-    int FiltroStatus() const;
+    TSceltaStatus FiltroStatus() const;
 
     // ---- Operations ----
     // Copies the filter controls into the filter of the mode; false (after a warning) when a
@@ -146,7 +147,7 @@ private:
     void riempiLinee();
     void collegaGriglia();
     void abilitaComandi(bool abilitati);
-    void setFiltroStatus(int valore);
+    void setFiltroStatus(TSceltaStatus valore);
     // Runs a handler's work, showing as an error whatever escapes it, so that nothing reaches
     // the event loop.
     template <typename F> void proteggi(F &&lavoro);

@@ -1,6 +1,6 @@
 #include "ui/settings/inispedizform.h"
 #include "scambioddt/ftpsetspediz.h"
-#include "speed/ftpspeedcaricomerce.h"
+#include "speed/carico/ftpspeedcaricomerce.h"
 #include "ui/settings/verificaftp.h"
 #include "ui/dialogs/finestra.h"
 #include "session/parametrimodulo.h"

@@ -4,7 +4,7 @@
 // removed), run on the fields as typed, before they are saved; its line is shown in a message.
 // The protocol and its checks are the account's saved ones; a server not trusted yet shows its
 // certificate or host key with the SHA-256 fingerprint, and the user may accept it there.
-#include "session/diagnosi.h"
+#include "spedizioni/diagnosi.h"
 
 class QCheckBox;
 class TTabXForm;

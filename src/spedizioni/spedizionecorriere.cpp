@@ -1,14 +1,13 @@
-#include "session/spedizionecorriere.h"
+#include "spedizioni/spedizionecorriere.h"
 
 #include "base/interruzione.h"
 #include "db/database.h"
 #include "db/valuetext.h"
 #include "net/ftpclient.h"
-#include "session/accountftp.h"
+#include "spedizioni/accountftp.h"
 #include "session/avanzamento.h"
-#include "session/filtrospedizddt.h"
 #include "session/interazione.h"
-#include "session/sessioneddt.h"
+#include "spedizioni/sessioneddt.h"
 #include "session/tabxform.h"
 
 TSpedizioneCorriere::TSpedizioneCorriere(QObject *owner, TDataModuleSpediz *dataModule, TInterazioneUtente &utente,

@@ -1,4 +1,4 @@
-#include "speed/inviaspedizspeed.h"
+#include "speed/invio/inviaspedizspeed.h"
 #include "session/cartelle.h"
 #include "session/parametrimodulo.h"
 
@@ -7,10 +7,10 @@
 #include "db/valuetext.h"
 #include "session/avanzamento.h"
 #include "session/errore.h"
-#include "session/inviiincorso.h"
-#include "session/sessioneddt.h"
+#include "spedizioni/inviiincorso.h"
+#include "spedizioni/sessioneddt.h"
 #include "session/tabxform.h"
-#include "speed/filtrospedizspeed.h"
+#include "speed/invio/filtrospedizspeed.h"
 #include "scambioddt/scrittoresetspediz.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "speed/servizidocumenti.h"
+#include "speed/carico/servizidocumenti.h"
 
 #include "session/interazione.h"
 #include "session/parametrimodulo.h"

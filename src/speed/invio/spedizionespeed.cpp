@@ -1,17 +1,17 @@
-#include "speed/spedizionespeed.h"
+#include "speed/invio/spedizionespeed.h"
 
 #include "base/interruzione.h"
 #include "db/valuetext.h"
 #include "session/avanzamento.h"
 #include "session/interazione.h"
-#include "session/inviiincorso.h"
+#include "spedizioni/inviiincorso.h"
 #include "session/parametrimodulo.h"
-#include "session/sessioneddt.h"
+#include "spedizioni/sessioneddt.h"
 #include "session/tabxform.h"
-#include "speed/filtrospedizspeed.h"
+#include "speed/invio/filtrospedizspeed.h"
 #include "scambioddt/ftpsetspediz.h"
-#include "speed/inviaspedizspeed.h"
-#include "speed/mailspeed.h"
+#include "speed/invio/inviaspedizspeed.h"
+#include "speed/invio/mailspeed.h"
 
 #include <memory>
 

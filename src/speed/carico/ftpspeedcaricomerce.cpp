@@ -1,7 +1,7 @@
-#include "speed/ftpspeedcaricomerce.h"
+#include "speed/carico/ftpspeedcaricomerce.h"
 
 #include "scambioddt/ftpsetspediz.h"
-#include "session/accountftp.h"
+#include "spedizioni/accountftp.h"
 
 namespace {
 

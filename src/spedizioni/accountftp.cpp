@@ -1,4 +1,4 @@
-#include "session/accountftp.h"
+#include "spedizioni/accountftp.h"
 
 #include "base/memoria.h"
 #include "net/ftpclient.h"

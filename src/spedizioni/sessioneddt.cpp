@@ -1,4 +1,4 @@
-#include "session/sessioneddt.h"
+#include "spedizioni/sessioneddt.h"
 #include "db/errortext.h"
 
 #include "db/database.h"
@@ -10,8 +10,6 @@
 #include "session/tabellemodulo.h"
 #include "session/tabxform.h"
 
-const TValoriStatus ValoriStatusSpeed{"INVIATO", "RESPINTO", "ACCETTATO", "ETICHETTATO", "SPEED"};
-const TValoriStatus ValoriStatusDHL{"INVIATO_A_DHL", "RESPINTO_DA_DHL", "ACCETTATO_DA_DHL", "ETICHETTATO_DHL", "DHL"};
 
 QString TValoriStatus::Testo(int tipo) const
 {
@@ -29,13 +27,88 @@ QString TValoriStatus::Testo(int tipo) const
     }
 }
 
+TFiltroSpediz::TFiltroSpediz(QObject *owner, TDataModuleSpediz *dataModule)
+    : TComponentSpediz(owner, dataModule), Sessione(QDateTime::currentDateTime())
+{
+}
+
+QString TFiltroSpediz::TimbroSessione() const
+{
+    return QString::number(Chiave);
+}
+
+void TFiltroSpediz::RichiediTrasportatore() const
+{
+    if (Trasportatore.isEmpty())
+        throw ESpediz(QStringLiteral("Manca l'impostazione del trasportatore"));
+}
+
+void TFiltroSpediz::Interroga()
+{
+    RichiediTrasportatore();
+    AzzeraSessione();
+    PopolaSessione();
+}
+
+TFiltroSpedizDDT::TFiltroSpedizDDT(QObject *owner, TDataModuleSpediz *dataModule, const TValoriStatus &valori)
+    : TFiltroSpediz(owner, dataModule),
+      m_valori(valori)
+{
+    Trasportatore = GetTabXForm()->ValoreTabX(QString::fromLatin1(valori.ParametroTrasportatore));
+}
+
+void TFiltroSpedizDDT::AssegnaStatusDDT(int tipo, db::Transaction &transazione)
+{
+    sessioneddt::AssegnaStatusDDT(*this, m_valori, tipo, &transazione);
+}
+
+void TFiltroSpedizDDT::AssegnaStatusDDT(int tipo)
+{
+    sessioneddt::AssegnaStatusDDT(*this, m_valori, tipo, nullptr);
+}
+
+void TFiltroSpedizDDT::AssegnaStatus(const QString &status, db::Transaction &transazione)
+{
+    sessioneddt::AssegnaStatus(*this, status, transazione);
+}
+
+void TFiltroSpedizDDT::PopolaSessione()
+{
+    NumeroDDT = sessioneddt::Popola(*this, m_valori, FiltroStatus);
+}
+
+int TFiltroSpedizDDT::TipoLineaDocumenti()
+{
+    return 0;
+}
+
+void TFiltroSpedizDDT::AzzeraSessione()
+{
+    sessioneddt::Azzera(*this);
+}
+
 namespace sessioneddt {
+
+QStringList TestiScelteStatus()
+{
+    return {QStringLiteral("Tutto"),    QStringLiteral("Solo blank"), QStringLiteral("Blank e respinto"),
+            QStringLiteral("Inviato"),  QStringLiteral("Respinto"),   QStringLiteral("Accettato"),
+            QStringLiteral("Etichettato")};
+}
+
+std::optional<TSceltaStatus> SceltaStatus(int numero)
+{
+    if (numero < int(TSceltaStatus::Tutto) || numero > int(TSceltaStatus::Etichettato))
+        return std::nullopt;
+    return TSceltaStatus(numero);
+}
 
 const QString MsgNessunDDT = QStringLiteral("Nessun DDT individuato dall'interrogazione");
 
-bool StatusSpedibile(int filtroStatus, TInterazioneUtente &utente, QWidget *finestra)
+bool StatusSpedibile(TSceltaStatus filtroStatus, TInterazioneUtente &utente, QWidget *finestra)
 {
-    if (filtroStatus == 0 || filtroStatus == 5 || filtroStatus == 6) {
+    if (filtroStatus == TSceltaStatus::Tutto || filtroStatus == TSceltaStatus::Accettato
+        || filtroStatus == TSceltaStatus::Etichettato) {
         utente.Avviso(finestra, QStringLiteral("Spedizione non consentita con il filtro Status:\n"
                                                "- Tutto\n- Accettato\n- Etichettato"));
         return false;
@@ -67,33 +140,32 @@ const std::vector<tabellemodulo::TOggetto> kOggetti = {
 
 } // namespace
 
-QString CondizioneStatus(int filtroStatus)
+QString CondizioneStatus(TSceltaStatus filtroStatus)
 {
     switch (filtroStatus) {
-    case 0:
+    case TSceltaStatus::Tutto:
         return QStringLiteral("(1=1)");
-    case 1:
+    case TSceltaStatus::SoloBlank:
         return QStringLiteral("(COALESCE(STATUS_SPEDIZ,'')='')");
-    case 2:
+    case TSceltaStatus::BlankERespinto:
         return QStringLiteral("(COALESCE(STATUS_SPEDIZ,'')='' OR STATUS_SPEDIZ=:STATUS)");
-    case 3:
-    case 4:
-    case 5:
-    case 6:
+    case TSceltaStatus::Inviato:
+    case TSceltaStatus::Respinto:
+    case TSceltaStatus::Accettato:
+    case TSceltaStatus::Etichettato:
         return QStringLiteral("(STATUS_SPEDIZ=:STATUS)");
-    default:
-        return QString();
     }
+    return QString();
 }
 
 namespace {
 
 // The documents of the filter: the condition on DDT, after "FROM DDT".
-QString condizioni(const TFiltroSpediz &filtro, int filtroStatus)
+QString condizioni(const TFiltroSpediz &filtro, TSceltaStatus filtroStatus)
 {
     const QString condizione = CondizioneStatus(filtroStatus);
     if (condizione.isEmpty())
-        throw db::Error(QStringLiteral("Filtro status non valido: %1").arg(filtroStatus));
+        throw db::Error(QStringLiteral("Filtro status non valido: %1").arg(int(filtroStatus)));
     QString sql = QStringLiteral("WHERE VETTORE=:VETTORE\n");
     if (filtro.DataInizio.isValid())
         sql += QStringLiteral("AND DATADOCUMENTO>=:DATAINIZIO\n");
@@ -104,7 +176,17 @@ QString condizioni(const TFiltroSpediz &filtro, int filtroStatus)
     return sql + QStringLiteral("AND ") + condizione;
 }
 
-void legaCondizioni(db::Statement &s, const TFiltroSpediz &filtro, const TValoriStatus &valori, int filtroStatus)
+// The status the condition of a choice names (:STATUS), in the carrier's texts: "Blank e
+// respinto" names the refused one.
+void legaStatus(db::Statement &s, const TValoriStatus &valori, TSceltaStatus filtroStatus)
+{
+    if (filtroStatus == TSceltaStatus::BlankERespinto)
+        s.bind("STATUS", valori.Testo(StatusRespinto));
+    else if (filtroStatus >= TSceltaStatus::Inviato)
+        s.bind("STATUS", valori.Testo(int(filtroStatus)));
+}
+
+void legaCondizioni(db::Statement &s, const TFiltroSpediz &filtro, const TValoriStatus &valori, TSceltaStatus filtroStatus)
 {
     s.bind("VETTORE", filtro.Trasportatore);
     if (filtro.DataInizio.isValid())
@@ -113,15 +195,12 @@ void legaCondizioni(db::Statement &s, const TFiltroSpediz &filtro, const TValori
         s.bind("DATAFINE", db::Value(filtro.DataFine));
     if (!filtro.Linea.isEmpty())
         s.bind("LINEA", filtro.Linea);
-    if (filtroStatus == 2)
-        s.bind("STATUS", valori.Testo(StatusRespinto));
-    else if (filtroStatus >= 3)
-        s.bind("STATUS", valori.Testo(filtroStatus));
+    legaStatus(s, valori, filtroStatus);
 }
 
 } // namespace
 
-int Popola(TFiltroSpediz &filtro, const TValoriStatus &valori, int filtroStatus)
+int Popola(TFiltroSpediz &filtro, const TValoriStatus &valori, TSceltaStatus filtroStatus)
 {
     try {
         if (filtro.Chiave == 0)
@@ -142,7 +221,7 @@ int Popola(TFiltroSpediz &filtro, const TValoriStatus &valori, int filtroStatus)
     }
 }
 
-QList<TDocumentoElencato> Elenca(const TFiltroSpediz &filtro, const TValoriStatus &valori, int filtroStatus)
+QList<TDocumentoElencato> Elenca(const TFiltroSpediz &filtro, const TValoriStatus &valori, TSceltaStatus filtroStatus)
 {
     try {
         const QString sql = QStringLiteral("SELECT ID, LINEA, NDOCUMENTO, DATADOCUMENTO, CODICECLIENTE\n"
@@ -212,7 +291,7 @@ void Azzera(TFiltroSpediz &filtro)
     filtro.NumeroDDT = 0;
 }
 
-void Prenota(const TFiltroSpediz &filtro, const TValoriStatus &valori, int filtroStatus, int numeroDDT,
+void Prenota(const TFiltroSpediz &filtro, const TValoriStatus &valori, TSceltaStatus filtroStatus, int numeroDDT,
              db::Transaction &transazione)
 {
     std::uint64_t prenotati = 0;
@@ -225,10 +304,7 @@ void Prenota(const TFiltroSpediz &filtro, const TValoriStatus &valori, int filtr
                                                     "WHEN MATCHED AND %1 THEN UPDATE SET STATUS_SPEDIZ=A.STATUS_SPEDIZ")
                                          .arg(condizione));
         s.bind("SESSIONE", filtro.TimbroSessione());
-        if (filtroStatus == 2)
-            s.bind("STATUS", valori.Testo(StatusRespinto));
-        else if (filtroStatus >= 3)
-            s.bind("STATUS", valori.Testo(filtroStatus));
+        legaStatus(s, valori, filtroStatus);
         prenotati = s.execute();
     } catch (const db::Error &e) {
         throw ESpediz(db::failureText(QStringLiteral("DDT in corso di spedizione da un'altra postazione:"), e,
@@ -255,6 +331,55 @@ void AssegnaStatus(const TFiltroSpediz &filtro, const QString &status, db::Trans
     } catch (const db::Error &e) {
         StatusNonAggiornato(ESpediz(db::causeLines(e, {QStringLiteral("sugli stessi DDT")}).join(u'\r')));
     }
+}
+
+QStringList SqlGriglia()
+{
+    return {
+        QStringLiteral("SELECT"),
+        QStringLiteral("  DDT.*"),
+        QStringLiteral("FROM"),
+        QStringLiteral("  SPEDIZDDT_SESSIONE"),
+        QStringLiteral("  LEFT JOIN DDT ON"),
+        QStringLiteral("  SPEDIZDDT_SESSIONE.IDDDT=DDT.ID"),
+        QStringLiteral("WHERE"),
+        QStringLiteral("  SESSIONE=:SESSIONE"),
+    };
+}
+
+QStringList LineeDDT(db::Transaction &transazione)
+{
+    db::Statement linee(transazione, QStringLiteral("SELECT\n  NOME\nFROM\n  LINEE\nWHERE\n  TIPO='DDT'\nORDER BY\n  NOME"));
+    QStringList nomi;
+    while (linee.next())
+        nomi << linee.text(0);
+    return nomi;
+}
+
+TDDTInAttesa::TDDTInAttesa(db::Database &database, const QString &vettore)
+    : m_database(database), m_vettore(vettore)
+{
+}
+
+qint64 TDDTInAttesa::Conta()
+{
+    if (!m_query.isPrepared()) {
+        m_transazione.start(m_database);
+        QString sql = QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  DDT\nWHERE\n");
+        sql += m_vettore.isEmpty() ? QStringLiteral("  ID IS NULL\n") : QStringLiteral("  VETTORE=:VETTORE\n");
+        sql += QStringLiteral("  AND\n  ") + CondizioneStatus(TSceltaStatus::SoloBlank);
+        m_query = db::Statement(m_transazione, sql);
+        if (!m_vettore.isEmpty())
+            m_query.bind(QStringLiteral("VETTORE"), m_vettore);
+    }
+    // A new transaction each time, so that the documents sent since are seen.
+    m_query.close();
+    if (m_transazione.isActive())
+        m_transazione.commit();
+    m_transazione.start(m_database);
+    const qint64 totale = m_query.next() ? m_query.integer(QStringLiteral("TOT")).value_or(0) : 0;
+    m_query.close();
+    return totale;
 }
 
 void StatusNonAggiornato(const EErrore &e)

@@ -36,6 +36,7 @@ class QWidget;
 class TFiltroSpediz;
 class TInterazioneUtente;
 struct TValoriStatus;
+enum class TSceltaStatus : quint8;
 namespace db {
 class Database;
 class Transaction;
@@ -137,7 +138,7 @@ public:
     // records the send, committed. Raises ESpediz when fewer than `numeroDDT` still match, or
     // when a document is claimed by another send (running elsewhere, or interrupted and not yet
     // settled, each with its own message).
-    void Prenota(const TFiltroSpediz &filtro, int filtroStatus, int numeroDDT);
+    void Prenota(const TFiltroSpediz &filtro, TSceltaStatus filtroStatus, int numeroDDT);
     // The names the files will have on the server, committed before the first byte leaves.
     void RegistraFile(const QString &timbro, const QList<TFileServer> &files);
     // Committed once every file is stored and the final names were found free, before the

@@ -11,7 +11,7 @@
 // upload, its closing texts, what it does once its file is handed over and at the end) and
 // names the run's end in its own outcome.
 #include "session/componentspediz.h"
-#include "session/inviiincorso.h"
+#include "spedizioni/inviiincorso.h"
 #include "session/registro.h"
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "speed/speedcaricomerce.h"
+#include "speed/carico/speedcaricomerce.h"
 #include "session/cartelle.h"
 #include "base/errorefile.h"
 
@@ -14,10 +14,10 @@
 #include "session/parametrimodulo.h"
 #include "session/tabellemodulo.h"
 #include "session/tabxform.h"
-#include "speed/ddttestorapido.h"
-#include "speed/ftpspeedcaricomerce.h"
-#include "speed/servizidocumenti.h"
-#include "session/accountftp.h"
+#include "speed/carico/ddttestorapido.h"
+#include "speed/carico/ftpspeedcaricomerce.h"
+#include "speed/carico/servizidocumenti.h"
+#include "spedizioni/accountftp.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 // stores a probe file under a temporary name, renames it and removes it; in a storage folder it
 // makes a probe file and removes it. `spediz diagnosi` prints the results; a window can show the
 // same lines.
-#include "session/accountftp.h"
+#include "spedizioni/accountftp.h"
 
 #include <QList>
 #include <QString>

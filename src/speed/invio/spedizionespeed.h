@@ -7,7 +7,7 @@
 // mail is only a warning: the set is on the server and the documents are marked). Every question and message
 // goes through the interaction interface and every caption through the progress interface, so
 // the desk and the command line only wire it.
-#include "session/spedizionecorriere.h"
+#include "spedizioni/spedizionecorriere.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "session/inviiincorso.h"
+#include "spedizioni/inviiincorso.h"
 
 #include "base/interruzione.h"
 #include "db/database.h"
@@ -9,7 +9,7 @@
 #include "session/errore.h"
 #include "session/interazione.h"
 #include "session/registro.h"
-#include "session/sessioneddt.h"
+#include "spedizioni/sessioneddt.h"
 #include "session/tabellemodulo.h"
 #include "session/tabxform.h"
 
@@ -296,7 +296,7 @@ std::optional<registro::TVoce> voceChiusura(const TRecord &r, const TValoriStatu
     if (proprio && !consegnato)
         return std::nullopt;
     registro::TVoce voce;
-    voce.tipo = registro::TipoInvio(valori);
+    voce.tipo = valori.Registro;
     voce.esito = consegnato ? registro::TEsito::Riuscito : registro::TEsito::Fallito;
     voce.invio = r.id;
     voce.timbro = r.timbro;
@@ -575,7 +575,7 @@ bool TInvioRegistrato::Aperto() const
     return m_blocco && m_blocco->isActive();
 }
 
-void TInvioRegistrato::Prenota(const TFiltroSpediz &filtro, int filtroStatus, int numeroDDT)
+void TInvioRegistrato::Prenota(const TFiltroSpediz &filtro, TSceltaStatus filtroStatus, int numeroDDT)
 {
     assicuraTabelle(m_database);
     const QString vettore = QString::fromLatin1(m_valori.Vettore);
@@ -689,7 +689,7 @@ void TInvioRegistrato::InConsegna()
 void TInvioRegistrato::SegnaInviato()
 {
     registro::TVoce voce;
-    voce.tipo = registro::TipoInvio(m_valori);
+    voce.tipo = m_valori.Registro;
     voce.invio = m_id;
     voce.timbro = m_timbro;
     for (const TFileServer &f : m_files)

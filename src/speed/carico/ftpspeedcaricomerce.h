@@ -2,7 +2,7 @@
 // The goods-receipt side of the SpeedLogistik FTP account: the receipt files "*.csv" waiting in
 // "comunicazioni_carichi_merce", their download, and their move into storico/yyyy/mm once
 // loaded. Works on the connection of a TFTPSpeed and never connects by itself.
-#include "session/accountftp.h"
+#include "spedizioni/accountftp.h"
 #include "session/componentspediz.h"
 
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "session/diagnosi.h"
+#include "spedizioni/diagnosi.h"
 #include "base/memoria.h"
 #include "db/database.h"
 #include "net/ftpclient.h"

@@ -1,14 +1,14 @@
-#include "speed/mailspeed.h"
+#include "speed/invio/mailspeed.h"
 #include "base/memoria.h"
 #include "session/parametrimodulo.h"
 
 #include "net/smtpclient.h"
 #include "session/errore.h"
-#include "session/inviiincorso.h"
+#include "spedizioni/inviiincorso.h"
 #include "session/registro.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
-#include "speed/inviaspedizspeed.h"
+#include "speed/invio/inviaspedizspeed.h"
 
 #include <QDateTime>
 #include <QDir>

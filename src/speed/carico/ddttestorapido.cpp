@@ -1,11 +1,11 @@
-#include "speed/ddttestorapido.h"
+#include "speed/carico/ddttestorapido.h"
 
 #include "base/citazione.h"
 #include "db/database.h"
 #include "db/textcodec.h"
 #include "session/parametrimodulo.h"
 #include "session/tabxform.h"
-#include "speed/servizidocumenti.h"
+#include "speed/carico/servizidocumenti.h"
 
 #include <QPointer>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "speed/caricamentomerce.h"
+#include "speed/carico/caricamentomerce.h"
 
 #include "base/interruzione.h"
 #include "session/avanzamento.h"
 #include "session/errore.h"
 #include "session/interazione.h"
 #include "session/tabxform.h"
-#include "speed/speedcaricomerce.h"
+#include "speed/carico/speedcaricomerce.h"
 
 TCaricamentoMerce::TCaricamentoMerce(QObject *owner, TDataModuleSpediz *dataModule, TInterazioneUtente &utente,
                                      TAvanzamento &avanzamento, QWidget *finestra)
