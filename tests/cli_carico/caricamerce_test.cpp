@@ -4,7 +4,7 @@
 // receipt stops is tested on the receipt itself.
 #include "db/database.h"
 #include "session/segreti.h"
-#include "speed_carico/magazzino.h"
+#include "support/magazzino.h"
 #include "support/installazione.h"
 #include "support/piattaforma_prove.h"
 #include "support/servers.h"

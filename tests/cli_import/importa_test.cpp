@@ -2,7 +2,7 @@
 // files or by folder and stamp into an empty company, the question and the variations answered
 // from the command line, and the oldest waiting set fetched from the FTP test server.
 #include "db/database.h"
-#include "import/insieme.h"
+#include "support/insieme.h"
 #include "session/segreti.h"
 #include "support/installazione.h"
 #include "support/servers.h"
@@ -12,7 +12,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-using testimport::TInsieme;
+using testsupport::TInsieme;
 using testsupport::FtpTestServer;
 using testsupport::Schema;
 using testsupport::TestInstallation;

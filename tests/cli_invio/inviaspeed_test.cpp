@@ -2,7 +2,7 @@
 // the partner's FTP and SMTP test servers on 127.0.0.1.
 #include "db/database.h"
 #include "session/segreti.h"
-#include "speed_ftp/posta.h"
+#include "support/posta.h"
 #include "support/installazione.h"
 #include "support/piattaforma_prove.h"
 #include "support/servers.h"
@@ -182,7 +182,7 @@ TEST_P(InvioSuOgniServer, SendExportsUploadsMailsAndMarksTheDocumentsInviato)
 
     // The notice with the same five files.
     ASSERT_TRUE(smtp.waitForMessages(1));
-    const auto allegati = testposta::allegati(smtp.messages().value(0).raw);
+    const auto allegati = testsupport::allegati(smtp.messages().value(0).raw);
     ASSERT_EQ(allegati.size(), 5);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(allegati[i].first, nomi[i]);
@@ -424,7 +424,7 @@ TEST_F(InvioCliTest, AKillOrAStopDuringTheRenamesNeverDoublesOrBreaksTheSet)
         // stopped, or the next that found it delivered) settled it.
         int avvisi = 0;
         for (const testsupport::SmtpMessage &m : smtp.messages()) {
-            const auto allegati = testposta::allegati(m.raw);
+            const auto allegati = testsupport::allegati(m.raw);
             if (!allegati.isEmpty() && allegati[0].first == testate[0]) {
                 ++avvisi;
                 EXPECT_EQ(allegati.size(), 5);

@@ -13,7 +13,7 @@
 #include "speed/filtrospedizspeed.h"
 #include "scambioddt/ftpsetspediz.h"
 #include "speed/speedcaricomerce.h"
-#include "speed_carico/magazzino.h"
+#include "support/magazzino.h"
 #include "support/installazione.h"
 #include "support/servers.h"
 #include "ui/desk/banda.h"

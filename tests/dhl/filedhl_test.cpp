@@ -5,7 +5,7 @@
 #include "dhl/filespedizdhl.h"
 #include "session/errore.h"
 #include "session/parametrimodulo.h"
-#include "speed/ambiente.h"
+#include "support/ambiente.h"
 
 #include <QFile>
 #include <QLocale>

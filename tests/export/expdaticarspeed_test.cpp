@@ -4,7 +4,7 @@
 #include "export/expdaticarspeed.h"
 #include "session/avanzamento.h"
 #include "session/interazionescriptata.h"
-#include "speed/ambiente.h"
+#include "support/ambiente.h"
 
 #include <QDir>
 #include <QFile>

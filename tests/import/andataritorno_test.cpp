@@ -2,11 +2,11 @@
 // table by table, the same rows value by value: texts with ";", line breaks, apostrophes and
 // Windows-1252 characters, NULLs, decimals, doubles, dates, times, timestamps and blobs. What the
 // format itself cannot carry is left out: an empty text comes back NULL, every line break CR LF.
-#include "import/insieme.h"
+#include "support/insieme.h"
 #include "import/importazioneddt.h"
 #include "session/avanzamento.h"
 #include "session/interazionescriptata.h"
-#include "speed/ambiente.h"
+#include "support/ambiente.h"
 #include "speed/filtrospedizspeed.h"
 #include "speed/inviaspedizspeed.h"
 

@@ -1,11 +1,11 @@
 // The import of a file set as "Acquisisci" and `spediz importa` run it: the paths and files, the
 // question, every stop of the checks, the variations and their password, the writing with its
 // code tables, log and summary, and what a failure leaves (nothing), on real embedded databases.
-#include "import/insieme.h"
+#include "support/insieme.h"
 #include "import/importazioneddt.h"
 #include "session/avanzamento.h"
 #include "session/interazionescriptata.h"
-#include "speed/ambiente.h"
+#include "support/ambiente.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,8 +13,8 @@
 #include <optional>
 #include <gtest/gtest.h>
 
-using testimport::TInsieme;
-using testimport::TValori;
+using testsupport::TInsieme;
+using testsupport::TValori;
 using testsupport::AmbienteSpediz;
 using testsupport::Schema;
 using testsupport::TestFolder;

@@ -1,7 +1,7 @@
 // The import window as the launch opens it: its controls, the plain file import, and with
 // SPEDIZ_UTILIZZO_FTP "1" the count of the sets waiting on the FTP test server and the proposal
 // of the oldest one.
-#include "import/insieme.h"
+#include "support/insieme.h"
 #include "import/segnalazioni.h"
 #include "session/datamodulespediz.h"
 #include "session/interazionescriptata.h"
@@ -22,7 +22,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-using testimport::TInsieme;
+using testsupport::TInsieme;
 using testsupport::FtpTestServer;
 using testsupport::Schema;
 using testsupport::TestInstallation;

@@ -6,7 +6,7 @@
 #include "session/errore.h"
 #include "session/inviiincorso.h"
 #include "session/sessioneddt.h"
-#include "speed/ambiente.h"
+#include "support/ambiente.h"
 #include "speed/filtrospedizspeed.h"
 #include "speed/inviaspedizspeed.h"
 #include "scambioddt/lettoresetspediz.h"

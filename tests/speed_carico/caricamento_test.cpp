@@ -14,7 +14,7 @@
 #include "scambioddt/ftpsetspediz.h"
 #include "speed/ftpspeedcaricomerce.h"
 #include "speed/speedcaricomerce.h"
-#include "speed_carico/magazzino.h"
+#include "support/magazzino.h"
 #include "support/servers.h"
 
 #include <QDir>

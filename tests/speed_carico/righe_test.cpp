@@ -7,7 +7,7 @@
 #include "session/tabxform.h"
 #include "speed/ddttestorapido.h"
 #include "speed/servizidocumenti.h"
-#include "speed_carico/magazzino.h"
+#include "support/magazzino.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -7,7 +7,7 @@
 #include "session/segreti.h"
 #include "session/tabxform.h"
 #include "speed/mailspeed.h"
-#include "speed_ftp/posta.h"
+#include "support/posta.h"
 #include "support/attese.h"
 #include "support/installazione.h"
 #include "support/servers.h"
@@ -164,7 +164,7 @@ TEST_F(MailSpeedTest, MailArrivesWithTheFiveFilesAndBothRecipientSeparators)
         EXPECT_TRUE(ricevuto.raw.contains("Subject: Nuovo set DDT\r\n"));
         EXPECT_TRUE(ricevuto.raw.contains("Buongiorno,\r\nin allegato il nuovo set.\r\n"));
 
-        const auto allegati = testposta::allegati(ricevuto.raw);
+        const auto allegati = testsupport::allegati(ricevuto.raw);
         ASSERT_EQ(allegati.size(), 5);
         for (int i = 0; i < 5; ++i) {
             const QString percorso = set.Files()[size_t(i)];

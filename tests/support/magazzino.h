@@ -6,7 +6,7 @@
 //   level 2  CD (10, under 1) "FGHIJ"     EF (11, under 2) "KLMNO"
 //   level 3  GGGG (100, under 10) "Giacca"   GGGG (101, under 11) "Cappotto"
 //   level 4  IIII (1000, under 100) "Blu"    IIII (1001, under 101) "Nero"
-#include "speed/ambiente.h"
+#include "support/ambiente.h"
 
 #include <ostream>
 

@@ -20,7 +20,7 @@ inline void PrintTo(const QString &s, std::ostream *os)
     *os << '"' << s.toStdString() << '"';
 }
 
-namespace testimport {
+namespace testsupport {
 
 using TValori = QMap<QByteArray, QByteArray>;
 
@@ -79,4 +79,4 @@ public:
     std::array<QList<QByteArray>, 5> righe;
 };
 
-} // namespace testimport
+} // namespace testsupport
