@@ -5,6 +5,7 @@
 #include "session/segreti.h"
 #include "support/installazione.h"
 #include "support/servers.h"
+#include "support/testo.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -20,11 +21,6 @@ using testsupport::SmtpTestServer;
 using testsupport::TestInstallation;
 
 namespace {
-
-QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
 
 struct Esito {
     int codice = -1;

@@ -8,6 +8,7 @@
 #include "support/installazione.h"
 #include "support/piattaforma_prove.h"
 #include "support/servers.h"
+#include "support/testo.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
@@ -23,11 +24,6 @@
 using testsupport::TestInstallation;
 
 namespace {
-
-QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
 
 struct Esito {
     int codice = -1;

@@ -5,6 +5,7 @@
 #include "support/installazione.h"
 #include "support/piattaforma_prove.h"
 #include "support/servers.h"
+#include "support/testo.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,11 +20,6 @@ using testsupport::Schema;
 using testsupport::TestInstallation;
 
 namespace {
-
-QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
 
 struct Esito {
     int codice = -1;

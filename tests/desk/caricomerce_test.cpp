@@ -16,6 +16,7 @@
 #include "support/magazzino.h"
 #include "support/installazione.h"
 #include "support/servers.h"
+#include "support/testo.h"
 #include "ui/desk/banda.h"
 #include "ui/desk/caricaddtconfform.h"
 #include "ui/desk/spedizddtform.h"
@@ -38,11 +39,6 @@
 using testsupport::TestInstallation;
 
 namespace {
-
-QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
 
 class ConfermaCaricoTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // to SpeedLogistik, the closing, and the status band. Desks are opened through the exported
 // functions on a real installation; messages are answered by a scripted interaction.
 #include "db/database.h"
+#include "support/testo.h"
 #include "ui/desk/banda.h"
 #include "ui/desk/kvtgrid.h"
 #include "ui/desk/spedizddtform.h"
@@ -56,11 +57,6 @@ bool spedizioneEffettuata(const QString &testo, int numero = -1)
 {
     const QString conteggio = numero < 0 ? QStringLiteral("\\d+") : QString::number(numero);
     return QRegularExpression(QStringLiteral("^Spedizione effettuata: %1 DDT, set \\S+$").arg(conteggio)).match(testo).hasMatch();
-}
-
-QString q(const char *s)
-{
-    return QString::fromUtf8(s);
 }
 
 QList<TSpedizDDTForm *> desksAperti()

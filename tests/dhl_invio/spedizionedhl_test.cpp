@@ -14,6 +14,7 @@
 #include "session/parametrimodulo.h"
 #include "session/segreti.h"
 #include "support/servers.h"
+#include "support/testo.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,11 +28,6 @@ using testsupport::Schema;
 using TEsito = TSpedizioneDHL::TEsito;
 
 namespace {
-
-QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
 
 class AvanzamentoRegistrato : public TAvanzamento {
 public:

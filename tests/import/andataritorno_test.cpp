@@ -9,6 +9,7 @@
 #include "support/ambiente.h"
 #include "speed/filtrospedizspeed.h"
 #include "speed/inviaspedizspeed.h"
+#include "support/testo.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,6 @@ using testsupport::Schema;
 using testsupport::TestFolder;
 
 namespace {
-
-QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
 
 // Every row of a query, each value as the access layer reads it; an empty text as NULL.
 QList<QList<db::Value>> righe(db::Database &database, const QString &sql)

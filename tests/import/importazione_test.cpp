@@ -6,6 +6,7 @@
 #include "session/avanzamento.h"
 #include "session/interazionescriptata.h"
 #include "support/ambiente.h"
+#include "support/testo.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,11 +22,6 @@ using testsupport::TestFolder;
 using TEsito = TImportazioneDDT::TEsito;
 
 namespace {
-
-QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
 
 class AvanzamentoRegistrato : public TAvanzamento {
 public:

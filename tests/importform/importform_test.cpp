@@ -9,6 +9,7 @@
 #include "session/tabxform.h"
 #include "support/installazione.h"
 #include "support/servers.h"
+#include "support/testo.h"
 #include "ui/import/spedizddtimportform.h"
 
 #include <QDir>
@@ -28,11 +29,6 @@ using testsupport::Schema;
 using testsupport::TestInstallation;
 
 namespace {
-
-QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
 
 class ImportFormTest : public ::testing::Test {
 protected:

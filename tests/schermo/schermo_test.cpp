@@ -6,6 +6,7 @@
 #include "session/interazionescriptata.h"
 #include "session/tabxform.h"
 #include "support/installazione.h"
+#include "support/testo.h"
 #include "ui/desk/spedizddtform.h"
 #include "ui/dialogs/dirselform.h"
 #include "ui/dialogs/finestraspediz.h"
@@ -26,11 +27,6 @@
 using testsupport::TestInstallation;
 
 namespace {
-
-QString q(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 QList<TFinestraSpediz *> aperte()
 {

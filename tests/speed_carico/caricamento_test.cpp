@@ -16,6 +16,7 @@
 #include "speed/speedcaricomerce.h"
 #include "support/magazzino.h"
 #include "support/servers.h"
+#include "support/testo.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,11 +27,6 @@ using testsupport::AmbienteSpediz;
 using TEsito = TCaricamentoMerce::TEsito;
 
 namespace {
-
-QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
 
 // A receipt file: the header, then one line per piece with date, number and supplier in
 // fields 2, 3 and 5 and the serial in field 15.

@@ -8,6 +8,7 @@
 #include "speed/ddttestorapido.h"
 #include "speed/servizidocumenti.h"
 #include "support/magazzino.h"
+#include "support/testo.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -15,11 +16,6 @@
 using testsupport::AmbienteSpediz;
 
 namespace {
-
-QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
 
 class RigheTest : public ::testing::Test {
 protected:

@@ -19,6 +19,7 @@
 #include "session/interazionescriptata.h"
 #include "session/inviiincorso.h"
 #include "session/sessioneddt.h"
+#include "support/testo.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -31,11 +32,6 @@ using testsupport::AmbienteSpediz;
 using TEsito = TSpedizioneSpeed::TEsito;
 
 namespace {
-
-QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
 
 // Records whether the progress was showing when a message came: a message box must never
 // appear under a progress window.

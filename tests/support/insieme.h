@@ -5,6 +5,7 @@
 // writes them (CR LF after every line).
 #include "db/database.h"
 #include "scambioddt/setspediz.h"
+#include "support/testo.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -13,12 +14,6 @@
 #include <QString>
 #include <array>
 #include <gtest/gtest.h>
-
-// Texts in failure messages as text.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace testsupport {
 

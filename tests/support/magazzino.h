@@ -7,14 +7,7 @@
 //   level 3  GGGG (100, under 10) "Giacca"   GGGG (101, under 11) "Cappotto"
 //   level 4  IIII (1000, under 100) "Blu"    IIII (1001, under 101) "Nero"
 #include "support/ambiente.h"
-
-#include <ostream>
-
-// Messages in the failures of these tests read as text.
-inline void PrintTo(const QString &testo, std::ostream *os)
-{
-    *os << '"' << testo.toStdString() << '"';
-}
+#include "support/testo.h"
 
 namespace testsupport {
 
