@@ -3,6 +3,7 @@
 // server or in the journal.
 #include "db/database.h"
 #include "session/segreti.h"
+#include "support/chiaveprovvisoria.h"
 #include "support/installazione.h"
 #include "support/servers.h"
 #include "support/testo.h"
@@ -32,8 +33,7 @@ class DiagnosiCli : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(chiave()));
+        chiaveProvvisoria.usa(chiave());
         QDir().mkpath(archivio());
         ASSERT_TRUE(smtp.start());
         avviaFtp(QStringLiteral("spediz-pw"));
@@ -50,7 +50,6 @@ protected:
         parametro("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", segreti::cifra(smtp.password()));
         parametro("SPEDIZ_DIR_STO_FILE", archivio());
     }
-    void TearDown() override { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
 
     // (Re)starts the FTP server with that password and points both accounts at it.
     void avviaFtp(const QString &password)
@@ -127,7 +126,7 @@ protected:
     SmtpTestServer smtp;
 
 private:
-    QByteArray m_chiavePrecedente;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 TEST_F(DiagnosiCli, AWellConfiguredInstallationIsAllOkAndNothingChanges)

@@ -4,6 +4,7 @@
 // receipt stops is tested on the receipt itself.
 #include "db/database.h"
 #include "session/segreti.h"
+#include "support/chiaveprovvisoria.h"
 #include "support/magazzino.h"
 #include "support/installazione.h"
 #include "support/piattaforma_prove.h"
@@ -35,8 +36,7 @@ class CaricaMerceCliTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(q("spediz.key"))));
+        chiaveProvvisoria.usa(cartelle.file(q("spediz.key")));
         for (const QString &sql : testsupport::IstruzioniMagazzino())
             inst.execCompany(sql);
         testsupport::FtpServerOptions opzioni;
@@ -54,7 +54,6 @@ protected:
         parametro("ModelloPersonalizzazioni", q("VEMA2012"));
         metti();
     }
-    void TearDown() override { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
     // The partner's FTP server of the test.
     virtual testsupport::FtpServerKind tipoServer() const { return testsupport::FtpServerKind::Python; }
 
@@ -115,7 +114,7 @@ protected:
     testsupport::FtpTestServer ftp;
 
 private:
-    QByteArray m_chiavePrecedente;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 // The paths of the receipt on each FTP server: the Python test server and pure-ftpd.

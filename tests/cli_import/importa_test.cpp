@@ -2,6 +2,7 @@
 // files or by folder and stamp into an empty company, the question and the variations answered
 // from the command line, and the oldest waiting set fetched from the FTP test server.
 #include "db/database.h"
+#include "support/chiaveprovvisoria.h"
 #include "support/insieme.h"
 #include "session/segreti.h"
 #include "support/installazione.h"
@@ -278,8 +279,7 @@ INSTANTIATE_TEST_SUITE_P(Server, ImportaSuOgniServer,
 // here misses "storico" (made on the way) and then holds a file of the second set's name.
 TEST_P(ImportaSuOgniServer, ElencaSetListsAndProponiSetFetchesTheOldestWaitingSet)
 {
-    const QByteArray chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-    qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartella.file(QStringLiteral("spediz.key"))));
+    const testsupport::ChiaveProvvisoria chiave(cartella.file(QStringLiteral("spediz.key")));
     FtpTestServer ftp;
     testsupport::FtpServerOptions opzioni;
     opzioni.server = GetParam();
@@ -348,7 +348,6 @@ TEST_P(ImportaSuOgniServer, ElencaSetListsAndProponiSetFetchesTheOldestWaitingSe
     EXPECT_TRUE(e.err.contains(QStringLiteral("Impossibile caricare i files:\nLettura elenco files fallita:\n550")))
         << e.err.toStdString();
     EXPECT_FALSE(e.err.contains(QStringLiteral("connessione"))) << e.err.toStdString();
-    qputenv("SPEDIZ_CHIAVE", chiavePrecedente);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // 127.0.0.1: the command's wiring of the DHL send (--si, the summary on the terminal, the exit
 // codes, the path printed). Where each step of the send stops is tested with the send itself.
 #include "session/segreti.h"
+#include "support/chiaveprovvisoria.h"
 #include "support/installazione.h"
 #include "support/piattaforma_prove.h"
 #include "support/servers.h"
@@ -31,8 +32,7 @@ class InvioDHLCli {
 public:
     explicit InvioDHLCli(testsupport::FtpServerKind server = testsupport::FtpServerKind::Python)
     {
-        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(q("spediz.key"))));
+        chiaveProvvisoria.usa(cartelle.file(q("spediz.key")));
         testsupport::FtpServerOptions opzioni;
         opzioni.server = server;
         EXPECT_TRUE(ftp.start(opzioni));
@@ -58,7 +58,6 @@ public:
         inst.execCompany(q("INSERT INTO TIPICARTONI (CODICE, PESO, LUNGHEZZA, ALTEZZA, PROFONDITA) "
                            "VALUES ('S40', 4.5, 40, 20, 30)"));
     }
-    ~InvioDHLCli() { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
 
     void documento(int id, const char *prodotto, bool collo)
     {
@@ -97,7 +96,7 @@ public:
     FtpTestServer ftp;
 
 private:
-    QByteArray m_chiavePrecedente;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 // The paths of the DHL send on each FTP server: the Python test server and pure-ftpd.

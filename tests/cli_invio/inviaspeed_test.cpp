@@ -2,6 +2,7 @@
 // the partner's FTP and SMTP test servers on 127.0.0.1.
 #include "db/database.h"
 #include "session/segreti.h"
+#include "support/chiaveprovvisoria.h"
 #include "support/posta.h"
 #include "support/installazione.h"
 #include "support/piattaforma_prove.h"
@@ -42,8 +43,7 @@ class InvioCliTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(QStringLiteral("spediz.key"))));
+        chiaveProvvisoria.usa(cartelle.file(QStringLiteral("spediz.key")));
         QDir().mkpath(storico());
         configura();
         QDir().mkpath(remoto());
@@ -52,7 +52,6 @@ protected:
         ASSERT_GT(daInviare, 0);
     }
 
-    void TearDown() override { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
     // The partner's FTP server of the test.
     virtual testsupport::FtpServerKind tipoServer() const { return testsupport::FtpServerKind::Python; }
 
@@ -137,7 +136,7 @@ protected:
     int daInviare = 0;
 
 private:
-    QByteArray m_chiavePrecedente;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 // The paths of the send on each FTP server: the Python test server and pure-ftpd.

@@ -3,6 +3,7 @@
 #include "db/database.h"
 #include "session/segreti.h"
 #include "session/parametrimodulo.h"
+#include "support/chiaveprovvisoria.h"
 #include "support/installazione.h"
 #include "support/piattaforma_prove.h"
 
@@ -26,17 +27,8 @@ class CliParametriTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_precedente = qgetenv("SPEDIZ_CHIAVE");
-        m_impostata = qEnvironmentVariableIsSet("SPEDIZ_CHIAVE");
         // The program and this test open the same key file.
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(chiavi.file(QStringLiteral("spediz.key"))));
-    }
-    void TearDown() override
-    {
-        if (m_impostata)
-            qputenv("SPEDIZ_CHIAVE", m_precedente);
-        else
-            qunsetenv("SPEDIZ_CHIAVE");
+        chiaveProvvisoria.usa(chiavi.file(QStringLiteral("spediz.key")));
     }
 
     // Runs `spediz parametri --utente 1 ARGS` in the installation this process points at, with
@@ -69,10 +61,7 @@ protected:
     }
 
     testsupport::TestFolder chiavi;
-
-private:
-    QByteArray m_precedente;
-    bool m_impostata = false;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 TEST_F(CliParametriTest, ListsEveryParameterOfTheModuleWithThePasswordsHidden)
@@ -262,7 +251,7 @@ TEST_F(CliParametriTest, ListingNeedsNoKeyAndMakesNone)
     TestInstallation inst;
     inst.scriviParametro("SPEDIZ_FTP_PASSWORD", segreti::cifra(QStringLiteral("sigillata-9")));
     const QString altrove = chiavi.file(QStringLiteral("altrove/spediz.key"));
-    qputenv("SPEDIZ_CHIAVE", QFile::encodeName(altrove));
+    chiaveProvvisoria.usa(altrove);
     // Listing needs no key: the password is shown hidden all the same.
     const Esito elenco = parametri({});
     EXPECT_EQ(elenco.codice, 0);
@@ -276,7 +265,7 @@ TEST_F(CliParametriTest, WithoutTheCompanysKeyFileAPasswordIsRefusedUntilStartin
     inst.scriviParametro("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", segreti::cifra(QStringLiteral("mail-pw")));
     inst.scriviParametro("DHL_FTP_PASSWORD", "in-chiaro");  // left by an older installation
     const QString nuova = chiavi.file(QStringLiteral("postazione2/spediz.key"));
-    qputenv("SPEDIZ_CHIAVE", QFile::encodeName(nuova));
+    chiaveProvvisoria.usa(nuova);
 
     const Esito rifiutata = parametri({"SPEDIZ_FTP_PASSWORD", "-"}, true, "ftp-pw\n");
     EXPECT_EQ(rifiutata.codice, 1);
@@ -359,7 +348,7 @@ TEST_F(CliParametriTest, FoldersMadeOnTheWayToTheKeyFileAreTheOwnersAloneWhateve
         const QString prima = chiavi.file(QLatin1String(c.cartella));
         const QString seconda = prima + QStringLiteral("/spediz");
         const QString chiave = seconda + QStringLiteral("/spediz.key");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(chiave));
+        chiaveProvvisoria.usa(chiave);
         const Esito e = parametri(c.argomenti, true, c.ingresso, QStringLiteral("000"));
         ASSERT_EQ(e.codice, 0) << e.errori.toStdString();
         EXPECT_EQ(modo(prima), 0700u);

@@ -13,6 +13,7 @@
 #include "speed/filtrospedizspeed.h"
 #include "scambioddt/ftpsetspediz.h"
 #include "speed/speedcaricomerce.h"
+#include "support/chiaveprovvisoria.h"
 #include "support/magazzino.h"
 #include "support/installazione.h"
 #include "support/servers.h"
@@ -257,8 +258,7 @@ class DeskCaricoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(q("spediz.key"))));
+        chiaveProvvisoria.usa(cartelle.file(q("spediz.key")));
         for (const QString &sql : testsupport::IstruzioniMagazzino())
             inst.execCompany(sql);
         ASSERT_TRUE(ftp.start());
@@ -286,7 +286,6 @@ protected:
             desk->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente);
     }
 
     TSpedizDDTForm *apri()
@@ -336,7 +335,7 @@ protected:
     QString datiMostrati;
 
 private:
-    QByteArray m_chiavePrecedente;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 TEST_F(DeskCaricoTest, CaricaMerceLoadsTheSelectedFileAfterTheConfirmationAndRefreshesTheList)

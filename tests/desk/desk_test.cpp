@@ -2,6 +2,7 @@
 // to SpeedLogistik, the closing, and the status band. Desks are opened through the exported
 // functions on a real installation; messages are answered by a scripted interaction.
 #include "db/database.h"
+#include "support/chiaveprovvisoria.h"
 #include "support/testo.h"
 #include "ui/desk/banda.h"
 #include "ui/desk/kvtgrid.h"
@@ -991,18 +992,11 @@ class DeskServerTest : public DeskTest {
 protected:
     void SetUp() override
     {
-        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(chiave.file(QStringLiteral("spediz.key"))));
+        chiaveProvvisoria.usa(chiave.file(QStringLiteral("spediz.key")));
         ASSERT_TRUE(ftp.start());
         ASSERT_TRUE(smtp.start());
         for (const char *cartella : {"ddt_ordini_spedizione/storico", "comunicazioni_carichi_merce/storico"})
             QDir().mkpath(remoto(q(cartella)));
-    }
-
-    void TearDown() override
-    {
-        DeskTest::TearDown();
-        qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente);
     }
 
     QString remoto(const QString &percorso) const { return ftp.root() + u'/' + percorso; }
@@ -1074,7 +1068,7 @@ protected:
     testsupport::TestFolder chiave;
 
 private:
-    QByteArray m_chiavePrecedente;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 TEST_F(DeskServerTest, FullSendUploadsMailsMarksAndRequeries)

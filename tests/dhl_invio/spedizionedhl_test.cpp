@@ -13,6 +13,7 @@
 #include "session/inviiincorso.h"
 #include "session/parametrimodulo.h"
 #include "session/segreti.h"
+#include "support/chiaveprovvisoria.h"
 #include "support/servers.h"
 #include "support/testo.h"
 
@@ -87,8 +88,7 @@ class Invio {
 public:
     Invio()
     {
-        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(q("spediz.key"))));
+        chiaveProvvisoria.usa(cartelle.file(q("spediz.key")));
         EXPECT_TRUE(ftp.start());
         QDir().mkpath(ftp.root() + q("/wla/build"));
         QDir().mkpath(ftp.root() + q("/wla/work"));
@@ -119,7 +119,6 @@ public:
         filtro = new TFiltroSpedizDDTDHL(a.radice.get(), a.dataModule.get());
         filtro->FiltroStatus = 1;
     }
-    ~Invio() { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
 
     // A DDT of the DHL carrier with its shipping data and `colli` parcels.
     void documento(int id, const char *prodotto, int colli)
@@ -185,7 +184,7 @@ public:
     bool risposteBrevi = false;  // a reply that does not come is given up after two seconds
 
 private:
-    QByteArray m_chiavePrecedente;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 // Where the send left the file.

@@ -1,6 +1,7 @@
 // The import window as the launch opens it: its controls, the plain file import, and with
 // SPEDIZ_UTILIZZO_FTP "1" the count of the sets waiting on the FTP test server and the proposal
 // of the oldest one.
+#include "support/chiaveprovvisoria.h"
 #include "support/insieme.h"
 #include "import/segnalazioni.h"
 #include "session/datamodulespediz.h"
@@ -34,8 +35,7 @@ class ImportFormTest : public ::testing::Test {
 protected:
     ImportFormTest() : inst(Schema::Company), usa(utente)
     {
-        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartella.file(q("spediz.key"))));
+        chiaveProvvisoria.usa(cartella.file(q("spediz.key")));
         QDir().mkpath(storico());
     }
     ~ImportFormTest() override
@@ -43,7 +43,6 @@ protected:
         form.reset();
         dataModule.reset();
         sessione.reset();
-        qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente);
     }
 
     void apri()
@@ -93,7 +92,7 @@ protected:
     std::unique_ptr<TSpedizDDTImportForm> form;
 
 private:
-    QByteArray m_chiavePrecedente;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 TEST_F(ImportFormTest, APlainFileImportWindowImportsTheFiveFilesOfItsBoxes)

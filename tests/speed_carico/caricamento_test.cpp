@@ -14,6 +14,7 @@
 #include "scambioddt/ftpsetspediz.h"
 #include "speed/ftpspeedcaricomerce.h"
 #include "speed/speedcaricomerce.h"
+#include "support/chiaveprovvisoria.h"
 #include "support/magazzino.h"
 #include "support/servers.h"
 #include "support/testo.h"
@@ -57,8 +58,7 @@ class Carico {
 public:
     Carico()
     {
-        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(q("spediz.key"))));
+        chiaveProvvisoria.usa(cartelle.file(q("spediz.key")));
         testsupport::PreparaMagazzino(a);
         EXPECT_TRUE(ftp.start());
         QDir().mkpath(remoto() + q("/storico"));
@@ -75,7 +75,6 @@ public:
         connessione = new TFTPSpeed(a.radice.get(), a.dataModule.get());
         ftpCarico = new TFTPSpeedCaricoMerce(a.radice.get(), connessione, a.dataModule.get());
     }
-    ~Carico() { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
 
     void metti(const QString &nome, const QByteArray &contenuto)
     {
@@ -124,7 +123,7 @@ public:
     int dopo = 0;
 
 private:
-    QByteArray m_chiavePrecedente;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 // Nine pieces of new articles (one code, nine extensions), then a tenth that cannot be split.

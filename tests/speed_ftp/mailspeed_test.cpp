@@ -7,6 +7,7 @@
 #include "session/segreti.h"
 #include "session/tabxform.h"
 #include "speed/mailspeed.h"
+#include "support/chiaveprovvisoria.h"
 #include "support/posta.h"
 #include "support/attese.h"
 #include "support/installazione.h"
@@ -34,8 +35,7 @@ class MailSpeedTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(locale.file(QStringLiteral("spediz.key"))));
+        chiaveProvvisoria.usa(locale.file(QStringLiteral("spediz.key")));
         sessione = std::make_unique<TTabXForm>();
         sessione->SetUserPerNum(TestInstallation::kUtente);
         dataModule = std::make_unique<TDataModuleSpediz>(nullptr, sessione.get());
@@ -46,7 +46,6 @@ protected:
     {
         dataModule.reset();
         sessione.reset();
-        qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente);
     }
 
     void parametro(const char *nome, const QString &valore)
@@ -98,7 +97,7 @@ protected:
     std::unique_ptr<TDataModuleSpediz> dataModule;
 
 private:
-    QByteArray m_chiavePrecedente;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 TEST_F(MailSpeedTest, ConfigurationGapsAreToldInOrderBeforeAnyConnection)

@@ -15,6 +15,7 @@
 #include "speed/ftpspeedcaricomerce.h"
 #include "speed/inviaspedizspeed.h"
 #include "speed/spedizionespeed.h"
+#include "support/chiaveprovvisoria.h"
 #include "support/servers.h"
 #include "session/interazionescriptata.h"
 #include "session/inviiincorso.h"
@@ -88,8 +89,7 @@ class Invio {
 public:
     explicit Invio(const testsupport::FtpServerOptions &opzioniFtp = {})
     {
-        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(QStringLiteral("spediz.key"))));
+        chiaveProvvisoria.usa(cartelle.file(QStringLiteral("spediz.key")));
         EXPECT_TRUE(ftp.start(opzioniFtp));
         EXPECT_TRUE(smtp.start());
         QDir().mkpath(remoto());
@@ -114,7 +114,6 @@ public:
         filtro = new TFiltroSpedizDDTSpeed(a.radice.get(), a.dataModule.get());
         filtro->FiltroStatus = 1;
     }
-    ~Invio() { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
 
     // A reply that does not come is given up after two seconds.
     void risposteBrevi()
@@ -178,7 +177,7 @@ public:
     int dopo = 0;
 
 private:
-    QByteArray m_chiavePrecedente;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 // What a send left behind.
