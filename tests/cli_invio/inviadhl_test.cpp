@@ -5,6 +5,7 @@
 #include "support/chiaveprovvisoria.h"
 #include "support/installazione.h"
 #include "support/piattaforma_prove.h"
+#include "support/programma.h"
 #include "support/servers.h"
 #include "support/testo.h"
 
@@ -20,13 +21,9 @@ using testsupport::FtpTestServer;
 using testsupport::Schema;
 using testsupport::TestInstallation;
 
-namespace {
+using testsupport::Esito;
 
-struct Esito {
-    int codice = -1;
-    QString out;
-    QString err;
-};
+namespace {
 
 class InvioDHLCli {
 public:
@@ -80,11 +77,7 @@ public:
         if (invia)
             argomenti.prepend(q("invia-dhl"));
         argomenti << q("--utente") << QString::number(TestInstallation::kUtente);
-        QProcess p;
-        p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
-        EXPECT_TRUE(p.waitForFinished(180000)) << "spediz did not end";
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
+        return testsupport::EseguiSpediz(argomenti);
     }
 
     QString storico() const { return cartelle.file(q("dhl")); }
@@ -153,11 +146,11 @@ TEST_P(InvioDHLSuOgniServer, SummaryConfirmationAndExitCodes)
         InvioDHLCli i(GetParam());
         c.prepara(i);
         const Esito e = i.spediz(c.argomenti);
-        EXPECT_EQ(e.codice, c.codice) << e.err.toStdString();
+        EXPECT_EQ(e.codice, c.codice) << e.errori.toStdString();
         qsizetype da = 0;
         for (const QString &m : c.messaggi) {
-            const qsizetype dove = e.err.indexOf(m, da);
-            EXPECT_GE(dove, 0) << m.toStdString() << "\n--- in ---\n" << e.err.toStdString();
+            const qsizetype dove = e.errori.indexOf(m, da);
+            EXPECT_GE(dove, 0) << m.toStdString() << "\n--- in ---\n" << e.errori.toStdString();
             if (dove >= 0)
                 da = dove + m.size();
         }
@@ -175,15 +168,15 @@ TEST_P(InvioDHLSuOgniServer, SummaryConfirmationAndExitCodes)
         if (c.inviato) {
             ASSERT_EQ(i.work().size(), 1);
             // The archived copy's path, on standard output.
-            EXPECT_EQ(e.out.trimmed(), i.storico() + q("/Spedizioni/Inviati/") + i.work()[0]);
+            EXPECT_EQ(e.uscita.trimmed(), i.storico() + q("/Spedizioni/Inviati/") + i.work()[0]);
             EXPECT_EQ(i.inviati(), q("2"));
         } else {
             EXPECT_TRUE(i.work().isEmpty());
             EXPECT_EQ(i.inviati(), q("0"));
             if (c.argomenti.contains(q("--elenco")))
-                EXPECT_EQ(e.out.count(u'\n'), 3) << e.out.toStdString();
+                EXPECT_EQ(e.uscita.count(u'\n'), 3) << e.uscita.toStdString();
             else
-                EXPECT_TRUE(e.out.isEmpty()) << e.out.toStdString();
+                EXPECT_TRUE(e.uscita.isEmpty()) << e.uscita.toStdString();
         }
     }
 }
@@ -214,7 +207,7 @@ TEST(InvioDHLCli, AKillOrAStopDuringTheHandOverNeverHandsDhlTheFileTwice)
         i.documento(2, "ECX", true);
         i.ftp.setDropReply({c.risposta});
         QProcess p;
-        p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"),
+        p.start(testsupport::ProgrammaSpediz(),
                 {q("invia-dhl"), q("--si"), q("--utente"), QString::number(TestInstallation::kUtente)});
         ASSERT_TRUE(QTest::qWaitFor([&] { return i.ftp.log().contains(q("(reply dropped)")); }, 120000))
             << p.readAllStandardError().toStdString();
@@ -226,7 +219,7 @@ TEST(InvioDHLCli, AKillOrAStopDuringTheHandOverNeverHandsDhlTheFileTwice)
         i.ftp.setDropReply({});
 
         const Esito seconda = i.spediz({q("--si")});
-        EXPECT_EQ(seconda.codice, c.codiceSeconda) << seconda.err.toStdString();
+        EXPECT_EQ(seconda.codice, c.codiceSeconda) << seconda.errori.toStdString();
         EXPECT_EQ(i.work().size(), 1) << i.work().join(u' ').toStdString();
         EXPECT_TRUE(QDir(i.ftp.root() + q("/wla/build")).entryList(QDir::Files).isEmpty());
         EXPECT_EQ(QDir(i.storico() + q("/Spedizioni/Inviati")).entryList(QDir::Files), i.work());
@@ -273,7 +266,7 @@ TEST(InvioDHLCli, TwoHandOversAtTheSameMomentEachDeliverTheirOwnFile)
                 }
                 processi[n].setProcessEnvironment(ambiente);
                 processi[n].setWorkingDirectory(cartella);
-                processi[n].setProgram(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"));
+                processi[n].setProgram(testsupport::ProgrammaSpediz());
                 processi[n].setArguments(QStringList{q("invia-dhl"), q("--si"), q("--utente"),
                                                      QString::number(TestInstallation::kUtente)}
                                          + parti[n]);
@@ -312,15 +305,15 @@ TEST(InvioDHLCli, TheJournalKeepsAFailedHandOverAndTheOneThatFollows)
     i.documento(1, "ECX", true);
     i.ftp.setRefused({q("STOR")});
     const Esito fallito = i.spediz({q("--si")});
-    ASSERT_EQ(fallito.codice, 1) << fallito.err.toStdString();
+    ASSERT_EQ(fallito.codice, 1) << fallito.errori.toStdString();
     i.ftp.setRefused({});
     const Esito riuscito = i.spediz({q("--si")});
-    ASSERT_EQ(riuscito.codice, 0) << riuscito.err.toStdString();
+    ASSERT_EQ(riuscito.codice, 0) << riuscito.errori.toStdString();
 
     const Esito r = i.spediz({q("registro")}, false);
-    ASSERT_EQ(r.codice, 0) << r.err.toStdString();
-    const QStringList voci = r.out.split(q("\n\n"));
-    ASSERT_EQ(voci.size(), 2) << r.out.toStdString();
+    ASSERT_EQ(r.codice, 0) << r.errori.toStdString();
+    const QStringList voci = r.uscita.split(q("\n\n"));
+    ASSERT_EQ(voci.size(), 2) << r.uscita.toStdString();
     const QString documento = q("  DDT (1): ") + i.inst.queryCompany(q("SELECT MIN(ID) FROM DDT WHERE VETTORE=2"));
     EXPECT_TRUE(voci[0].contains(q("  invio-dhl  fallito  utente"))) << voci[0].toStdString();
     EXPECT_TRUE(voci[0].contains(q("  | Impossibile inviare il file:"))) << voci[0].toStdString();
@@ -359,7 +352,7 @@ TEST(InvioDHLCli, EveryFailedRunIsInTheJournal)
             i.documento(1, "ECX", true);
         c.prepara(i);
         const Esito e = i.spediz({q("--si")});
-        EXPECT_EQ(e.codice, c.codice) << e.err.toStdString();
+        EXPECT_EQ(e.codice, c.codice) << e.errori.toStdString();
         const QString record = i.inst.queryCompany(q("SELECT LIST(TIPO || '|' || ESITO || '|' || DOCUMENTI || '|' || MESSAGGIO) "
                                                      "FROM SPEDIZ_REGISTRO"));
         if (c.messaggio.isEmpty()) {
@@ -367,7 +360,7 @@ TEST(InvioDHLCli, EveryFailedRunIsInTheJournal)
             continue;
         }
         EXPECT_TRUE(record.startsWith(q("invio-dhl|fallito|1|") + c.messaggio)) << record.toStdString();
-        EXPECT_TRUE(e.err.contains(c.messaggio)) << e.err.toStdString();
+        EXPECT_TRUE(e.errori.contains(c.messaggio)) << e.errori.toStdString();
     }
 }
 
@@ -384,8 +377,8 @@ TEST(InvioDHLCli, TheDryRunMarksTheDocumentsTheSendWouldStop)
     i.documento(2, "NO", true);
     i.ftp.stop();
     const Esito e = i.spediz({q("--elenco")});
-    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
-    EXPECT_EQ(e.out, q("ID\tLINEA\tNUMERO\tDATA\tCLIENTE\tINVIO\tVERIFICA\n"
+    ASSERT_EQ(e.codice, 0) << e.errori.toStdString();
+    EXPECT_EQ(e.uscita, q("ID\tLINEA\tNUMERO\tDATA\tCLIENTE\tINVIO\tVERIFICA\n"
                        "1\tDDT\t1\t01/12/2026\tC1\t\t\n"
                        "2\tDDT\t2\t02/12/2026\tC1\t\tBLOCCATO: Prodotto DHL mancante\n"));
     EXPECT_EQ(i.inst.queryCompany(q("SELECT COUNT(*) FROM SPEDIZDDT_SESSIONE")), q("0"));
@@ -395,7 +388,7 @@ TEST(InvioDHLCli, TheDryRunMarksTheDocumentsTheSendWouldStop)
     // The real send stops on document 2 for the same finding.
     const Esito invio = i.spediz({q("--si")});
     EXPECT_EQ(invio.codice, 1);
-    EXPECT_TRUE(invio.err.contains(q("Doc. DDT n° 2 del 02/12/2026 - Prodotto DHL mancante"))) << invio.err.toStdString();
+    EXPECT_TRUE(invio.errori.contains(q("Doc. DDT n° 2 del 02/12/2026 - Prodotto DHL mancante"))) << invio.errori.toStdString();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "support/chiaveprovvisoria.h"
 #include "support/installazione.h"
 #include "support/piattaforma_prove.h"
+#include "support/programma.h"
 
 #include <QFile>
 #include <QProcess>
@@ -15,13 +16,9 @@
 
 using testsupport::TestInstallation;
 
-namespace {
+using testsupport::Esito;
 
-struct Esito {
-    int codice = -1;
-    QString uscita;
-    QString errori;
-};
+namespace {
 
 class CliParametriTest : public ::testing::Test {
 protected:
@@ -36,7 +33,7 @@ protected:
     static Esito parametri(QStringList argomenti, bool conUtente = true, const QByteArray &ingresso = {},
                            const QString &umask = {})
     {
-        QString programma = QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz");
+        QString programma = testsupport::ProgrammaSpediz();
         EXPECT_TRUE(QFile::exists(programma)) << "build the spediz target first";
         // The options first: after "--" every argument is a word.
         if (conUtente)
@@ -47,17 +44,7 @@ protected:
                                     programma} + argomenti;
             programma = QStringLiteral("/bin/sh");
         }
-        QProcess p;
-        p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-        p.start(programma, argomenti);
-        p.write(ingresso);
-        p.closeWriteChannel();
-        EXPECT_TRUE(p.waitForFinished(60000));
-        Esito e;
-        e.codice = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        e.uscita = QString::fromUtf8(p.readAllStandardOutput());
-        e.errori = QString::fromUtf8(p.readAllStandardError());
-        return e;
+        return testsupport::Esegui(programma, argomenti, {.ingresso = ingresso});
     }
 
     testsupport::TestFolder chiavi;

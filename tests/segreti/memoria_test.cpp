@@ -9,6 +9,7 @@
 #include "support/installazione.h"
 #include "support/memoriaprotetta.h"
 #include "support/piattaforma_prove.h"
+#include "support/programma.h"
 
 #include <QFile>
 #include <QProcess>
@@ -50,7 +51,7 @@ TEST_F(MemoriaProtettaTest, SpedizAtItsPasswordPromptLeavesNoImageOfItsMemory)
         testsupport::IngressoDaDescrittore(ingresso);
     });
     spediz.setReadChannel(QProcess::StandardError);
-    spediz.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"),
+    spediz.start(testsupport::ProgrammaSpediz(),
                  {QStringLiteral("parametri"), QStringLiteral("--utente"), QStringLiteral("1"),
                   QStringLiteral("SPEDIZ_FTP_PASSWORD")});
     QString errori;
