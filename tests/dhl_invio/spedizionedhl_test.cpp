@@ -7,12 +7,12 @@
 #include "dhl/inviaspedizdhl.h"
 #include "dhl/spedizionedhl.h"
 #include "net/ftpclient.h"
-#include "session/avanzamento.h"
 #include "session/errore.h"
 #include "session/interazionescriptata.h"
 #include "session/inviiincorso.h"
 #include "session/parametrimodulo.h"
 #include "session/segreti.h"
+#include "support/avanzamentoregistrato.h"
 #include "support/chiaveprovvisoria.h"
 #include "support/servers.h"
 #include "support/testo.h"
@@ -25,23 +25,11 @@
 #include <functional>
 
 using testsupport::AmbienteSpediz;
+using testsupport::AvanzamentoRegistrato;
 using testsupport::Schema;
 using TEsito = TSpedizioneDHL::TEsito;
 
 namespace {
-
-class AvanzamentoRegistrato : public TAvanzamento {
-public:
-    void SetMessaggio(const QString &testo) override { didascalie << testo; }
-    void MostraAvanzamento(bool) override {}
-    void SetAvanzamento(int percento) override { barra << percento; }
-    void Mostra() override { visibile = true; }
-    void Nascondi() override { visibile = false; }
-
-    QStringList didascalie;
-    QList<int> barra;
-    bool visibile = false;
-};
 
 // Records the messages shown while the progress was showing: there must be none.
 class InterazioneControllata : public TInterazioneScriptata {

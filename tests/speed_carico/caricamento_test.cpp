@@ -4,7 +4,6 @@
 // written, and the guard against loading one receipt twice.
 #include "base/interruzione.h"
 #include "db/database.h"
-#include "session/avanzamento.h"
 #include "session/interazionescriptata.h"
 #include "session/parametrimodulo.h"
 #include "session/segreti.h"
@@ -14,6 +13,7 @@
 #include "scambioddt/ftpsetspediz.h"
 #include "speed/ftpspeedcaricomerce.h"
 #include "speed/speedcaricomerce.h"
+#include "support/avanzamentoregistrato.h"
 #include "support/chiaveprovvisoria.h"
 #include "support/magazzino.h"
 #include "support/servers.h"
@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 using testsupport::AmbienteSpediz;
+using testsupport::AvanzamentoRegistrato;
 using TEsito = TCaricamentoMerce::TEsito;
 
 namespace {
@@ -39,19 +40,6 @@ QByteArray ricevuta(const QList<QByteArray> &seriali, const QByteArray &data = "
         testo += "CAR;" + data + ";" + numero + ";1;" + fornitore + ";;;;;;;;;;" + seriale + ";X\r\n";
     return testo;
 }
-
-class AvanzamentoRegistrato : public TAvanzamento {
-public:
-    void SetMessaggio(const QString &testo) override { didascalie << testo; }
-    void MostraAvanzamento(bool) override {}
-    void SetAvanzamento(int percento) override { barra << percento; }
-    void Mostra() override { visibile = true; }
-    void Nascondi() override { visibile = false; }
-
-    QStringList didascalie;
-    QList<int> barra;
-    bool visibile = false;
-};
 
 // One receipt on its own database, folders and FTP server, connected as the desk's band is.
 class Carico {
@@ -379,17 +367,12 @@ TEST(CaricamentoMerce, TheCarriageReturnsBeforeTheLineEndAreNotPartOfTheSerial)
 // and the stop still reaches the command.
 TEST(CaricamentoMerce, AStopDuringTheHistoryMovesSaysThatTheDocumentIsLoaded)
 {
-    class AvanzamentoInterrotto : public AvanzamentoRegistrato {
-    public:
-        void SetMessaggio(const QString &testo) override
-        {
-            AvanzamentoRegistrato::SetMessaggio(testo);
-            if (testo == QStringLiteral("Storicizzazione file"))
-                throw EInterruzione();
-        }
-    };
     Carico i;
-    AvanzamentoInterrotto avanzamento;
+    AvanzamentoRegistrato avanzamento;
+    avanzamento.alPasso = [](const QString &testo) {
+        if (testo == QStringLiteral("Storicizzazione file"))
+            throw EInterruzione();
+    };
     i.metti(q("carico.csv"), ricevuta({"ABCDEFGHIJKL-S01"}));
     ASSERT_TRUE(collegamentoftp::Attiva(*i.connessione, i.utente, avanzamento));
     i.utente.Azzera();

@@ -3,7 +3,6 @@
 // documents, set on disk and on the FTP server, mail), against real servers and databases.
 #include "../speed/ambiente.h"
 #include "net/ftpclient.h"
-#include "session/avanzamento.h"
 #include "session/parametrimodulo.h"
 #include "session/errore.h"
 #include "session/datamodulespediz.h"
@@ -15,6 +14,7 @@
 #include "speed/ftpspeedcaricomerce.h"
 #include "speed/inviaspedizspeed.h"
 #include "speed/spedizionespeed.h"
+#include "support/avanzamentoregistrato.h"
 #include "support/chiaveprovvisoria.h"
 #include "support/servers.h"
 #include "session/interazionescriptata.h"
@@ -30,30 +30,13 @@
 #include <functional>
 
 using testsupport::AmbienteSpediz;
+using testsupport::AvanzamentoRegistrato;
 using TEsito = TSpedizioneSpeed::TEsito;
 
 namespace {
 
 // Records whether the progress was showing when a message came: a message box must never
 // appear under a progress window.
-class AvanzamentoRegistrato : public TAvanzamento {
-public:
-    void SetMessaggio(const QString &testo) override
-    {
-        didascalie << testo;
-        if (alPasso)
-            alPasso(testo);
-    }
-    void MostraAvanzamento(bool) override {}
-    void SetAvanzamento(int) override {}
-    void Mostra() override { visibile = true; }
-    void Nascondi() override { visibile = false; }
-
-    QStringList didascalie;
-    bool visibile = false;
-    std::function<void(const QString &)> alPasso;  // runs at each step's caption
-};
-
 class InterazioneControllata : public TInterazioneScriptata {
 public:
     explicit InterazioneControllata(const AvanzamentoRegistrato &avanzamento) : m_avanzamento(avanzamento) {}
