@@ -22,7 +22,7 @@
 #include "import/importazioneddt.h"
 #include "session/avanzamento.h"
 #include "session/datamodulespediz.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "session/tabxform.h"
 #include "speed/filtrospedizspeed.h"
 #include "speed/inviaspedizspeed.h"

@@ -4,7 +4,7 @@
 // tested on the receipt itself.
 #include "entry/esportazioni.h"
 #include "session/datamodulespediz.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "session/inviiincorso.h"
 #include "session/sessioneddt.h"
 #include "session/ricercarecord.h"

@@ -10,7 +10,7 @@
 #include "ui/dialogs/editdata.h"
 #include "ui/dialogs/infoelaborazioneform.h"
 #include "ui/settings/inispedizform.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "entry/esportazioni.h"
 #include "session/componentspediz.h"
 #include "session/segreti.h"

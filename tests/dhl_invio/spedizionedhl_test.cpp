@@ -8,7 +8,7 @@
 #include "dhl/spedizionedhl.h"
 #include "net/ftpclient.h"
 #include "session/errore.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "session/inviiincorso.h"
 #include "session/parametrimodulo.h"
 #include "session/segreti.h"

@@ -2,7 +2,7 @@
 // separators inside values, the temporary file of a failed export.
 #include "base/interruzione.h"
 #include "export/expdaticarspeed.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "support/ambiente.h"
 #include "support/avanzamentoregistrato.h"
 

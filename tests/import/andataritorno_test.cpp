@@ -5,7 +5,7 @@
 #include "support/insieme.h"
 #include "import/importazioneddt.h"
 #include "session/avanzamento.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "support/ambiente.h"
 #include "speed/filtrospedizspeed.h"
 #include "speed/inviaspedizspeed.h"

@@ -4,7 +4,7 @@
 #include "support/avanzamentoregistrato.h"
 #include "support/insieme.h"
 #include "import/importazioneddt.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "support/ambiente.h"
 #include "support/testo.h"
 

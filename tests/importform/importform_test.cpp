@@ -5,7 +5,7 @@
 #include "support/insieme.h"
 #include "import/segnalazioni.h"
 #include "session/datamodulespediz.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
 #include "support/installazione.h"

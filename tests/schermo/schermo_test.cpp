@@ -3,7 +3,7 @@
 // screen's available area with every command inside the window, and a window reopened where
 // it was closed stays there.
 #include "entry/esportazioni.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "session/tabxform.h"
 #include "support/installazione.h"
 #include "support/testo.h"

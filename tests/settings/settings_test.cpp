@@ -1,7 +1,7 @@
 // The two settings windows on a real company database: what they show, what "Ok" writes, and
 // the sealed passwords that the FTP and mail clients log in with.
 #include "db/database.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "net/ftpclient.h"
 #include "net/smtpclient.h"
 #include "session/datamodulespediz.h"

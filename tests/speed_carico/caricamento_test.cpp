@@ -4,7 +4,7 @@
 // written, and the guard against loading one receipt twice.
 #include "base/interruzione.h"
 #include "db/database.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "session/parametrimodulo.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"

@@ -3,7 +3,7 @@
 // the extensions of a code, the customisation warning, RANDOMCODE kept after a rollback), the
 // article linker, and the lines as the inserter writes them.
 #include "db/database.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "session/tabxform.h"
 #include "speed/ddttestorapido.h"
 #include "speed/servizidocumenti.h"

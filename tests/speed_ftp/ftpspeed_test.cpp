@@ -13,7 +13,7 @@
 #include "support/installazione.h"
 #include "support/servers.h"
 
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

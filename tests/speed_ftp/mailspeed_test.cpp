@@ -1,6 +1,6 @@
 // The mail notice of a send against the real SMTP test server, with its parameters read from a
 // real company database.
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "net/smtpclient.h"
 #include "session/datamodulespediz.h"
 #include "session/errore.h"

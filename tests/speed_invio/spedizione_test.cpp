@@ -17,7 +17,7 @@
 #include "support/avanzamentoregistrato.h"
 #include "support/chiaveprovvisoria.h"
 #include "support/servers.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "session/inviiincorso.h"
 #include "session/sessioneddt.h"
 #include "support/testo.h"
