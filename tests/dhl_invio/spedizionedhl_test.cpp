@@ -1,13 +1,13 @@
 // The DHL send as the engines run it for the desk and for spediz: where each step stops, what it
 // says and what it leaves behind (the file in Esportazione, Inviati, wla/build and wla/work, the
 // status of the documents), against the test FTP server and a company of its own.
-#include "../speed/ambiente.h"
 #include "dhl/filtrospedizdhl.h"
 #include "dhl/ftpdhl.h"
 #include "dhl/inviaspedizdhl.h"
 #include "dhl/spedizionedhl.h"
 #include "net/ftpclient.h"
 #include "session/errore.h"
+#include "support/ambiente.h"
 #include "support/interazionescriptata.h"
 #include "session/inviiincorso.h"
 #include "session/parametrimodulo.h"

@@ -1,7 +1,6 @@
 // The SpeedLogistik send and the FTP connection step as the engines run them for the desk and
 // for spediz: where each step stops, what it says, and what it leaves behind (status of the
 // documents, set on disk and on the FTP server, mail), against real servers and databases.
-#include "../speed/ambiente.h"
 #include "net/ftpclient.h"
 #include "session/parametrimodulo.h"
 #include "session/errore.h"
@@ -14,6 +13,7 @@
 #include "speed/ftpspeedcaricomerce.h"
 #include "speed/inviaspedizspeed.h"
 #include "speed/spedizionespeed.h"
+#include "support/ambiente.h"
 #include "support/avanzamentoregistrato.h"
 #include "support/chiaveprovvisoria.h"
 #include "support/servers.h"
