@@ -2,12 +2,12 @@
 // What the send sequences of the carriers share: the interaction and progress interfaces they
 // ask and tell through, the window their messages belong to (none on the command line), and the
 // end of a step that failed.
+#include "session/avanzamento.h"
 #include "session/componentspediz.h"
+#include "session/interazione.h"
 #include "session/registro.h"
 
 class QWidget;
-class TAvanzamento;
-class TInterazioneUtente;
 
 class TSpedizioneCorriere : public TComponentSpediz {
     Q_OBJECT
