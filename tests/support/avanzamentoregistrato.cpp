@@ -20,4 +20,11 @@ void AvanzamentoRegistrato::SetAvanzamento(int percento)
         allaBarra(percento);
 }
 
+void AvanzamentoRegistrato::Nascondi()
+{
+    visibile = false;
+    if (alNascondere)
+        alNascondere();
+}
+
 } // namespace testsupport
