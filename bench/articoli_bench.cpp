@@ -20,7 +20,7 @@
 #include "export/expdaticarspeed.h"
 #include "session/avanzamento.h"
 #include "session/datamodulespediz.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "session/tabxform.h"
 #include "support/testdb.h"
 #include "supporto/banco.h"

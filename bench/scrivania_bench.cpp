@@ -29,7 +29,7 @@
 // time in milliseconds (size: the documents of the period). The program asserts nothing.
 #include "db/database.h"
 #include "entry/esportazioni.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "session/componentspediz.h"
 #include "session/interazione.h"
 #include "spedizioni/sessioneddt.h"

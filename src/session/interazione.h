@@ -2,7 +2,7 @@
 // Every message box, question and small modal input of the module goes through one object, so
 // that neither an engine nor a window calls QMessageBox itself: the module installs the real
 // boxes and dialogs (ui/dialogs/interazione.h), the command line writes to the terminal, and tests
-// use a TInterazioneScriptata that records the texts and gives scripted answers.
+// use a TInterazioneScriptata (tests/support) that records the texts and gives scripted answers.
 #include <QString>
 #include <QStringList>
 #include <functional>

@@ -10,8 +10,10 @@
 // own steps (its status texts, its account, its files and their names on the server, its
 // upload, its closing texts, what it does once its file is handed over and at the end) and
 // names the run's end in its own outcome.
+#include "session/avanzamento.h"
 #include "session/componentspediz.h"
 #include "spedizioni/inviiincorso.h"
+#include "session/interazione.h"
 #include "session/registro.h"
 
 #include <functional>
@@ -19,9 +21,7 @@
 
 class QWidget;
 class TAccountFTP;
-class TAvanzamento;
 class TFiltroSpedizDDT;
-class TInterazioneUtente;
 struct TValoriStatus;
 
 class TSpedizioneCorriere : public TComponentSpediz {

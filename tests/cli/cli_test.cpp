@@ -1,6 +1,7 @@
 // The `spediz` command line, run as a program on a demo installation.
 #include "db/database.h"
 #include "support/installazione.h"
+#include "support/programma.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,27 +12,13 @@
 using testsupport::TestFolder;
 using testsupport::TestInstallation;
 
-namespace {
+using testsupport::Esito;
 
-struct Esito {
-    int codice = -1;
-    QString uscita;
-    QString errori;
-};
+namespace {
 
 Esito spediz(const QStringList &argomenti, const QProcessEnvironment &ambiente = QProcessEnvironment::systemEnvironment())
 {
-    const QString programma = QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz");
-    EXPECT_TRUE(QFile::exists(programma)) << "build the spediz target first";
-    QProcess p;
-    p.setProcessEnvironment(ambiente);
-    p.start(programma, argomenti);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    Esito e;
-    e.codice = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    e.uscita = QString::fromUtf8(p.readAllStandardOutput());
-    e.errori = QString::fromUtf8(p.readAllStandardError());
-    return e;
+    return testsupport::EseguiSpediz(argomenti, {.ambiente = ambiente});
 }
 
 // What the exchange format says of a set, checked on its bytes alone: five files named with one
@@ -296,7 +283,7 @@ TEST(CliTabelleModulo, AnotherWorkstationMakingTheSameTableIsWaitedFor)
     db::Statement(t, QStringLiteral("CREATE TABLE SPEDIZ_REGISTRO (ID VARCHAR(38) NOT NULL PRIMARY KEY)")).execute();
 
     QProcess p;
-    p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"), {"registro", "--utente", "1"});
+    p.start(testsupport::ProgrammaSpediz(), {"registro", "--utente", "1"});
     ASSERT_TRUE(p.waitForStarted());
     EXPECT_FALSE(p.waitForFinished(1500)) << p.readAllStandardError().toStdString();
     t.rollback();  // the other workstation gives up: this one makes the table itself
@@ -316,8 +303,8 @@ TEST(CliTabelleModulo, TwoProcessesOnAFreshDatabaseBothSucceed)
         tralasciaRegistro(installazione);
         QProcess a, b;
         const QStringList argomenti{"registro", "--utente", "1"};
-        a.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
-        b.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
+        a.start(testsupport::ProgrammaSpediz(), argomenti);
+        b.start(testsupport::ProgrammaSpediz(), argomenti);
         for (QProcess *p : {&a, &b}) {
             ASSERT_TRUE(p->waitForFinished(60000));
             EXPECT_EQ(p->exitCode(), 3) << "giro " << giro;

@@ -3,8 +3,11 @@
 // server or in the journal.
 #include "db/database.h"
 #include "session/segreti.h"
+#include "support/chiaveprovvisoria.h"
 #include "support/installazione.h"
+#include "support/programma.h"
 #include "support/servers.h"
+#include "support/testo.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,25 +22,15 @@ using testsupport::FtpTestServer;
 using testsupport::SmtpTestServer;
 using testsupport::TestInstallation;
 
+using testsupport::Esito;
+
 namespace {
-
-QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
-
-struct Esito {
-    int codice = -1;
-    QString out;
-    QString err;
-};
 
 class DiagnosiCli : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(chiave()));
+        chiaveProvvisoria.usa(chiave());
         QDir().mkpath(archivio());
         ASSERT_TRUE(smtp.start());
         avviaFtp(QStringLiteral("spediz-pw"));
@@ -54,7 +47,6 @@ protected:
         parametro("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", segreti::cifra(smtp.password()));
         parametro("SPEDIZ_DIR_STO_FILE", archivio());
     }
-    void TearDown() override { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
 
     // (Re)starts the FTP server with that password and points both accounts at it.
     void avviaFtp(const QString &password)
@@ -83,11 +75,7 @@ protected:
 
     Esito spediz(QStringList argomenti)
     {
-        QProcess p;
-        p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
-        EXPECT_TRUE(p.waitForFinished(180000)) << "spediz did not end";
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
+        return testsupport::EseguiSpediz(argomenti);
     }
     Esito diagnosi()
     {
@@ -116,7 +104,7 @@ protected:
     // The output line of a check.
     static QString riga(const Esito &e, const QString &voce)
     {
-        for (const QString &r : e.out.split(u'\n'))
+        for (const QString &r : e.uscita.split(u'\n'))
             if (r.mid(8).startsWith(voce + u':'))
                 return r;
         return {};
@@ -131,7 +119,7 @@ protected:
     SmtpTestServer smtp;
 
 private:
-    QByteArray m_chiavePrecedente;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 TEST_F(DiagnosiCli, AWellConfiguredInstallationIsAllOkAndNothingChanges)
@@ -140,20 +128,20 @@ TEST_F(DiagnosiCli, AWellConfiguredInstallationIsAllOkAndNothingChanges)
     const QString registro = statoRegistro();
     // With the trace of the servers' dialogue, to see the probe go through.
     const Esito e = spediz({q("diagnosi"), q("--utente"), QString::number(TestInstallation::kUtente), q("--traccia")});
-    EXPECT_EQ(e.codice, 0) << e.out.toStdString() << e.err.toStdString();
-    const QStringList righe = e.out.trimmed().split(u'\n');
+    EXPECT_EQ(e.codice, 0) << e.uscita.toStdString() << e.errori.toStdString();
+    const QStringList righe = e.uscita.trimmed().split(u'\n');
     for (const QString &r : righe)
         EXPECT_TRUE(r.startsWith(q("OK      "))) << r.toStdString();
     for (const char *voce : {"Installazione", "Database della ditta", "Indici della scrivania", "File chiave",
                              "FTP SpeedLogistik", "FTP DHL", "Server di posta", "Cartella SPEDIZ_DIR_STO_FILE"})
-        EXPECT_FALSE(riga(e, q(voce)).isEmpty()) << voce << "\n" << e.out.toStdString();
-    EXPECT_TRUE(riga(e, q("FTP DHL")).contains(q("scrittura di prova riusciti"))) << e.out.toStdString();
-    EXPECT_TRUE(riga(e, q("Server di posta")).contains(q("accesso riuscito"))) << e.out.toStdString();
+        EXPECT_FALSE(riga(e, q(voce)).isEmpty()) << voce << "\n" << e.uscita.toStdString();
+    EXPECT_TRUE(riga(e, q("FTP DHL")).contains(q("scrittura di prova riusciti"))) << e.uscita.toStdString();
+    EXPECT_TRUE(riga(e, q("Server di posta")).contains(q("accesso riuscito"))) << e.uscita.toStdString();
     // The probe went through the server and left nothing; no mail; nothing in the journal.
     for (const char *passo : {"> STOR ", "> RNFR ", "> RNTO ", "> DELE ", "< 235"})
-        EXPECT_EQ(e.err.count(q(passo)), QString::fromLatin1(passo).startsWith(u'<') ? 1 : 2) << passo << "\n" << e.err.toStdString();
+        EXPECT_EQ(e.errori.count(q(passo)), QString::fromLatin1(passo).startsWith(u'<') ? 1 : 2) << passo << "\n" << e.errori.toStdString();
     for (const char *invio : {"> MAIL FROM", "> DATA"})
-        EXPECT_FALSE(e.err.contains(q(invio))) << e.err.toStdString();
+        EXPECT_FALSE(e.errori.contains(q(invio))) << e.errori.toStdString();
     EXPECT_EQ(statoServer(), server);
     EXPECT_TRUE(smtp.messages().isEmpty());
     EXPECT_EQ(statoRegistro(), registro);
@@ -226,13 +214,13 @@ TEST_P(DiagnosiGuasto, TheFaultIsSaidOnItsLineAndExitsOne)
     const QStringList server = ftp.isRunning() ? statoServer() : QStringList();
     const QString registro = statoRegistro();
     const Esito e = diagnosi();
-    EXPECT_EQ(e.codice, 1) << e.out.toStdString() << e.err.toStdString();
+    EXPECT_EQ(e.codice, 1) << e.uscita.toStdString() << e.errori.toStdString();
     const QString r = riga(e, q(GetParam().voce));
-    EXPECT_TRUE(r.startsWith(q("ERRORE  "))) << e.out.toStdString();
+    EXPECT_TRUE(r.startsWith(q("ERRORE  "))) << e.uscita.toStdString();
     EXPECT_TRUE(r.contains(q(GetParam().testo))) << r.toStdString();
     EXPECT_TRUE(r.contains(q("Rimedio: "))) << r.toStdString();
     // The other checks still ran: the storage folder's line is always there.
-    EXPECT_FALSE(riga(e, q("Cartella SPEDIZ_DIR_STO_FILE")).isEmpty()) << e.out.toStdString();
+    EXPECT_FALSE(riga(e, q("Cartella SPEDIZ_DIR_STO_FILE")).isEmpty()) << e.uscita.toStdString();
     if (ftp.isRunning())
         EXPECT_EQ(statoServer(), server);
     EXPECT_TRUE(smtp.messages().isEmpty());
@@ -245,7 +233,7 @@ TEST_F(DiagnosiCli, AWrongHostFolderIsSaidOnTheFirstLine)
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
     ambiente.insert(q("SPEDIZ_CARTELLA_HOST"), cartelle.file(q("altrove")));
     p.setProcessEnvironment(ambiente);
-    p.start(q(SPEDIZ_BINARY_DIR "/src/spediz"), {q("diagnosi"), q("--utente"), q("1")});
+    p.start(testsupport::ProgrammaSpediz(), {q("diagnosi"), q("--utente"), q("1")});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
     EXPECT_EQ(p.exitCode(), 1) << out.toStdString();
@@ -257,8 +245,8 @@ TEST_F(DiagnosiCli, AWrongHostFolderIsSaidOnTheFirstLine)
 TEST_F(DiagnosiCli, AMissingUserIsAUsageError)
 {
     const Esito e = spediz({q("diagnosi")});
-    EXPECT_EQ(e.codice, 2) << e.err.toStdString();
-    EXPECT_TRUE(e.err.contains(q("--utente"))) << e.err.toStdString();
+    EXPECT_EQ(e.codice, 2) << e.errori.toStdString();
+    EXPECT_TRUE(e.errori.contains(q("--utente"))) << e.errori.toStdString();
 }
 
 } // namespace
@@ -266,13 +254,13 @@ TEST_F(DiagnosiCli, AMissingUserIsAUsageError)
 TEST_F(DiagnosiCli, TheDesksIndexIsAdvisedWhileMissingAndSeenOnceMade)
 {
     const Esito senza = diagnosi();
-    EXPECT_EQ(senza.codice, 0) << senza.out.toStdString();
-    EXPECT_TRUE(riga(senza, q("Indici della scrivania")).startsWith(q("OK      "))) << senza.out.toStdString();
+    EXPECT_EQ(senza.codice, 0) << senza.uscita.toStdString();
+    EXPECT_TRUE(riga(senza, q("Indici della scrivania")).startsWith(q("OK      "))) << senza.uscita.toStdString();
     EXPECT_TRUE(riga(senza, q("Indici della scrivania"))
                     .contains(q("CREATE INDEX IDX_DDT_VETTORE_DATA ON DDT (VETTORE, DATADOCUMENTO)")))
-        << senza.out.toStdString();
+        << senza.uscita.toStdString();
     inst.execCompany(q("CREATE INDEX IDX_DDT_VETTORE_DATA ON DDT (VETTORE, DATADOCUMENTO)"));
     const Esito con = diagnosi();
     EXPECT_TRUE(riga(con, q("Indici della scrivania")).contains(q("indice IDX_DDT_VETTORE_DATA su DDT (VETTORE, DATADOCUMENTO) presente")))
-        << con.out.toStdString();
+        << con.uscita.toStdString();
 }

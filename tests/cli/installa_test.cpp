@@ -2,6 +2,7 @@
 // engine configuration installed beside it and nothing of the build folder.
 #include "db/database.h"
 #include "support/installazione.h"
+#include "support/programma.h"
 
 #include <QFile>
 #include <QProcess>
@@ -10,25 +11,13 @@
 using testsupport::TestFolder;
 using testsupport::TestInstallation;
 
-namespace {
+using testsupport::Esito;
 
-struct Esito {
-    int codice = -1;
-    QString uscita;
-    QString errori;
-};
+namespace {
 
 Esito esegui(const QString &programma, const QStringList &argomenti, const QProcessEnvironment &ambiente)
 {
-    QProcess p;
-    p.setProcessEnvironment(ambiente);
-    p.start(programma, argomenti);
-    EXPECT_TRUE(p.waitForFinished(120000)) << programma.toStdString();
-    Esito e;
-    e.codice = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    e.uscita = QString::fromUtf8(p.readAllStandardOutput());
-    e.errori = QString::fromUtf8(p.readAllStandardError());
-    return e;
+    return testsupport::Esegui(programma, argomenti, {.ambiente = ambiente});
 }
 
 void scrivi(const QString &percorso, const QByteArray &testo)

@@ -2,6 +2,7 @@
 // on (a pseudo-terminal driven by terminale.py), a command line it does not know.
 #include "db/database.h"
 #include "support/installazione.h"
+#include "support/programma.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,24 +15,15 @@
 using testsupport::TestFolder;
 using testsupport::TestInstallation;
 
+using testsupport::Esito;
+
 namespace {
 
-const QString kSpediz = QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz");
-
-struct Esito {
-    int codice = -1;
-    QString uscita;
-    QString errori;
-};
+const QString kSpediz = testsupport::ProgrammaSpediz();
 
 Esito spediz(const QStringList &argomenti, const QProcessEnvironment &ambiente = QProcessEnvironment::systemEnvironment())
 {
-    QProcess p;
-    p.setProcessEnvironment(ambiente);
-    p.start(kSpediz, argomenti);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return testsupport::EseguiSpediz(argomenti, {.ambiente = ambiente});
 }
 
 struct EsitoTerminale {

@@ -4,10 +4,13 @@
 // receipt stops is tested on the receipt itself.
 #include "db/database.h"
 #include "session/segreti.h"
-#include "speed_carico/magazzino.h"
+#include "support/chiaveprovvisoria.h"
+#include "support/magazzino.h"
 #include "support/installazione.h"
 #include "support/piattaforma_prove.h"
+#include "support/programma.h"
 #include "support/servers.h"
+#include "support/testo.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
@@ -22,25 +25,15 @@
 
 using testsupport::TestInstallation;
 
+using testsupport::Esito;
+
 namespace {
-
-QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
-
-struct Esito {
-    int codice = -1;
-    QString out;
-    QString err;
-};
 
 class CaricaMerceCliTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(q("spediz.key"))));
+        chiaveProvvisoria.usa(cartelle.file(q("spediz.key")));
         for (const QString &sql : testsupport::IstruzioniMagazzino())
             inst.execCompany(sql);
         testsupport::FtpServerOptions opzioni;
@@ -58,7 +51,6 @@ protected:
         parametro("ModelloPersonalizzazioni", q("VEMA2012"));
         metti();
     }
-    void TearDown() override { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
     // The partner's FTP server of the test.
     virtual testsupport::FtpServerKind tipoServer() const { return testsupport::FtpServerKind::Python; }
 
@@ -103,11 +95,7 @@ protected:
     Esito spediz(QStringList argomenti)
     {
         argomenti << q("--utente") << QString::number(TestInstallation::kUtente);
-        QProcess p;
-        p.start(q(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
-        EXPECT_TRUE(p.waitForFinished(180000)) << "spediz did not end";
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
+        return testsupport::EseguiSpediz(argomenti);
     }
 
     QString remoto() const { return ftp.root() + q("/comunicazioni_carichi_merce"); }
@@ -119,7 +107,7 @@ protected:
     testsupport::FtpTestServer ftp;
 
 private:
-    QByteArray m_chiavePrecedente;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 // The paths of the receipt on each FTP server: the Python test server and pure-ftpd.
@@ -165,10 +153,10 @@ TEST_P(CaricaMerceSuOgniServer, OptionsAnalysisSupplierAndExitCodes)
     for (const auto &c : casi) {
         SCOPED_TRACE(c.caso);
         const Esito e = spediz(QStringList{q("carica-merce")} + c.argomenti);
-        EXPECT_EQ(e.codice, c.codice) << e.err.toStdString();
+        EXPECT_EQ(e.codice, c.codice) << e.errori.toStdString();
         for (const QString &m : c.messaggi)
-            EXPECT_TRUE(e.out.contains(m) || e.err.contains(m)) << m.toStdString() << "\n" << e.out.toStdString()
-                                                                << e.err.toStdString();
+            EXPECT_TRUE(e.uscita.contains(m) || e.errori.contains(m)) << m.toStdString() << "\n" << e.uscita.toStdString()
+                                                                << e.errori.toStdString();
     }
     EXPECT_EQ(documenti(), q("0"));
     EXPECT_TRUE(QFile::exists(remoto() + q("/carico.csv")));
@@ -184,10 +172,10 @@ TEST_F(CaricaMerceCliTest, ControlCharactersOfTheFileDoNotReachTheTerminal)
             "CAR;31/12/2026;B\x1b[5m\x07-1;1;LANIFICIO\x1b[2J\x9d" "1m SRL;;;;;;;;;;ABCDEFGHIJKL-S01;X\r\n");
     f.close();
     const Esito e = spediz({q("carica-merce"), q("esc.csv"), q("--fornitore"), q("F01")});
-    EXPECT_EQ(e.codice, 4) << e.err.toStdString();
-    EXPECT_TRUE(e.out.contains(q("N° documento: B?[5m?-1"))) << e.out.toStdString();
-    EXPECT_TRUE(e.out.contains(q("Fornitore indicato dalla logistica: LANIFICIO?[2J?1m SRL"))) << e.out.toStdString();
-    for (const QString &testo : {e.out, e.err})
+    EXPECT_EQ(e.codice, 4) << e.errori.toStdString();
+    EXPECT_TRUE(e.uscita.contains(q("N° documento: B?[5m?-1"))) << e.uscita.toStdString();
+    EXPECT_TRUE(e.uscita.contains(q("Fornitore indicato dalla logistica: LANIFICIO?[2J?1m SRL"))) << e.uscita.toStdString();
+    for (const QString &testo : {e.uscita, e.errori})
         for (const QChar c : testo)
             EXPECT_TRUE(c.unicode() >= 0x20 ? !(c.unicode() >= 0x7f && c.unicode() <= 0x9f) : c == u'\n')
                 << "character " << int(c.unicode());
@@ -196,38 +184,38 @@ TEST_F(CaricaMerceCliTest, ControlCharactersOfTheFileDoNotReachTheTerminal)
 TEST_P(CaricaMerceSuOgniServer, LoadsWithSiAndLoadsTheSameReceiptAgainOnlyWhenToldTo)
 {
     Esito e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si")});
-    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
-    EXPECT_TRUE(e.out.contains(q("Documento caricato: CAR00001"))) << e.out.toStdString();
-    EXPECT_TRUE(e.err.contains(q("Caricamento completato")));
+    ASSERT_EQ(e.codice, 0) << e.errori.toStdString();
+    EXPECT_TRUE(e.uscita.contains(q("Documento caricato: CAR00001"))) << e.uscita.toStdString();
+    EXPECT_TRUE(e.errori.contains(q("Caricamento completato")));
     EXPECT_EQ(inst.queryCompany(q("SELECT COUNT(*) FROM RIGHEDDTCAR WHERE CODICEDOCUMENTO=1")), q("2"));
     EXPECT_FALSE(QFile::exists(remoto() + q("/carico.csv")));
 
     metti();
     // The analysis alone says so too, and writes nothing.
     e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01")});
-    EXPECT_EQ(e.codice, 4) << e.err.toStdString();
-    EXPECT_TRUE(e.out.contains(q("Documento gia' caricato: CAR00001 (con --si si carica di nuovo solo con "
+    EXPECT_EQ(e.codice, 4) << e.errori.toStdString();
+    EXPECT_TRUE(e.uscita.contains(q("Documento gia' caricato: CAR00001 (con --si si carica di nuovo solo con "
                                  "--anche-se-caricato; --solo-storico sposta il file negli storici senza caricarlo)")))
-        << e.out.toStdString();
+        << e.uscita.toStdString();
     EXPECT_EQ(documenti(), q("1"));
 
     e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si")});
     EXPECT_EQ(e.codice, 4);
-    EXPECT_TRUE(e.err.contains(q("risulta già caricato (CAR00001)"))) << e.err.toStdString();
-    EXPECT_TRUE(e.err.contains(q("--anche-se-caricato")));
+    EXPECT_TRUE(e.errori.contains(q("risulta già caricato (CAR00001)"))) << e.errori.toStdString();
+    EXPECT_TRUE(e.errori.contains(q("--anche-se-caricato")));
     EXPECT_EQ(documenti(), q("1"));
 
     e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si"), q("--anche-se-caricato")});
-    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
     EXPECT_EQ(documenti(), q("2"));
 
     // Only into the histories: nothing loaded, the file leaves the server's folder.
     metti();
     e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si"), q("--solo-storico")});
-    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
-    EXPECT_TRUE(e.err.contains(q("Solo storico (--solo-storico)"))) << e.err.toStdString();
-    EXPECT_TRUE(e.err.contains(q("File spostato negli storici senza caricare il documento"))) << e.err.toStdString();
-    EXPECT_FALSE(e.out.contains(q("Documento caricato"))) << e.out.toStdString();
+    EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
+    EXPECT_TRUE(e.errori.contains(q("Solo storico (--solo-storico)"))) << e.errori.toStdString();
+    EXPECT_TRUE(e.errori.contains(q("File spostato negli storici senza caricare il documento"))) << e.errori.toStdString();
+    EXPECT_FALSE(e.uscita.contains(q("Documento caricato"))) << e.uscita.toStdString();
     EXPECT_EQ(documenti(), q("2"));
     EXPECT_FALSE(QFile::exists(remoto() + q("/carico.csv")));
     // Three files of one name, none lost: the first under its name, the others under theirs.
@@ -245,10 +233,10 @@ TEST_P(CaricaMerceSuOgniServer, AReceiptNamedInUtf8IsListedLoadedAndMovedByItsOw
 {
     QFile::rename(remoto() + q("/carico.csv"), remoto() + q("/CARICO_UTF8_ÍÑ.csv"));
     Esito e = spediz({q("elenca-carichi")});
-    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
-    EXPECT_EQ(e.out, q("CARICO_UTF8_ÍÑ.csv\n"));
+    ASSERT_EQ(e.codice, 0) << e.errori.toStdString();
+    EXPECT_EQ(e.uscita, q("CARICO_UTF8_ÍÑ.csv\n"));
     e = spediz({q("carica-merce"), q("CARICO_UTF8_ÍÑ.csv"), q("--fornitore"), q("F01"), q("--si")});
-    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    ASSERT_EQ(e.codice, 0) << e.errori.toStdString();
     EXPECT_EQ(documenti(), q("1"));
     const QByteArray mese = QDate::currentDate().toString(q("/yyyy/MM/")).toUtf8();
     EXPECT_TRUE(std::filesystem::exists(
@@ -265,7 +253,7 @@ TEST_P(CaricaMerceSuOgniServer, TheHistoriesKeepAnEarlierFileOfTheSameNameAndAre
     const QString mese = QDate::currentDate().toString(q("/yyyy/MM"));
     QDir(remoto() + q("/storico")).removeRecursively();
     Esito e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si")});
-    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    ASSERT_EQ(e.codice, 0) << e.errori.toStdString();
     EXPECT_TRUE(QFile::exists(remoto() + q("/storico") + mese + q("/carico.csv")));
 
     for (const QString &cartella : {storico() + mese, remoto() + q("/storico") + mese}) {
@@ -278,7 +266,7 @@ TEST_P(CaricaMerceSuOgniServer, TheHistoriesKeepAnEarlierFileOfTheSameNameAndAre
     corretto.write("intestazione\r\nCAR;31/12/2026;B-779;1;LANIFICIO SRL;;;;;;;;;;ABCDEFGHIJKL-S01;X\r\n");
     corretto.close();
     e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si")});
-    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    ASSERT_EQ(e.codice, 0) << e.errori.toStdString();
     for (const QString &cartella : {storico() + mese, remoto() + q("/storico") + mese}) {
         SCOPED_TRACE(cartella.toStdString());
         QFile prima(cartella + q("/carico.csv"));
@@ -292,8 +280,8 @@ TEST_P(CaricaMerceSuOgniServer, TheHistoriesKeepAnEarlierFileOfTheSameNameAndAre
         QFile nuovo(cartella + u'/' + altri[0]);
         ASSERT_TRUE(nuovo.open(QIODevice::ReadOnly));
         EXPECT_TRUE(nuovo.readAll().contains("B-779"));
-        EXPECT_TRUE(e.err.contains(q("esiste già un file \"carico.csv\": salvato come \"") + altri[0] + u'"'))
-            << e.err.toStdString();
+        EXPECT_TRUE(e.errori.contains(q("esiste già un file \"carico.csv\": salvato come \"") + altri[0] + u'"'))
+            << e.errori.toStdString();
     }
     EXPECT_EQ(documenti(), q("2"));
 }
@@ -315,9 +303,9 @@ TEST_P(CaricaMerceSuOgniServer, AFailedHistoryMoveNamesTheServerFolderAndHowToFi
          {q("Storicizzazione fallita\nDocumento caricato: CAR00001\n"), q("--solo-storico"),
           q("Errore durante lo spostamento del file \"carico.csv\" nello storico FTP:\n"
             "Impossibile accedere alla cartella \"comunicazioni_carichi_merce/storico\" del server FTP: ")})
-        EXPECT_TRUE(e.err.contains(atteso)) << atteso.toStdString() << "\n" << e.err.toStdString();
+        EXPECT_TRUE(e.errori.contains(atteso)) << atteso.toStdString() << "\n" << e.errori.toStdString();
     // The server's reply is the last line of the message.
-    EXPECT_TRUE(e.err.indexOf(q(": 550")) > e.err.indexOf(q("--solo-storico"))) << e.err.toStdString();
+    EXPECT_TRUE(e.errori.indexOf(q(": 550")) > e.errori.indexOf(q("--solo-storico"))) << e.errori.toStdString();
     EXPECT_EQ(documenti(), q("1"));
     EXPECT_TRUE(QFile::exists(remoto() + q("/carico.csv")));
     EXPECT_EQ(inst.queryCompany(q("SELECT COUNT(*) FROM SPEDIZ_REGISTRO WHERE ESITO='riuscito'")), q("1"));
@@ -327,7 +315,7 @@ TEST_P(CaricaMerceSuOgniServer, AFailedHistoryMoveNamesTheServerFolderAndHowToFi
 
     QFile::remove(remoto() + q("/storico"));
     e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si"), q("--solo-storico")});
-    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
     EXPECT_FALSE(QFile::exists(remoto() + q("/carico.csv")));
     EXPECT_EQ(documenti(), q("1"));
 }
@@ -344,8 +332,8 @@ TEST_F(CaricaMerceCliTest, TwoLoadsOfOneReceiptAtOnceBookItOnce)
 
     const QStringList argomenti = argomentiGrande();
     QProcess primo, secondo;
-    primo.start(q(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
-    secondo.start(q(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
+    primo.start(testsupport::ProgrammaSpediz(), argomenti);
+    secondo.start(testsupport::ProgrammaSpediz(), argomenti);
     ASSERT_TRUE(primo.waitForFinished(300000));
     ASSERT_TRUE(secondo.waitForFinished(300000));
     const Esito esiti[] = {
@@ -360,19 +348,19 @@ TEST_F(CaricaMerceCliTest, TwoLoadsOfOneReceiptAtOnceBookItOnce)
     EXPECT_EQ(inst.queryCompany(q("SELECT LIST(RIFERIMENTO) FROM SPEDIZ_REGISTRO WHERE ESITO='riuscito'")),
               q("n. B-900 del 31/12/2026, fornitore F01 -> ") + inst.queryCompany(q("SELECT SERDOC FROM DDTCAR")));
     const int caricati = (esiti[0].codice == 0) + (esiti[1].codice == 0);
-    EXPECT_EQ(caricati, 1) << esiti[0].err.toStdString() << "\n---\n" << esiti[1].err.toStdString();
+    EXPECT_EQ(caricati, 1) << esiti[0].errori.toStdString() << "\n---\n" << esiti[1].errori.toStdString();
     for (const Esito &e : esiti) {
         if (e.codice == 0)
             continue;
         // Refused while the other loads it (1), or found loaded and not loaded again (4).
-        if (e.err.contains(q("risulta già caricato")))
+        if (e.errori.contains(q("risulta già caricato")))
             EXPECT_EQ(e.codice, 4);
         else
             EXPECT_TRUE(e.codice == 1
-                        && (e.err.contains(q("è in caricamento su un'altra postazione"))
-                            || e.err.contains(q("Errore durante lo scaricamento del file \"grande.csv\""))))
-                << e.codice << "\n" << e.err.toStdString();
-        EXPECT_FALSE(e.err.contains(q("Storicizzazione fallita"))) << e.err.toStdString();
+                        && (e.errori.contains(q("è in caricamento su un'altra postazione"))
+                            || e.errori.contains(q("Errore durante lo scaricamento del file \"grande.csv\""))))
+                << e.codice << "\n" << e.errori.toStdString();
+        EXPECT_FALSE(e.errori.contains(q("Storicizzazione fallita"))) << e.errori.toStdString();
     }
     EXPECT_FALSE(QFile::exists(remoto() + q("/grande.csv")));
 }
@@ -385,7 +373,7 @@ TEST_F(CaricaMerceCliTest, ALoadOfAReceiptAnotherWorkstationHoldsSaysWhatToDoAnd
     // A first load makes the module's tables.
     mettiGrande(1);
     Esito e = spediz(argomentiGrande().mid(0, 5));
-    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    ASSERT_EQ(e.codice, 0) << e.errori.toStdString();
     ASSERT_EQ(documenti(), q("1"));
 
     db::Database altra;
@@ -397,12 +385,12 @@ TEST_F(CaricaMerceCliTest, ALoadOfAReceiptAnotherWorkstationHoldsSaysWhatToDoAnd
         .execute();
 
     e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si")});
-    EXPECT_EQ(e.codice, 1) << e.err.toStdString();
-    EXPECT_TRUE(e.err.contains(q("Il documento n. B-778 del 31/12/2026 del fornitore \"F01\" è in caricamento su "
+    EXPECT_EQ(e.codice, 1) << e.errori.toStdString();
+    EXPECT_TRUE(e.errori.contains(q("Il documento n. B-778 del 31/12/2026 del fornitore \"F01\" è in caricamento su "
                                  "un'altra postazione: attendere che abbia finito e riprovare")))
-        << e.err.toStdString();
+        << e.errori.toStdString();
     for (const char *inglese : {"deadlock", "conflict", "concurrent", "lock", "violation"})
-        EXPECT_FALSE(e.err.contains(q(inglese), Qt::CaseInsensitive)) << inglese << "\n" << e.err.toStdString();
+        EXPECT_FALSE(e.errori.contains(q(inglese), Qt::CaseInsensitive)) << inglese << "\n" << e.errori.toStdString();
     EXPECT_EQ(documenti(), q("1"));
     EXPECT_EQ(inst.queryCompany(q("SELECT COUNT(*) FROM DDTCAR WHERE NDOCUMENTO='B-778'")), q("0"));
     EXPECT_TRUE(QFile::exists(remoto() + q("/carico.csv")));
@@ -410,7 +398,7 @@ TEST_F(CaricaMerceCliTest, ALoadOfAReceiptAnotherWorkstationHoldsSaysWhatToDoAnd
     // The other workstation gives up: the receipt loads.
     t.rollback();
     e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si")});
-    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
     EXPECT_EQ(inst.queryCompany(q("SELECT COUNT(*) FROM DDTCAR WHERE NDOCUMENTO='B-778'")), q("1"));
 }
 
@@ -444,7 +432,7 @@ TEST_F(CaricaMerceCliTest, ALoadKilledMidwayBooksNothingAndTheNextBooksTheReceip
     bool ucciso = false;
     for (int tentativo = 0; tentativo < 5 && !ucciso; ++tentativo) {
         QProcess carico;
-        carico.start(q(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
+        carico.start(testsupport::ProgrammaSpediz(), argomenti);
         ASSERT_TRUE(carico.waitForStarted());
         const QDeadlineTimer limite(120000);
         while (!ucciso && carico.state() == QProcess::Running && !limite.hasExpired()) {
@@ -465,7 +453,7 @@ TEST_F(CaricaMerceCliTest, ALoadKilledMidwayBooksNothingAndTheNextBooksTheReceip
     EXPECT_TRUE(QFile::exists(remoto() + q("/grande.csv")));
 
     const Esito dopo = spediz({q("carica-merce"), q("grande.csv"), q("--fornitore"), q("F01"), q("--si")});
-    EXPECT_EQ(dopo.codice, 0) << dopo.err.toStdString();
+    EXPECT_EQ(dopo.codice, 0) << dopo.errori.toStdString();
     EXPECT_EQ(documenti(), q("1"));
     EXPECT_EQ(inst.queryCompany(q("SELECT COUNT(*) FROM RIGHEDDTCAR")), QString::number(kPezzi));
     EXPECT_EQ(inst.queryCompany(q("SELECT A.TOTALEIMPONIBILE FROM DDTCAR A")),
@@ -484,14 +472,14 @@ TEST_P(CaricaMerceSuOgniServer, TheJournalKeepsEachLoadWithItsReceiptAndWhatAFai
     f.write("intestazione\r\nCAR;30/12/2026;B-777;1;LANIFICIO SRL;;;;;;;;;;ABCD;X\r\n");
     f.close();
     Esito e = spediz({q("carica-merce"), q("errato.csv"), q("--fornitore"), q("F01"), q("--si")});
-    ASSERT_EQ(e.codice, 1) << e.err.toStdString();
+    ASSERT_EQ(e.codice, 1) << e.errori.toStdString();
     e = spediz({q("carica-merce"), q("carico.csv"), q("--fornitore"), q("F01"), q("--si")});
-    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    ASSERT_EQ(e.codice, 0) << e.errori.toStdString();
 
     e = spediz({q("registro"), q("--tipo"), q("carico-merce")});
-    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
-    const QStringList voci = e.out.split(q("\n\n"));
-    ASSERT_EQ(voci.size(), 2) << e.out.toStdString();
+    ASSERT_EQ(e.codice, 0) << e.errori.toStdString();
+    const QStringList voci = e.uscita.split(q("\n\n"));
+    ASSERT_EQ(voci.size(), 2) << e.uscita.toStdString();
     for (const QString &atteso :
          {q("  carico-merce  fallito  utente"), q("  File: errato.csv\n"), q("  Documento: n. B-777 del 30/12/2026, fornitore F01\n"),
           q("  | Acquisizione fallita:\n  | Errore nell'import barcode \"ABCD\":\n  | Barcode \"ABCD\" non riconosciuto")})
@@ -541,7 +529,7 @@ TEST_F(CaricaMerceCliTest, AProgramSuspendedOnTheDatabaseMakesTheOthersStopWithi
 
         QProcess p;
         p.setProcessEnvironment(ambiente);
-        p.start(q(SPEDIZ_BINARY_DIR "/src/spediz"), caso.argomenti);
+        p.start(testsupport::ProgrammaSpediz(), caso.argomenti);
         ASSERT_TRUE(p.waitForStarted());
         if (caso.stop) {
             // Waiting on the suspended program by now, and still within the bound.
@@ -568,6 +556,6 @@ TEST_F(CaricaMerceCliTest, AProgramSuspendedOnTheDatabaseMakesTheOthersStopWithi
     }
     EXPECT_EQ(documenti(), q("0"));
     const Esito dopo = spediz(argomentiGrande().mid(0, 5));
-    EXPECT_EQ(dopo.codice, 0) << dopo.err.toStdString();
+    EXPECT_EQ(dopo.codice, 0) << dopo.errori.toStdString();
     EXPECT_EQ(documenti(), q("1"));
 }

@@ -2,9 +2,11 @@
 // files or by folder and stamp into an empty company, the question and the variations answered
 // from the command line, and the oldest waiting set fetched from the FTP test server.
 #include "db/database.h"
-#include "import/insieme.h"
+#include "support/chiaveprovvisoria.h"
+#include "support/insieme.h"
 #include "session/segreti.h"
 #include "support/installazione.h"
+#include "support/programma.h"
 #include "support/servers.h"
 
 #include <QDir>
@@ -12,20 +14,16 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-using testimport::TInsieme;
+using testsupport::TInsieme;
 using testsupport::FtpTestServer;
 using testsupport::Schema;
 using testsupport::TestInstallation;
 
+using testsupport::Esito;
+
 namespace {
 
 const char *const kTimbro = "2026_11_30_08_00_00";
-
-struct Esito {
-    int codice = -1;
-    QString out;
-    QString err;
-};
 
 class ImportaCliTest : public ::testing::Test {
 protected:
@@ -44,12 +42,7 @@ protected:
     Esito spediz(QStringList argomenti)
     {
         argomenti << QStringLiteral("--utente") << QString::number(TestInstallation::kUtente);
-        QProcess p;
-        p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
-        p.closeWriteChannel();  // no terminal: nobody types a password
-        EXPECT_TRUE(p.waitForFinished(120000)) << "spediz did not end";
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
+        return testsupport::EseguiSpediz(argomenti);
     }
 
     int documenti() { return inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM DDT")).toInt(); }
@@ -65,15 +58,15 @@ TEST_F(ImportaCliTest, ImportsASetNamedByItsFilesOrByFolderAndStamp)
     const TSetSpediz set = insieme->scrivi(cartella.path(), QLatin1String(kTimbro));
 
     Esito e = spediz({QStringLiteral("importa"), QStringLiteral("--set"), cartella.path(), QLatin1String(kTimbro)});
-    EXPECT_EQ(e.codice, 4) << e.err.toStdString();
-    EXPECT_TRUE(e.err.contains(QStringLiteral("Trovati\n1 record testate\n1 record righe\n0 record dati spediz."))) << e.err.toStdString();
-    EXPECT_TRUE(e.err.contains(QStringLiteral("spediz importa: importazione non confermata (--si per confermare)")));
+    EXPECT_EQ(e.codice, 4) << e.errori.toStdString();
+    EXPECT_TRUE(e.errori.contains(QStringLiteral("Trovati\n1 record testate\n1 record righe\n0 record dati spediz."))) << e.errori.toStdString();
+    EXPECT_TRUE(e.errori.contains(QStringLiteral("spediz importa: importazione non confermata (--si per confermare)")));
     EXPECT_EQ(documenti(), 0);
 
     // A missing file is named as the window names an empty box.
     e = spediz({QStringLiteral("importa"), QStringLiteral("--testate"), set.FileTestate, QStringLiteral("--si")});
     EXPECT_EQ(e.codice, 1);
-    EXPECT_TRUE(e.err.trimmed().endsWith(QStringLiteral(": Specificare il file righe DDT"))) << e.err.toStdString();
+    EXPECT_TRUE(e.errori.trimmed().endsWith(QStringLiteral(": Specificare il file righe DDT"))) << e.errori.toStdString();
 
     // Files of two sets go together only when the command line says so: --si is not enough.
     const TSetSpediz altro = insieme->scrivi(cartella.path(), QStringLiteral("2026_12_01_09_00_00"));
@@ -83,42 +76,42 @@ TEST_F(ImportaCliTest, ImportsASetNamedByItsFilesOrByFolderAndStamp)
                                 QStringLiteral("--anamag"), set.FileAnaMag, QStringLiteral("--si")};
     e = spediz(cinque);
     EXPECT_EQ(e.codice, 4);
-    EXPECT_TRUE(e.err.contains(QStringLiteral("I cinque file non sono dello stesso set (timbri diversi):\n"
+    EXPECT_TRUE(e.errori.contains(QStringLiteral("I cinque file non sono dello stesso set (timbri diversi):\n"
                                               "testate DDT: 2026_11_30_08_00_00\nrighe DDT: 2026_12_01_09_00_00\n")))
-        << e.err.toStdString();
-    EXPECT_TRUE(e.err.contains(QStringLiteral("No (--timbri-diversi per importarli insieme)")));
-    EXPECT_FALSE(e.err.contains(QStringLiteral("Trovati")));
+        << e.errori.toStdString();
+    EXPECT_TRUE(e.errori.contains(QStringLiteral("No (--timbri-diversi per importarli insieme)")));
+    EXPECT_FALSE(e.errori.contains(QStringLiteral("Trovati")));
     EXPECT_EQ(documenti(), 0);
 
     e = spediz(cinque + QStringList{QStringLiteral("--timbri-diversi")});
-    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
-    const QStringList righe = e.out.split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
+    const QStringList righe = e.uscita.split(u'\n', Qt::SkipEmptyParts);
     EXPECT_EQ(righe.value(0), QStringLiteral("Acqusizione completata"));
     EXPECT_EQ(righe.value(1), QStringLiteral("Totale record testate acquisite: 1"));
     EXPECT_EQ(righe.size(), 28);
-    EXPECT_TRUE(e.err.contains(QStringLiteral("Elaborazione completata")));
+    EXPECT_TRUE(e.errori.contains(QStringLiteral("Elaborazione completata")));
     EXPECT_EQ(documenti(), 1);
 
     // The same set again: the first document is already there.
     e = spediz({QStringLiteral("importa"), QStringLiteral("--set"), cartella.path(), QLatin1String(kTimbro),
                 QStringLiteral("--si")});
     EXPECT_EQ(e.codice, 1);
-    EXPECT_EQ(e.out.trimmed(), QStringLiteral("File testate DDT, record 2: documento linea \"L1\" n° \"\" del 10/12/2026\n"
+    EXPECT_EQ(e.uscita.trimmed(), QStringLiteral("File testate DDT, record 2: documento linea \"L1\" n° \"\" del 10/12/2026\n"
                                               "Record 2: Valore ID 101 duplicato"));
-    EXPECT_TRUE(e.err.contains(QStringLiteral("Elaborazione interrotta")));
+    EXPECT_TRUE(e.errori.contains(QStringLiteral("Elaborazione interrotta")));
 
     e = spediz({QStringLiteral("importa"), QStringLiteral("--set"), cartella.path()});
     EXPECT_EQ(e.codice, 2);
-    EXPECT_TRUE(e.err.contains(QStringLiteral("--set vuole CARTELLA TIMBRO (oppure --cartella CARTELLA --timbro TIMBRO)")))
-        << e.err.toStdString();
+    EXPECT_TRUE(e.errori.contains(QStringLiteral("--set vuole CARTELLA TIMBRO (oppure --cartella CARTELLA --timbro TIMBRO)")))
+        << e.errori.toStdString();
 
     // The journal: the import that wrote, with its files and its document, and the one stopped,
     // with what stopped it. Runs that did not start writing (not confirmed, refused) are not
     // exchanges and are not there.
     e = spediz({QStringLiteral("registro"), QStringLiteral("--tipo"), QStringLiteral("importa")});
-    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
-    const QStringList voci = e.out.split(QStringLiteral("\n\n"));
-    ASSERT_EQ(voci.size(), 2) << e.out.toStdString();
+    ASSERT_EQ(e.codice, 0) << e.errori.toStdString();
+    const QStringList voci = e.uscita.split(QStringLiteral("\n\n"));
+    ASSERT_EQ(voci.size(), 2) << e.uscita.toStdString();
     for (const QString &atteso : {QStringLiteral("  importa  riuscito  utente"),
                                   QStringLiteral("  File: ") + QDir::toNativeSeparators(set.FileTestate) + u'\n',
                                   QStringLiteral("  File: ") + QDir::toNativeSeparators(altro.FileRighe) + u'\n',
@@ -131,7 +124,7 @@ TEST_F(ImportaCliTest, ImportsASetNamedByItsFilesOrByFolderAndStamp)
         EXPECT_TRUE(voci[1].contains(atteso)) << atteso.toStdString() << "\n" << voci[1].toStdString();
     EXPECT_FALSE(voci[1].contains(QStringLiteral("DDT ("))) << "a run that wrote nothing took no document";
     e = spediz({QStringLiteral("registro"), QStringLiteral("--ddt"), QStringLiteral("101")});
-    EXPECT_EQ(e.out, voci[0] + u'\n');
+    EXPECT_EQ(e.uscita, voci[0] + u'\n');
 }
 
 // Two workstations import the same set at the same moment: the set is there once. The import
@@ -146,8 +139,8 @@ TEST_F(ImportaCliTest, TwoImportsOfOneSetAtOnceWriteItOnce)
     QStringList argomenti{QStringLiteral("importa"), QStringLiteral("--set"), cartella.path(), QLatin1String(kTimbro),
                           QStringLiteral("--si"), QStringLiteral("--utente"), QString::number(TestInstallation::kUtente)};
     QProcess primo, secondo;
-    primo.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
-    secondo.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
+    primo.start(testsupport::ProgrammaSpediz(), argomenti);
+    secondo.start(testsupport::ProgrammaSpediz(), argomenti);
     ASSERT_TRUE(primo.waitForFinished(120000));
     ASSERT_TRUE(secondo.waitForFinished(120000));
     const QList<int> esiti{primo.exitCode(), secondo.exitCode()};
@@ -194,15 +187,15 @@ TEST_F(ImportaCliTest, ARowAnotherWorkstationHoldsStopsTheImportWithWhatToDoAndN
 
         const Esito e = spediz(importa);
         t.rollback();
-        EXPECT_EQ(e.codice, 1) << e.err.toStdString();
-        EXPECT_TRUE(e.out.contains(QStringLiteral("Un'altra postazione sta lavorando sugli stessi dati del set "
+        EXPECT_EQ(e.codice, 1) << e.errori.toStdString();
+        EXPECT_TRUE(e.uscita.contains(QStringLiteral("Un'altra postazione sta lavorando sugli stessi dati del set "
                                                   "2026_11_30_08_00_00 (tabella %1): attendere che abbia finito e "
                                                   "riprovare").arg(QLatin1String(caso.tabella))))
-            << e.out.toStdString();
-        EXPECT_TRUE(e.err.contains(QStringLiteral("Elaborazione interrotta"))) << e.err.toStdString();
+            << e.uscita.toStdString();
+        EXPECT_TRUE(e.errori.contains(QStringLiteral("Elaborazione interrotta"))) << e.errori.toStdString();
         for (const char *inglese : {"deadlock", "conflict", "concurrent", "lock"})
-            EXPECT_FALSE((e.out + e.err).contains(QLatin1String(inglese), Qt::CaseInsensitive))
-                << inglese << "\n" << e.out.toStdString() << e.err.toStdString();
+            EXPECT_FALSE((e.uscita + e.errori).contains(QLatin1String(inglese), Qt::CaseInsensitive))
+                << inglese << "\n" << e.uscita.toStdString() << e.errori.toStdString();
         EXPECT_EQ(documenti(), 0);
         EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM RIGHEDDT")), QStringLiteral("0"));
         EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT RAGSOC FROM CLIENTI")), QStringLiteral("Vecchia"));
@@ -212,7 +205,7 @@ TEST_F(ImportaCliTest, ARowAnotherWorkstationHoldsStopsTheImportWithWhatToDoAndN
     }
 
     const Esito e = spediz(importa);
-    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
     EXPECT_EQ(documenti(), 1);
     EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT RAGSOC FROM CLIENTI")), QStringLiteral("Boutique"));
 }
@@ -224,7 +217,7 @@ TEST_F(ImportaCliTest, OnATerminalTheQuestionIsAsked)
     insieme->scrivi(cartella.path(), QLatin1String(kTimbro));
     auto suTerminale = [&](const QByteArray &risposte) {
         const QString comando = QStringLiteral("'%1' importa --set '%2' %3 --utente %4")
-                                    .arg(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"), cartella.path(),
+                                    .arg(testsupport::ProgrammaSpediz(), cartella.path(),
                                          QLatin1String(kTimbro))
                                     .arg(TestInstallation::kUtente);
         QProcess p;
@@ -235,14 +228,14 @@ TEST_F(ImportaCliTest, OnATerminalTheQuestionIsAsked)
         return Esito{p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()), QString()};
     };
     Esito e = suTerminale("\n");
-    EXPECT_EQ(e.codice, 4) << e.out.toStdString();
-    EXPECT_TRUE(e.out.contains(QStringLiteral("Effettuare l'acquisizione?"))) << e.out.toStdString();
-    EXPECT_TRUE(e.out.contains(QStringLiteral("(Sì/No) [No]:"))) << e.out.toStdString();
+    EXPECT_EQ(e.codice, 4) << e.uscita.toStdString();
+    EXPECT_TRUE(e.uscita.contains(QStringLiteral("Effettuare l'acquisizione?"))) << e.uscita.toStdString();
+    EXPECT_TRUE(e.uscita.contains(QStringLiteral("(Sì/No) [No]:"))) << e.uscita.toStdString();
     EXPECT_EQ(documenti(), 0);
 
     e = suTerminale("sì\n");
-    EXPECT_EQ(e.codice, 0) << e.out.toStdString();
-    EXPECT_TRUE(e.out.contains(QStringLiteral("Acqusizione completata"))) << e.out.toStdString();
+    EXPECT_EQ(e.codice, 0) << e.uscita.toStdString();
+    EXPECT_TRUE(e.uscita.contains(QStringLiteral("Acqusizione completata"))) << e.uscita.toStdString();
     EXPECT_EQ(documenti(), 1);
 }
 
@@ -257,13 +250,13 @@ TEST_F(ImportaCliTest, VariationsStopUnlessAccepted)
 
     Esito e = spediz(importa);
     EXPECT_EQ(e.codice, 4);
-    EXPECT_EQ(e.out.trimmed(), variazione);
-    EXPECT_TRUE(e.err.contains(QStringLiteral("variazioni non confermate (--accetta-variazioni per accettarle)")));
+    EXPECT_EQ(e.uscita.trimmed(), variazione);
+    EXPECT_TRUE(e.errori.contains(QStringLiteral("variazioni non confermate (--accetta-variazioni per accettarle)")));
     EXPECT_EQ(documenti(), 0);
 
     e = spediz(importa + QStringList{QStringLiteral("--accetta-variazioni")});
-    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
-    EXPECT_TRUE(e.out.startsWith(variazione + QStringLiteral("\nAcqusizione completata\n")));
+    EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
+    EXPECT_TRUE(e.uscita.startsWith(variazione + QStringLiteral("\nAcqusizione completata\n")));
     EXPECT_EQ(inst.queryCompany(QStringLiteral("SELECT DESCRIZIONE FROM CLASSIFICAZIONE1")), QStringLiteral("BD"));
 }
 
@@ -278,8 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Server, ImportaSuOgniServer,
 // here misses "storico" (made on the way) and then holds a file of the second set's name.
 TEST_P(ImportaSuOgniServer, ElencaSetListsAndProponiSetFetchesTheOldestWaitingSet)
 {
-    const QByteArray chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-    qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartella.file(QStringLiteral("spediz.key"))));
+    const testsupport::ChiaveProvvisoria chiave(cartella.file(QStringLiteral("spediz.key")));
     FtpTestServer ftp;
     testsupport::FtpServerOptions opzioni;
     opzioni.server = GetParam();
@@ -301,15 +293,15 @@ TEST_P(ImportaSuOgniServer, ElencaSetListsAndProponiSetFetchesTheOldestWaitingSe
 
     // The list moves nothing: both sets, the oldest first, stay on the server.
     Esito e = spediz({QStringLiteral("elenca-set")});
-    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
-    EXPECT_EQ(e.out, QStringLiteral("%1\n2026_12_01_08_00_00\n").arg(QLatin1String(kTimbro)));
+    EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
+    EXPECT_EQ(e.uscita, QStringLiteral("%1\n2026_12_01_08_00_00\n").arg(QLatin1String(kTimbro)));
     EXPECT_EQ(QDir(remoto).entryList({QStringLiteral("SPEDIZ_DDT_*")}, QDir::Files).size(), 10);
 
     e = spediz({QStringLiteral("proponi-set")});
-    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
     const QString mese = QDir(storico).filePath(QDate::currentDate().toString(QStringLiteral("yyyy/MM")));
     const auto atteso = TSetSpediz::DaTimbro(mese, QLatin1String(kTimbro)).Files();
-    EXPECT_EQ(e.out.split(u'\n', Qt::SkipEmptyParts), QStringList(atteso.begin(), atteso.end()));
+    EXPECT_EQ(e.uscita.split(u'\n', Qt::SkipEmptyParts), QStringList(atteso.begin(), atteso.end()));
     for (const QString &f : atteso)
         EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
     // Moved into the server's history: the other set is the only one waiting.
@@ -327,10 +319,10 @@ TEST_P(ImportaSuOgniServer, ElencaSetListsAndProponiSetFetchesTheOldestWaitingSe
     }
 
     e = spediz({QStringLiteral("proponi-set")});
-    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
-    EXPECT_TRUE(e.err.contains(QStringLiteral("esiste già un file \"%1\": salvato come \"SPEDIZ_DDT_TEST_2026_12_01_08_00_00_")
+    EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
+    EXPECT_TRUE(e.errori.contains(QStringLiteral("esiste già un file \"%1\": salvato come \"SPEDIZ_DDT_TEST_2026_12_01_08_00_00_")
                                    .arg(giaNelloStorico)))
-        << e.err.toStdString();
+        << e.errori.toStdString();
     QFile prima(storicoServer + u'/' + giaNelloStorico);
     ASSERT_TRUE(prima.open(QIODevice::ReadOnly));
     EXPECT_EQ(prima.readAll(), "il file di prima");
@@ -339,16 +331,15 @@ TEST_P(ImportaSuOgniServer, ElencaSetListsAndProponiSetFetchesTheOldestWaitingSe
     e = spediz({QStringLiteral("proponi-set")});
     EXPECT_EQ(e.codice, 3);
     EXPECT_EQ(spediz({QStringLiteral("elenca-set")}).codice, 3);
-    EXPECT_TRUE(e.err.trimmed().endsWith(QStringLiteral(": Nessun gruppo di files da acquisire"))) << e.err.toStdString();
+    EXPECT_TRUE(e.errori.trimmed().endsWith(QStringLiteral(": Nessun gruppo di files da acquisire"))) << e.errori.toStdString();
 
     // Logged in, the folder missing: a listing that failed, not a connection.
     QDir(remoto).removeRecursively();
     e = spediz({QStringLiteral("elenca-set")});
     EXPECT_EQ(e.codice, 1);
-    EXPECT_TRUE(e.err.contains(QStringLiteral("Impossibile caricare i files:\nLettura elenco files fallita:\n550")))
-        << e.err.toStdString();
-    EXPECT_FALSE(e.err.contains(QStringLiteral("connessione"))) << e.err.toStdString();
-    qputenv("SPEDIZ_CHIAVE", chiavePrecedente);
+    EXPECT_TRUE(e.errori.contains(QStringLiteral("Impossibile caricare i files:\nLettura elenco files fallita:\n550")))
+        << e.errori.toStdString();
+    EXPECT_FALSE(e.errori.contains(QStringLiteral("connessione"))) << e.errori.toStdString();
 }
 
 } // namespace

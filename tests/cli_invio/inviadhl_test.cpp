@@ -3,9 +3,12 @@
 // codes, the path printed). Where each step of the send stops is tested with the send itself.
 #include "net/ftpsecurity.h"
 #include "session/segreti.h"
+#include "support/chiaveprovvisoria.h"
 #include "support/installazione.h"
 #include "support/piattaforma_prove.h"
+#include "support/programma.h"
 #include "support/servers.h"
+#include "support/testo.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -23,18 +26,9 @@ using testsupport::FtpTestServer;
 using testsupport::Schema;
 using testsupport::TestInstallation;
 
+using testsupport::Esito;
+
 namespace {
-
-QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
-
-struct Esito {
-    int codice = -1;
-    QString out;
-    QString err;
-};
 
 class InvioDHLCli {
 public:
@@ -42,8 +36,7 @@ public:
                          net::FtpProtocol protocollo = net::FtpProtocol::Ftp)
         : m_protocollo(protocollo)
     {
-        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(q("spediz.key"))));
+        chiaveProvvisoria.usa(cartelle.file(q("spediz.key")));
         if (protocollo == net::FtpProtocol::Sftp) {
             EXPECT_TRUE(sftp.start());
             EXPECT_TRUE(sftp.writeKnownHosts(cartelle.file(q("spediz_known_hosts"))));
@@ -84,7 +77,6 @@ public:
         inst.execCompany(q("INSERT INTO TIPICARTONI (CODICE, PESO, LUNGHEZZA, ALTEZZA, PROFONDITA) "
                            "VALUES ('S40', 4.5, 40, 20, 30)"));
     }
-    ~InvioDHLCli() { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
 
     void documento(int id, const char *prodotto, bool collo)
     {
@@ -107,11 +99,7 @@ public:
         if (invia)
             argomenti.prepend(q("invia-dhl"));
         argomenti << q("--utente") << QString::number(TestInstallation::kUtente);
-        QProcess p;
-        p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
-        EXPECT_TRUE(p.waitForFinished(180000)) << "spediz did not end";
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
+        return testsupport::EseguiSpediz(argomenti);
     }
 
     QString storico() const { return cartelle.file(q("dhl")); }
@@ -127,7 +115,7 @@ public:
 
 private:
     net::FtpProtocol m_protocollo;
-    QByteArray m_chiavePrecedente;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 // The paths of the DHL send on each FTP server: the Python test server and pure-ftpd.
@@ -184,11 +172,11 @@ TEST_P(InvioDHLSuOgniServer, SummaryConfirmationAndExitCodes)
         InvioDHLCli i(GetParam());
         c.prepara(i);
         const Esito e = i.spediz(c.argomenti);
-        EXPECT_EQ(e.codice, c.codice) << e.err.toStdString();
+        EXPECT_EQ(e.codice, c.codice) << e.errori.toStdString();
         qsizetype da = 0;
         for (const QString &m : c.messaggi) {
-            const qsizetype dove = e.err.indexOf(m, da);
-            EXPECT_GE(dove, 0) << m.toStdString() << "\n--- in ---\n" << e.err.toStdString();
+            const qsizetype dove = e.errori.indexOf(m, da);
+            EXPECT_GE(dove, 0) << m.toStdString() << "\n--- in ---\n" << e.errori.toStdString();
             if (dove >= 0)
                 da = dove + m.size();
         }
@@ -206,15 +194,15 @@ TEST_P(InvioDHLSuOgniServer, SummaryConfirmationAndExitCodes)
         if (c.inviato) {
             ASSERT_EQ(i.work().size(), 1);
             // The archived copy's path, on standard output.
-            EXPECT_EQ(e.out.trimmed(), i.storico() + q("/Spedizioni/Inviati/") + i.work()[0]);
+            EXPECT_EQ(e.uscita.trimmed(), i.storico() + q("/Spedizioni/Inviati/") + i.work()[0]);
             EXPECT_EQ(i.inviati(), q("2"));
         } else {
             EXPECT_TRUE(i.work().isEmpty());
             EXPECT_EQ(i.inviati(), q("0"));
             if (c.argomenti.contains(q("--elenco")))
-                EXPECT_EQ(e.out.count(u'\n'), 3) << e.out.toStdString();
+                EXPECT_EQ(e.uscita.count(u'\n'), 3) << e.uscita.toStdString();
             else
-                EXPECT_TRUE(e.out.isEmpty()) << e.out.toStdString();
+                EXPECT_TRUE(e.uscita.isEmpty()) << e.uscita.toStdString();
         }
     }
 }
@@ -245,7 +233,7 @@ TEST(InvioDHLCli, AKillOrAStopDuringTheHandOverNeverHandsDhlTheFileTwice)
         i.documento(2, "ECX", true);
         i.ftp.setDropReply({c.risposta});
         QProcess p;
-        p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"),
+        p.start(testsupport::ProgrammaSpediz(),
                 {q("invia-dhl"), q("--si"), q("--utente"), QString::number(TestInstallation::kUtente)});
         ASSERT_TRUE(QTest::qWaitFor([&] { return i.ftp.log().contains(q("(reply dropped)")); }, 120000))
             << p.readAllStandardError().toStdString();
@@ -257,7 +245,7 @@ TEST(InvioDHLCli, AKillOrAStopDuringTheHandOverNeverHandsDhlTheFileTwice)
         i.ftp.setDropReply({});
 
         const Esito seconda = i.spediz({q("--si")});
-        EXPECT_EQ(seconda.codice, c.codiceSeconda) << seconda.err.toStdString();
+        EXPECT_EQ(seconda.codice, c.codiceSeconda) << seconda.errori.toStdString();
         EXPECT_EQ(i.work().size(), 1) << i.work().join(u' ').toStdString();
         EXPECT_TRUE(QDir(i.ftp.root() + q("/wla/build")).entryList(QDir::Files).isEmpty());
         EXPECT_EQ(QDir(i.storico() + q("/Spedizioni/Inviati")).entryList(QDir::Files), i.work());
@@ -304,7 +292,7 @@ TEST(InvioDHLCli, TwoHandOversAtTheSameMomentEachDeliverTheirOwnFile)
                 }
                 processi[n].setProcessEnvironment(ambiente);
                 processi[n].setWorkingDirectory(cartella);
-                processi[n].setProgram(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"));
+                processi[n].setProgram(testsupport::ProgrammaSpediz());
                 processi[n].setArguments(QStringList{q("invia-dhl"), q("--si"), q("--utente"),
                                                      QString::number(TestInstallation::kUtente)}
                                          + parti[n]);
@@ -343,15 +331,15 @@ TEST(InvioDHLCli, TheJournalKeepsAFailedHandOverAndTheOneThatFollows)
     i.documento(1, "ECX", true);
     i.ftp.setRefused({q("STOR")});
     const Esito fallito = i.spediz({q("--si")});
-    ASSERT_EQ(fallito.codice, 1) << fallito.err.toStdString();
+    ASSERT_EQ(fallito.codice, 1) << fallito.errori.toStdString();
     i.ftp.setRefused({});
     const Esito riuscito = i.spediz({q("--si")});
-    ASSERT_EQ(riuscito.codice, 0) << riuscito.err.toStdString();
+    ASSERT_EQ(riuscito.codice, 0) << riuscito.errori.toStdString();
 
     const Esito r = i.spediz({q("registro")}, false);
-    ASSERT_EQ(r.codice, 0) << r.err.toStdString();
-    const QStringList voci = r.out.split(q("\n\n"));
-    ASSERT_EQ(voci.size(), 2) << r.out.toStdString();
+    ASSERT_EQ(r.codice, 0) << r.errori.toStdString();
+    const QStringList voci = r.uscita.split(q("\n\n"));
+    ASSERT_EQ(voci.size(), 2) << r.uscita.toStdString();
     const QString documento = q("  DDT (1): ") + i.inst.queryCompany(q("SELECT MIN(ID) FROM DDT WHERE VETTORE=2"));
     EXPECT_TRUE(voci[0].contains(q("  invio-dhl  fallito  utente"))) << voci[0].toStdString();
     EXPECT_TRUE(voci[0].contains(q("  | Impossibile inviare il file:"))) << voci[0].toStdString();
@@ -390,7 +378,7 @@ TEST(InvioDHLCli, EveryFailedRunIsInTheJournal)
             i.documento(1, "ECX", true);
         c.prepara(i);
         const Esito e = i.spediz({q("--si")});
-        EXPECT_EQ(e.codice, c.codice) << e.err.toStdString();
+        EXPECT_EQ(e.codice, c.codice) << e.errori.toStdString();
         const QString record = i.inst.queryCompany(q("SELECT LIST(TIPO || '|' || ESITO || '|' || DOCUMENTI || '|' || MESSAGGIO) "
                                                      "FROM SPEDIZ_REGISTRO"));
         if (c.messaggio.isEmpty()) {
@@ -398,7 +386,7 @@ TEST(InvioDHLCli, EveryFailedRunIsInTheJournal)
             continue;
         }
         EXPECT_TRUE(record.startsWith(q("invio-dhl|fallito|1|") + c.messaggio)) << record.toStdString();
-        EXPECT_TRUE(e.err.contains(c.messaggio)) << e.err.toStdString();
+        EXPECT_TRUE(e.errori.contains(c.messaggio)) << e.errori.toStdString();
     }
 }
 
@@ -415,8 +403,8 @@ TEST(InvioDHLCli, TheDryRunMarksTheDocumentsTheSendWouldStop)
     i.documento(2, "NO", true);
     i.ftp.stop();
     const Esito e = i.spediz({q("--elenco")});
-    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
-    EXPECT_EQ(e.out, q("ID\tLINEA\tNUMERO\tDATA\tCLIENTE\tINVIO\tVERIFICA\n"
+    ASSERT_EQ(e.codice, 0) << e.errori.toStdString();
+    EXPECT_EQ(e.uscita, q("ID\tLINEA\tNUMERO\tDATA\tCLIENTE\tINVIO\tVERIFICA\n"
                        "1\tDDT\t1\t01/12/2026\tC1\t\t\n"
                        "2\tDDT\t2\t02/12/2026\tC1\t\tBLOCCATO: Prodotto DHL mancante\n"));
     EXPECT_EQ(i.inst.queryCompany(q("SELECT COUNT(*) FROM SPEDIZDDT_SESSIONE")), q("0"));
@@ -426,7 +414,7 @@ TEST(InvioDHLCli, TheDryRunMarksTheDocumentsTheSendWouldStop)
     // The real send stops on document 2 for the same finding.
     const Esito invio = i.spediz({q("--si")});
     EXPECT_EQ(invio.codice, 1);
-    EXPECT_TRUE(invio.err.contains(q("Doc. DDT n° 2 del 02/12/2026 - Prodotto DHL mancante"))) << invio.err.toStdString();
+    EXPECT_TRUE(invio.errori.contains(q("Doc. DDT n° 2 del 02/12/2026 - Prodotto DHL mancante"))) << invio.errori.toStdString();
 }
 
 } // namespace
@@ -460,9 +448,9 @@ TEST_P(InvioDHLProtetto, TheFileReachesWorkOnceEvenWhenTheSendIsKilledAfterItsRe
         EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "the send ended before the kill";
     }
     const Esito e = i.spediz({q("--si")});
-    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
+    EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
     if (GetParam() == net::FtpProtocol::Sftp)
-        EXPECT_TRUE(e.err.contains(q("rimasto in sospeso: risulta consegnato, 2 DDT segnati"))) << e.err.toStdString();
+        EXPECT_TRUE(e.errori.contains(q("rimasto in sospeso: risulta consegnato, 2 DDT segnati"))) << e.errori.toStdString();
     EXPECT_EQ(i.work().size(), 1) << i.work().join(u' ').toStdString();
     EXPECT_TRUE(i.build().isEmpty()) << i.build().join(u' ').toStdString();
     EXPECT_EQ(i.inviati(), q("2"));

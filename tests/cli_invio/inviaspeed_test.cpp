@@ -2,9 +2,11 @@
 // the partner's FTP and SMTP test servers on 127.0.0.1.
 #include "db/database.h"
 #include "session/segreti.h"
-#include "speed_ftp/posta.h"
+#include "support/chiaveprovvisoria.h"
+#include "support/posta.h"
 #include "support/installazione.h"
 #include "support/piattaforma_prove.h"
+#include "support/programma.h"
 #include "support/servers.h"
 #include "net/ftpsecurity.h"
 
@@ -27,13 +29,9 @@ using testsupport::FtpTestServer;
 using testsupport::SmtpTestServer;
 using testsupport::TestInstallation;
 
-namespace {
+using testsupport::Esito;
 
-struct Esito {
-    int codice = -1;
-    QString out;
-    QString err;
-};
+namespace {
 
 QByteArray leggi(const QString &percorso)
 {
@@ -45,8 +43,7 @@ class InvioCliTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(QStringLiteral("spediz.key"))));
+        chiaveProvvisoria.usa(cartelle.file(QStringLiteral("spediz.key")));
         QDir().mkpath(storico());
         configura();
         QDir().mkpath(remoto());
@@ -58,7 +55,6 @@ protected:
         ASSERT_GT(daInviare, 0);
     }
 
-    void TearDown() override { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
     // The partner's FTP server of the test.
     virtual testsupport::FtpServerKind tipoServer() const { return testsupport::FtpServerKind::Python; }
     // The protocol of the partner's account (the Python server speaks the TLS kinds).
@@ -143,11 +139,7 @@ protected:
     Esito spediz(QStringList argomenti)
     {
         argomenti << QStringLiteral("--utente") << QString::number(TestInstallation::kUtente);
-        QProcess p;
-        p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"), argomenti);
-        EXPECT_TRUE(p.waitForFinished(180000)) << "spediz did not end";
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
+        return testsupport::EseguiSpediz(argomenti);
     }
 
     QString remoto() const { return radiceServer() + QStringLiteral("/ddt_ordini_spedizione"); }
@@ -178,7 +170,7 @@ protected:
     void verificaUnSoloSetIntero(const QString &idIniziali, int giaInviati, const Esito &seconda, int mailPrima);
 
 private:
-    QByteArray m_chiavePrecedente;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 // The paths of the send on each FTP server: the Python test server and pure-ftpd.
@@ -196,21 +188,21 @@ TEST_P(InvioSuOgniServer, SendExportsUploadsMailsAndMarksTheDocumentsInviato)
     const int giaInviati = contaDDT(QStringLiteral("INVIATO"));
     // With the trace of the servers' dialogue and of the database's steps.
     const Esito e = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si"), QStringLiteral("--traccia")});
-    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    ASSERT_EQ(e.codice, 0) << e.errori.toStdString();
     for (const char *passo : {"> USER ", "> PASS ****", "< 230", "> STOR ", "> RNTO ", "> MAIL FROM:", "> AUTH ",
                               "< 235", "preparazione: SELECT", "commit"})
-        EXPECT_TRUE(e.err.contains(QLatin1String(passo))) << passo << "\n" << e.err.toStdString();
+        EXPECT_TRUE(e.errori.contains(QLatin1String(passo))) << passo << "\n" << e.errori.toStdString();
     for (const QString &password : {ftp.password(), smtp.password()}) {
         const QByteArray utf8 = password.toUtf8();
         for (const QByteArray &forma : {utf8, utf8.toBase64(), ("\0" + smtp.user().toUtf8() + '\0' + utf8).toBase64()})
-            EXPECT_FALSE(e.err.contains(QString::fromLatin1(forma))) << forma.constData();
+            EXPECT_FALSE(e.errori.contains(QString::fromLatin1(forma))) << forma.constData();
     }
-    EXPECT_TRUE(e.err.contains(QStringLiteral("Avviare l'export di %1 DDT? Si").arg(daInviare))) << e.err.toStdString();
-    EXPECT_TRUE(e.err.contains(QStringLiteral("Spedizione effettuata")));
+    EXPECT_TRUE(e.errori.contains(QStringLiteral("Avviare l'export di %1 DDT? Si").arg(daInviare))) << e.errori.toStdString();
+    EXPECT_TRUE(e.errori.contains(QStringLiteral("Spedizione effettuata")));
 
     // The five files of the export, on the server under their own names and nothing else.
-    const QStringList percorsi = e.out.split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(percorsi.size(), 5) << e.out.toStdString();
+    const QStringList percorsi = e.uscita.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(percorsi.size(), 5) << e.uscita.toStdString();
     QStringList nomi;
     for (const QString &percorso : percorsi) {
         nomi << QFileInfo(percorso).fileName();
@@ -223,7 +215,7 @@ TEST_P(InvioSuOgniServer, SendExportsUploadsMailsAndMarksTheDocumentsInviato)
 
     // The notice with the same five files.
     ASSERT_TRUE(smtp.waitForMessages(1));
-    const auto allegati = testposta::allegati(smtp.messages().value(0).raw);
+    const auto allegati = testsupport::allegati(smtp.messages().value(0).raw);
     ASSERT_EQ(allegati.size(), 5);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(allegati[i].first, nomi[i]);
@@ -263,11 +255,11 @@ TEST_P(InvioSuOgniServer, ConfirmationConnectionAndExitCodes)
         configura();
         c.prepara();
         const Esito e = spediz(QStringList{QStringLiteral("invia-speed")} + c.argomenti);
-        EXPECT_EQ(e.codice, c.codice) << e.err.toStdString();
+        EXPECT_EQ(e.codice, c.codice) << e.errori.toStdString();
         for (const QString &m : c.messaggi)
-            EXPECT_TRUE(e.err.contains(m)) << "missing: " << m.toStdString() << "\nstderr: " << e.err.toStdString();
+            EXPECT_TRUE(e.errori.contains(m)) << "missing: " << m.toStdString() << "\nstderr: " << e.errori.toStdString();
         // A failed connection is said once, not followed by "the connection is not active".
-        EXPECT_FALSE(e.err.contains(QStringLiteral("E' attiva l'opzione di caricamento FTP"))) << e.err.toStdString();
+        EXPECT_FALSE(e.errori.contains(QStringLiteral("E' attiva l'opzione di caricamento FTP"))) << e.errori.toStdString();
         EXPECT_TRUE(esportati().isEmpty());
         EXPECT_TRUE(QDir(remoto()).entryList(QDir::Files).isEmpty());
         EXPECT_EQ(contaDDT(QString()), daInviare);
@@ -285,9 +277,9 @@ TEST_F(InvioCliTest, ElencoListsWhatTheSendWouldTakeAndTouchesNothing)
     smtp.stop();
     const QString sessioni = inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM SPEDIZDDT_SESSIONE"));
     Esito e = spediz({QStringLiteral("invia-speed"), QStringLiteral("--elenco")});
-    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
-    const QStringList righe = e.out.split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(righe.size(), 1 + daInviare) << e.out.toStdString();
+    ASSERT_EQ(e.codice, 0) << e.errori.toStdString();
+    const QStringList righe = e.uscita.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(righe.size(), 1 + daInviare) << e.uscita.toStdString();
     EXPECT_EQ(righe[0], QStringLiteral("ID\tLINEA\tNUMERO\tDATA\tCLIENTE\tINVIO"));
     const QString primo = inst.queryCompany(
         QStringLiteral("SELECT FIRST 1 ID || ASCII_CHAR(9) || LINEA || ASCII_CHAR(9) || NDOCUMENTO FROM DDT "
@@ -303,7 +295,7 @@ TEST_F(InvioCliTest, ElencoListsWhatTheSendWouldTakeAndTouchesNothing)
     EXPECT_EQ(e.codice, 3);
     e = spediz({QStringLiteral("invia-speed"), QStringLiteral("--elenco"), QStringLiteral("--status"), QStringLiteral("0")});
     EXPECT_EQ(e.codice, 1);
-    EXPECT_TRUE(e.err.contains(QStringLiteral("Spedizione non consentita con il filtro Status"))) << e.err.toStdString();
+    EXPECT_TRUE(e.errori.contains(QStringLiteral("Spedizione non consentita con il filtro Status"))) << e.errori.toStdString();
 }
 
 // The documents a send not closed yet holds are listed marked with that send: while it runs (its
@@ -323,7 +315,7 @@ TEST_F(InvioCliTest, ElencoMarksTheDocumentsASendNotClosedYetHolds)
 
     ftp.setStalled({QStringLiteral("STOR")});
     QProcess invio;
-    invio.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"),
+    invio.start(testsupport::ProgrammaSpediz(),
                 {QStringLiteral("invia-speed"), QStringLiteral("--si"), QStringLiteral("--dal"), giorno,
                  QStringLiteral("--al"), giorno, QStringLiteral("--utente"), QString::number(TestInstallation::kUtente)});
     ASSERT_TRUE(QTest::qWaitFor([&] { return ftp.log().contains(QStringLiteral("stalled")); }, 120000))
@@ -336,9 +328,9 @@ TEST_F(InvioCliTest, ElencoMarksTheDocumentsASendNotClosedYetHolds)
             ASSERT_TRUE(invio.waitForFinished(60000));
         }
         const Esito e = spediz({QStringLiteral("invia-speed"), QStringLiteral("--elenco")});
-        ASSERT_EQ(e.codice, 0) << e.err.toStdString();
-        const QStringList righe = e.out.split(u'\n', Qt::SkipEmptyParts);
-        ASSERT_EQ(righe.size(), 1 + daInviare) << e.out.toStdString();
+        ASSERT_EQ(e.codice, 0) << e.errori.toStdString();
+        const QStringList righe = e.uscita.split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(righe.size(), 1 + daInviare) << e.uscita.toStdString();
         for (const QString &riga : righe.mid(1)) {
             const QStringList campi = riga.split(u'\t');
             ASSERT_EQ(campi.size(), 6) << riga.toStdString();
@@ -347,8 +339,8 @@ TEST_F(InvioCliTest, ElencoMarksTheDocumentsASendNotClosedYetHolds)
             else
                 EXPECT_EQ(campi[5], QString()) << riga.toStdString();
         }
-        EXPECT_TRUE(e.err.contains(QStringLiteral("%1 DDT trattenuti da un invio non concluso").arg(presi.size())))
-            << e.err.toStdString();
+        EXPECT_TRUE(e.errori.contains(QStringLiteral("%1 DDT trattenuti da un invio non concluso").arg(presi.size())))
+            << e.errori.toStdString();
     }
     ftp.setStalled({});
 }
@@ -361,7 +353,7 @@ TEST_F(InvioCliTest, SignalStopsTheSendAndKeepsTheDocuments)
         ftp.setStalled({QStringLiteral("STOR")});
         const qsizetype righeLog = ftp.log().size();
         QProcess p;
-        p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"),
+        p.start(testsupport::ProgrammaSpediz(),
                 {QStringLiteral("invia-speed"), QStringLiteral("--si"), QStringLiteral("--utente"),
                  QString::number(TestInstallation::kUtente)});
         ASSERT_TRUE(QTest::qWaitFor([&] { return ftp.log().mid(righeLog).contains(QStringLiteral("stalled")); }, 120000))
@@ -387,7 +379,7 @@ void InvioCliTest::verificaUnSoloSetIntero(const QString &idIniziali, int giaInv
 {
     // One set, whole, under final names only, holding every document once.
     const QStringList nomi = QDir(remoto()).entryList(QDir::Files, QDir::Name);
-    ASSERT_EQ(nomi.size(), 5) << nomi.join(u' ').toStdString() << "\n" << seconda.err.toStdString();
+    ASSERT_EQ(nomi.size(), 5) << nomi.join(u' ').toStdString() << "\n" << seconda.errori.toStdString();
     const QStringList testate = nomi.filter(QStringLiteral("SPEDIZ_DDT_TEST_"));
     ASSERT_EQ(testate.size(), 1);
     const QString timbro = testate[0].mid(16).chopped(4);
@@ -457,7 +449,7 @@ void InvioCliTest::uccisioneDuranteLeRinomine()
         ftp.setDropReply({c.risposta});
         const qsizetype inizioLog = ftp.log().size();
         QProcess p;
-        p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"),
+        p.start(testsupport::ProgrammaSpediz(),
                 {QStringLiteral("invia-speed"), QStringLiteral("--si"), QStringLiteral("--utente"),
                  QString::number(TestInstallation::kUtente)});
         ASSERT_TRUE(QTest::qWaitFor([&] { return ftp.log().mid(inizioLog).contains(QStringLiteral("(reply dropped)")); },
@@ -474,7 +466,7 @@ void InvioCliTest::uccisioneDuranteLeRinomine()
 
         const int mailPrima = smtp.messages().size();
         const Esito seconda = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
-        EXPECT_EQ(seconda.codice, c.codiceSeconda) << seconda.err.toStdString();
+        EXPECT_EQ(seconda.codice, c.codiceSeconda) << seconda.errori.toStdString();
 
         verificaUnSoloSetIntero(idIniziali, giaInviati, seconda, mailPrima);
     }
@@ -551,7 +543,7 @@ TEST_F(InvioCliTest, ANoticeThatASettledSendCannotSendIsSaidAndRecorded)
     ftp.setDropReply({QStringLiteral("RNTO:SPEDIZ_DDT_TEST")});
     const qsizetype inizioLog = ftp.log().size();
     QProcess p;
-    p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"),
+    p.start(testsupport::ProgrammaSpediz(),
             {QStringLiteral("invia-speed"), QStringLiteral("--si"), QStringLiteral("--utente"),
              QString::number(TestInstallation::kUtente)});
     ASSERT_TRUE(QTest::qWaitFor([&] { return ftp.log().mid(inizioLog).contains(QStringLiteral("(reply dropped)")); }, 120000))
@@ -564,10 +556,10 @@ TEST_F(InvioCliTest, ANoticeThatASettledSendCannotSendIsSaidAndRecorded)
     const int mailPrima = smtp.messages().size();
 
     const Esito seconda = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
-    EXPECT_EQ(seconda.codice, 3) << seconda.err.toStdString();
-    EXPECT_TRUE(seconda.err.contains(QStringLiteral("Invio mail fallito per il set ")) &&
-                seconda.err.contains(QStringLiteral("i file del set non sono più nella cartella di storico")))
-        << seconda.err.toStdString();
+    EXPECT_EQ(seconda.codice, 3) << seconda.errori.toStdString();
+    EXPECT_TRUE(seconda.errori.contains(QStringLiteral("Invio mail fallito per il set ")) &&
+                seconda.errori.contains(QStringLiteral("i file del set non sono più nella cartella di storico")))
+        << seconda.errori.toStdString();
     EXPECT_EQ(smtp.messages().size(), mailPrima);
     EXPECT_EQ(contaDDT(QString()), 0);
     EXPECT_TRUE(inst.queryCompany(QStringLiteral("SELECT MESSAGGIO FROM SPEDIZ_REGISTRO WHERE TIPO='invio-speed' "
@@ -627,7 +619,7 @@ TEST_F(InvioCliTest, TwoSendsAtTheSameMomentEachDeliverTheirOwnWholeSet)
                 }
                 processi[n].setProcessEnvironment(ambiente);
                 processi[n].setWorkingDirectory(cartelle[n]);
-                processi[n].setProgram(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"));
+                processi[n].setProgram(testsupport::ProgrammaSpediz());
                 processi[n].setArguments(QStringList{QStringLiteral("invia-speed"), QStringLiteral("--si"), QStringLiteral("--utente"),
                                                      QString::number(TestInstallation::kUtente)}
                                          + parti[n]);
@@ -686,16 +678,16 @@ TEST_F(InvioCliTest, TheJournalKeepsEachSendWithItsDocumentsAndWhatAFailureSaid)
                                 .split(u',');
     ftp.setRefused({QStringLiteral("STOR")});
     const Esito fallito = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
-    ASSERT_EQ(fallito.codice, 1) << fallito.err.toStdString();
+    ASSERT_EQ(fallito.codice, 1) << fallito.errori.toStdString();
     ftp.setRefused({});
     const Esito riuscito = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
-    ASSERT_EQ(riuscito.codice, 0) << riuscito.err.toStdString();
-    const QString timbro = QFileInfo(riuscito.out.split(u'\n').value(0)).fileName().mid(16).chopped(4);
+    ASSERT_EQ(riuscito.codice, 0) << riuscito.errori.toStdString();
+    const QString timbro = QFileInfo(riuscito.uscita.split(u'\n').value(0)).fileName().mid(16).chopped(4);
 
     const Esito r = spediz({QStringLiteral("registro"), QStringLiteral("--ddt"), ids.last(), QStringLiteral("--tipo=invio-speed")});
-    ASSERT_EQ(r.codice, 0) << r.err.toStdString();
-    const QStringList voci = r.out.split(QStringLiteral("\n\n"));
-    ASSERT_EQ(voci.size(), 2) << r.out.toStdString();
+    ASSERT_EQ(r.codice, 0) << r.errori.toStdString();
+    const QStringList voci = r.uscita.split(QStringLiteral("\n\n"));
+    ASSERT_EQ(voci.size(), 2) << r.uscita.toStdString();
     const QString elenco = QStringLiteral("  DDT (%1): %2").arg(ids.size()).arg(ids.join(QStringLiteral(", ")));
     const QString chi = QStringLiteral("  utente %1 (").arg(TestInstallation::kUtente);
     EXPECT_TRUE(voci[0].contains(QStringLiteral("  invio-speed  fallito") + chi)) << voci[0].toStdString();
@@ -735,14 +727,14 @@ TEST_F(InvioCliTest, TheJournalKeepsEachSendWithItsDocumentsAndWhatAFailureSaid)
     for (const auto &c : casi) {
         SCOPED_TRACE(c.caso);
         const Esito e = spediz(QStringList{QStringLiteral("registro")} + c.argomenti);
-        EXPECT_EQ(e.codice, c.codice) << e.err.toStdString();
-        EXPECT_TRUE(e.err.contains(c.messaggio)) << e.err.toStdString();
-        EXPECT_TRUE(e.out.isEmpty()) << e.out.toStdString();
+        EXPECT_EQ(e.codice, c.codice) << e.errori.toStdString();
+        EXPECT_TRUE(e.errori.contains(c.messaggio)) << e.errori.toStdString();
+        EXPECT_TRUE(e.uscita.isEmpty()) << e.uscita.toStdString();
     }
     const QString oggi = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
     const Esito tutti = spediz({QStringLiteral("registro"), QStringLiteral("--dal"), oggi, QStringLiteral("--al"), oggi});
     EXPECT_EQ(tutti.codice, 0);
-    EXPECT_EQ(tutti.out, r.out);
+    EXPECT_EQ(tutti.uscita, r.uscita);
 
     // Each document as the office knows it, and found by its line, number and year too.
     const QStringList ultimo = inst.queryCompany(QStringLiteral("SELECT LINEA || '|' || NDOCUMENTO || '|' || "
@@ -753,19 +745,19 @@ TEST_F(InvioCliTest, TheJournalKeepsEachSendWithItsDocumentsAndWhatAFailureSaid)
                                    .split(u'|');
     ASSERT_EQ(ultimo.size(), 4);
     const QString riga = QStringLiteral("    %1/%2 del %3, cliente %4 [ID %5]\n").arg(ultimo[0], ultimo[1], ultimo[2], ultimo[3], ids.last());
-    EXPECT_EQ(r.out.count(riga), 2) << r.out.toStdString();
+    EXPECT_EQ(r.uscita.count(riga), 2) << r.uscita.toStdString();
     const Esito perNumero = spediz({QStringLiteral("registro"), QStringLiteral("--ddt"),
                                     QStringLiteral("%1/%2/%3").arg(ultimo[0], ultimo[1], ultimo[2].right(4)), QStringLiteral("--tipo=invio-speed")});
-    EXPECT_EQ(perNumero.codice, 0) << perNumero.err.toStdString();
-    EXPECT_EQ(perNumero.out, r.out);
+    EXPECT_EQ(perNumero.codice, 0) << perNumero.errori.toStdString();
+    EXPECT_EQ(perNumero.uscita, r.uscita);
 
     // "Did anything fail today?" as one command and its exit status.
     const Esito falliti = spediz({QStringLiteral("registro"), QStringLiteral("--esito"), QStringLiteral("fallito"), QStringLiteral("--dal"), oggi});
     EXPECT_EQ(falliti.codice, 0);
-    EXPECT_EQ(falliti.out, voci[0] + u'\n');
+    EXPECT_EQ(falliti.uscita, voci[0] + u'\n');
     const Esito riusciti = spediz({QStringLiteral("registro"), QStringLiteral("--esito=riuscito")});
     EXPECT_EQ(riusciti.codice, 0);
-    EXPECT_EQ(riusciti.out, voci[1]);
+    EXPECT_EQ(riusciti.uscita, voci[1]);
 }
 
 // Every run asked to send that failed is in the journal, whatever the step, with what the user
@@ -805,7 +797,7 @@ TEST_F(InvioCliTest, EveryFailedRunIsInTheJournalWithWhatTheUserWasTold)
         c.prepara();
         const QString prima = inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM SPEDIZ_REGISTRO"));
         const Esito e = spediz(QStringList{QStringLiteral("invia-speed")} + c.argomenti);
-        EXPECT_EQ(e.codice, c.codice) << e.err.toStdString();
+        EXPECT_EQ(e.codice, c.codice) << e.errori.toStdString();
         const int scritti = inst.queryCompany(QStringLiteral("SELECT COUNT(*) FROM SPEDIZ_REGISTRO")).toInt() - prima.toInt();
         EXPECT_EQ(scritti, c.messaggi.isEmpty() ? 0 : 1);
         if (c.messaggi.isEmpty())
@@ -816,7 +808,7 @@ TEST_F(InvioCliTest, EveryFailedRunIsInTheJournalWithWhatTheUserWasTold)
         EXPECT_TRUE(record.startsWith(QStringLiteral("invio-speed|fallito|%1|").arg(daInviare))) << record.toStdString();
         for (const QString &m : c.messaggi) {
             EXPECT_TRUE(record.contains(m)) << "missing: " << m.toStdString() << "\nrecord: " << record.toStdString();
-            EXPECT_TRUE(e.err.contains(m)) << "missing: " << m.toStdString() << "\nstderr: " << e.err.toStdString();
+            EXPECT_TRUE(e.errori.contains(m)) << "missing: " << m.toStdString() << "\nstderr: " << e.errori.toStdString();
         }
         EXPECT_EQ(contaDDT(QString()), daInviare);
     }
@@ -824,7 +816,7 @@ TEST_F(InvioCliTest, EveryFailedRunIsInTheJournalWithWhatTheUserWasTold)
     parametro("SPEDIZ_DIR_STO_FILE", storico());
     const Esito falliti = spediz({QStringLiteral("registro"), QStringLiteral("--esito"), QStringLiteral("fallito")});
     EXPECT_EQ(falliti.codice, 0);
-    EXPECT_EQ(falliti.out.count(QStringLiteral("  invio-speed  fallito  ")), 8) << falliti.out.toStdString();
+    EXPECT_EQ(falliti.uscita.count(QStringLiteral("  invio-speed  fallito  ")), 8) << falliti.uscita.toStdString();
 }
 
 // The set delivered and the documents marked, the mail server refuses the login (535): the send
@@ -833,19 +825,19 @@ TEST_F(InvioCliTest, AMailNoticeThatFailsIsSaidOnStderrAndInTheRecordOfTheDelive
 {
     parametro("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", segreti::cifra(QStringLiteral("non-questa")));
     const Esito e = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
-    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
-    EXPECT_TRUE(e.err.contains(QStringLiteral("Invio mail fallito:\n"))) << e.err.toStdString();
-    EXPECT_TRUE(e.err.contains(QStringLiteral("535"))) << e.err.toStdString();
+    ASSERT_EQ(e.codice, 0) << e.errori.toStdString();
+    EXPECT_TRUE(e.errori.contains(QStringLiteral("Invio mail fallito:\n"))) << e.errori.toStdString();
+    EXPECT_TRUE(e.errori.contains(QStringLiteral("535"))) << e.errori.toStdString();
     EXPECT_EQ(contaDDT(QString()), 0);
     EXPECT_EQ(QDir(remoto()).entryList(QDir::Files).size(), 5);
 
     const Esito r = spediz({QStringLiteral("registro"), QStringLiteral("--tipo"), QStringLiteral("invio-speed")});
-    ASSERT_EQ(r.codice, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out.count(QStringLiteral("  invio-speed  riuscito  ")), 1) << r.out.toStdString();
-    EXPECT_FALSE(r.out.contains(QStringLiteral("fallito  "))) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("  | Spedizione effettuata: DDT segnati \"INVIATO\"\n  | Invio mail fallito:\n  | ")))
-        << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("535"))) << r.out.toStdString();
+    ASSERT_EQ(r.codice, 0) << r.errori.toStdString();
+    EXPECT_EQ(r.uscita.count(QStringLiteral("  invio-speed  riuscito  ")), 1) << r.uscita.toStdString();
+    EXPECT_FALSE(r.uscita.contains(QStringLiteral("fallito  "))) << r.uscita.toStdString();
+    EXPECT_TRUE(r.uscita.contains(QStringLiteral("  | Spedizione effettuata: DDT segnati \"INVIATO\"\n  | Invio mail fallito:\n  | ")))
+        << r.uscita.toStdString();
+    EXPECT_TRUE(r.uscita.contains(QStringLiteral("535"))) << r.uscita.toStdString();
 }
 
 TEST_P(InvioSuOgniServer, ReceiptFilesWaitingAreListed)
@@ -855,9 +847,9 @@ TEST_P(InvioSuOgniServer, ReceiptFilesWaitingAreListed)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     Esito e = spediz({QStringLiteral("elenca-carichi")});
-    ASSERT_EQ(e.codice, 0) << e.err.toStdString();
+    ASSERT_EQ(e.codice, 0) << e.errori.toStdString();
     // In the server's order: pure-ftpd lists the folder as it stands on disk.
-    QStringList righe = e.out.split(u'\n');
+    QStringList righe = e.uscita.split(u'\n');
     EXPECT_EQ(righe.takeLast(), QString());
     righe.sort();
     EXPECT_EQ(righe, (QStringList{QStringLiteral("carico_001.csv"), QStringLiteral("carico_002.csv")}));
@@ -866,15 +858,15 @@ TEST_P(InvioSuOgniServer, ReceiptFilesWaitingAreListed)
     QDir(ftp.root() + QStringLiteral("/comunicazioni_carichi_merce")).removeRecursively();
     QDir().mkpath(ftp.root() + QStringLiteral("/comunicazioni_carichi_merce"));
     e = spediz({QStringLiteral("elenca-carichi")});
-    EXPECT_EQ(e.codice, 3) << e.err.toStdString();
-    EXPECT_TRUE(e.out.isEmpty());
-    EXPECT_EQ(e.err, QStringLiteral("Nessun file di carico merce in attesa\n"));
+    EXPECT_EQ(e.codice, 3) << e.errori.toStdString();
+    EXPECT_TRUE(e.uscita.isEmpty());
+    EXPECT_EQ(e.errori, QStringLiteral("Nessun file di carico merce in attesa\n"));
 
     QDir(ftp.root() + QStringLiteral("/comunicazioni_carichi_merce")).removeRecursively();
     e = spediz({QStringLiteral("elenca-carichi")});
     EXPECT_EQ(e.codice, 1);
-    EXPECT_TRUE(e.err.contains(QStringLiteral("Errore: Impossibile caricare i files:\nLettura elenco files fallita:\n550")))
-        << e.err.toStdString();
+    EXPECT_TRUE(e.errori.contains(QStringLiteral("Errore: Impossibile caricare i files:\nLettura elenco files fallita:\n550")))
+        << e.errori.toStdString();
 }
 
 } // namespace
@@ -911,7 +903,7 @@ TEST_F(InvioCliTest, EveryRowOfTheDocumentedExitStatusTableIsWhatSpedizDoes)
     ASSERT_EQ(tabella, (QList<int>{0, 1, 2, 3, 4, 130}));
     const Esito aiuto = spediz({QStringLiteral("--help")});
     for (const int codice : tabella)
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("\\n  %1 +\\S").arg(codice)).match(aiuto.out).hasMatch()) << codice;
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("\\n  %1 +\\S").arg(codice)).match(aiuto.uscita).hasMatch()) << codice;
 
     const QString carichi = ftp.root() + QStringLiteral("/comunicazioni_carichi_merce");
     const QString oggi = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
@@ -972,7 +964,7 @@ TEST_F(InvioCliTest, EveryRowOfTheDocumentedExitStatusTableIsWhatSpedizDoes)
         if (c.interrompi) {
             QProcess p;
             const qsizetype righeLog = ftp.log().size();
-            p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"),
+            p.start(testsupport::ProgrammaSpediz(),
                     argomenti + QStringList{QStringLiteral("--utente"), QString::number(TestInstallation::kUtente)});
             ASSERT_TRUE(QTest::qWaitFor([&] { return ftp.log().mid(righeLog).contains(QStringLiteral("stalled")); }, 120000));
             testsupport::InviaSegnale(p.processId(), testsupport::SegnaleTermine);
@@ -982,7 +974,7 @@ TEST_F(InvioCliTest, EveryRowOfTheDocumentedExitStatusTableIsWhatSpedizDoes)
         } else {
             const Esito e = spediz(argomenti);
             codice = e.codice;
-            err = e.err;
+            err = e.errori;
         }
         EXPECT_EQ(codice, c.codice) << err.toStdString();
         EXPECT_TRUE(tabella.contains(codice)) << codice;
@@ -1022,7 +1014,7 @@ protected:
         QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
         ambiente.insert(QStringLiteral("SPEDIZ_ATTESA_DB"), QString::fromLatin1(attesa));
         p.setProcessEnvironment(ambiente);
-        p.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"),
+        p.start(testsupport::ProgrammaSpediz(),
                 {QStringLiteral("invia-speed"), QStringLiteral("--si"), QStringLiteral("--utente"),
                  QString::number(TestInstallation::kUtente)});
         db::Transaction impiegato;
@@ -1068,8 +1060,8 @@ TEST_F(MarcaturaCliTest, ADocumentOpenForEditingAndLetGoWithinTheBoundIsMarked)
 {
     const int giaInviati = contaDDT(QStringLiteral("INVIATO"));
     const Esito e = inviaConDocumentoInModifica("30", 1500);
-    EXPECT_EQ(e.codice, 0) << e.err.toStdString();
-    EXPECT_TRUE(e.err.contains(QStringLiteral("Spedizione effettuata"))) << e.err.toStdString();
+    EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
+    EXPECT_TRUE(e.errori.contains(QStringLiteral("Spedizione effettuata"))) << e.errori.toStdString();
     EXPECT_EQ(contaDDT(QStringLiteral("INVIATO")), giaInviati + daInviare);
     EXPECT_EQ(QDir(remoto()).entryList(QDir::Files).size(), 5);
 }
@@ -1080,19 +1072,19 @@ TEST_F(MarcaturaCliTest, ADocumentHeldBeyondTheBoundIsMarkedByTheNextRun)
 {
     const int giaInviati = contaDDT(QStringLiteral("INVIATO"));
     const Esito e = inviaConDocumentoInModifica("2", std::nullopt);
-    EXPECT_EQ(e.codice, 1) << e.err.toStdString();
-    EXPECT_TRUE(e.err.contains(QStringLiteral(
+    EXPECT_EQ(e.codice, 1) << e.errori.toStdString();
+    EXPECT_TRUE(e.errori.contains(QStringLiteral(
         "il database è occupato da un'altra operazione: un DDT dell'invio è aperto in modifica su un'altra "
         "postazione e non si è liberato entro 2 secondi.\nLa spedizione risulta consegnata: i DDT saranno "
         "segnati \"INVIATO\" dal prossimo invio o collegamento al server")))
-        << e.err.toStdString();
-    EXPECT_FALSE(e.err.contains(QStringLiteral("deadlock"))) << e.err.toStdString();
+        << e.errori.toStdString();
+    EXPECT_FALSE(e.errori.contains(QStringLiteral("deadlock"))) << e.errori.toStdString();
     EXPECT_EQ(contaDDT(QStringLiteral("INVIATO")), giaInviati);
     const QStringList consegnati = QDir(remoto()).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(consegnati.size(), 5);
 
     const Esito dopo = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
-    EXPECT_TRUE(dopo.err.contains(QStringLiteral("risulta consegnato"))) << dopo.err.toStdString();
+    EXPECT_TRUE(dopo.errori.contains(QStringLiteral("risulta consegnato"))) << dopo.errori.toStdString();
     EXPECT_EQ(contaDDT(QStringLiteral("INVIATO")), giaInviati + daInviare);
     EXPECT_EQ(QDir(remoto()).entryList(QDir::Files, QDir::Name), consegnati);
 }
@@ -1124,24 +1116,24 @@ TEST_P(FiduciaServer, AServerIsTrustedOnlyByTheFingerprintTheUserConfirms)
 
     const Esito fermato = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
     EXPECT_NE(fermato.codice, 0);
-    EXPECT_TRUE(fermato.err.contains(impronta)) << fermato.err.toStdString();
-    EXPECT_TRUE(fermato.err.contains(QStringLiteral("nessuna password è stata inviata"))) << fermato.err.toStdString();
+    EXPECT_TRUE(fermato.errori.contains(impronta)) << fermato.errori.toStdString();
+    EXPECT_TRUE(fermato.errori.contains(QStringLiteral("nessuna password è stata inviata"))) << fermato.errori.toStdString();
     EXPECT_EQ(contaDDT(QString()), daInviare);
 
     const Esito mostra = spediz({QStringLiteral("parametri"), forma, QStringLiteral("speed")});
-    EXPECT_EQ(mostra.codice, 4) << mostra.err.toStdString();
-    EXPECT_TRUE(mostra.out.contains(impronta)) << mostra.out.toStdString();
-    EXPECT_TRUE(mostra.err.contains(QStringLiteral("Nulla è stato accettato"))) << mostra.err.toStdString();
+    EXPECT_EQ(mostra.codice, 4) << mostra.errori.toStdString();
+    EXPECT_TRUE(mostra.uscita.contains(impronta)) << mostra.uscita.toStdString();
+    EXPECT_TRUE(mostra.errori.contains(QStringLiteral("Nulla è stato accettato"))) << mostra.errori.toStdString();
     const QString altra = ssh ? QStringLiteral("SHA256:") + QString(43, u'A') : QString(impronta).replace(u'0', u'1').replace(u'A', u'B');
     EXPECT_EQ(spediz({QStringLiteral("parametri"), forma, QStringLiteral("speed"), altra}).codice, 1);
     EXPECT_FALSE(credenzialiRicevute()) << (ssh ? sftp.log() : ftp.log()).toStdString();
 
     const Esito accetta = spediz({QStringLiteral("parametri"), forma, QStringLiteral("speed"), impronta});
-    EXPECT_EQ(accetta.codice, 0) << accetta.err.toStdString();
-    EXPECT_TRUE(accetta.out.contains(ssh ? QStringLiteral("Accettata la chiave del server 127.0.0.1:")
+    EXPECT_EQ(accetta.codice, 0) << accetta.errori.toStdString();
+    EXPECT_TRUE(accetta.uscita.contains(ssh ? QStringLiteral("Accettata la chiave del server 127.0.0.1:")
                                          : QStringLiteral("Accettato il certificato del server 127.0.0.1:")))
-        << accetta.out.toStdString();
+        << accetta.uscita.toStdString();
     const Esito inviato = spediz({QStringLiteral("invia-speed"), QStringLiteral("--si")});
-    EXPECT_EQ(inviato.codice, 0) << inviato.err.toStdString();
+    EXPECT_EQ(inviato.codice, 0) << inviato.errori.toStdString();
     EXPECT_EQ(contaDDT(QString()), 0);
 }

@@ -3,8 +3,10 @@
 #include "db/database.h"
 #include "session/segreti.h"
 #include "session/parametrimodulo.h"
+#include "support/chiaveprovvisoria.h"
 #include "support/installazione.h"
 #include "support/piattaforma_prove.h"
+#include "support/programma.h"
 
 #include <QFile>
 #include <QProcess>
@@ -14,29 +16,16 @@
 
 using testsupport::TestInstallation;
 
-namespace {
+using testsupport::Esito;
 
-struct Esito {
-    int codice = -1;
-    QString uscita;
-    QString errori;
-};
+namespace {
 
 class CliParametriTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_precedente = qgetenv("SPEDIZ_CHIAVE");
-        m_impostata = qEnvironmentVariableIsSet("SPEDIZ_CHIAVE");
         // The program and this test open the same key file.
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(chiavi.file(QStringLiteral("spediz.key"))));
-    }
-    void TearDown() override
-    {
-        if (m_impostata)
-            qputenv("SPEDIZ_CHIAVE", m_precedente);
-        else
-            qunsetenv("SPEDIZ_CHIAVE");
+        chiaveProvvisoria.usa(chiavi.file(QStringLiteral("spediz.key")));
     }
 
     // Runs `spediz parametri --utente 1 ARGS` in the installation this process points at, with
@@ -44,7 +33,7 @@ protected:
     static Esito parametri(QStringList argomenti, bool conUtente = true, const QByteArray &ingresso = {},
                            const QString &umask = {})
     {
-        QString programma = QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz");
+        QString programma = testsupport::ProgrammaSpediz();
         EXPECT_TRUE(QFile::exists(programma)) << "build the spediz target first";
         // The options first: after "--" every argument is a word.
         if (conUtente)
@@ -55,24 +44,11 @@ protected:
                                     programma} + argomenti;
             programma = QStringLiteral("/bin/sh");
         }
-        QProcess p;
-        p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-        p.start(programma, argomenti);
-        p.write(ingresso);
-        p.closeWriteChannel();
-        EXPECT_TRUE(p.waitForFinished(60000));
-        Esito e;
-        e.codice = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        e.uscita = QString::fromUtf8(p.readAllStandardOutput());
-        e.errori = QString::fromUtf8(p.readAllStandardError());
-        return e;
+        return testsupport::Esegui(programma, argomenti, {.ingresso = ingresso});
     }
 
     testsupport::TestFolder chiavi;
-
-private:
-    QByteArray m_precedente;
-    bool m_impostata = false;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 TEST_F(CliParametriTest, ListsEveryParameterOfTheModuleWithThePasswordsHidden)
@@ -267,7 +243,7 @@ TEST_F(CliParametriTest, ListingNeedsNoKeyAndMakesNone)
     TestInstallation inst;
     inst.scriviParametro("SPEDIZ_FTP_PASSWORD", segreti::cifra(QStringLiteral("sigillata-9")));
     const QString altrove = chiavi.file(QStringLiteral("altrove/spediz.key"));
-    qputenv("SPEDIZ_CHIAVE", QFile::encodeName(altrove));
+    chiaveProvvisoria.usa(altrove);
     // Listing needs no key: the password is shown hidden all the same.
     const Esito elenco = parametri({});
     EXPECT_EQ(elenco.codice, 0);
@@ -281,7 +257,7 @@ TEST_F(CliParametriTest, WithoutTheCompanysKeyFileAPasswordIsRefusedUntilStartin
     inst.scriviParametro("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", segreti::cifra(QStringLiteral("mail-pw")));
     inst.scriviParametro("DHL_FTP_PASSWORD", "in-chiaro");  // left by an older installation
     const QString nuova = chiavi.file(QStringLiteral("postazione2/spediz.key"));
-    qputenv("SPEDIZ_CHIAVE", QFile::encodeName(nuova));
+    chiaveProvvisoria.usa(nuova);
 
     const Esito rifiutata = parametri({"SPEDIZ_FTP_PASSWORD", "-"}, true, "ftp-pw\n");
     EXPECT_EQ(rifiutata.codice, 1);
@@ -364,7 +340,7 @@ TEST_F(CliParametriTest, FoldersMadeOnTheWayToTheKeyFileAreTheOwnersAloneWhateve
         const QString prima = chiavi.file(QLatin1String(c.cartella));
         const QString seconda = prima + QStringLiteral("/spediz");
         const QString chiave = seconda + QStringLiteral("/spediz.key");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(chiave));
+        chiaveProvvisoria.usa(chiave);
         const Esito e = parametri(c.argomenti, true, c.ingresso, QStringLiteral("000"));
         ASSERT_EQ(e.codice, 0) << e.errori.toStdString();
         EXPECT_EQ(modo(prima), 0700u);

@@ -3,7 +3,7 @@
 #include "dhl/documentispedizdhl.h"
 #include "dhl/filtrospedizdhl.h"
 #include "session/errore.h"
-#include "speed/ambiente.h"
+#include "support/ambiente.h"
 
 #include <functional>
 

@@ -5,7 +5,8 @@
 #include "dhl/filespedizdhl.h"
 #include "session/errore.h"
 #include "session/parametrimodulo.h"
-#include "speed/ambiente.h"
+#include "support/ambiente.h"
+#include "support/testo.h"
 
 #include <QFile>
 #include <QLocale>
@@ -16,11 +17,6 @@ using testsupport::Schema;
 using testsupport::TestFolder;
 
 namespace {
-
-QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
 
 // A document's text as the database holds it: bytes of Windows-1252.
 QByteArray b(const char *testo)

@@ -1,7 +1,7 @@
 // The DHL selection on the demo company: carrier 2 holds documents with every DHL status.
 #include "dhl/filtrospedizdhl.h"
 #include "session/errore.h"
-#include "speed/ambiente.h"
+#include "support/ambiente.h"
 #include "spedizioni/sessioneddt.h"
 
 using testsupport::AmbienteSpediz;

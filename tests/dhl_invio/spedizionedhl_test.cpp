@@ -1,7 +1,7 @@
 // The DHL send as the engines run it for the desk and for spediz: where each step stops, what it
 // says and what it leaves behind (the file in Esportazione, Inviati, wla/build and wla/work, the
 // status of the documents), against the test FTP server and a company of its own.
-#include "invio.h"
+#include "support/inviodhl.h"
 #include "dhl/filtrospedizdhl.h"
 #include "dhl/ftpdhl.h"
 #include "dhl/inviaspedizdhl.h"
@@ -9,7 +9,7 @@
 #include "net/ftpclient.h"
 #include "session/avanzamento.h"
 #include "session/errore.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "spedizioni/inviiincorso.h"
 #include "session/parametrimodulo.h"
 #include "session/segreti.h"

@@ -1,6 +1,6 @@
 // The six exported functions: launch, registration of the window handle, and the close sequence.
 #include "ui/dialogs/finestraspediz.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "ui/dialogs/riepilogoform.h"
 #include "entry/esportazioni.h"
 #include "session/datamodulespediz.h"

@@ -2,36 +2,20 @@
 // separators inside values, the temporary file of a failed export.
 #include "base/interruzione.h"
 #include "export/expdaticarspeed.h"
-#include "session/avanzamento.h"
-#include "session/interazionescriptata.h"
-#include "speed/ambiente.h"
+#include "support/interazionescriptata.h"
+#include "support/ambiente.h"
+#include "support/avanzamentoregistrato.h"
 
 #include <QDir>
 #include <QFile>
 #include <functional>
 
 using testsupport::AmbienteSpediz;
+using testsupport::AvanzamentoRegistrato;
 using testsupport::TestFolder;
 using Esito = TExpDatiCarSpeed::TEsito;
 
 namespace {
-
-class AvanzamentoRegistrato : public TAvanzamento {
-public:
-    void SetMessaggio(const QString &testo) override { didascalie << testo; }
-    void MostraAvanzamento(bool) override {}
-    void SetAvanzamento(int percento) override
-    {
-        valori << percento;
-        if (percento == interrompiA)
-            throw EInterruzione();  // as spediz's progress does after SIGINT
-    }
-    void Mostra() override {}
-    void Nascondi() override {}
-    QStringList didascalie;
-    QList<int> valori;
-    int interrompiA = -1;
-};
 
 QByteArray contenuto(const QString &percorso)
 {
@@ -137,7 +121,7 @@ TEST_F(ExpDatiCarTest, OrderFileWithDeclaredValue)
         "2026_12_11_16_35;ZZ;XX;ZZXX9999;044;;ZZ-0003;;;;\r\n";
     EXPECT_EQ(contenuto(cartella.file(QStringLiteral("arrivi.csv"))), atteso);
     EXPECT_EQ(avanzamento.didascalie, QStringList{QStringLiteral("Esportazione in corso")});
-    EXPECT_EQ(avanzamento.valori, (QList<int>{33, 67, 100}));
+    EXPECT_EQ(avanzamento.barra, (QList<int>{33, 67, 100}));
     ASSERT_EQ(corretti.size(), 1);
 }
 
@@ -245,7 +229,10 @@ TEST_F(ExpDatiCarTest, FailureInTheMiddleLeavesTheChosenFileAsItWas)
     // Stopped after the first piece was written (spediz after SIGINT).
     utente.Azzera();
     utente.RispondiPercorso(scelto);
-    avanzamento.interrompiA = 67;
+    avanzamento.allaBarra = [](int percento) {
+        if (percento == 67)
+            throw EInterruzione();  // as spediz's progress does after SIGINT
+    };
     a.esegui(QStringLiteral("ALTER PROCEDURE TROVAPREZZICONSCONTI (TIPOPREZZO INTEGER, CODICEARTICOLO VARCHAR(30), "
                             "ESTENSIONE VARCHAR(10), QUANTITA DOUBLE PRECISION, DATARIFERIMENTO DATE) RETURNS "
                             "(PREZZO NUMERIC(15,5), SCONTO1 NUMERIC(5,2), SCONTO2 NUMERIC(5,2), SCONTO3 NUMERIC(5,2), "
@@ -253,7 +240,7 @@ TEST_F(ExpDatiCarTest, FailureInTheMiddleLeavesTheChosenFileAsItWas)
     EXPECT_THROW(esegui(ordine()), EInterruzione);
     EXPECT_EQ(contenuto(scelto), QByteArray("export di ieri\r\n"));
     EXPECT_EQ(QDir(cartella.path()).entryList(QDir::Files), QStringList{QStringLiteral("arrivi.csv")});
-    avanzamento.interrompiA = -1;
+    avanzamento.allaBarra = nullptr;
 
     // A folder where no file can be made.
     utente.Azzera();

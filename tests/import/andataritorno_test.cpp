@@ -2,13 +2,14 @@
 // table by table, the same rows value by value: texts with ";", line breaks, apostrophes and
 // Windows-1252 characters, NULLs, decimals, doubles, dates, times, timestamps and blobs. What the
 // format itself cannot carry is left out: an empty text comes back NULL, every line break CR LF.
-#include "import/insieme.h"
+#include "support/insieme.h"
 #include "import/importazioneddt.h"
 #include "session/avanzamento.h"
-#include "session/interazionescriptata.h"
-#include "speed/ambiente.h"
+#include "support/interazionescriptata.h"
+#include "support/ambiente.h"
 #include "speed/invio/filtrospedizspeed.h"
 #include "speed/invio/inviaspedizspeed.h"
+#include "support/testo.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,6 @@ using testsupport::Schema;
 using testsupport::TestFolder;
 
 namespace {
-
-QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
 
 // Every row of a query, each value as the access layer reads it; an empty text as NULL.
 QList<QList<db::Value>> righe(db::Database &database, const QString &sql)

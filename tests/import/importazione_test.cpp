@@ -1,11 +1,12 @@
 // The import of a file set as "Acquisisci" and `spediz importa` run it: the paths and files, the
 // question, every stop of the checks, the variations and their password, the writing with its
 // code tables, log and summary, and what a failure leaves (nothing), on real embedded databases.
-#include "import/insieme.h"
+#include "support/avanzamentoregistrato.h"
+#include "support/insieme.h"
 #include "import/importazioneddt.h"
-#include "session/avanzamento.h"
-#include "session/interazionescriptata.h"
-#include "speed/ambiente.h"
+#include "support/interazionescriptata.h"
+#include "support/ambiente.h"
+#include "support/testo.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,32 +14,15 @@
 #include <optional>
 #include <gtest/gtest.h>
 
-using testimport::TInsieme;
-using testimport::TValori;
+using testsupport::TInsieme;
+using testsupport::TValori;
 using testsupport::AmbienteSpediz;
+using testsupport::AvanzamentoRegistrato;
 using testsupport::Schema;
 using testsupport::TestFolder;
 using TEsito = TImportazioneDDT::TEsito;
 
 namespace {
-
-QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
-
-class AvanzamentoRegistrato : public TAvanzamento {
-public:
-    void SetMessaggio(const QString &testo) override { passi << testo; }
-    void MostraAvanzamento(bool) override {}
-    void SetAvanzamento(int percento) override { ultimo = percento; }
-    void Mostra() override { visibile = true; }
-    void Nascondi() override { visibile = false; }
-
-    QStringList passi;
-    int ultimo = -1;
-    bool visibile = false;
-};
 
 // One document with two lines, its shipping data, its customer and one article listed once per
 // line, as an export of the demo company would write them.
@@ -183,7 +167,7 @@ TEST_F(ImportTest, PathsAreCheckedInTheSetsOrderBeforeAnythingIsOpened)
         TImportazioneDDT importazione(a.radice.get(), a.dataModule.get(), utente, avanzamento);
         EXPECT_EQ(importazione.Esegui(set), TEsito::Rifiutata);
         EXPECT_EQ(utente.Testi(), QStringList{*c.valore ? q(c.avviso).arg(manca) : q(c.avviso)});
-        EXPECT_TRUE(avanzamento.passi.isEmpty());
+        EXPECT_TRUE(avanzamento.didascalie.isEmpty());
     }
 }
 
@@ -200,7 +184,7 @@ TEST_F(ImportTest, CountsSkipEmptyLinesAndTheQuestionGivesThem)
               QStringList{q("Trovati\r1 record testate\r2 record righe\r1 record dati spediz.\r1 record clienti\r"
                             "2 record ana. mag.\r\rEffettuare l'acquisizione?\r(Prima verrà eseguita una verifica "
                             "per impedire duplicazioni di dati ed un controllo variazioni classif. e taglie op.)")});
-    EXPECT_EQ(avanzamento.passi, QStringList{q("Inizializzazione")});
+    EXPECT_EQ(avanzamento.didascalie, QStringList{q("Inizializzazione")});
     nienteScritto();
 
     // A testate file with its header and empty lines only: nothing to import.
@@ -525,13 +509,13 @@ TEST_F(ImportTest, WritesDocumentsCodesLogAndSummary)
                         q("Totale record righe con articolo non in anagrafica di magazzino: 0"),
                         q("Totale clienti già presenti modificati: 1"),
                     }));
-    EXPECT_EQ(avanzamento.passi,
+    EXPECT_EQ(avanzamento.didascalie,
               (QStringList{q("Inizializzazione"), q("Verifica duplicazioni testate"), q("Verifica duplicazioni righe"),
                            q("Verifica duplicazioni dati spediz."), q("Verifica duplicazioni ana. mag."),
                            q("Verifica variazioni classif. e taglie op."), q("Acquisizione testate"),
                            q("Acquisizione righe"), q("Acquisizione dati spediz."), q("Acquisizione clienti"),
                            q("Acquisizione ana. mag.")}));
-    EXPECT_EQ(avanzamento.ultimo, 100);
+    EXPECT_EQ(avanzamento.ultimo(), 100);
 
     EXPECT_EQ(a.colonna(q("SELECT ID || '|' || LINEA || '|' || DATADOCUMENTO || '|' || TOTALEDOCUMENTO || '|' || "
                           "COALESCE(CODICEPAGAMENTO, '<NULL>') FROM DDT ORDER BY ID")),

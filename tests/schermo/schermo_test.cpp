@@ -3,9 +3,10 @@
 // screen's available area with every command inside the window, and a window reopened where
 // it was closed stays there.
 #include "entry/esportazioni.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "session/tabxform.h"
 #include "support/installazione.h"
+#include "support/testo.h"
 #include "ui/desk/spedizddtform.h"
 #include "ui/dialogs/dirselform.h"
 #include "ui/dialogs/finestraspediz.h"
@@ -26,11 +27,6 @@
 using testsupport::TestInstallation;
 
 namespace {
-
-QString q(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 QList<TFinestraSpediz *> aperte()
 {

@@ -5,9 +5,11 @@
 #include "base/memoria.h"
 #include "session/componentspediz.h"
 #include "session/segreti.h"
+#include "support/chiaveprovvisoria.h"
 #include "support/installazione.h"
 #include "support/memoriaprotetta.h"
 #include "support/piattaforma_prove.h"
+#include "support/programma.h"
 
 #include <QFile>
 #include <QProcess>
@@ -22,23 +24,13 @@ class MemoriaProtettaTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_precedente = qgetenv("SPEDIZ_CHIAVE");
-        m_impostata = qEnvironmentVariableIsSet("SPEDIZ_CHIAVE");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(chiavi.file(QStringLiteral("spediz.key"))));
-    }
-    void TearDown() override
-    {
-        if (m_impostata)
-            qputenv("SPEDIZ_CHIAVE", m_precedente);
-        else
-            qunsetenv("SPEDIZ_CHIAVE");
+        chiaveProvvisoria.usa(chiavi.file(QStringLiteral("spediz.key")));
     }
 
     testsupport::TestFolder chiavi;
 
 private:
-    QByteArray m_precedente;
-    bool m_impostata = false;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 TEST_F(MemoriaProtettaTest, SpedizAtItsPasswordPromptLeavesNoImageOfItsMemory)
@@ -59,7 +51,7 @@ TEST_F(MemoriaProtettaTest, SpedizAtItsPasswordPromptLeavesNoImageOfItsMemory)
         testsupport::IngressoDaDescrittore(ingresso);
     });
     spediz.setReadChannel(QProcess::StandardError);
-    spediz.start(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"),
+    spediz.start(testsupport::ProgrammaSpediz(),
                  {QStringLiteral("parametri"), QStringLiteral("--utente"), QStringLiteral("1"),
                   QStringLiteral("SPEDIZ_FTP_PASSWORD")});
     QString errori;

@@ -1,6 +1,7 @@
 // Sealing of the stored passwords: real key files in a temporary folder, a real company database.
 #include "session/parametrimodulo.h"
 #include "session/segreti.h"
+#include "support/chiaveprovvisoria.h"
 
 #include "db/database.h"
 #include "session/datamodulespediz.h"
@@ -44,21 +45,9 @@ class SegretiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_precedente = qgetenv("SPEDIZ_CHIAVE");
-        m_impostata = qEnvironmentVariableIsSet("SPEDIZ_CHIAVE");
         chiave = folder.file(QStringLiteral("config/spediz/spediz.key"));
-        usaChiave(chiave);
+        chiaveProvvisoria.usa(chiave);
     }
-
-    void TearDown() override
-    {
-        if (m_impostata)
-            qputenv("SPEDIZ_CHIAVE", m_precedente);
-        else
-            qunsetenv("SPEDIZ_CHIAVE");
-    }
-
-    static void usaChiave(const QString &percorso) { qputenv("SPEDIZ_CHIAVE", QFile::encodeName(percorso)); }
 
     // The message of the ESpediz raised by the call; fails the test when none is raised.
     static QString errore(const std::function<void()> &chiamata)
@@ -75,10 +64,7 @@ protected:
 
     testsupport::TestFolder folder;
     QString chiave;
-
-private:
-    QByteArray m_precedente;
-    bool m_impostata = false;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 TEST_F(SegretiTest, SealedPasswordsAreAsciiHideTheClearTextAndOpenAgain)
@@ -155,7 +141,7 @@ TEST_F(SegretiTest, ACopiedKeyFileReadsTheSameValues)
     const QString memorizzato = cifra(QStringLiteral("Pässwörd"));
     const QString copia = folder.file(QStringLiteral("altra-postazione.key"));
     ASSERT_TRUE(QFile::copy(chiave, copia));
-    usaChiave(copia);
+    chiaveProvvisoria.usa(copia);
     EXPECT_EQ(decifra(memorizzato), QStringLiteral("Pässwörd"));
 }
 
@@ -163,7 +149,7 @@ TEST_F(SegretiTest, MissingOrDifferentKeyIsAnErrorNamingTheKeyFile)
 {
     const QString memorizzato = cifra(QStringLiteral("segreta"));
     const QString altra = folder.file(QStringLiteral("altra/spediz.key"));
-    usaChiave(altra);
+    chiaveProvvisoria.usa(altra);
 
     const QString mancante = errore([&] { decifra(memorizzato); });
     EXPECT_TRUE(mancante.startsWith(QStringLiteral("Impossibile decifrare la password memorizzata: chiave mancante")))
@@ -221,10 +207,10 @@ TEST_F(SegretiTest, ABrokenKeyFileIsRefusedAndLeftAlone)
 
 TEST_F(SegretiTest, KeyPlaceComesFromTheSettingOrTheUserConfigurationFolder)
 {
-    usaChiave(QStringLiteral("relativa.key"));
+    chiaveProvvisoria.usa(QStringLiteral("relativa.key"));
     EXPECT_EQ(percorsoChiave(), QDir::current().absoluteFilePath(QStringLiteral("relativa.key")));
 
-    qunsetenv("SPEDIZ_CHIAVE");
+    chiaveProvvisoria.togli();
     EXPECT_EQ(percorsoChiave(),
               QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                   + QStringLiteral("/spediz/spediz.key"));
@@ -286,7 +272,7 @@ TEST_F(SegretiTest, APasswordIsSealedOnlyWithTheKeyThatOpensTheCompanysOthers)
     const QString sigillataPrima = cifra(QStringLiteral("mail-pw"));
     const QString mancante = folder.file(QStringLiteral("postazione2/spediz.key"));
     const QString altra = folder.file(QStringLiteral("postazione3/spediz.key"));
-    usaChiave(altra);
+    chiaveProvvisoria.usa(altra);
     cifra(QStringLiteral("x"));  // a key of its own
 
     const QString ftp = QStringLiteral("SPEDIZ_FTP_PASSWORD");
@@ -314,7 +300,7 @@ TEST_F(SegretiTest, APasswordIsSealedOnlyWithTheKeyThatOpensTheCompanysOthers)
     for (const auto &c : casi) {
         SCOPED_TRACE(c.caso);
         QFile::remove(mancante);
-        usaChiave(c.chiave);
+        chiaveProvvisoria.usa(c.chiave);
         ASSERT_TRUE(sessione.SettaValoreTabX(ftp, c.ftp));
         ASSERT_TRUE(sessione.SettaValoreTabX(mail, c.mail));
         const QByteArray chiavePrima = contenuto(c.chiave);
@@ -345,7 +331,7 @@ TEST_F(SegretiTest, AKeyFileOthersCanGetAtIsRefusedWithTheCommandThatMakesItPriv
     ASSERT_TRUE(dataModule.Connesso());
 
     chiave = folder.file(QStringLiteral("l'ufficio/spediz.key"));  // a quote for the shell
-    usaChiave(chiave);
+    chiaveProvvisoria.usa(chiave);
     const QString memorizzato = cifra(QStringLiteral("segreta"));
     ASSERT_TRUE(sessione.SettaValoreTabX(QStringLiteral("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD"), memorizzato));
     const QByteArray byte = contenuto(chiave);

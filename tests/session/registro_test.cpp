@@ -3,7 +3,7 @@
 // whole, cut only where a column ends.
 #include "db/database.h"
 #include "session/datamodulespediz.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "session/registro.h"
 #include "session/tabxform.h"
 #include "support/installazione.h"

@@ -1,6 +1,6 @@
 // The record search from a program without windows (spediz, a service): the library refuses
 // and the search ends with nothing chosen, without a window or a message box.
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "session/ricercarecord.h"
 #include "support/installazione.h"
 

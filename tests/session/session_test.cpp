@@ -1,6 +1,6 @@
 // The session context, the data module, the placement store and the small engine base pieces,
 // on real user and company databases.
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "session/aperturadatabase.h"
 #include "session/componentspediz.h"
 #include "session/datamodulespediz.h"

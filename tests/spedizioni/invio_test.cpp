@@ -1,13 +1,14 @@
 // What every carrier's send does alike, run against each carrier through a small adapter over
-// its own fixture (tests/speed_invio/invio.h, tests/dhl_invio/invio.h): the refusals before
+// its own fixture (tests/support/inviospeed.h, tests/support/inviodhl.h): the refusals before
 // anything leaves, a lost reply to the delivering rename, a stop during the upload. A carrier
 // joins by adding its adapter to the list at the bottom; what is a carrier's own stays in its
 // own tests.
-#include "../dhl_invio/invio.h"
-#include "../speed_invio/invio.h"
+#include "support/inviodhl.h"
+#include "support/inviospeed.h"
 #include "base/interruzione.h"
 #include "spedizioni/inviiincorso.h"
 #include "spedizioni/sessioneddt.h"
+#include "support/testo.h"
 
 #include <QDirIterator>
 #include <QThread>
@@ -21,11 +22,6 @@
 namespace {
 
 using testsupport::AmbienteSpediz;
-
-QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
 
 // How a send ended, whichever carrier's outcome named it.
 enum class Esito { Spedita, NessunDDT, Rifiutata, NonConfermata, Fallita, Bloccata };

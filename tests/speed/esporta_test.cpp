@@ -6,16 +6,18 @@
 #include "session/errore.h"
 #include "spedizioni/inviiincorso.h"
 #include "spedizioni/sessioneddt.h"
-#include "speed/ambiente.h"
+#include "support/ambiente.h"
 #include "speed/invio/filtrospedizspeed.h"
 #include "speed/invio/inviaspedizspeed.h"
 #include "scambioddt/lettoresetspediz.h"
+#include "support/avanzamentoregistrato.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSet>
 
 using testsupport::AmbienteSpediz;
+using testsupport::AvanzamentoRegistrato;
 using testsupport::TestFolder;
 
 namespace {
@@ -23,27 +25,6 @@ namespace {
 const QDateTime kOrologio(QDate(2027, 1, 5), QTime(10, 0, 0));
 
 // Records what the export shows: per caption, the bar's positions.
-class AvanzamentoRegistrato : public TAvanzamento {
-public:
-    void SetMessaggio(const QString &testo) override
-    {
-        if (testo == interrompiA)
-            throw ESpediz(QStringLiteral("interrotto"));
-        passi.append({testo, {}});
-    }
-    void MostraAvanzamento(bool) override {}
-    void SetAvanzamento(int percento) override
-    {
-        ASSERT_FALSE(passi.isEmpty());
-        passi.last().second << percento;
-    }
-    void Mostra() override {}
-    void Nascondi() override {}
-
-    QList<QPair<QString, QList<int>>> passi;
-    QString interrompiA;
-};
-
 QByteArray contenuto(const QString &percorso)
 {
     QFile f(percorso);
@@ -491,7 +472,10 @@ TEST_F(EsportaTest, FailuresKeepTheStampsAndLeaveNoFiles)
 
     // A failure halfway through the files: none of them is left.
     AvanzamentoRegistrato avanzamento;
-    avanzamento.interrompiA = QStringLiteral("Clienti (Step 4 di 5)");
+    avanzamento.alPasso = [](const QString &testo) {
+        if (testo == QStringLiteral("Clienti (Step 4 di 5)"))
+            throw ESpediz(QStringLiteral("interrotto"));
+    };
     EXPECT_EQ(messaggio(avanzamento), QStringLiteral("interrotto"));
     EXPECT_EQ(avanzamento.passi.size(), 3);
     EXPECT_TRUE(QDir(cartellaDelMese()).entryList(QDir::Files | QDir::Hidden).isEmpty());

@@ -1,7 +1,7 @@
 // The SpeedLogistik selection session and shipping status on the demo company: carrier 1 holds
 // documents with every SpeedLogistik status, blank as NULL and as ''.
 #include "session/errore.h"
-#include "speed/ambiente.h"
+#include "support/ambiente.h"
 #include "speed/invio/filtrospedizspeed.h"
 #include "spedizioni/sessioneddt.h"
 

@@ -4,8 +4,7 @@
 // written, and the guard against loading one receipt twice.
 #include "base/interruzione.h"
 #include "db/database.h"
-#include "session/avanzamento.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "session/parametrimodulo.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
@@ -14,8 +13,11 @@
 #include "scambioddt/ftpsetspediz.h"
 #include "speed/carico/ftpspeedcaricomerce.h"
 #include "speed/carico/speedcaricomerce.h"
-#include "speed_carico/magazzino.h"
+#include "support/magazzino.h"
+#include "support/avanzamentoregistrato.h"
+#include "support/chiaveprovvisoria.h"
 #include "support/servers.h"
+#include "support/testo.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,14 +25,10 @@
 #include <gtest/gtest.h>
 
 using testsupport::AmbienteSpediz;
+using testsupport::AvanzamentoRegistrato;
 using TEsito = TCaricamentoMerce::TEsito;
 
 namespace {
-
-QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
 
 // A receipt file: the header, then one line per piece with date, number and supplier in
 // fields 2, 3 and 5 and the serial in field 15.
@@ -43,26 +41,12 @@ QByteArray ricevuta(const QList<QByteArray> &seriali, const QByteArray &data = "
     return testo;
 }
 
-class AvanzamentoRegistrato : public TAvanzamento {
-public:
-    void SetMessaggio(const QString &testo) override { didascalie << testo; }
-    void MostraAvanzamento(bool) override {}
-    void SetAvanzamento(int percento) override { barra << percento; }
-    void Mostra() override { visibile = true; }
-    void Nascondi() override { visibile = false; }
-
-    QStringList didascalie;
-    QList<int> barra;
-    bool visibile = false;
-};
-
 // One receipt on its own database, folders and FTP server, connected as the desk's band is.
 class Carico {
 public:
     Carico()
     {
-        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(q("spediz.key"))));
+        chiaveProvvisoria.usa(cartelle.file(q("spediz.key")));
         testsupport::PreparaMagazzino(a);
         EXPECT_TRUE(ftp.start());
         QDir().mkpath(remoto() + q("/storico"));
@@ -79,7 +63,6 @@ public:
         connessione = new TFTPSpeed(a.radice.get(), a.dataModule.get());
         ftpCarico = new TFTPSpeedCaricoMerce(a.radice.get(), connessione, a.dataModule.get());
     }
-    ~Carico() { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
 
     void metti(const QString &nome, const QByteArray &contenuto)
     {
@@ -128,7 +111,7 @@ public:
     int dopo = 0;
 
 private:
-    QByteArray m_chiavePrecedente;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 // Nine pieces of new articles (one code, nine extensions), then a tenth that cannot be split.
@@ -392,17 +375,12 @@ TEST(CaricamentoMerce, TheCarriageReturnsBeforeTheLineEndAreNotPartOfTheSerial)
 // and the stop still reaches the command.
 TEST(CaricamentoMerce, AStopDuringTheHistoryMovesSaysThatTheDocumentIsLoaded)
 {
-    class AvanzamentoInterrotto : public AvanzamentoRegistrato {
-    public:
-        void SetMessaggio(const QString &testo) override
-        {
-            AvanzamentoRegistrato::SetMessaggio(testo);
-            if (testo == QStringLiteral("Storicizzazione file"))
-                throw EInterruzione();
-        }
-    };
     Carico i;
-    AvanzamentoInterrotto avanzamento;
+    AvanzamentoRegistrato avanzamento;
+    avanzamento.alPasso = [](const QString &testo) {
+        if (testo == QStringLiteral("Storicizzazione file"))
+            throw EInterruzione();
+    };
     i.metti(q("carico.csv"), ricevuta({"ABCDEFGHIJKL-S01"}));
     ASSERT_TRUE(collegamentoftp::Attiva(*i.connessione, i.utente, avanzamento));
     i.utente.Azzera();

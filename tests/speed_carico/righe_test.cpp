@@ -3,11 +3,12 @@
 // the extensions of a code, the customisation warning, RANDOMCODE kept after a rollback), the
 // article linker, and the lines as the inserter writes them.
 #include "db/database.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "session/tabxform.h"
 #include "speed/carico/ddttestorapido.h"
 #include "speed/carico/servizidocumenti.h"
-#include "speed_carico/magazzino.h"
+#include "support/magazzino.h"
+#include "support/testo.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -15,11 +16,6 @@
 using testsupport::AmbienteSpediz;
 
 namespace {
-
-QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
 
 class RigheTest : public ::testing::Test {
 protected:

@@ -9,10 +9,11 @@
 #include "scambioddt/ftpsetspediz.h"
 #include "speed/carico/ftpspeedcaricomerce.h"
 #include "support/attese.h"
+#include "support/chiaveprovvisoria.h"
 #include "support/installazione.h"
 #include "support/servers.h"
 
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -64,8 +65,7 @@ class FtpSpeedTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(locale.file(QStringLiteral("spediz.key"))));
+        chiaveProvvisoria.usa(locale.file(QStringLiteral("spediz.key")));
         ASSERT_TRUE(server.start());
         QDir().mkpath(remoto(QStringLiteral("ddt_ordini_spedizione/storico")));
         QDir().mkpath(remoto(QStringLiteral("comunicazioni_carichi_merce/storico")));
@@ -85,7 +85,6 @@ protected:
         owner.reset();
         dataModule.reset();
         sessione.reset();
-        qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente);
     }
 
     void parametro(const char *nome, const QString &valore)
@@ -135,7 +134,7 @@ protected:
     std::unique_ptr<QObject> owner = std::make_unique<QObject>();
 
 private:
-    QByteArray m_chiavePrecedente;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 TEST_F(FtpSpeedTest, ConfigurationGapsAreToldInOrder)

@@ -1,13 +1,14 @@
 // The mail notice of a send against the real SMTP test server, with its parameters read from a
 // real company database.
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "net/smtpclient.h"
 #include "session/datamodulespediz.h"
 #include "session/errore.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
 #include "speed/invio/mailspeed.h"
-#include "speed_ftp/posta.h"
+#include "support/posta.h"
+#include "support/chiaveprovvisoria.h"
 #include "support/attese.h"
 #include "support/installazione.h"
 #include "support/servers.h"
@@ -34,8 +35,7 @@ class MailSpeedTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(locale.file(QStringLiteral("spediz.key"))));
+        chiaveProvvisoria.usa(locale.file(QStringLiteral("spediz.key")));
         sessione = std::make_unique<TTabXForm>();
         sessione->SetUserPerNum(TestInstallation::kUtente);
         dataModule = std::make_unique<TDataModuleSpediz>(nullptr, sessione.get());
@@ -46,7 +46,6 @@ protected:
     {
         dataModule.reset();
         sessione.reset();
-        qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente);
     }
 
     void parametro(const char *nome, const QString &valore)
@@ -98,7 +97,7 @@ protected:
     std::unique_ptr<TDataModuleSpediz> dataModule;
 
 private:
-    QByteArray m_chiavePrecedente;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 TEST_F(MailSpeedTest, ConfigurationGapsAreToldInOrderBeforeAnyConnection)
@@ -164,7 +163,7 @@ TEST_F(MailSpeedTest, MailArrivesWithTheFiveFilesAndBothRecipientSeparators)
         EXPECT_TRUE(ricevuto.raw.contains("Subject: Nuovo set DDT\r\n"));
         EXPECT_TRUE(ricevuto.raw.contains("Buongiorno,\r\nin allegato il nuovo set.\r\n"));
 
-        const auto allegati = testposta::allegati(ricevuto.raw);
+        const auto allegati = testsupport::allegati(ricevuto.raw);
         ASSERT_EQ(allegati.size(), 5);
         for (int i = 0; i < 5; ++i) {
             const QString percorso = set.Files()[size_t(i)];

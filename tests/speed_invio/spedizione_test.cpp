@@ -1,7 +1,7 @@
 // The SpeedLogistik send and the FTP connection step as the engines run them for the desk and
 // for spediz: where each step stops, what it says, and what it leaves behind (status of the
 // documents, set on disk and on the FTP server, mail), against real servers and databases.
-#include "invio.h"
+#include "support/inviospeed.h"
 #include "net/ftpclient.h"
 #include "session/avanzamento.h"
 #include "session/parametrimodulo.h"
@@ -16,7 +16,7 @@
 #include "speed/invio/inviaspedizspeed.h"
 #include "speed/invio/spedizionespeed.h"
 #include "support/servers.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "spedizioni/inviiincorso.h"
 #include "spedizioni/sessioneddt.h"
 

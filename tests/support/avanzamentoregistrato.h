@@ -1,11 +1,14 @@
 #pragma once
-// The progress and the interaction of a sequence under test: the progress records its captions,
-// its bar and whether it shows, the interaction (scripted answers) records the messages that came
-// while the progress was showing: a message box must never appear under a progress window.
+// The progress and the interaction of a sequence under test. The progress records every
+// caption, every value of the bar and whether it shows; a test hooks its own action (a stop, a
+// look at the state) to a caption, a value of the bar or the hiding. The interaction (scripted
+// answers) records the messages that came while the progress was showing: a message box must
+// never appear under a progress window.
 #include "session/avanzamento.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -15,26 +18,23 @@ namespace testsupport {
 
 class AvanzamentoRegistrato : public TAvanzamento {
 public:
-    void SetMessaggio(const QString &testo) override
-    {
-        didascalie << testo;
-        if (alPasso)
-            alPasso(testo);
-    }
+    void SetMessaggio(const QString &testo) override;
     void MostraAvanzamento(bool) override {}
-    void SetAvanzamento(int percento) override { barra << percento; }
+    void SetAvanzamento(int percento) override;
     void Mostra() override { visibile = true; }
-    void Nascondi() override
-    {
-        visibile = false;
-        if (alNascondere)
-            alNascondere();
-    }
+    void Nascondi() override;
 
-    QStringList didascalie;
-    QList<int> barra;
+    int ultimo() const { return barra.isEmpty() ? -1 : barra.last(); }  // -1: the bar never moved
+
+    QStringList didascalie;  // every caption, in order
+    QList<int> barra;        // every value of the bar, in order
+    // Each caption with the values of the bar shown under it (values before any caption go
+    // under an empty one).
+    QList<QPair<QString, QList<int>>> passi;
     bool visibile = false;
-    std::function<void(const QString &)> alPasso;  // runs at each step's caption
+
+    std::function<void(const QString &)> alPasso;  // runs at each caption, before it is recorded
+    std::function<void(int)> allaBarra;            // runs at each value of the bar, once recorded
     std::function<void()> alNascondere;            // runs whenever the progress is hidden
 };
 

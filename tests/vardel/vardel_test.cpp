@@ -1,6 +1,6 @@
 // The record-search library as the module calls it (ricerca::Cerca): loaded from the host
 // folder, its window driven from the keyboard as a user does.
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "session/ricercarecord.h"
 #include "support/installazione.h"
 

@@ -2,7 +2,7 @@
 // own search with its two events, and the layout kept per project, user and grid code.
 #include "db/database.h"
 #include "ui/desk/kvtgrid.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "support/testdb.h"
 
 #include <QCoreApplication>

@@ -1,13 +1,14 @@
 // The two settings windows on a real company database: what they show, what "Ok" writes, and
 // the sealed passwords that the FTP and mail clients log in with.
 #include "db/database.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "net/ftpclient.h"
 #include "net/smtpclient.h"
 #include "session/datamodulespediz.h"
 #include "session/errore.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
+#include "support/chiaveprovvisoria.h"
 #include "ui/settings/elenchiimpostazioni.h"
 #include "ui/settings/inidhlform.h"
 #include "ui/settings/inispedizform.h"
@@ -113,28 +114,15 @@ class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-        m_chiaveImpostata = qEnvironmentVariableIsSet("SPEDIZ_CHIAVE");
-        usaChiave(chiavi.file(QStringLiteral("spediz.key")));
+        chiaveProvvisoria.usa(chiavi.file(QStringLiteral("spediz.key")));
     }
-    void TearDown() override
-    {
-        if (m_chiaveImpostata)
-            qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente);
-        else
-            qunsetenv("SPEDIZ_CHIAVE");
-    }
-    static void usaChiave(const QString &percorso) { qputenv("SPEDIZ_CHIAVE", QFile::encodeName(percorso)); }
 
     QString messaggi() const { return interazione.Testi().join(QStringLiteral(" | ")); }
 
     testsupport::TestFolder chiavi;
     TInterazioneScriptata interazione;
     TInterazioneTemporanea usa{interazione};
-
-private:
-    QByteArray m_chiavePrecedente;
-    bool m_chiaveImpostata = false;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 // ------------------------------------------------------------------ empty company
@@ -773,7 +761,7 @@ TEST_F(SettingsTest, AnUnreadablePasswordNamesTheKeyFileAndIsKeptUntilANewOneIsT
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.nome);
         interazione.Azzera();
-        usaChiave(c.chiave);
+        chiaveProvvisoria.usa(c.chiave);
 
         TTabXForm sessione;
         sessione.SetUserPerNum(TestInstallation::kUtente);
@@ -812,7 +800,7 @@ TEST_F(SettingsTest, WithoutTheCompanysKeyFileANewPasswordIsRefusedAndNoKeyIsMad
     const QString sigillata = segreti::cifra(QStringLiteral("mail-pw"));
     inst.scriviParametro("SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD", sigillata);
     const QString mancante = chiavi.file(QStringLiteral("postazione2/spediz.key"));
-    usaChiave(mancante);
+    chiaveProvvisoria.usa(mancante);
     {
         Aperta<TIniSpedizForm> f;
         interazione.Azzera();  // the warning about the unreadable mail password
@@ -839,7 +827,7 @@ TEST_F(SettingsTest, AKeyFileThatCannotBeMadeStopsTheSaveAtThePassword)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     const QString chiave = file + QStringLiteral("/spediz.key");
-    usaChiave(chiave);
+    chiaveProvvisoria.usa(chiave);
     Aperta<TIniSpedizForm> f;
     f.edit("FTP_EditUser")->setText(QStringLiteral("bellavista"));
     f.edit("FTP_EditPassword")->setText(QStringLiteral("segreta"));

@@ -1,4 +1,4 @@
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 
 #include <cstdio>
 

@@ -5,6 +5,7 @@
 // writes them (CR LF after every line).
 #include "db/database.h"
 #include "scambioddt/setspediz.h"
+#include "support/testo.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -14,13 +15,7 @@
 #include <array>
 #include <gtest/gtest.h>
 
-// Texts in failure messages as text.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
-namespace testimport {
+namespace testsupport {
 
 using TValori = QMap<QByteArray, QByteArray>;
 
@@ -79,4 +74,4 @@ public:
     std::array<QList<QByteArray>, 5> righe;
 };
 
-} // namespace testimport
+} // namespace testsupport

@@ -6,15 +6,8 @@
 //   level 2  CD (10, under 1) "FGHIJ"     EF (11, under 2) "KLMNO"
 //   level 3  GGGG (100, under 10) "Giacca"   GGGG (101, under 11) "Cappotto"
 //   level 4  IIII (1000, under 100) "Blu"    IIII (1001, under 101) "Nero"
-#include "speed/ambiente.h"
-
-#include <ostream>
-
-// Messages in the failures of these tests read as text.
-inline void PrintTo(const QString &testo, std::ostream *os)
-{
-    *os << '"' << testo.toStdString() << '"';
-}
+#include "support/ambiente.h"
+#include "support/testo.h"
 
 namespace testsupport {
 

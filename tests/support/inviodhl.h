@@ -1,8 +1,9 @@
 #pragma once
 // Two clean DHL documents on a company of their own, the DHL settings and the FTP server with
 // DHL's folders, with a progress and an interaction that record what the send showed: the
-// fixture of the send's tests, here and in the table every carrier runs (tests/spedizioni).
-#include "../speed/ambiente.h"
+// fixture of the send's tests (tests/dhl_invio) and of the table every carrier runs
+// (tests/spedizioni).
+#include "support/ambiente.h"
 #include "dhl/filtrospedizdhl.h"
 #include "dhl/ftpdhl.h"
 #include "dhl/inviaspedizdhl.h"
@@ -11,7 +12,9 @@
 #include "session/parametrimodulo.h"
 #include "session/segreti.h"
 #include "support/avanzamentoregistrato.h"
+#include "support/chiaveprovvisoria.h"
 #include "support/servers.h"
+#include "support/testo.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,19 +29,13 @@ using testsupport::InterazioneControllata;
 using testsupport::Schema;
 using TEsito = TSpedizioneDHL::TEsito;
 
-inline QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
-
 // Two clean DHL documents (3 parcels and 1) on a company of their own, the DHL settings, the
 // FTP server with DHL's folders.
 class Invio {
 public:
     Invio()
     {
-        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(q("spediz.key"))));
+        chiaveProvvisoria.usa(cartelle.file(q("spediz.key")));
         EXPECT_TRUE(ftp.start());
         QDir().mkpath(ftp.root() + q("/wla/build"));
         QDir().mkpath(ftp.root() + q("/wla/work"));
@@ -69,7 +66,6 @@ public:
         filtro = new TFiltroSpedizDDTDHL(a.radice.get(), a.dataModule.get());
         filtro->FiltroStatus = TSceltaStatus::SoloBlank;
     }
-    ~Invio() { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
 
     // A DDT of the DHL carrier with its shipping data and `colli` parcels.
     void documento(int id, const char *prodotto, int colli)
@@ -135,7 +131,7 @@ public:
     bool risposteBrevi = false;  // a reply that does not come is given up after two seconds
 
 private:
-    QByteArray m_chiavePrecedente;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 } // namespace provadhl

@@ -1,14 +1,16 @@
 // The import window as the launch opens it: its controls, the plain file import, and with
 // SPEDIZ_UTILIZZO_FTP "1" the count of the sets waiting on the FTP test server and the proposal
 // of the oldest one.
-#include "import/insieme.h"
+#include "support/chiaveprovvisoria.h"
+#include "support/insieme.h"
 #include "import/segnalazioni.h"
 #include "session/datamodulespediz.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "session/segreti.h"
 #include "session/tabxform.h"
 #include "support/installazione.h"
 #include "support/servers.h"
+#include "support/testo.h"
 #include "ui/import/spedizddtimportform.h"
 
 #include <QDir>
@@ -22,24 +24,18 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-using testimport::TInsieme;
+using testsupport::TInsieme;
 using testsupport::FtpTestServer;
 using testsupport::Schema;
 using testsupport::TestInstallation;
 
 namespace {
 
-QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
-
 class ImportFormTest : public ::testing::Test {
 protected:
     ImportFormTest() : inst(Schema::Company), usa(utente)
     {
-        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartella.file(q("spediz.key"))));
+        chiaveProvvisoria.usa(cartella.file(q("spediz.key")));
         QDir().mkpath(storico());
     }
     ~ImportFormTest() override
@@ -47,7 +43,6 @@ protected:
         form.reset();
         dataModule.reset();
         sessione.reset();
-        qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente);
     }
 
     void apri()
@@ -97,7 +92,7 @@ protected:
     std::unique_ptr<TSpedizDDTImportForm> form;
 
 private:
-    QByteArray m_chiavePrecedente;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 TEST_F(ImportFormTest, APlainFileImportWindowImportsTheFiveFilesOfItsBoxes)

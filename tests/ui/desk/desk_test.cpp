@@ -2,13 +2,15 @@
 // to SpeedLogistik, the closing, and the status band. Desks are opened through the exported
 // functions on a real installation; messages are answered by a scripted interaction.
 #include "db/database.h"
+#include "support/chiaveprovvisoria.h"
+#include "support/testo.h"
 #include "ui/desk/banda.h"
 #include "ui/desk/kvtgrid.h"
 #include "ui/desk/spedizddtform.h"
 #include "ui/dialogs/editdata.h"
 #include "ui/dialogs/infoelaborazioneform.h"
 #include "ui/settings/inispedizform.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "entry/esportazioni.h"
 #include "session/componentspediz.h"
 #include "session/segreti.h"
@@ -56,11 +58,6 @@ bool spedizioneEffettuata(const QString &testo, int numero = -1)
 {
     const QString conteggio = numero < 0 ? QStringLiteral("\\d+") : QString::number(numero);
     return QRegularExpression(QStringLiteral("^Spedizione effettuata: %1 DDT, set \\S+$").arg(conteggio)).match(testo).hasMatch();
-}
-
-QString q(const char *s)
-{
-    return QString::fromUtf8(s);
 }
 
 QList<TSpedizDDTForm *> desksAperti()
@@ -997,18 +994,11 @@ class DeskServerTest : public DeskTest {
 protected:
     void SetUp() override
     {
-        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(chiave.file(QStringLiteral("spediz.key"))));
+        chiaveProvvisoria.usa(chiave.file(QStringLiteral("spediz.key")));
         ASSERT_TRUE(ftp.start());
         ASSERT_TRUE(smtp.start());
         for (const char *cartella : {"ddt_ordini_spedizione/storico", "comunicazioni_carichi_merce/storico"})
             QDir().mkpath(remoto(q(cartella)));
-    }
-
-    void TearDown() override
-    {
-        DeskTest::TearDown();
-        qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente);
     }
 
     QString remoto(const QString &percorso) const { return ftp.root() + u'/' + percorso; }
@@ -1080,7 +1070,7 @@ protected:
     testsupport::TestFolder chiave;
 
 private:
-    QByteArray m_chiavePrecedente;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 TEST_F(DeskServerTest, FullSendUploadsMailsMarksAndRequeries)

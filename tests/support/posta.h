@@ -8,7 +8,7 @@
 #include <QString>
 #include <utility>
 
-namespace testposta {
+namespace testsupport {
 
 inline QByteArray intestazione(const QByteArray &intestazioni, const QByteArray &nome)
 {
@@ -56,4 +56,4 @@ inline QList<std::pair<QString, QByteArray>> allegati(const QByteArray &grezzo)
     return risultato;
 }
 
-} // namespace testposta
+} // namespace testsupport

@@ -1,7 +1,7 @@
 // The article data export window: its controls, the order search through the record-search
 // library, and "Esporta" wired to the export.
 #include "session/datamodulespediz.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "session/tabxform.h"
 #include "support/installazione.h"
 #include "ui/dialogs/editdata.h"

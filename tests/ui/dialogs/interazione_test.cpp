@@ -1,5 +1,5 @@
 #include "ui/dialogs/interazione.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 
 #include <QApplication>
 #include <QDir>

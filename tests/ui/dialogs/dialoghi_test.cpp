@@ -1,6 +1,6 @@
 #include "ui/dialogs/dirselform.h"
 #include "ui/dialogs/infoelaborazioneform.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "ui/dialogs/riepilogoform.h"
 #include "ui/dialogs/zubin2form.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // One SpeedLogistik send with FTP and mail on the demo company, on its own database, folders and
 // servers, with a progress and an interaction that record what the send showed: the fixture of
-// the send's tests, here and in the table every carrier runs (tests/spedizioni).
-#include "../speed/ambiente.h"
+// the send's tests (tests/speed_invio) and of the table every carrier runs (tests/spedizioni).
+#include "support/ambiente.h"
 #include "db/database.h"
 #include "net/ftpclient.h"
 #include "session/parametrimodulo.h"
@@ -12,7 +12,9 @@
 #include "speed/invio/filtrospedizspeed.h"
 #include "speed/invio/spedizionespeed.h"
 #include "support/avanzamentoregistrato.h"
+#include "support/chiaveprovvisoria.h"
 #include "support/servers.h"
+#include "support/testo.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -29,18 +31,12 @@ using testsupport::AvanzamentoRegistrato;
 using testsupport::InterazioneControllata;
 using TEsito = TSpedizioneSpeed::TEsito;
 
-inline QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
-
 // One send with FTP and mail on the demo company, on its own database, folders and servers.
 class Invio {
 public:
     explicit Invio(const testsupport::FtpServerOptions &opzioniFtp = {})
     {
-        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(QStringLiteral("spediz.key"))));
+        chiaveProvvisoria.usa(cartelle.file(QStringLiteral("spediz.key")));
         EXPECT_TRUE(ftp.start(opzioniFtp));
         EXPECT_TRUE(smtp.start());
         QDir().mkpath(remoto());
@@ -65,7 +61,6 @@ public:
         filtro = new TFiltroSpedizDDTSpeed(a.radice.get(), a.dataModule.get());
         filtro->FiltroStatus = TSceltaStatus::SoloBlank;
     }
-    ~Invio() { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
 
     // A reply that does not come is given up after two seconds.
     void risposteBrevi()
@@ -128,7 +123,7 @@ public:
     int dopo = 0;
 
 private:
-    QByteArray m_chiavePrecedente;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 } // namespace provaspeed

@@ -4,7 +4,7 @@
 // tested on the receipt itself.
 #include "entry/esportazioni.h"
 #include "session/datamodulespediz.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 #include "spedizioni/inviiincorso.h"
 #include "spedizioni/sessioneddt.h"
 #include "session/ricercarecord.h"
@@ -13,9 +13,11 @@
 #include "speed/invio/filtrospedizspeed.h"
 #include "scambioddt/ftpsetspediz.h"
 #include "speed/carico/speedcaricomerce.h"
-#include "speed_carico/magazzino.h"
+#include "support/magazzino.h"
+#include "support/chiaveprovvisoria.h"
 #include "support/installazione.h"
 #include "support/servers.h"
+#include "support/testo.h"
 #include "ui/desk/banda.h"
 #include "ui/desk/caricaddtconfform.h"
 #include "ui/desk/spedizddtform.h"
@@ -38,11 +40,6 @@
 using testsupport::TestInstallation;
 
 namespace {
-
-QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
 
 class ConfermaCaricoTest : public ::testing::Test {
 protected:
@@ -261,8 +258,7 @@ class DeskCaricoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(q("spediz.key"))));
+        chiaveProvvisoria.usa(cartelle.file(q("spediz.key")));
         for (const QString &sql : testsupport::IstruzioniMagazzino())
             inst.execCompany(sql);
         ASSERT_TRUE(ftp.start());
@@ -290,7 +286,6 @@ protected:
             desk->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente);
     }
 
     TSpedizDDTForm *apri()
@@ -340,7 +335,7 @@ protected:
     QString datiMostrati;
 
 private:
-    QByteArray m_chiavePrecedente;
+    testsupport::ChiaveProvvisoria chiaveProvvisoria;
 };
 
 TEST_F(DeskCaricoTest, CaricaMerceLoadsTheSelectedFileAfterTheConfirmationAndRefreshesTheList)

@@ -1,5 +1,5 @@
 #include "ui/dialogs/conflumarapwdform.h"
-#include "session/interazionescriptata.h"
+#include "support/interazionescriptata.h"
 
 #include <QLineEdit>
 #include <QPushButton>
