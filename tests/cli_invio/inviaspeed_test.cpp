@@ -772,10 +772,10 @@ TEST_P(InvioSuOgniServer, ReceiptFilesWaitingAreListed)
 
 namespace {
 
-// The statuses of the README's exit-status table ("| 0 | done |" ...), read from the README itself.
-QList<int> esitiDelReadme()
+// The statuses of the exit-status table in docs/operations.md ("| 0 | done |" ...), read from that document itself.
+QList<int> esitiDocumentati()
 {
-    QFile f(QStringLiteral(SPEDIZ_SOURCE_DIR "/README.md"));
+    QFile f(QStringLiteral(SPEDIZ_SOURCE_DIR "/docs/operations.md"));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
     const QString testo = QString::fromUtf8(f.readAll());
     const qsizetype inizio = testo.indexOf(QStringLiteral("Exit status, the same for every command:"));
@@ -793,12 +793,12 @@ QList<int> esitiDelReadme()
 
 } // namespace
 
-// The README's exit-status table against the program: every command run into each outcome that
+// The documented exit-status table against the program: every command run into each outcome that
 // applies to it, each status of the table made to happen by at least one command, and no command
 // ending with a status the table does not have. The help prints the same table.
-TEST_F(InvioCliTest, EveryRowOfTheReadmesExitStatusTableIsWhatSpedizDoes)
+TEST_F(InvioCliTest, EveryRowOfTheDocumentedExitStatusTableIsWhatSpedizDoes)
 {
-    const QList<int> tabella = esitiDelReadme();
+    const QList<int> tabella = esitiDocumentati();
     ASSERT_EQ(tabella, (QList<int>{0, 1, 2, 3, 4, 130}));
     const Esito aiuto = spediz({QStringLiteral("--help")});
     for (const int codice : tabella)
