@@ -11,7 +11,6 @@
 #include <QMutex>
 
 #include <firebird/Interface.h>
-#include <ibase.h>
 
 #include <optional>
 #include <type_traits>
@@ -19,8 +18,6 @@
 namespace db {
 
 static_assert(std::is_same_v<decltype(TClienteFirebird::fb_get_master_interface), decltype(&Firebird::fb_get_master_interface)>);
-static_assert(std::is_same_v<decltype(TClienteFirebird::isc_sqlcode), decltype(&::isc_sqlcode)>);
-static_assert(std::is_same_v<decltype(TClienteFirebird::fb_sqlstate), decltype(&::fb_sqlstate)>);
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the module's library and spediz start on a computer without it, and the first database step
 // says that the client is missing and where it was looked for. The module uses three of the
 // client's entry points; everything else goes through the master interface.
-#include <cstdint>
+#include <ibase.h>
 
 namespace Firebird {
 class IMaster;
@@ -13,8 +13,8 @@ namespace db {
 
 struct TClienteFirebird {
     Firebird::IMaster *(*fb_get_master_interface)();
-    int (*isc_sqlcode)(const std::intptr_t *);
-    void (*fb_sqlstate)(char *, const std::intptr_t *);
+    decltype(&::isc_sqlcode) isc_sqlcode;
+    decltype(&::fb_sqlstate) fb_sqlstate;
 };
 
 // The client, loaded and its entry points resolved at the first call: the file SPEDIZ_FBCLIENT

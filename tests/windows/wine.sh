@@ -35,6 +35,8 @@ mkdir -p "$cartella/user"
 export SPEDIZ_CARTELLA_HOST="Z:$cartella"
 # What the folder depends on is in it, whatever Wine's PATH holds.
 export WINEPATH=""
+# A Windows program writes its texts to a pipe in the system's ANSI code page (1252 here).
+ansi() { iconv -f CP1252 -t UTF-8; }
 
 case "$prova" in
   esportazioni)
@@ -62,7 +64,7 @@ case "$prova" in
     exit 0
     ;;
   aiuto)
-    uscita="$("$wine" "$cartella/spediz.exe" --help 2>&1)"
+    uscita="$("$wine" "$cartella/spediz.exe" --help 2>&1 | ansi)"
     esito=$?
     [ "$esito" -eq 0 ] || fallita "spediz.exe --help: esito $esito: $uscita"
     grep -q '^uso: spediz COMANDO' <<<"$uscita" || fallita "$uscita"
@@ -70,12 +72,12 @@ case "$prova" in
     exit 0
     ;;
   senzaclient)
-    errori="$("$wine" "$cartella/spediz.exe" parametri --utente 1 2>&1 >/dev/null | tr -d '\r')"
+    errori="$("$wine" "$cartella/spediz.exe" parametri --utente 1 2>&1 >/dev/null | tr -d '\r' | ansi)"
     esito=$?
     echo "$errori"
     cartella_win="Z:${cartella//\//\\}"
     atteso="Errore: Client Firebird non trovato: fbclient.dll è stato cercato nella cartella del programma ($cartella_win), nella cartella di sistema di Windows, nella cartella di Windows e nelle cartelle di PATH."
-    [ "$(head -1 <<<"$errori" | cut -c1-${#atteso})" = "$atteso" ] || fallita "atteso: $atteso"
+    [[ "$(head -1 <<<"$errori")" == "$atteso"* ]] || fallita "atteso: $atteso"
     [ "$(tail -1 <<<"$errori")" = "Errore: Errore inizializzazione database utenti" ] || fallita "ultima riga"
     [ "$esito" -eq 1 ] || fallita "esito $esito, non 1"
     exit 0
@@ -84,7 +86,7 @@ case "$prova" in
     cp "$sorgenti/build-windows/src/spediz-host.exe" "$cartella/"
     # The module's message boxes are answered by the stand-in (--screenshot), which prints them.
     errori="$(xvfb-run -a -s "-screen 0 1280x800x24" "$wine" "$cartella/spediz-host.exe" ShowIniSpedizFormX 1 77 \
-              --screenshot "$cartella/finestra.png" 2>&1 | tr -d '\r')"
+              --screenshot "$cartella/finestra.png" 2>&1 | tr -d '\r' | ansi)"
     esito=$?
     echo "$errori"
     grep -q '^spediz-host: message: Client Firebird non trovato: fbclient.dll è stato cercato nella cartella del programma' <<<"$errori" \
