@@ -48,7 +48,7 @@ case "$prova" in
     [ "$nomi" = "$attesi" ] || fallita "esportate: $nomi"
     # Every DLL the module and the folder's own DLLs import is in the folder or one of Windows'.
     sistema="$WINEPREFIX/drive_c/windows/system32"
-    for dll in "$cartella"/*.dll "$cartella"/*.exe "$cartella"/platforms/*.dll; do
+    for dll in "$cartella"/*.dll "$cartella"/*.exe "$cartella"/*/*.dll; do
       for importata in $(x86_64-w64-mingw32-objdump -p "$dll" | sed -n 's/^\s*DLL Name: //p'); do
         [ -f "$cartella/$importata" ] || [ -f "$sistema/${importata,,}" ] || [ -f "$sistema/$importata" ] \
           || fallita "$(basename "$dll") importa $importata, che non e' nella cartella"
