@@ -228,7 +228,7 @@ int main(int argc, char **argv)
         std::printf("articoli N=%d: peak memory of one export %.1f MiB (of one baseline %.1f MiB)\n", n,
                     memoria.value(1).toDouble() / 1024.0, memoriaBaseline.value(1).toDouble() / 1024.0);
         std::fflush(stdout);
-        banco::Riga({}, n, baseline > 0 ? esporta / baseline : 0.0, memoria.value(1).toLongLong(), esporta * 1000 / n);
+        banco::Riga({}, banco::TPavimento::Lavoro, n, baseline > 0 ? esporta / baseline : 0.0, memoria.value(1).toLongLong(), esporta * 1000 / n);
     }
     return 0;
 }

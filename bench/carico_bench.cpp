@@ -10,8 +10,11 @@
 // writes off (the figures compare work, not the disk's flush latency):
 //   - timing: the load (header, recognition of every serial, article creation, lines, total,
 //     commit) and the baseline alternately, a few times, keeping the best of each, in wall time
-//     and in processor time (the steadier of the two on a busy machine); the baseline inserts the
-//     same N RIGHEDDTCAR rows with one prepared statement in one transaction;
+//     and in processor time (the steadier of the two on a busy machine); the baseline does the
+//     database work the load must do with prepared statements and nothing else: the header, each
+//     article code read once, the new articles with their classifications read and their random
+//     codes committed one by one, the same N RIGHEDDTCAR rows, the total and the journal's record,
+//     in one transaction;
 //   - memory: the peak resident memory (VmHWM) of one load and of one baseline.
 // A last line gives one load with forced writes on, as companies run. For each N one row of the
 // table of every benchmark (banco::Riga): the ratio and the time per piece in processor time, the
@@ -22,6 +25,8 @@
 #include "session/datamodulespediz.h"
 #include "session/interazione.h"
 #include "session/tabxform.h"
+#include "session/registro.h"
+#include "speed/servizidocumenti.h"
 #include "speed/speedcaricomerce.h"
 #include "supporto/banco.h"
 
@@ -29,6 +34,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -187,12 +194,17 @@ struct Sessione {
         return tempo;
     }
 
-    // The same rows with one prepared statement in one transaction.
+    // The database work the load must do, by hand, with prepared statements: the document's ID
+    // and header; the articles of each code read once; for each new code its classifications
+    // (each value once), its CODICE3 looked up and a random code registered and committed on a
+    // transaction of its own, as the load commits each code it hands out; the new articles; the
+    // lines; the total; the journal's record; the commit.
     Tempo baseline(int pezzi)
     {
         struct Riga {
             QByteArray codice, estensione, descrizione, seriale;
             double prezzo;  // 0: none
+            int numero;     // the code number
         };
         std::vector<Riga> righe;
         righe.reserve(size_t(pezzi));
@@ -200,27 +212,124 @@ struct Sessione {
             const Pezzo p = pezzo(i, pezzi);
             righe.push_back({db::encode(codiceArticolo(p.codice)), db::encode(taglia(p.taglia)),
                              db::encode(QStringLiteral("Capo dell\u00b4articolo %1").arg(p.codice)), db::encode(p.seriale),
-                             nuovo(p.codice) ? 0.0 : prezzo(p.codice)});
+                             nuovo(p.codice) ? 0.0 : prezzo(p.codice), p.codice});
         }
+        TTabXForm &sessione = *tabx;
         const Cronometro cronometro;
-        db::Transaction t(tabx->IBDatabase1);
-        db::Statement s(t, QStringLiteral("INSERT INTO RIGHEDDTCAR (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, "
-                                          "ESTENSIONECODICE, DESCRIZIONE, UDM, QUANTITAINCIFRE, PREZZOUNITARIO, IMPORTO, "
-                                          "CODIVA, SERIALE) VALUES (1, ?, ?, ?, ?, 'PZ', 1, ?, ?, 22, ?)"));
+        db::Database &database = sessione.IBDatabase1;
+        db::Transaction t(database);
+        db::Transaction codici(database);
+        std::int64_t id = 0;
+        {
+            db::Statement g(t, QStringLiteral("SELECT GEN_ID(IDDDTCARCOUNTER,1) FROM RDB$DATABASE"));
+            if (g.next())
+                id = g.integer(0).value_or(0);
+        }
+        const QByteArray serdoc = "CAR" + QByteArray::number(id).rightJustified(5, '0');
+        db::Statement testata(t, QStringLiteral("INSERT INTO DDTCAR (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, CODICEFORNITORE, "
+                                                "FATTURATO, STAMPATO, SCARICATO, TIPODOCUMENTO, GENERARENOTEESENZIONE, "
+                                                "OPERATORE, SERDOC, DATAARRIVOMERCE) VALUES (?, 'CAR', ?, 'SL-1', 'F01', 0, "
+                                                "0, 0, 'CARL', 0, 1, ?, ?)"));
+        testata.bind(0, id);
+        testata.bind(1, QDate(2026, 12, 15));
+        testata.bind(2, serdoc);
+        testata.bind(3, QDate(2026, 12, 15));
+        testata.execute();
+
+        db::Statement articoli(t, QStringLiteral("SELECT CODICE, ESTENSIONE, DESCRIZIONE1, UDM, CODIVA, "
+                                                 "PREZZOACQUISTONETTO, STATUS FROM ANAMAG WHERE CODICE=?"));
+        std::array<db::Statement, 4> classi;
+        for (int l = 0; l < 4; ++l)
+            classi[size_t(l)] = db::Statement(t, QStringLiteral("SELECT CODICE, DESCRIZIONE, DESCRIZIONE1, DESCRIZIONE2 "
+                                                                "FROM CLASSIFICAZIONE%1 WHERE DESCRIZIONE=?").arg(l + 1));
+        db::Statement codice2(t, QStringLiteral("SELECT DESCRIZIONE1 FROM CLASSIFICAZIONE2 WHERE DESCRIZIONE=?"));
+        db::Statement codice3(t, QStringLiteral("SELECT FIRST 1 CODICE3 FROM ANAMAG WHERE CODICE=? AND COALESCE(CODICE3,'')<>''"));
+        db::Statement cercaRandom(codici, QStringLiteral("SELECT ID FROM RANDOMCODE WHERE CODICE=?"));
+        db::Statement registraRandom(codici, QStringLiteral("INSERT INTO RANDOMCODE(ID,CODICE)VALUES(GEN_ID(IDRANDOMCODE,1),?)"));
+        db::Statement articolo(t, QStringLiteral("INSERT INTO ANAMAG (ID, CODICE, ESTENSIONE, CODICE2, CODICE3, DESCRIZIONE1, "
+                                                 "CLASSIFICAZIONE1, CLASSIFICAZIONE2, CLASSIFICAZIONE3, CLASSIFICAZIONE4, "
+                                                 "DATACREAZIONE, DATAULTIMAMODIFICA) VALUES (GEN_ID(IDANAMAGCOUNTER,1), ?, ?, "
+                                                 "?, ?, ?, ?, ?, ?, ?, CURRENT_DATE, CURRENT_DATE)"));
+        db::Statement riga(t, QStringLiteral("INSERT INTO RIGHEDDTCAR (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, "
+                                             "ESTENSIONECODICE, DESCRIZIONE, UDM, QUANTITAINCIFRE, PREZZOUNITARIO, IMPORTO, "
+                                             "CODIVA, SERIALE) VALUES (?, ?, ?, ?, ?, 'PZ', 1, ?, ?, 22, ?)"));
+        const auto leggi = [](db::Statement &s, const QByteArray &chiave) {
+            s.bind(0, chiave);
+            s.open();
+            qint64 valori = 0;
+            while (s.next())
+                for (int c = 0; c < s.columnCount(); ++c)
+                    valori += db::isNull(s.value(c)) ? 0 : 1;
+            s.close();
+            return valori;
+        };
+        QSet<QByteArray> codiciLetti, articoliCreati;
+        QHash<QByteArray, QByteArray> codiciNuovi;  // article code: its CODICE3
+        std::array<QSet<QByteArray>, 4> classiLette;
+        QSet<QByteArray> codici2Letti;
+        double totale = 0;
         for (int i = 0; i < pezzi; ++i) {
             const Riga &r = righe[size_t(i)];
-            s.bind(0, std::int64_t(i + 1));
-            s.bind(1, r.codice);
-            s.bind(2, r.estensione);
-            s.bind(3, r.descrizione);
+            if (!codiciLetti.contains(r.codice)) {
+                codiciLetti.insert(r.codice);
+                leggi(articoli, r.codice);
+            }
+            if (nuovo(r.numero) && !articoliCreati.contains(r.codice + '/' + r.estensione)) {
+                articoliCreati.insert(r.codice + '/' + r.estensione);
+                // The four levels of the serial (positions 1-2, 3-4, 5-8, 9-12).
+                const QByteArray livelli[4] = {r.seriale.mid(0, 2), r.seriale.mid(2, 2), r.seriale.mid(4, 4),
+                                               r.seriale.mid(8, 4)};
+                for (int l = 0; l < 4; ++l)
+                    if (!classiLette[size_t(l)].contains(livelli[l])) {
+                        classiLette[size_t(l)].insert(livelli[l]);
+                        leggi(classi[size_t(l)], livelli[l]);
+                    }
+                if (!codici2Letti.contains(livelli[1])) {
+                    codici2Letti.insert(livelli[1]);
+                    leggi(codice2, livelli[1]);
+                }
+                if (!codiciNuovi.contains(r.codice)) {
+                    leggi(codice3, r.codice);
+                    const QByteArray casuale = TDataModuleMagF::CreaCodiceRandom(5).toLatin1();
+                    codiciNuovi.insert(r.codice, casuale);
+                    leggi(cercaRandom, casuale);
+                    registraRandom.bind(0, casuale);
+                    registraRandom.execute();
+                    codici.commitRetaining();
+                }
+                articolo.bind(0, r.codice);
+                articolo.bind(1, r.estensione);
+                articolo.bind(2, "ST" + r.seriale.mid(2, 2) + r.seriale.mid(4, 8));
+                articolo.bind(3, codiciNuovi.value(r.codice));
+                articolo.bind(4, r.descrizione);
+                for (int l = 0; l < 4; ++l)
+                    articolo.bind(5 + l, livelli[l]);
+                articolo.execute();
+            }
+            riga.bind(0, id);
+            riga.bind(1, std::int64_t(i + 1));
+            riga.bind(2, r.codice);
+            riga.bind(3, r.estensione);
+            riga.bind(4, r.descrizione);
             const db::Value valore = r.prezzo == 0 ? db::Value{} : db::Value(r.prezzo);
-            s.bind(4, valore);
-            s.bind(5, valore);
-            s.bind(6, r.seriale);
-            s.execute();
+            riga.bind(5, valore);
+            riga.bind(6, valore);
+            riga.bind(7, r.seriale);
+            riga.execute();
+            totale += r.prezzo;
         }
+        db::Statement(t, QStringLiteral("UPDATE DDTCAR SET TOTALEIMPONIBILE=? WHERE ID=?")).bind(0, totale).bind(1, id).execute();
+        registro::TVoce voce;
+        voce.tipo = registro::TTipo::CaricoMerce;
+        voce.file << QStringLiteral("carico.csv");
+        voce.riferimento = QStringLiteral("n. SL-1 del 15/12/2026, fornitore F01 -> ") + QString::fromLatin1(serdoc);
+        voce.messaggio = TSpeedCaricoMerce::Completato(QString::fromLatin1(serdoc));
+        registro::Scrivi(t, registro::Chi(sessione), voce);
+        t.commitRetaining();
+        codici.commit();
+        const Tempo tempo = cronometro.Ferma();
         t.commit();
-        return cronometro.Ferma();
+        return tempo;
     }
 
     std::unique_ptr<TTabXForm> tabx;
@@ -326,7 +435,7 @@ int main(int argc, char **argv)
         std::printf("carico N=%d: processor time per piece: load %.4f ms, baseline %.4f ms\n", n,
                     caricoCpu * 1000 / n, baselineCpu * 1000 / n);
         std::fflush(stdout);
-        banco::Riga({}, n, baselineCpu > 0 ? caricoCpu / baselineCpu : 0.0, memoria.value(0).toLongLong(),
+        banco::Riga({}, banco::TPavimento::Lavoro, n, baselineCpu > 0 ? caricoCpu / baselineCpu : 0.0, memoria.value(0).toLongLong(),
                     caricoCpu * 1000 / n);
     }
     return 0;

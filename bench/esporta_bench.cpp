@@ -6,8 +6,9 @@
 // articles with classifications and sizes, customer orders) is generated once into a temporary
 // folder. The baseline is the database work the export needs and nothing else: the export's own
 // stamps of the session's documents (TInviaSpedizSpeed::Timbra, committed as the export commits
-// them), then the same five queries in the same transaction, every value fetched through the
-// access layer, formatting and writing nothing. Then, each in a process of its own so that the
+// them), then the same five queries in the same transaction (and the row of each code of the
+// testate file and of each article of the ana. mag. file once), every value fetched through the access layer, formatting and writing
+// nothing, and the set's stamp reserved (committed) as the export reserves it. Then, each in a process of its own so that the
 // peak memory belongs to one job:
 //   - timing: Esporta and the baseline alternately, a few times (more for small N, whose times are
 //     short), the best time of each kept, both
@@ -20,13 +21,17 @@
 //   - memory: one Esporta; the peak resident memory (VmHWM) of that process; and the same for
 //     one baseline, since the database engine's own buffers (its page cache, the sorts of the
 //     ordered queries up to its temporary-space limit) count in the process as well.
+//   - the engine's floor: Esporta and the floor (Sessione::pavimento: the same stamps, then the
+//     rows of the five files by plain key reads, no join or sort, each customer and article once)
+//     alternately, the best processor time of each kept;
 // The table rows (banco::Riga) give the CPU-time ratio and the export's CPU milliseconds per
-// document, and a row "scrittura forzata" with the wall-clock ratio and milliseconds per document
+// document, the same against the engine's floor, and a row "scrittura forzata" with the wall-clock ratio and milliseconds per document
 // of the first export with forced writes. The program prints figures only; it asserts nothing.
 #include "db/database.h"
 #include "db/textcodec.h"
 #include "session/avanzamento.h"
 #include "session/datamodulespediz.h"
+#include "session/inviiincorso.h"
 #include "session/tabxform.h"
 #include "speed/filtrospedizspeed.h"
 #include "speed/inviaspedizspeed.h"
@@ -39,7 +44,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QCryptographicHash>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -261,19 +269,164 @@ struct Sessione {
         db::Transaction tr(tabx->IBDatabase1);
         TInviaSpedizSpeed::Timbra(tr, filtro->TimbroSessione(), QDateTime::currentDateTime(), depositante);
         tr.commitRetaining();
+        db::Statement articolo(tr, SqlArticoloFileSet());
+        QSet<qint64> articoli;
+        std::array<db::Statement, 5> codici;
+        std::array<QSet<QByteArray>, 5> codiciLetti;
+        for (size_t k = 0; k < codici.size(); ++k)
+            codici[k] = db::Statement(tr, QString::fromLatin1(CodiciTestate()[k].sql));
         for (TRuoloFileSet ruolo : RuoliFileSet) {
+            db::Statement q(tr, SqlFileSet(ruolo));
+            q.bind("SESSIONE", filtro->TimbroSessione());
+            q.open();
+            while (q.next()) {
+                for (int c = 0; c < q.columnCount(); ++c)
+                    nonNulli += db::isNull(q.value(c)) ? 0 : 1;
+                // The row of each code the testate file names, once.
+                for (size_t k = 0; ruolo == TRuoloFileSet::Testate && k < codici.size(); ++k) {
+                    const int colonna = q.columnIndex(QString::fromLatin1(CodiciTestate()[k].colonnaDdt));
+                    if (q.isNull(colonna) || codiciLetti[k].contains(q.bytes(colonna)))
+                        continue;
+                    codiciLetti[k].insert(q.bytes(colonna));
+                    codici[k].bind("VALORE", q.value(colonna));
+                    codici[k].open();
+                    while (codici[k].next())
+                        nonNulli += 2;
+                    codici[k].close();
+                }
+                // The row of each article of the ana. mag. file, once.
+                if (ruolo == TRuoloFileSet::AnaMag && !articoli.contains(*q.integer(0))) {
+                    articoli.insert(*q.integer(0));
+                    articolo.bind("ID", q.value(0));
+                    articolo.open();
+                    while (articolo.next())
+                        for (int c = 0; c < articolo.columnCount(); ++c)
+                            nonNulli += db::isNull(articolo.value(c)) ? 0 : 1;
+                    articolo.close();
+                }
+            }
+        }
+        articolo = db::Statement();
+        codici = {};
+        tr.commit();
+        // The set's stamp, reserved and committed as the export reserves it.
+        inviiincorso::RiservaTimbro(tabx->IBDatabase1, ValoriStatusSpeed, QUuid::createUuid().toString(QUuid::Id128));
+        const Tempo tempo = cronometro.Ferma();
+        if (nonNulli < 0)
+            std::puts("");
+        return tempo;
+    }
+
+    // The engine's floor: the same stamps and stamp reservation, then the rows of the five files
+    // by the cheapest reads found: the session's documents by its index, each document, its lines
+    // and its shipping data by their keys, each customer and each article named once by its key,
+    // the code, classification and size tables read whole once; no join, no sort in the engine.
+    // Every value is fetched through the access layer; nothing is formatted or written.
+    Tempo pavimento()
+    {
+        const QString depositante = tabx->ValoreTabX(QStringLiteral("SPEDIZ_NOME_DEPOSITANTE"));
+        const Cronometro cronometro;
+        qint64 nonNulli = 0;
+        const auto leggi = [&](db::Statement &q, const auto &riga) {
+            q.open();
+            while (q.next()) {
+                for (int c = 0; c < q.columnCount(); ++c)
+                    nonNulli += db::isNull(q.value(c)) ? 0 : 1;
+                riga(q);
+            }
+            q.close();
+        };
+        const auto nulla = [](db::Statement &) {};
+        db::Transaction tr(tabx->IBDatabase1);
+        std::vector<std::int64_t> documenti =
+            TInviaSpedizSpeed::Timbra(tr, filtro->TimbroSessione(), QDateTime::currentDateTime(), depositante);
+        tr.commitRetaining();
+        std::sort(documenti.begin(), documenti.end());
+        documenti.erase(std::unique(documenti.begin(), documenti.end()), documenti.end());
+        for (const char *tabella : {"PAGAMENT", "AGENTI", "CAUTRAS", "ASPETTO", "PORTO", "CLASSIFICAZIONE1",
+                                    "CLASSIFICAZIONE2", "CLASSIFICAZIONE3", "CLASSIFICAZIONE4", "TAGLIEOPERATIVE"}) {
+            db::Statement q(tr, QStringLiteral("SELECT * FROM %1").arg(QLatin1String(tabella)));
+            leggi(q, nulla);
+        }
+        db::Statement ddt(tr, QStringLiteral("SELECT * FROM DDT WHERE ID=?"));
+        db::Statement righe(tr, QStringLiteral("SELECT * FROM RIGHEDDT WHERE CODICEDOCUMENTO=?"));
+        db::Statement spediz(tr, QStringLiteral("SELECT * FROM DATI_SPEDIZ WHERE ID_DOC=?"));
+        db::Statement cliente(tr, QStringLiteral("SELECT * FROM CLIENTI WHERE CODICE=?"));
+        db::Statement articolo(tr, QStringLiteral("SELECT * FROM ANAMAG WHERE CODICE=? AND ESTENSIONE=?"));
+        QSet<QByteArray> clienti, articoli;
+        std::vector<QByteArray> codiciClienti;
+        std::vector<std::pair<QByteArray, QByteArray>> codiciArticoli;
+        const int colCliente = ddt.columnIndex(QStringLiteral("CODICECLIENTE"));
+        const int colIntestatario = ddt.columnIndex(QStringLiteral("CODICEINTESTATARIOFATT"));
+        const int colArticolo = righe.columnIndex(QStringLiteral("CODICEARTICOLO"));
+        const int colEstensione = righe.columnIndex(QStringLiteral("ESTENSIONECODICE"));
+        for (const std::int64_t id : documenti) {
+            ddt.bind(0, id);
+            leggi(ddt, [&](db::Statement &q) {
+                for (const int c : {colCliente, colIntestatario})
+                    if (!q.isNull(c) && !clienti.contains(q.bytes(c))) {
+                        clienti.insert(q.bytes(c));
+                        codiciClienti.push_back(q.bytes(c));
+                    }
+            });
+        }
+        for (const std::int64_t id : documenti) {
+            righe.bind(0, id);
+            leggi(righe, [&](db::Statement &q) {
+                const QByteArray chiave = q.bytes(colArticolo) + '\0' + q.bytes(colEstensione);
+                if (!articoli.contains(chiave)) {
+                    articoli.insert(chiave);
+                    codiciArticoli.emplace_back(q.bytes(colArticolo), q.bytes(colEstensione));
+                }
+            });
+        }
+        for (const std::int64_t id : documenti) {
+            spediz.bind(0, id);
+            leggi(spediz, nulla);
+        }
+        for (const QByteArray &codice : codiciClienti) {
+            cliente.bind(0, codice);
+            leggi(cliente, nulla);
+        }
+        for (const auto &[codice, estensione] : codiciArticoli) {
+            articolo.bind(0, codice);
+            articolo.bind(1, estensione);
+            leggi(articolo, nulla);
+        }
+        ddt = {};
+        righe = {};
+        spediz = {};
+        cliente = {};
+        articolo = {};
+        tr.commit();
+        inviiincorso::RiservaTimbro(tabx->IBDatabase1, ValoriStatusSpeed, QUuid::createUuid().toString(QUuid::Id128));
+        const Tempo tempo = cronometro.Ferma();
+        if (nonNulli < 0)
+            std::puts("");
+        return tempo;
+    }
+
+    // Each of the five queries alone, opened and read to its end (for the analysis of where the
+    // export's time goes): processor seconds of each.
+    std::array<double, 5> perFile()
+    {
+        std::array<double, 5> tempi{};
+        db::Transaction tr(tabx->IBDatabase1);
+        qint64 nonNulli = 0;
+        for (TRuoloFileSet ruolo : RuoliFileSet) {
+            const Cronometro cronometro;
             db::Statement q(tr, SqlFileSet(ruolo));
             q.bind("SESSIONE", filtro->TimbroSessione());
             q.open();
             while (q.next())
                 for (int c = 0; c < q.columnCount(); ++c)
                     nonNulli += db::isNull(q.value(c)) ? 0 : 1;
+            tempi[size_t(ruolo)] = cronometro.Ferma().cpu;
         }
         tr.commit();
-        const Tempo tempo = cronometro.Ferma();
         if (nonNulli < 0)
             std::puts("");
-        return tempo;
+        return tempi;
     }
 
     std::unique_ptr<TTabXForm> tabx;
@@ -301,6 +454,69 @@ int figlio(const QString &compito, const QString &cartella)
         }
         std::printf("%d %.6f %.6f %.6f %.6f\n", sessione.filtro->NumeroDDT, esporta.parete, baseline.parete,
                     esporta.cpu, baseline.cpu);
+    } else if (compito == QStringLiteral("--pavimento")) {
+        Tempo esporta{1e30, 1e30}, pavimento{1e30, 1e30};
+        for (int k = 0, r = ripetizioni(sessione.filtro->NumeroDDT); k < r; ++k) {
+            esporta.Migliore(sessione.esporta());
+            pavimento.Migliore(sessione.pavimento());
+        }
+        std::printf("%d %.6f %.6f %.6f %.6f\n", sessione.filtro->NumeroDDT, esporta.parete, pavimento.parete,
+                    esporta.cpu, pavimento.cpu);
+    } else if (compito.startsWith(QStringLiteral("--sql="))) {
+        // A trial statement from a file: its best processor time of three, and a digest of its
+        // rows in order (the values' texts), to compare with the present statement's.
+        QFile f(compito.mid(6));
+        f.open(QIODevice::ReadOnly);
+        const QString sql = QString::fromUtf8(f.readAll());
+        double migliore = 1e30;
+        QByteArray impronta;
+        for (int k = 0; k < 3; ++k) {
+            db::Transaction tr(sessione.tabx->IBDatabase1);
+            const Cronometro cronometro;
+            db::Statement q(tr, sql);
+            q.bind("SESSIONE", sessione.filtro->TimbroSessione());
+            q.open();
+            QCryptographicHash h(QCryptographicHash::Sha1);
+            qint64 righe = 0;
+            while (q.next()) {
+                ++righe;
+                for (int c = 0, n = qEnvironmentVariableIntValue("ESPORTA_BENCH_COLONNE"); c < (n ? n : q.columnCount()); ++c) {
+                    h.addData(q.isNull(c) ? QByteArray("\1") : q.bytes(c));
+                    h.addData(QByteArray("\0", 1));
+                }
+            }
+            migliore = std::min(migliore, cronometro.Ferma().cpu);
+            impronta = h.result().toHex().left(12) + ' ' + QByteArray::number(righe);
+            tr.commit();
+        }
+        std::printf("%.4f %s\n", migliore, impronta.constData());
+    } else if (compito.startsWith(QStringLiteral("--file="))) {
+        // One export with the clock at a fixed moment, its five files copied into the folder
+        // given, named by their role: to compare the bytes of two builds.
+        auto *invio = new TInviaSpedizSpeed(sessione.radice.get(), sessione.dm.get());
+        invio->Orologio = [] { return QDateTime(QDate(2027, 1, 5), QTime(10, 0, 0)); };
+        TAvanzamentoNullo avanzamento;
+        invio->Esporta(*sessione.filtro, avanzamento);
+        const QString destinazione = compito.mid(7);
+        const char *nomi[] = {"testate", "righe", "datispediz", "clienti", "anamag"};
+        for (size_t k = 0; k < 5; ++k) {
+            const QString copia = QDir(destinazione).filePath(QString::fromLatin1(nomi[k]) + QStringLiteral(".csv"));
+            QFile::remove(copia);
+            QFile::copy(invio->SetFile().Files()[k], copia);
+            QFile::remove(invio->SetFile().Files()[k]);
+        }
+        delete invio;
+    } else if (compito == QStringLiteral("--per-file")) {
+        std::array<double, 5> migliori;
+        migliori.fill(1e30);
+        for (int k = 0; k < 3; ++k) {
+            const std::array<double, 5> t = sessione.perFile();
+            for (size_t f = 0; f < 5; ++f)
+                migliori[f] = std::min(migliori[f], t[f]);
+        }
+        for (double t : migliori)
+            std::printf("%.4f ", t);
+        std::printf("\n");
     } else if (compito == QStringLiteral("--memoria-baseline")) {
         sessione.baseline();
         std::printf("%d %lld\n", sessione.filtro->NumeroDDT, banco::PiccoMemoriaKb());
@@ -374,6 +590,7 @@ int main(int argc, char **argv)
         // baseline on any disk.
         banco::ScritturaForzata(archivio, false);
         const QStringList tempi = banco::EseguiFiglio({QStringLiteral("--tempi"), cartella.path()});
+        const QStringList pavimento = banco::EseguiFiglio({QStringLiteral("--pavimento"), cartella.path()});
         const QStringList memoria = banco::EseguiFiglio({QStringLiteral("--memoria"), cartella.path()});
         const QStringList memoriaBaseline = banco::EseguiFiglio({QStringLiteral("--memoria-baseline"), cartella.path()});
         const auto rapporto = [](double a, double b) { return b > 0 ? a / b : 0.0; };
@@ -390,9 +607,15 @@ int main(int argc, char **argv)
                     primaEsporta, primaBase, rapporto(primaEsporta, primaBase));
         std::printf("esporta N=%d: peak memory of one export %.1f MiB (of one baseline %.1f MiB)\n", n,
                     double(picco) / 1024.0, memoriaBaseline.value(1).toDouble() / 1024.0);
+        std::printf("esporta N=%d: CPU time against the engine's floor: export %.3f s, floor %.3f s, ratio %.2f\n", n,
+                    pavimento.value(3).toDouble(), pavimento.value(4).toDouble(),
+                    rapporto(pavimento.value(3).toDouble(), pavimento.value(4).toDouble()));
         std::fflush(stdout);
-        banco::Riga(QString(), n, rapporto(esportaCpu, baselineCpu), picco, 1000.0 * esportaCpu / n);
-        banco::Riga(QStringLiteral("scrittura forzata"), n, rapporto(primaEsporta, primaBase), picco,
+        banco::Riga(QString(), banco::TPavimento::Lavoro, n, rapporto(esportaCpu, baselineCpu), picco, 1000.0 * esportaCpu / n);
+        banco::Riga(QString(), banco::TPavimento::Motore, n,
+                    rapporto(pavimento.value(3).toDouble(), pavimento.value(4).toDouble()), picco,
+                    1000.0 * pavimento.value(3).toDouble() / n);
+        banco::Riga(QStringLiteral("scrittura forzata"), banco::TPavimento::Lavoro, n, rapporto(primaEsporta, primaBase), picco,
                     1000.0 * primaEsporta / n);
     }
     return 0;

@@ -10,8 +10,11 @@
 //     the commit) and the baseline alternately, 3 to 10 times, keeping the best of each. The
 //     baseline writes the same rows into the same tables (documents, lines, shipping data,
 //     customers and articles row by row, each code, classification and size once, with its log
-//     row) with prepared statements in one transaction, from values parsed before the clock
-//     starts;
+//     row; an article record the same as the last one of its ID skipped, as the import skips it;
+//     the journal's record naming the documents) with prepared statements in one transaction, from
+//     values parsed before the clock starts, after the look-ups of the import's checks (each
+//     document by ID and key, its lines, the shipping data by ID and document, each article by ID
+//     and by code once, each customer before it is written);
 //   - memory: the peak resident memory (VmHWM) of a process that runs one import.
 // With IMPORTA_BENCH_FASI set, each import prints the time of each of its steps on stderr.
 // For each N one row of the table of every benchmark (banco::Riga): the ratio, the peak memory
@@ -23,6 +26,7 @@
 #include "session/avanzamento.h"
 #include "session/datamodulespediz.h"
 #include "session/interazionescriptata.h"
+#include "session/registro.h"
 #include "session/tabxform.h"
 #include "speed/filtrospedizspeed.h"
 #include "speed/inviaspedizspeed.h"
@@ -34,6 +38,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -120,11 +125,31 @@ struct TRighe {
     std::vector<std::vector<db::Value>> valori;
 };
 
+// The look-ups of the import's checks, with their keys: each run and read to its end.
+struct TLetture {
+    QString sql;
+    std::vector<std::vector<db::Value>> chiavi;
+};
+
 double baseline(const QString &cartella, const TSetSpediz &set)
 {
     Sessione s(cartella);
     db::Database &database = s.tabx->IBDatabase1;
     std::vector<TRighe> tabelle;
+    std::vector<qint64> documenti;  // for the journal's record, as the import names them
+    // What the import's checks look up in the company: each document by ID and by its key, the
+    // lines of each document, each row of shipping data by ID and by document, each article by
+    // ID and by code and extension (each once), each customer before it is written.
+    TLetture perId{QStringLiteral("SELECT COUNT(*) AS TOT FROM DDT WHERE ID=?"), {}};
+    TLetture perChiave{QStringLiteral("SELECT COUNT(*) AS TOT FROM DDT WHERE COALESCE(LINEA,'')=? AND DATADOCUMENTO=? "
+                                      "AND COALESCE(NDOCUMENTO,'')=? AND COALESCE(CODICECLIENTE,'')=? "
+                                      "AND COALESCE(CODICEFORNITORE,'')=?"), {}};
+    TLetture righeDocumento{QStringLiteral("SELECT NRIGA FROM RIGHEDDT WHERE CODICEDOCUMENTO=?"), {}};
+    TLetture spedizPerId{QStringLiteral("SELECT COUNT(*) AS TOT FROM DATI_SPEDIZ WHERE ID=?"), {}};
+    TLetture spedizPerDocumento{QStringLiteral("SELECT COUNT(*) AS TOT FROM DATI_SPEDIZ WHERE ID_DOC=?"), {}};
+    TLetture articoloPerId{QStringLiteral("SELECT CODICE, ESTENSIONE FROM ANAMAG WHERE ID=?"), {}};
+    TLetture articoloPerCodice{QStringLiteral("SELECT ID FROM ANAMAG WHERE CODICE=? AND COALESCE(ESTENSIONE,'')=?"), {}};
+    TLetture cliente{QStringLiteral("SELECT * FROM CLIENTI WHERE CODICE=?"), {}};
     {
         db::Transaction descrizione(database);
         const struct {
@@ -165,7 +190,50 @@ double baseline(const QString &cartella, const TSetSpediz &set)
             TLettoreFileSpediz lettore;
             lettore.Apri(set.File(f.ruolo));
             const int prima = *f.prima ? lettore.ColonnePrima(f.prima) : 0;
+            // An article record the same, byte for byte, as the last one of its ID would write the
+            // same row again: the import skips it, and so does the baseline.
+            QHash<QByteArray, QByteArray> articoliScritti;
+            QSet<QByteArray> articoliLetti, codiciLetti;
             while (lettore.ProssimoRecord()) {
+                if (f.ruolo == TRuoloFileSet::AnaMag) {
+                    const QByteArray id = lettore.Campo(1);
+                    if (const auto ultimo = articoliScritti.constFind(id);
+                        ultimo != articoliScritti.cend() && *ultimo == lettore.Riga())
+                        continue;
+                    articoliScritti.insert(id, lettore.Riga());
+                }
+                if (f.ruolo == TRuoloFileSet::Testate)
+                    documenti.push_back(lettore.Campo(1).toLongLong());
+                const auto testo = [&](int campo) { return db::Value(valuetext::DecodificaValore(lettore.Campo(campo))); };
+                const auto intero = [&](int campo) { return db::Value(std::int64_t(lettore.Campo(campo).toLongLong())); };
+                switch (f.ruolo) {
+                case TRuoloFileSet::Testate:
+                    perId.chiavi.push_back({intero(1)});
+                    perChiave.chiavi.push_back({testo(2), valuetext::ValorePerDatabase(lettore.Campo(3), colonne[2]),
+                                                testo(4), testo(5), testo(6)});
+                    break;
+                case TRuoloFileSet::Righe:
+                    if (righeDocumento.chiavi.empty() || righeDocumento.chiavi.back()[0] != intero(1))
+                        righeDocumento.chiavi.push_back({intero(1)});
+                    break;
+                case TRuoloFileSet::DatiSpediz:
+                    spedizPerId.chiavi.push_back({intero(1)});
+                    spedizPerDocumento.chiavi.push_back({intero(3)});
+                    break;
+                case TRuoloFileSet::Clienti:
+                    cliente.chiavi.push_back({testo(1)});
+                    break;
+                case TRuoloFileSet::AnaMag:
+                    if (!articoliLetti.contains(lettore.Campo(1))) {
+                        articoliLetti.insert(lettore.Campo(1));
+                        articoloPerId.chiavi.push_back({intero(1)});
+                    }
+                    if (!codiciLetti.contains(lettore.Campo(2) + ';' + lettore.Campo(3))) {
+                        codiciLetti.insert(lettore.Campo(2) + ';' + lettore.Campo(3));
+                        articoloPerCodice.chiavi.push_back({testo(2), testo(3)});
+                    }
+                    break;
+                }
                 std::vector<db::Value> r;
                 for (size_t c = 0; c < colonne.size(); ++c)
                     r.push_back(valuetext::ValorePerDatabase(lettore.Campo(int(c) + 1), colonne[c]));
@@ -212,6 +280,21 @@ double baseline(const QString &cartella, const TSetSpediz &set)
     QElapsedTimer timer;
     timer.start();
     db::Transaction tr(database);
+    qint64 letti = 0;
+    for (const TLetture *l : {&perId, &perChiave, &righeDocumento, &spedizPerId, &spedizPerDocumento, &articoloPerId,
+                              &articoloPerCodice, &cliente}) {
+        db::Statement s(tr, l->sql);
+        for (const std::vector<db::Value> &chiave : l->chiavi) {
+            for (size_t c = 0; c < chiave.size(); ++c)
+                s.bind(int(c), chiave[c]);
+            s.open();
+            while (s.next())
+                letti += s.columnCount();
+            s.close();
+        }
+    }
+    if (letti < 0)
+        std::puts("");
     for (const TRighe &t : tabelle) {
         db::Statement s(tr, t.sql);
         for (const std::vector<db::Value> &r : t.valori) {
@@ -220,6 +303,15 @@ double baseline(const QString &cartella, const TSetSpediz &set)
             s.execute();
         }
     }
+    // The journal's record, with the documents, in the same transaction.
+    registro::TVoce voce;
+    voce.tipo = registro::TTipo::Importazione;
+    voce.timbro = TimbroDaNomeTestate(set.FileTestate);
+    voce.messaggio = QStringLiteral("Elaborazione completata");
+    for (const QString &f : set.Files())
+        voce.file << f;
+    voce.ddt = std::move(documenti);
+    registro::Scrivi(tr, registro::Chi(*s.tabx), voce);
     tr.commit();
     return double(timer.nsecsElapsed()) / 1e9;
 }
@@ -312,7 +404,7 @@ int main(int argc, char **argv)
         std::printf("importa N=%d: time per document: import %.4f ms, baseline %.4f ms\n", n, tempoImporta * 1000 / n,
                     tempoBaseline * 1000 / n);
         std::fflush(stdout);
-        banco::Riga({}, n, tempoBaseline > 0 ? tempoImporta / tempoBaseline : 0.0, qint64(memoria),
+        banco::Riga({}, banco::TPavimento::Lavoro, n, tempoBaseline > 0 ? tempoImporta / tempoBaseline : 0.0, qint64(memoria),
                     tempoImporta * 1000 / n);
     }
     return 0;

@@ -9,12 +9,17 @@
 // shared with other work the slower rounds measure the others' work, and the server (a process
 // of its own) is slowed as much as the client. One table row per baseline (banco::Riga; the size
 // is the set's megabytes, the time per document the sequence's best milliseconds per megabyte,
-// the peak memory this process's).
+// the peak memory this process's). A row of its own gives the durable commits of the record of
+// the send (TInvioRegistrato), which the baselines do not do and the promise of one delivery
+// needs: the same upload run as the send runs it, the record's steps timed apart.
 //   upload_bench [rounds]   (default 25)
 #include "session/datamodulespediz.h"
 #include "session/errore.h"
 #include "session/tabxform.h"
 #include "scambioddt/ftpsetspediz.h"
+#include "session/inviiincorso.h"
+#include "session/sessioneddt.h"
+#include "speed/filtrospedizspeed.h"
 #include "support/installazione.h"
 #include "support/servers.h"
 #include "supporto/banco.h"
@@ -228,6 +233,41 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // The same upload as the send runs it, with its record of sends in progress (TInvioRegistrato:
+    // the claim, the server names before the first byte, the phase before the renames and before
+    // the delivering rename, the closing): the record's durable commits (the company database
+    // keeps forced writes) timed on their own, beside the transport.
+    std::vector<double> tempiRegistro, tempiConRegistro;
+    try {
+        auto *filtro = new TFiltroSpedizDDTSpeed(&dataModule, &dataModule);
+        filtro->Chiave = sessioneddt::NuovaChiave(sessione.IBDatabase1, filtro->Sessione.date());
+        for (int giro = 0; giro < giri; ++giro) {
+            svuota(remoto);
+            QElapsedTimer t, r;
+            double registro = 0;
+            const auto conta = [&](const std::function<void()> &passo) {
+                r.start();
+                passo();
+                registro += double(r.nsecsElapsed()) / 1e6;
+            };
+            t.start();
+            inviiincorso::TInvioRegistrato invio(sessione.IBDatabase1, ValoriStatusSpeed);
+            conta([&] { invio.Prenota(*filtro, 1, 0); });
+            ftp.Connetti();
+            const QList<inviiincorso::TFileServer> nomiServer = caricamento.NomiServer(set, invio.Id());
+            conta([&] { invio.RegistraFile(TimbroDaNomeTestate(set.FileTestate), nomiServer); });
+            caricamento.Carica(set, nomiServer, [&] { conta([&] { invio.InRinomina(); }); },
+                               [&] { conta([&] { invio.InConsegna(); }); });
+            conta([&] { invio.SegnaInviato(); });
+            ftp.Disconnetti();
+            tempiConRegistro.push_back(double(t.nsecsElapsed()) / 1e6);
+            tempiRegistro.push_back(registro);
+        }
+    } catch (const ESpediz &e) {
+        std::fprintf(stderr, "upload_bench: %s\n", qPrintable(e.Messaggio()));
+        return 1;
+    }
+
     const double spediz = migliore(tempiSpediz), base = migliore(tempiCurl), baseLibcurl = migliore(tempiLibcurl);
     const double rapporto = spediz / base, rapportoLibcurl = spediz / baseLibcurl;
     std::printf("upload of a DDT set, 5 files, 50 MB, %d rounds (best, median)\n", giri);
@@ -236,13 +276,21 @@ int main(int argc, char **argv)
     std::printf("  libcurl in process (connect, 5 x store + rename): %8.1f ms %8.1f ms\n", baseLibcurl,
                 mediana(tempiLibcurl));
     std::printf("  ratio of the best times to the curl tool: %.3f, to libcurl: %.3f\n", rapporto, rapportoLibcurl);
+    std::printf("  with the record of the send (claim, names, two phases, closing): %8.1f ms %8.1f ms, of which the\n"
+                "  record's five durable commits %8.1f ms %8.1f ms; ratio to libcurl %.3f\n",
+                migliore(tempiConRegistro), mediana(tempiConRegistro), migliore(tempiRegistro), mediana(tempiRegistro),
+                migliore(tempiConRegistro) / baseLibcurl);
     std::fflush(stdout);
     qint64 byte = 0;
     for (qint64 d : kDimensioni)
         byte += d;
     const int megabyte = int(byte / kMega);  // the size in the table
     const qint64 picco = banco::PiccoMemoriaKb();
-    banco::Riga(QString(), megabyte, rapporto, picco, spediz / megabyte);
-    banco::Riga(QStringLiteral("libcurl"), megabyte, rapportoLibcurl, picco, spediz / megabyte);
+    banco::Riga(QString(), banco::TPavimento::Curl, megabyte, rapporto, picco, spediz / megabyte);
+    banco::Riga(QStringLiteral("libcurl"), banco::TPavimento::Libcurl, megabyte, rapportoLibcurl, picco, spediz / megabyte);
+    // The record's commits: the ratio column holds their milliseconds, the last column the
+    // milliseconds per megabyte of the whole send with them.
+    banco::Riga(QStringLiteral("registro invio (ms)"), banco::TPavimento::Assoluto, megabyte, migliore(tempiRegistro),
+                picco, migliore(tempiConRegistro) / megabyte);
     return 0;
 }

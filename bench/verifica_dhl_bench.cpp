@@ -11,13 +11,17 @@
 //     as wall-clock time and as the process's CPU time (steadier on a machine shared with other
 //     work; the embedded engine works in the process); the baseline runs the list query of the
 //     session and a parcel query once per document, prepared once, fetching every value through
-//     the access layer, formatting and writing nothing. First with the database's forced writes
+//     the access layer, formatting and writing nothing, and reserves the file's stamp (committed)
+//     as Verifica does. First with the database's forced writes
 //     on, as companies keep them, then off, so that the ratio compares the work of the two
 //     rather than the disk's flush latency at the start of each of Verifica's two transactions;
 //   - memory: one Verifica, the peak resident memory (VmHWM) of that process; and the same for one
 //     baseline, since the database engine's own buffers count in the process as well.
+//   - the engine's floor: Verifica and the floor (Sessione::pavimento: the rows of the file by
+//     plain key reads, no join or sort, each customer once) alternately, the best processor time
+//     of each kept.
 // The table rows (banco::Riga) give the CPU-time ratio and Verifica's CPU milliseconds per
-// document, and a row "scrittura forzata" with the wall-clock ratio and milliseconds per document
+// document, the same against the engine's floor, and a row "scrittura forzata" with the wall-clock ratio and milliseconds per document
 // with forced writes. The program prints figures only; it asserts nothing.
 #include "db/database.h"
 #include "db/textcodec.h"
@@ -26,6 +30,7 @@
 #include "dhl/inviaspedizdhl.h"
 #include "session/avanzamento.h"
 #include "session/datamodulespediz.h"
+#include "session/inviiincorso.h"
 #include "session/tabxform.h"
 #include "support/testdb.h"
 #include "supporto/banco.h"
@@ -34,7 +39,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -187,6 +194,91 @@ struct Sessione {
             colli.close();
         }
         tr.commit();
+        // The file's stamp, reserved and committed as Verifica reserves it.
+        inviiincorso::RiservaTimbro(tabx->IBDatabase1, ValoriStatusDHL, QUuid::createUuid().toString(QUuid::Id128));
+        const Tempo tempo = cronometro.Ferma();
+        if (nonNulli < 0)
+            std::puts("");
+        return tempo;
+    }
+
+    // The engine's floor: the rows the DHL file is made of by the cheapest reads the engine
+    // offers: the session's documents by its index, each document, its shipping data and its
+    // parcels by their keys, each customer and supplier named once by its key, the document types
+    // and carton types read whole once; no join, no sort in the engine; the file's stamp reserved.
+    Tempo pavimento()
+    {
+        const Cronometro cronometro;
+        qint64 nonNulli = 0;
+        const auto leggi = [&](db::Statement &q, const auto &riga) {
+            q.open();
+            while (q.next()) {
+                for (int c = 0; c < q.columnCount(); ++c)
+                    nonNulli += db::isNull(q.value(c)) ? 0 : 1;
+                riga(q);
+            }
+            q.close();
+        };
+        const auto nulla = [](db::Statement &) {};
+        db::Transaction tr(tabx->IBDatabase1, db::TransactionKind::ReadCommittedReadOnly);
+        std::vector<std::int64_t> documenti;
+        {
+            db::Statement s(tr, QStringLiteral("SELECT IDDDT FROM SPEDIZDDT_SESSIONE WHERE SESSIONE=?"));
+            s.bind(0, db::Value(std::int64_t(filtro->TimbroSessione().toLongLong())));
+            leggi(s, [&](db::Statement &q) { documenti.push_back(*q.integer(0)); });
+        }
+        std::sort(documenti.begin(), documenti.end());
+        documenti.erase(std::unique(documenti.begin(), documenti.end()), documenti.end());
+        for (const char *tabella : {"TIPIDOC", "TIPICARTONI"}) {
+            db::Statement q(tr, QStringLiteral("SELECT * FROM %1").arg(QLatin1String(tabella)));
+            leggi(q, nulla);
+        }
+        db::Statement ddt(tr, QStringLiteral("SELECT ID, LINEA, DATADOCUMENTO, NDOCUMENTO, RAGSOCDEST, INDIRIZZODEST, "
+                                             "CITTADEST, CAPDEST, NAZIONEDEST, CODICECLIENTE, CODICEFORNITORE, "
+                                             "TIPODOCUMENTO FROM DDT WHERE ID=?"));
+        db::Statement spediz(tr, QStringLiteral("SELECT ID, LINEA, SHIPMENTREFERENCE, IDENTIFICATIVOCONSEGNARAGGRUPP, "
+                                                "CONTATTO, CODICEPRODOTTODHL, VALOREPERDOGANA, VALUTAPERDOGANA, "
+                                                "MOTIVOESPORTAZIONE, IVAMITTENTE, VALORECONTRASSEGNO, "
+                                                "FLAGRICHIESTACONTRASSEGNO, VALUTACONTRASSEGNO, MODOINCASSOCONTRASSEGNO, "
+                                                "DESCRIZIONE FROM DATI_SPEDIZ WHERE ID_DOC=?"));
+        db::Statement colli(tr, QStringLiteral("SELECT CODICE, TIPOCARTONE FROM PKLISTCOLLI WHERE LINEADOC=? AND IDDOC=?"));
+        const QString anagrafica = QStringLiteral("SELECT CODICE, RAGSOC, INDIRIZZO, NUMEROCIVICO, CITTA, CAP, "
+                                                  "CODICEPAESE, TELEFONO1, FAX FROM %1 WHERE CODICE=?");
+        db::Statement cliente(tr, anagrafica.arg(QStringLiteral("CLIENTI")));
+        db::Statement fornitore(tr, anagrafica.arg(QStringLiteral("FORNITO")));
+        QSet<QByteArray> clienti, fornitori;
+        for (const std::int64_t id : documenti) {
+            QByteArray codiceCliente, codiceFornitore;
+            db::Value linea;
+            ddt.bind(0, id);
+            leggi(ddt, [&](db::Statement &q) {
+                linea = q.value(1);
+                codiceCliente = q.isNull(9) ? QByteArray() : q.bytes(9);
+                codiceFornitore = q.isNull(10) ? QByteArray() : q.bytes(10);
+            });
+            if (!codiceCliente.isEmpty() && !clienti.contains(codiceCliente)) {
+                clienti.insert(codiceCliente);
+                cliente.bind(0, codiceCliente);
+                leggi(cliente, nulla);
+            }
+            if (!codiceFornitore.isEmpty() && !fornitori.contains(codiceFornitore)) {
+                fornitori.insert(codiceFornitore);
+                fornitore.bind(0, codiceFornitore);
+                leggi(fornitore, nulla);
+            }
+            spediz.bind(0, id);
+            leggi(spediz, nulla);
+            colli.bind(0, linea);
+            colli.bind(1, id);
+            leggi(colli, nulla);
+        }
+        ddt = {};
+        spediz = {};
+        colli = {};
+        cliente = {};
+        fornitore = {};
+        tr.commit();
+        inviiincorso::RiservaTimbro(tabx->IBDatabase1, ValoriStatusDHL, QUuid::createUuid().toString(QUuid::Id128));
         const Tempo tempo = cronometro.Ferma();
         if (nonNulli < 0)
             std::puts("");
@@ -213,6 +305,14 @@ int figlio(const QString &compito, const QString &cartella)
         }
         std::printf("%d %.6f %.6f %.6f %.6f\n", sessione.filtro->NumeroDDT, verifica.parete, baseline.parete,
                     verifica.cpu, baseline.cpu);
+    } else if (compito == QStringLiteral("--pavimento")) {
+        Tempo verifica{1e30, 1e30}, pavimento{1e30, 1e30};
+        for (int k = 0, r = ripetizioni(sessione.filtro->NumeroDDT); k < r; ++k) {
+            verifica.Migliore(sessione.verifica());
+            pavimento.Migliore(sessione.pavimento());
+        }
+        std::printf("%d %.6f %.6f %.6f %.6f\n", sessione.filtro->NumeroDDT, verifica.parete, pavimento.parete,
+                    verifica.cpu, pavimento.cpu);
     } else if (compito == QStringLiteral("--memoria-baseline")) {
         sessione.baseline();
         std::printf("%d %lld\n", sessione.filtro->NumeroDDT, banco::PiccoMemoriaKb());
@@ -258,6 +358,7 @@ int main(int argc, char **argv)
         const QStringList forzata = banco::EseguiFiglio({QStringLiteral("--tempi"), cartella.path()});
         banco::ScritturaForzata(QDir(cartella.path()).filePath(QStringLiteral("dati/archivio.fdb")), false);
         const QStringList tempi = banco::EseguiFiglio({QStringLiteral("--tempi"), cartella.path()});
+        const QStringList pavimento = banco::EseguiFiglio({QStringLiteral("--pavimento"), cartella.path()});
         const QStringList memoria = banco::EseguiFiglio({QStringLiteral("--memoria"), cartella.path()});
         const QStringList memoriaBaseline = banco::EseguiFiglio({QStringLiteral("--memoria-baseline"), cartella.path()});
         const auto rapporto = [](double a, double b) { return b > 0 ? a / b : 0.0; };
@@ -274,10 +375,15 @@ int main(int argc, char **argv)
                     rapporto(forzata.value(1).toDouble(), forzata.value(2).toDouble()));
         std::printf("verifica DHL N=%d: peak memory of one Verifica %.1f MiB (of one baseline %.1f MiB)\n", n,
                     memoria.value(1).toDouble() / 1024.0, memoriaBaseline.value(1).toDouble() / 1024.0);
+        const double controPavimento = rapporto(pavimento.value(3).toDouble(), pavimento.value(4).toDouble());
+        std::printf("verifica DHL N=%d: CPU time against the engine's floor: Verifica %.3f s, floor %.3f s, ratio %.2f\n",
+                    n, pavimento.value(3).toDouble(), pavimento.value(4).toDouble(), controPavimento);
         std::fflush(stdout);
         const qint64 picco = memoria.value(1).toLongLong();
-        banco::Riga(QString(), n, rapporto(verificaCpu, baselineCpu), picco, 1000.0 * verificaCpu / n);
-        banco::Riga(QStringLiteral("scrittura forzata"), n,
+        banco::Riga(QString(), banco::TPavimento::Motore, n, controPavimento, picco,
+                    1000.0 * pavimento.value(3).toDouble() / n);
+        banco::Riga(QString(), banco::TPavimento::Lavoro, n, rapporto(verificaCpu, baselineCpu), picco, 1000.0 * verificaCpu / n);
+        banco::Riga(QStringLiteral("scrittura forzata"), banco::TPavimento::Lavoro, n,
                     rapporto(forzata.value(1).toDouble(), forzata.value(2).toDouble()), picco,
                     1000.0 * forzata.value(1).toDouble() / n);
     }

@@ -59,13 +59,23 @@ QStringList EseguiFiglio(const QStringList &argomenti)
     return Esegui(QCoreApplication::applicationFilePath(), argomenti).split(u' ');
 }
 
-void Riga(const QString &variante, int misura, double rapporto, qint64 piccoKb, double msPerDocumento)
+void Riga(const QString &variante, TPavimento pavimento, int misura, double rapporto, qint64 piccoKb,
+          double msPerDocumento)
 {
     QString nome = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     if (!variante.isEmpty())
         nome += u' ' + variante;
-    std::printf("= %s | %d | %.2f | %.1f | %.4f\n", qPrintable(nome), misura, rapporto, double(piccoKb) / 1024.0,
-                msPerDocumento);
+    const char *tipo = "-";
+    switch (pavimento) {
+    case TPavimento::Lavoro: tipo = "same work"; break;
+    case TPavimento::Motore: tipo = "engine"; break;
+    case TPavimento::Istruzione: tipo = "raw statement"; break;
+    case TPavimento::Curl: tipo = "curl tool"; break;
+    case TPavimento::Libcurl: tipo = "libcurl"; break;
+    case TPavimento::Assoluto: break;
+    }
+    std::printf("= %s | %d | %.2f | %.1f | %.4f | %s\n", qPrintable(nome), misura, rapporto,
+                piccoKb < 0 ? -1.0 : double(piccoKb) / 1024.0, msPerDocumento, tipo);
     std::fflush(stdout);
 }
 

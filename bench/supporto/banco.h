@@ -47,11 +47,22 @@ QString Esegui(const QString &programma, const QStringList &argomenti);
 // starts in a fresh process; returns its output split at blanks.
 QStringList EseguiFiglio(const QStringList &argomenti);
 
+// What a row's ratio is measured against (printed in the table's last column):
+enum class TPavimento {
+    Lavoro,     // "same work": the sequence's own database work done by hand, nothing else
+    Motore,     // "engine": the same rows by the cheapest reads the engine offers
+    Istruzione, // "raw statement": the one statement that does the step, run alone
+    Curl,       // "curl tool": the same transfers by the curl command-line tool
+    Libcurl,    // "libcurl": the same transfers through libcurl in one process
+    Assoluto,   // "-": a figure of its own (the ratio column then holds it), no floor
+};
+
 // One row of the table that scripts/bench gathers from every benchmark, printed on its own line:
-//   "= <benchmark>[ <variant>] | <size> | <ratio> | <peak MiB> | <ms per document>"
+//   "= <benchmark>[ <variant>] | <size> | <ratio> | <peak MiB> | <ms per document> | <floor>"
 // The benchmark is this program's name; the variant (for example "scrittura forzata") may be empty.
 // The peak is the sequence's own process (PiccoMemoriaKb of that process).
-void Riga(const QString &variante, int misura, double rapporto, qint64 piccoKb, double msPerDocumento);
+void Riga(const QString &variante, TPavimento pavimento, int misura, double rapporto, qint64 piccoKb,
+          double msPerDocumento);
 
 // Forced writes of a database file on or off.
 void ScritturaForzata(const QString &database, bool forzata);

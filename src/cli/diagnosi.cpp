@@ -96,6 +96,7 @@ int controlli(const TArgomenti &letti)
     }
     TTabXForm &tabx = sessione->Sessione();
     stampa(diagnosi::DatabaseDitta(tabx), tuttoOk);
+    stampa(diagnosi::IndiciScrivania(tabx), tuttoOk);
     stampa(diagnosi::FileChiave(tabx), tuttoOk);
     stampa(diagnosi::AccountFTP(tabx, {QStringLiteral("SpeedLogistik"),
                                        {parametri::SPEDIZ_FTP_SERVER, parametri::SPEDIZ_FTP_USER,

@@ -1,7 +1,5 @@
 #include "dhl/spedizionedhl.h"
 
-#include "base/interruzione.h"
-#include "db/database.h"
 #include "db/valuetext.h"
 #include "dhl/ftpdhl.h"
 #include "dhl/inviaspedizdhl.h"
@@ -9,7 +7,6 @@
 #include "session/avanzamento.h"
 #include "session/errore.h"
 #include "session/filtrospedizddt.h"
-#include "net/ftpclient.h"
 #include "session/interazione.h"
 #include "session/inviiincorso.h"
 #include "session/parametrimodulo.h"
@@ -27,21 +24,6 @@ QStringList riepilogo(const QString &titolo, const QStringList &righe, const QSt
 {
     return QStringList{titolo, QString()} + righe + QStringList{QString(), chiusura};
 }
-
-// The file a verification wrote into Esportazione goes when the run ends without handing it
-// over; it stays when it was handed over and not archived, when the upload is off (the file is
-// then what the send makes) and when the send stays recorded for the next run to settle.
-struct TFileDellaVerifica {
-    TInviaSpedizDHL &invio;
-    bool tieni = false;
-    ~TFileDellaVerifica()
-    {
-        const QString &percorso = invio.FileSpedizione;
-        if (!tieni && !percorso.isEmpty()
-            && QFileInfo(percorso).absolutePath() == QFileInfo(invio.DirectoryEsportazione()).absoluteFilePath())
-            QFile::remove(percorso);
-    }
-};
 
 // The files of sends that a settling found: a delivered one reaches Inviati, one found not
 // delivered leaves Esportazione. Only the files of this workstation's folder are there.
@@ -75,45 +57,63 @@ TSpedizioneDHL::TSpedizioneDHL(QObject *owner, TDataModuleSpediz *dataModule, TI
 {
 }
 
+TSpedizioneDHL::~TSpedizioneDHL() = default;
+
 TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDDT &filtro)
 {
-    if (filtro.NumeroDDT == 0) {
-        m_utente.Avviso(m_finestra, sessioneddt::MsgNessunDDT);
-        return TEsito::NessunDDT;
-    }
-    if (!sessioneddt::StatusSpedibile(filtro.FiltroStatus, m_utente, m_finestra))
-        return TEsito::Rifiutata;
+    // The sender, the account and the file are this run's alone. The file a verification wrote
+    // into Esportazione goes when the run ends without handing it over; it stays when it was
+    // handed over and not archived, when the upload is off (the file is then what the send makes)
+    // and when the send stays recorded for the next run to settle.
+    struct TFineInvio {
+        TSpedizioneDHL &s;
+        ~TFineInvio()
+        {
+            if (s.m_invio && !s.m_conservaFile) {
+                const QString &percorso = s.m_invio->FileSpedizione;
+                if (!percorso.isEmpty()
+                    && QFileInfo(percorso).absolutePath() == QFileInfo(s.m_invio->DirectoryEsportazione()).absoluteFilePath())
+                    QFile::remove(percorso);
+            }
+            s.m_ftp.reset();
+            s.m_invio.reset();
+        }
+    } fineInvio{*this};
+    m_numeroDDT = 0;
+    m_archiviato.clear();
+    m_archiviazioneFallita.clear();
+    m_conservaFile = false;
+    if (const auto stop = Prepara(filtro))
+        return *stop;
+    return Esito<TEsito>(Consegna(filtro));
+}
 
-    // Every step of the send uses the parameters as committed when it starts.
-    TTabXForm *sessione = GetTabXForm();
-    sessione->RileggiParametri();
-    m_voce = registro::TVoce{};
-    m_voce.tipo = registro::TTipo::InvioDHL;
-    m_voce.sessione = filtro.TimbroSessione();
-    auto invio = std::make_unique<TInviaSpedizDHL>(nullptr, DataModule());
+std::optional<TSpedizioneDHL::TEsito> TSpedizioneDHL::Prepara(TFiltroSpedizDDT &filtro)
+{
+    if (const std::optional<TFine> fine = Inizia(filtro, registro::TTipo::InvioDHL))
+        return Esito<TEsito>(*fine);
+    m_invio = std::make_unique<TInviaSpedizDHL>(nullptr, DataModule());
     if (PreparaInvio)
-        PreparaInvio(*invio);
+        PreparaInvio(*m_invio);
     try {
-        invio->VerificaConfigurazione();
+        m_invio->VerificaConfigurazione();
     } catch (const EErrore &e) {
         return Rifiutata<TEsito>(QStringLiteral("Configurazione dati richiesti da DHL incompleta:\n") + e.Messaggio());
     }
 
     // A value that is not a number counts as 0: the upload stays on.
-    const bool conFtp = sessione->ValoreTabX(parametri::DHL_FTP_DISABILITAINVIO).trimmed().toInt() == 0;
-    std::unique_ptr<TFTPDHL> ftp;
-    if (conFtp) {
-        ftp = std::make_unique<TFTPDHL>(nullptr, DataModule());
+    if (GetTabXForm()->ValoreTabX(parametri::DHL_FTP_DISABILITAINVIO).trimmed().toInt() == 0) {
+        m_ftp = std::make_unique<TFTPDHL>(nullptr, DataModule());
         if (PreparaFTP)
-            PreparaFTP(*ftp);
+            PreparaFTP(*m_ftp);
         try {
-            ftp->VerificaConfigurazione();
+            m_ftp->VerificaConfigurazione();
         } catch (const EErrore &e) {
             return Rifiutata<TEsito>(QStringLiteral("Configurazione connessione FTP incompleta:\n") + e.Messaggio());
         }
     }
 
-    const int numeroDDT = filtro.NumeroDDT; // those confirmed, claimed and sent together
+    m_numeroDDT = filtro.NumeroDDT;  // those confirmed, verified into the file, claimed and sent together
     if (!m_utente.Conferma(m_finestra, QStringLiteral("Avviare la verifica di ")
                                            + valuetext::FormattaConteggio(filtro.NumeroDDT)
                                            + QStringLiteral(" DDT per la spedizione?")))
@@ -122,169 +122,132 @@ TSpedizioneDHL::TEsito TSpedizioneDHL::Esegui(TFiltroSpedizDDT &filtro)
     m_avanzamento.SetMessaggio(QStringLiteral("Verifica in corso"));
     m_avanzamento.MostraAvanzamento(true);
     m_avanzamento.Mostra();
-    TFileDellaVerifica fileVerifica{*invio};
     try {
-        invio->Verifica(filtro, m_avanzamento);
+        m_invio->Verifica(filtro, m_avanzamento);
     } catch (const EErrore &e) {
         return Fallita<TEsito>(e.Messaggio());
     }
     m_avanzamento.Nascondi();
 
     const QString titolo = QStringLiteral("Esito verifica");
-    if (!invio->Errori.isEmpty()) {
-        const QStringList righe = riepilogo(QStringLiteral("SEGNALAZIONI BLOCCANTI"), invio->Errori,
+    if (!m_invio->Errori.isEmpty()) {
+        const QStringList righe = riepilogo(QStringLiteral("SEGNALAZIONI BLOCCANTI"), m_invio->Errori,
                                             QStringLiteral("Impossibile procedere con la spedizione"));
         // A hand-over that the checks stop is an exchange that failed: the journal says why.
         const QString nota = Registra(registro::TEsito::Fallito, (QStringList{titolo} + righe).join(u'\n'));
         m_utente.Riepilogo(m_finestra, titolo, nota.isEmpty() ? righe : righe + QStringList{nota.trimmed()}, false);
         return TEsito::Bloccata;
     }
-    if (invio->Avvisi.isEmpty()) {
+    if (m_invio->Avvisi.isEmpty()) {
         if (!m_utente.Conferma(m_finestra, QStringLiteral("Verifica completata senza anomalie o segnalazioni\n"
                                                           "Confermare la spedizione?")))
             return TEsito::NonConfermata;
     } else if (!m_utente.Riepilogo(m_finestra, titolo,
-                                   riepilogo(QStringLiteral("AVVISI"), invio->Avvisi,
+                                   riepilogo(QStringLiteral("AVVISI"), m_invio->Avvisi,
                                              QStringLiteral("Effettuare lo stesso la spedizione?")),
                                    true)) {
         return TEsito::NonConfermata;
     }
 
-    db::Database &database = sessione->IBDatabase1;
-    if (conFtp) {
+    if (m_ftp) {
         m_avanzamento.SetMessaggio(QStringLiteral("Invio file in corso"));
         m_avanzamento.MostraAvanzamento(false);
         m_avanzamento.Mostra();
         try {
-            ftp->Connetti();
+            m_ftp->Connetti();
         } catch (const EErrore &e) {
             return Fallita<TEsito>(QStringLiteral("Impossibile stabilire la connessione:\n") + e.Messaggio());
         }
     }
-    // A send left in progress by a process that is gone is settled first, from what DHL's server
-    // shows; its file, when this workstation wrote it, follows: into Inviati when DHL has it,
-    // out of Esportazione otherwise.
-    const inviiincorso::TSistemazione sistemazione = inviiincorso::SistemaSospesi(
-        database, ValoriStatusDHL, conFtp ? &ftp->ClientFTP() : nullptr, registro::Chi(*sessione), m_utente, m_finestra);
-    const QString archiviato = archiviaSistemati(*invio, sistemazione);
-    if (sistemazione.consegnati > 0) {
-        // The documents the settled send handed over are marked: when they were all of this
-        // run's, DHL has them and the run ends as a send does.
-        try {
-            filtro.Interroga();
-        } catch (const EErrore &e) {
-            return Fallita<TEsito>(e.Messaggio());
-        }
-        if (filtro.NumeroDDT == 0) {
-            m_avanzamento.Nascondi();
-            // This run's own file goes: its documents went with the settled send.
-            QFile::remove(invio->FileSpedizione);
-            invio->FileSpedizione = archiviato;
-            if (DopoSpedizione)
-                DopoSpedizione(*invio);
-            m_utente.Informazione(m_finestra, SpedizioneEffettuata(numeroDDT, QFileInfo(archiviato).fileName()));
-            return TEsito::Spedita;
-        }
-    }
+    return std::nullopt;
+}
 
-    // The documents are this send's, recorded and committed, until their status is written or
-    // nothing of the file is left on the server: a second send of them, here or on another
-    // workstation, now or after a crash, stops here instead of handing DHL the same shipments
-    // twice. Nothing is uploaded before the claim.
-    inviiincorso::TInvioRegistrato registrato(database, ValoriStatusDHL, registro::Chi(*sessione));
-    try {
-        registrato.Prenota(filtro, filtro.FiltroStatus, filtro.NumeroDDT);
-    } catch (const EErrore &e) {
-        m_avanzamento.Nascondi();
-        m_utente.Avviso(m_finestra, e.Messaggio() + Registra(registro::TEsito::Fallito, e.Messaggio()));
-        return TEsito::Rifiutata;
-    }
-    m_voce.invio = registrato.Id();
+const TValoriStatus &TSpedizioneDHL::Valori() const
+{
+    return ValoriStatusDHL;
+}
 
-    // After a failure or a stop during the upload the account connects anew, so that the server
-    // shows whether DHL has the file.
-    const std::function<net::FtpClient &()> riconnetti = [&]() -> net::FtpClient & {
-        ftp->Disconnetti();
-        ftp->Connetti();
-        return ftp->ClientFTP();
-    };
-    QString archiviazioneFallita;
-    bool segnati = false;
-    try {
-        if (conFtp) {
-            try {
-                const QList<inviiincorso::TFileServer> nomi = TFTPDHL::NomiServer(invio->FileSpedizione, registrato.Id());
-                registrato.RegistraFile(QFileInfo(invio->FileSpedizione).fileName(), nomi);
-                m_voce.timbro = registrato.Timbro();
-                for (const inviiincorso::TFileServer &f : nomi)
-                    m_voce.file << f.definitivo;
-                invio->Carica(*ftp, nomi, [&] { registrato.InConsegna(); });
-            } catch (const EErrore &e) {
-                // The server decides, through a connection of its own: the file in wla/work means
-                // DHL has it (a lost reply); anything else of it is removed.
-                const inviiincorso::TDopoGuasto dopo = registrato.VerificaDopoGuasto(riconnetti);
-                // Still recorded (the server could not tell): the next run settles it, file and all.
-                fileVerifica.tieni = registrato.Aperto();
-                if (!dopo.consegnato) {
-                    return Fallita<TEsito>(QStringLiteral("Impossibile inviare il file:\n") + e.Messaggio()
-                                           + QStringLiteral("\n") + dopo.riga);
-                }
-                segnati = true;
-            }
-            fileVerifica.tieni = true;
-            try {
-                invio->Archivia();
-            } catch (const EArchiviazioneDHL &e) {
-                // DHL already has the file: the documents are marked below, or a new send would
-                // hand DHL the same shipments again.
-                archiviazioneFallita = e.Messaggio();
-            }
-        }
+TAccountFTP *TSpedizioneDHL::Account()
+{
+    return m_ftp.get();
+}
 
-        fileVerifica.tieni = true;
-        if (!segnati) {
-            m_avanzamento.SetMessaggio(QStringLiteral("Aggiornamento status DDT"));
-            m_avanzamento.MostraAvanzamento(false);
-            m_avanzamento.Mostra();
-            try {
-                registrato.SegnaInviato();
-            } catch (const EErrore &e) {
-                return StatusNonAggiornato<TEsito>(e.Messaggio(),
-                                                   QStringLiteral("Attenzione: il file risulta comunque inviato"));
-            }
-        }
-    } catch (const EInterruzione &) {
-        // A stop settles the send as a failure does before it ends the command.
-        m_avanzamento.Nascondi();
-        const inviiincorso::TDopoGuasto dopo = registrato.DopoInterruzione(riconnetti);
-        if (dopo.consegnato && !fileVerifica.tieni) {
-            // DHL has the file: it reaches Inviati as after a send.
-            try {
-                invio->Archivia();
-            } catch (const EArchiviazioneDHL &) {
-            }
-        }
-        fileVerifica.tieni = fileVerifica.tieni || dopo.consegnato || registrato.Aperto();
-        QString nota;
-        if (!dopo.consegnato)
-            nota = Registra(registro::TEsito::Interrotto, EInterruzione::Messaggio() + (dopo.riga.isEmpty() ? QString() : u'\n' + dopo.riga));
-        if (!dopo.riga.isEmpty() || !nota.isEmpty())
-            m_utente.Avviso(m_finestra, (dopo.riga + nota).trimmed());
-        throw;
-    }
+void TSpedizioneDHL::DopoSistemazione(const inviiincorso::TSistemazione &sistemazione)
+{
+    // The file of a settled send, when this workstation wrote it, follows: into Inviati when DHL
+    // has it, out of Esportazione otherwise.
+    m_archiviato = archiviaSistemati(*m_invio, sistemazione);
+}
+
+TSpedizioneCorriere::TFine TSpedizioneDHL::NessunoRimasto()
+{
+    // The documents were all of this run's, and the settled send handed them over: DHL has them
+    // and the run ends as a send does. This run's own file goes.
     m_avanzamento.Nascondi();
+    QFile::remove(m_invio->FileSpedizione);
+    m_invio->FileSpedizione = m_archiviato;
+    if (DopoSpedizione)
+        DopoSpedizione(*m_invio);
+    m_utente.Informazione(m_finestra, SpedizioneEffettuata(m_numeroDDT, QFileInfo(m_archiviato).fileName()));
+    return TFine::Spedita;
+}
 
-    if (ftp) {
+std::optional<int> TSpedizioneDHL::Conferma(const TFiltroSpedizDDT &)
+{
+    // Asked before the verification: the file holds the documents the user agreed to.
+    return m_numeroDDT;
+}
+
+QString TSpedizioneDHL::NomeSet() const
+{
+    return QFileInfo(m_invio->FileSpedizione).fileName();
+}
+
+QList<inviiincorso::TFileServer> TSpedizioneDHL::NomiServer(const QString &idInvio)
+{
+    return TFTPDHL::NomiServer(m_invio->FileSpedizione, idInvio);
+}
+
+void TSpedizioneDHL::Carica(const QList<inviiincorso::TFileServer> &nomi, const std::function<void()> &,
+                            const std::function<void()> &primaDellaConsegna)
+{
+    // One file: its one rename is the delivering one.
+    m_invio->Carica(*m_ftp, nomi, primaDellaConsegna);
+}
+
+void TSpedizioneDHL::Consegnato()
+{
+    try {
+        m_invio->Archivia();
+    } catch (const EArchiviazioneDHL &e) {
+        // DHL already has the file: the documents are marked all the same, or a new send would
+        // hand DHL the same shipments again.
+        m_archiviazioneFallita = e.Messaggio();
+    }
+}
+
+void TSpedizioneDHL::Concludi()
+{
+    m_avanzamento.Nascondi();
+    if (m_ftp) {
         try {
-            ftp->Disconnetti();
+            m_ftp->Disconnetti();
         } catch (const EErrore &) {
             // The file is in place and the documents are marked: a failed goodbye changes nothing.
         }
     }
-    if (!archiviazioneFallita.isEmpty())
-        m_utente.Avviso(m_finestra, archiviazioneFallita + QStringLiteral("\nAttenzione: il file risulta comunque inviato"));
+    if (!m_archiviazioneFallita.isEmpty())
+        m_utente.Avviso(m_finestra, m_archiviazioneFallita + u'\n' + TestiChiusura().comunque);
     if (DopoSpedizione)
-        DopoSpedizione(*invio);
-    m_utente.Informazione(m_finestra, SpedizioneEffettuata(numeroDDT, QFileInfo(invio->FileSpedizione).fileName()));
-    return TEsito::Spedita;
+        DopoSpedizione(*m_invio);
+}
+
+void TSpedizioneDHL::Riordina(bool conserva)
+{
+    m_conservaFile = conserva;
+}
+
+TSpedizioneCorriere::TTestiChiusura TSpedizioneDHL::TestiChiusura() const
+{
+    return {QStringLiteral("Impossibile inviare il file:"), QStringLiteral("Attenzione: il file risulta comunque inviato")};
 }

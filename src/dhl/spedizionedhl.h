@@ -9,6 +9,8 @@
 #include "session/spedizionecorriere.h"
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QWidget;
 class TAvanzamento;
@@ -32,6 +34,7 @@ public:
     // `finestra` is the parent of the messages (none on the command line).
     TSpedizioneDHL(QObject *owner, TDataModuleSpediz *dataModule, TInterazioneUtente &utente,
                    TAvanzamento &avanzamento, QWidget *finestra = nullptr);
+    ~TSpedizioneDHL() override;
 
     // Runs once the documents are marked, before "Spedizione effettuata": the desk's fresh
     // query, the command line's printing of the file.
@@ -43,4 +46,35 @@ public:
 
     // Sends the documents of the filter's session.
     TEsito Esegui(TFiltroSpedizDDT &filtro);
+
+private:
+    // DHL's own steps before the delivery run: the settings, the question, the verification that
+    // writes the file with its findings, the summary, the connection. The reason to stop, or
+    // nothing.
+    std::optional<TEsito> Prepara(TFiltroSpedizDDT &filtro);
+
+    // The steps of the delivery run.
+    const TValoriStatus &Valori() const override;
+    TAccountFTP *Account() override;
+    void DopoSistemazione(const inviiincorso::TSistemazione &sistemazione) override;
+    TFine NessunoRimasto() override;
+    std::optional<int> Conferma(const TFiltroSpedizDDT &filtro) override;
+    QString NomeSet() const override;
+    QList<inviiincorso::TFileServer> NomiServer(const QString &idInvio) override;
+    void Carica(const QList<inviiincorso::TFileServer> &nomi, const std::function<void()> &primaDiRinominare,
+                const std::function<void()> &primaDellaConsegna) override;
+    void Consegnato() override;
+    void Concludi() override;
+    void Riordina(bool conserva) override;
+    TTestiChiusura TestiChiusura() const override;
+
+    // While Esegui runs: the sender and its file, the upload's account (when on), the documents
+    // the user agreed to send, the file of a settled send archived into Inviati, what a failed
+    // archiving said, and whether the file written by the verification stays in Esportazione.
+    std::unique_ptr<TInviaSpedizDHL> m_invio;
+    std::unique_ptr<TFTPDHL> m_ftp;
+    int m_numeroDDT = 0;
+    QString m_archiviato;
+    QString m_archiviazioneFallita;
+    bool m_conservaFile = false;
 };

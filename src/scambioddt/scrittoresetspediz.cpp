@@ -84,6 +84,24 @@ void TScrittoreSetSpediz::ScriviIntestazione(TRuoloFileSet ruolo, const std::vec
 
 void TScrittoreSetSpediz::ScriviRiga(TRuoloFileSet ruolo, const db::Statement &riga)
 {
+    componi(riga);
+    scrivi(ruolo, m_riga);
+}
+
+QByteArray TScrittoreSetSpediz::Componi(const db::Statement &riga)
+{
+    componi(riga);
+    return m_riga;
+}
+
+void TScrittoreSetSpediz::ScriviComposta(TRuoloFileSet ruolo, const QByteArray &riga)
+{
+    m_riga = riga;
+    scrivi(ruolo, m_riga);
+}
+
+void TScrittoreSetSpediz::componi(const db::Statement &riga)
+{
     // Texts go from the row's buffer into the line; other values through one reused buffer.
     const std::vector<db::Column> &colonne = riga.columns();
     m_riga.resize(0);
@@ -101,7 +119,6 @@ void TScrittoreSetSpediz::ScriviRiga(TRuoloFileSet ruolo, const db::Statement &r
         valuetext::AggiungiTestoValore(m_valore, valore, colonne[i]);
         valuetext::AggiungiCodificaValoreCSV(m_riga, m_valore);
     }
-    scrivi(ruolo, m_riga);
 }
 
 void TScrittoreSetSpediz::ScriviValori(TRuoloFileSet ruolo, const std::vector<QByteArray> &testi)

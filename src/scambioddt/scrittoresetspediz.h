@@ -36,6 +36,10 @@ public:
     void ScriviIntestazione(TRuoloFileSet ruolo, const std::vector<db::Column> &colonne);
     // One line from the current row of a statement, every column in order.
     void ScriviRiga(TRuoloFileSet ruolo, const db::Statement &riga);
+    // The line of the current row of a statement, without CR LF, to be written once or more with
+    // ScriviComposta.
+    QByteArray Componi(const db::Statement &riga);
+    void ScriviComposta(TRuoloFileSet ruolo, const QByteArray &riga);
     // One line from value texts not yet escaped.
     void ScriviValori(TRuoloFileSet ruolo, const std::vector<QByteArray> &testi);
 
@@ -48,6 +52,8 @@ private:
     QTemporaryFile &file(TRuoloFileSet ruolo);
     // Writes the line with CR LF, added to it.
     void scrivi(TRuoloFileSet ruolo, QByteArray &riga);
+    // The line of the current row into m_riga.
+    void componi(const db::Statement &riga);
 
     QString m_cartella;
     std::array<std::unique_ptr<QTemporaryFile>, 5> m_file;

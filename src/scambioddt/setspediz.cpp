@@ -108,29 +108,14 @@ QString SqlFileSet(TRuoloFileSet ruolo)
     // with the lowest CODICE is taken, so that each document and each line stays one row.
     switch (ruolo) {
     case TRuoloFileSet::Testate:
+        // The ten columns of the code tables come from CodiciTestate, each code read once.
         return QStringLiteral(
             "SELECT\n"
-            "  DDT.*,\n"
-            "  PAGAMENT.CODICE AS TAB_INTEGR_PAGAMENT_COD,\n"
-            "  PAGAMENT.DESCRIZIONE AS TAB_INTEGR_PAGAMENT_DESCR,\n"
-            "  AGENTI.CODICE AS TAB_INTEGR_AGENTE_COD,\n"
-            "  AGENTI.DESCRIZIONE AS TAB_INTEGR_AGENTE_DESCR,\n"
-            "  CAUTRAS.CODICE AS TAB_INTEGR_CAUTRAS_COD,\n"
-            "  CAUTRAS.DESCRIZIONE AS TAB_INTEGR_CAUTRAS_DESCR,\n"
-            "  ASPETTO.CODICE AS TAB_INTEGR_ASPETTOBENI_COD,\n"
-            "  ASPETTO.DESCRIZIONE AS TAB_INTEGR_ASPETTOBENI_DESCR,\n"
-            "  PORTO.CODICE AS TAB_INTEGR_PORTO_COD,\n"
-            "  PORTO.DESCRIZIONE AS TAB_INTEGR_PORTO_DESCR\n"
+            "  DDT.*\n"
             "FROM\n"
             "  (SELECT DISTINCT IDDDT FROM SPEDIZDDT_SESSIONE WHERE SESSIONE=:SESSIONE) S\n"
             "  INNER JOIN DDT ON DDT.ID=S.IDDDT\n"
-            "  LEFT JOIN PAGAMENT ON PAGAMENT.CODICE=DDT.CODICEPAGAMENTO\n"
-            "  LEFT JOIN AGENTI ON AGENTI.CODICE=DDT.AGENTE\n"
-            "  LEFT JOIN CAUTRAS ON CAUTRAS.CODICE=DDT.CAUSALETRASPORTO\n"
-            "  LEFT JOIN ASPETTO ON ASPETTO.CODICE=(\n"
-            "    SELECT MIN(X.CODICE) FROM ASPETTO X WHERE X.DESCRIZIONE=DDT.ASPETTOBENI)\n"
-            "  LEFT JOIN PORTO ON PORTO.CODICE=DDT.PORTO\n"
-                        "ORDER BY\n"
+            "ORDER BY\n"
             "  DDT.ID");
     case TRuoloFileSet::Righe:
         return QStringLiteral(
@@ -163,39 +148,73 @@ QString SqlFileSet(TRuoloFileSet ruolo)
             "   FROM (SELECT DISTINCT IDDDT FROM SPEDIZDDT_SESSIONE WHERE SESSIONE=:SESSIONE) S INNER JOIN DDT ON DDT.ID=S.IDDDT) K\n"
             "  INNER JOIN CLIENTI C ON C.CODICE=K.CODICE");
     case TRuoloFileSet::AnaMag:
+        // The article of each line (its ID), the lines of a document in their order; the row of
+        // each article comes from SqlArticoloFileSet, read once however many lines name it.
         return QStringLiteral(
             "SELECT\n"
-            "  A.*,\n"
-            "  C1.CODICE AS CLASS1_CODICE,\n"
-            "  C1.DESCRIZIONE1 AS CLASS1_DESC1,\n"
-            "  C2.CODICE AS CLASS2_CODICE,\n"
-            "  C2.DESCRIZIONE1 AS CLASS2_DESC1,\n"
-            "  C3.CODICE AS CLASS3_CODICE,\n"
-            "  C3.DESCRIZIONE1 AS CLASS3_DESC1,\n"
-            "  C4.CODICE AS CLASS4_CODICE,\n"
-            "  C4.DESCRIZIONE1 AS CLASS4_DESC1,\n"
-            "  T.CODICE AS TAGLIA_OP_CODICE,\n"
-            "  T.NRIGA AS TAGLIA_OP_NRIGA,\n"
-            "  T.DESCRIZIONE1 AS TAGLIA_OP_DESC1,\n"
-            "  T.DESCRIZIONE2 AS TAGLIA_OP_DESC2\n"
+            "  A.ID\n"
             "FROM\n"
             "  (SELECT DISTINCT IDDDT FROM SPEDIZDDT_SESSIONE WHERE SESSIONE=:SESSIONE) S\n"
             "  INNER JOIN RIGHEDDT R ON R.CODICEDOCUMENTO=S.IDDDT\n"
             "  INNER JOIN ANAMAG A ON A.CODICE=R.CODICEARTICOLO\n"
             "    AND A.ESTENSIONE IS NOT DISTINCT FROM R.ESTENSIONECODICE\n"
-            "  LEFT JOIN CLASSIFICAZIONE1 C1 ON C1.CODICE=(\n"
-            "    SELECT MIN(X.CODICE) FROM CLASSIFICAZIONE1 X WHERE X.DESCRIZIONE=A.CLASSIFICAZIONE1)\n"
-            "  LEFT JOIN CLASSIFICAZIONE2 C2 ON C2.CODICE=(\n"
-            "    SELECT MIN(X.CODICE) FROM CLASSIFICAZIONE2 X WHERE X.DESCRIZIONE=A.CLASSIFICAZIONE2)\n"
-            "  LEFT JOIN CLASSIFICAZIONE3 C3 ON C3.CODICE=(\n"
-            "    SELECT MIN(X.CODICE) FROM CLASSIFICAZIONE3 X WHERE X.DESCRIZIONE=A.CLASSIFICAZIONE3)\n"
-            "  LEFT JOIN CLASSIFICAZIONE4 C4 ON C4.CODICE=(\n"
-            "    SELECT MIN(X.CODICE) FROM CLASSIFICAZIONE4 X WHERE X.DESCRIZIONE=A.CLASSIFICAZIONE4)\n"
-            "  LEFT JOIN TAGLIEOPERATIVE T ON T.CODICE=A.CLASSIFICAZIONE5 AND T.DESCRIZIONE2=A.ESTENSIONE\n"
-                        "ORDER BY\n"
-            "  R.CODICEDOCUMENTO");
+            "ORDER BY\n"
+            "  R.CODICEDOCUMENTO, R.NRIGA, A.ID");
     }
     return QString();
+}
+
+const std::array<TCodiceTestate, 5> &CodiciTestate()
+{
+    static const std::array<TCodiceTestate, 5> codici{{
+        {"CODICEPAGAMENTO", "TAB_INTEGR_PAGAMENT_COD", "TAB_INTEGR_PAGAMENT_DESCR",
+         "SELECT CODICE, DESCRIZIONE FROM PAGAMENT WHERE CODICE=:VALORE"},
+        {"AGENTE", "TAB_INTEGR_AGENTE_COD", "TAB_INTEGR_AGENTE_DESCR",
+         "SELECT CODICE, DESCRIZIONE FROM AGENTI WHERE CODICE=:VALORE"},
+        {"CAUSALETRASPORTO", "TAB_INTEGR_CAUTRAS_COD", "TAB_INTEGR_CAUTRAS_DESCR",
+         "SELECT CODICE, DESCRIZIONE FROM CAUTRAS WHERE CODICE=:VALORE"},
+        // The document holds the description: a description held more than once gives the row
+        // with the lowest CODICE.
+        {"ASPETTOBENI", "TAB_INTEGR_ASPETTOBENI_COD", "TAB_INTEGR_ASPETTOBENI_DESCR",
+         "SELECT FIRST 1 CODICE, DESCRIZIONE FROM ASPETTO WHERE DESCRIZIONE=:VALORE ORDER BY CODICE"},
+        {"PORTO", "TAB_INTEGR_PORTO_COD", "TAB_INTEGR_PORTO_DESCR",
+         "SELECT CODICE, DESCRIZIONE FROM PORTO WHERE CODICE=:VALORE"},
+    }};
+    return codici;
+}
+
+QString SqlArticoloFileSet()
+{
+    // The code tables joined by description may hold a description more than once: the row with
+    // the lowest CODICE is taken, so that each article stays one row.
+    return QStringLiteral(
+        "SELECT\n"
+        "  A.*,\n"
+        "  C1.CODICE AS CLASS1_CODICE,\n"
+        "  C1.DESCRIZIONE1 AS CLASS1_DESC1,\n"
+        "  C2.CODICE AS CLASS2_CODICE,\n"
+        "  C2.DESCRIZIONE1 AS CLASS2_DESC1,\n"
+        "  C3.CODICE AS CLASS3_CODICE,\n"
+        "  C3.DESCRIZIONE1 AS CLASS3_DESC1,\n"
+        "  C4.CODICE AS CLASS4_CODICE,\n"
+        "  C4.DESCRIZIONE1 AS CLASS4_DESC1,\n"
+        "  T.CODICE AS TAGLIA_OP_CODICE,\n"
+        "  T.NRIGA AS TAGLIA_OP_NRIGA,\n"
+        "  T.DESCRIZIONE1 AS TAGLIA_OP_DESC1,\n"
+        "  T.DESCRIZIONE2 AS TAGLIA_OP_DESC2\n"
+        "FROM\n"
+        "  ANAMAG A\n"
+        "  LEFT JOIN CLASSIFICAZIONE1 C1 ON C1.CODICE=(\n"
+        "    SELECT MIN(X.CODICE) FROM CLASSIFICAZIONE1 X WHERE X.DESCRIZIONE=A.CLASSIFICAZIONE1)\n"
+        "  LEFT JOIN CLASSIFICAZIONE2 C2 ON C2.CODICE=(\n"
+        "    SELECT MIN(X.CODICE) FROM CLASSIFICAZIONE2 X WHERE X.DESCRIZIONE=A.CLASSIFICAZIONE2)\n"
+        "  LEFT JOIN CLASSIFICAZIONE3 C3 ON C3.CODICE=(\n"
+        "    SELECT MIN(X.CODICE) FROM CLASSIFICAZIONE3 X WHERE X.DESCRIZIONE=A.CLASSIFICAZIONE3)\n"
+        "  LEFT JOIN CLASSIFICAZIONE4 C4 ON C4.CODICE=(\n"
+        "    SELECT MIN(X.CODICE) FROM CLASSIFICAZIONE4 X WHERE X.DESCRIZIONE=A.CLASSIFICAZIONE4)\n"
+        "  LEFT JOIN TAGLIEOPERATIVE T ON T.CODICE=A.CLASSIFICAZIONE5 AND T.DESCRIZIONE2=A.ESTENSIONE\n"
+        "WHERE\n"
+        "  A.ID=:ID");
 }
 
 QString DidascaliaFileSet(TRuoloFileSet ruolo)

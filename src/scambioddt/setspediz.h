@@ -51,9 +51,26 @@ QString TimbroDaNomeTestate(const QString &nome);
 
 // The query of one file: every column of its table in the table's order, then the appended
 // columns, for the documents of the session whose stamp is bound to :SESSIONE (the 17-digit
-// stamp as text). Rows as the set wants them: testate by DDT.ID, righe by CODICEDOCUMENTO,
-// dati spediz. by ID_DOC, ana. mag. by the line's CODICEDOCUMENTO, clienti in no order.
+// stamp as text). Rows as the set wants them: testate by DDT.ID (every column of DDT: the ten
+// columns of the code tables come from CodiciTestate), righe by CODICEDOCUMENTO,
+// dati spediz. by ID_DOC, clienti in no order. For ana. mag. the query gives the ID of the
+// article of each line, by the line's CODICEDOCUMENTO and then NRIGA, and SqlArticoloFileSet the
+// file's row of one article: a set names an article in many lines, and each is read once.
 QString SqlFileSet(TRuoloFileSet ruolo);
+// The ten columns the testate file appends to DDT's, in their order, two from each code table the
+// document points to: the DDT column holding the code (or, for ASPETTO, the description), the two
+// column names, and the query of the code table's row for that value bound to :VALORE (CODICE
+// and DESCRIZIONE; no row: both empty). A document names few codes: each is read once.
+struct TCodiceTestate {
+    const char *colonnaDdt;
+    const char *nomeCodice;
+    const char *nomeDescrizione;
+    const char *sql;
+};
+const std::array<TCodiceTestate, 5> &CodiciTestate();
+// The ana. mag. row of the article whose ID is bound to :ID: every column of ANAMAG, then the
+// classifications and the size.
+QString SqlArticoloFileSet();
 
 // Step caption of the export: "Testate (Step 1 di 5)" ... "Ana. Mag. (Step 5 di 5)".
 QString DidascaliaFileSet(TRuoloFileSet ruolo);

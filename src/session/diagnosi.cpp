@@ -66,6 +66,30 @@ TControllo DatabaseDitta(TTabXForm &sessione)
     return {true, voce, QStringLiteral("%1 aperto, tabelle del modulo presenti").arg(nome), {}};
 }
 
+TControllo IndiciScrivania(TTabXForm &sessione)
+{
+    const QString voce = QStringLiteral("Indici della scrivania");
+    try {
+        db::Transaction t(sessione.IBDatabase1, db::TransactionKind::ReadCommittedReadOnly);
+        db::Statement s(t, QStringLiteral(
+                               "SELECT FIRST 1 TRIM(I.RDB$INDEX_NAME) FROM RDB$INDICES I\n"
+                               "JOIN RDB$INDEX_SEGMENTS A ON A.RDB$INDEX_NAME=I.RDB$INDEX_NAME AND A.RDB$FIELD_POSITION=0\n"
+                               "JOIN RDB$INDEX_SEGMENTS B ON B.RDB$INDEX_NAME=I.RDB$INDEX_NAME AND B.RDB$FIELD_POSITION=1\n"
+                               "WHERE I.RDB$RELATION_NAME='DDT' AND COALESCE(I.RDB$INDEX_INACTIVE,0)=0\n"
+                               "AND TRIM(A.RDB$FIELD_NAME)='VETTORE' AND TRIM(B.RDB$FIELD_NAME)='DATADOCUMENTO'"));
+        if (s.next())
+            return {true, voce, QStringLiteral("indice %1 su DDT (VETTORE, DATADOCUMENTO) presente").arg(s.text(0)), {}};
+    } catch (const std::exception &e) {
+        return fallito(voce, QStringLiteral("lettura degli indici non riuscita: %1").arg(messaggio(e)),
+                       QStringLiteral("Verificare il database della ditta"));
+    }
+    return {true, voce,
+            QStringLiteral("manca un indice su DDT (VETTORE, DATADOCUMENTO): per un mese l'interrogazione legge i DDT "
+                           "del trasportatore di tutti gli anni; consigliato (a cura di chi gestisce il database del "
+                           "gestionale): CREATE INDEX IDX_DDT_VETTORE_DATA ON DDT (VETTORE, DATADOCUMENTO)"),
+            {}};
+}
+
 TControllo FileChiave(TTabXForm &sessione)
 {
     const QString voce = QStringLiteral("File chiave");

@@ -33,6 +33,10 @@ struct TAccountDaVerificare {
 
 // The company database the session opened: its tables of the module.
 TControllo DatabaseDitta(TTabXForm &sessione);
+// The index the desk's selection needs on the suite's table DDT, on its carrier then its date:
+// without it the engine reads every document of the carrier, over all years, to select a month.
+// Its absence is advice (the line stays ok) naming the statement that makes it.
+TControllo IndiciScrivania(TTabXForm &sessione);
 // The key file: found, private to its owner, and opening every sealed password of the company.
 TControllo FileChiave(TTabXForm &sessione);
 // One FTP account: not configured (no server) is ok; otherwise connect, log in, enter the

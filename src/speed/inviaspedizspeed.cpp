@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -179,6 +180,27 @@ void TInviaSpedizSpeed::Esporta(const TFiltroSpedizDDTSpeed &filtro, TAvanzament
             query[size_t(ruolo)] = db::Statement(transazione, SqlFileSet(ruolo));
             query[size_t(ruolo)].bind("SESSIONE", timbroSessione);
         }
+        // The testate file's code tables: each code's two fields read and composed once.
+        struct TCodice {
+            db::Statement query;
+            int colonna = -1;  // in the testate query
+            QHash<QByteArray, QByteArray> composti;
+        };
+        std::array<TCodice, 5> codici;
+        std::vector<db::Column> colonneTestate = query[size_t(TRuoloFileSet::Testate)].columns();
+        for (size_t k = 0; k < codici.size(); ++k) {
+            const TCodiceTestate &c = CodiciTestate()[k];
+            codici[k].query = db::Statement(transazione, QString::fromLatin1(c.sql));
+            codici[k].colonna = query[size_t(TRuoloFileSet::Testate)].columnIndex(QString::fromLatin1(c.colonnaDdt));
+            std::vector<db::Column> due = codici[k].query.columns();
+            due[0].alias = c.nomeCodice;
+            due[1].alias = c.nomeDescrizione;
+            colonneTestate.insert(colonneTestate.end(), due.begin(), due.end());
+        }
+        QByteArray riga;
+        // The ana. mag. file names an article once per line: its row is read and composed once.
+        db::Statement articolo(transazione, SqlArticoloFileSet());
+        QHash<qint64, QByteArray> articoliComposti;
 
         const QString cartella = cartellaDelMese(Orologio().date());
         CreaCartella(cartella + u'/');
@@ -186,7 +208,9 @@ void TInviaSpedizSpeed::Esporta(const TFiltroSpedizDDTSpeed &filtro, TAvanzament
         const QDateTime istanteSet = Orologio();
         TScrittoreSetSpediz scrittore(cartella);
         for (TRuoloFileSet ruolo : RuoliFileSet)
-            scrittore.ScriviIntestazione(ruolo, query[size_t(ruolo)].columns());
+            scrittore.ScriviIntestazione(ruolo, ruolo == TRuoloFileSet::AnaMag  ? articolo.columns()
+                                                : ruolo == TRuoloFileSet::Testate ? colonneTestate
+                                                                                  : query[size_t(ruolo)].columns());
 
         // Totals for the bar without counting every file twice: righe and dati spediz. follow
         // the session's documents in ID order, so a row's position is its document's rank among
@@ -251,7 +275,42 @@ void TInviaSpedizSpeed::Esporta(const TFiltroSpedizDDTSpeed &filtro, TAvanzament
                     break;
                 }
                 barra.Imposta(percento);
-                scrittore.ScriviRiga(ruolo, q);
+                if (ruolo == TRuoloFileSet::Testate) {
+                    riga = scrittore.Componi(q);
+                    for (TCodice &c : codici) {
+                        if (c.colonna < 0 || q.isNull(c.colonna)) {
+                            riga += ";;";
+                            continue;
+                        }
+                        const QByteArray valore = q.bytes(c.colonna);
+                        auto composto = c.composti.constFind(valore);
+                        if (composto == c.composti.cend()) {
+                            c.query.bind("VALORE", db::Value(valore));
+                            c.query.open();
+                            composto = c.composti.insert(valore, c.query.next() ? scrittore.Componi(c.query)
+                                                                                 : QByteArray(";"));
+                            c.query.close();
+                        }
+                        riga += ';' + *composto;
+                    }
+                    scrittore.ScriviComposta(ruolo, riga);
+                    continue;
+                }
+                if (ruolo != TRuoloFileSet::AnaMag) {
+                    scrittore.ScriviRiga(ruolo, q);
+                    continue;
+                }
+                const qint64 id = q.integer(0).value_or(0);
+                auto composto = articoliComposti.constFind(id);
+                if (composto == articoliComposti.cend()) {
+                    articolo.bind("ID", db::Value(std::int64_t(id)));
+                    articolo.open();
+                    if (!articolo.next())
+                        throw ESpediz(QStringLiteral("Articolo ID %1 non trovato").arg(id));
+                    composto = articoliComposti.insert(id, scrittore.Componi(articolo));
+                    articolo.close();
+                }
+                scrittore.ScriviComposta(ruolo, *composto);
             }
             q.close();
             // The totals above are estimates (customers named but missing, lines whose article
@@ -261,6 +320,8 @@ void TInviaSpedizSpeed::Esporta(const TFiltroSpedizDDTSpeed &filtro, TAvanzament
         }
 
         query = {};
+        codici = {};
+        articolo = db::Statement();
         transazione.commit();
         db::Database &database = GetTabXForm()->IBDatabase1;
         const TSetSpediz set = scrittore.Consolida(istanteSet, [&](const QString &timbro) {

@@ -10,14 +10,17 @@
 #include "session/spedizionecorriere.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
 class TAvanzamento;
 class TFTPSpeed;
+class TFTPSpeedSpedizDDT;
 class TFiltroSpedizDDTSpeed;
 class TInterazioneUtente;
 class TInviaSpedizSpeed;
+class TSpeedMailSpedizDDT;
 
 class TSpedizioneSpeed : public TSpedizioneCorriere {
     Q_OBJECT
@@ -34,6 +37,7 @@ public:
     // `finestra` is the parent of the messages (none on the command line).
     TSpedizioneSpeed(QObject *owner, TDataModuleSpediz *dataModule, TInterazioneUtente &utente,
                      TAvanzamento &avanzamento, QWidget *finestra = nullptr);
+    ~TSpedizioneSpeed() override;
 
     // The open FTP connection of the upload, asked for only when SPEDIZ_UTILIZZO_FTP is "1":
     // the desk gives its status band's, the command line connects when asked. Without it, or
@@ -59,5 +63,30 @@ public:
     const TInviaSpedizSpeed &Invio() const { return *m_invio; }
 
 private:
+    // The upload's account and the mail server, ready when the upload is on; the reason to stop
+    // otherwise.
+    std::optional<TEsito> Collega();
+    // Says goodbye to the mail server, however the send ends; a failed goodbye changes nothing.
+    void ChiudiPosta();
+
+    // The steps of the delivery run.
+    const TValoriStatus &Valori() const override;
+    TAccountFTP *Account() override;
+    void DopoSistemazione(const inviiincorso::TSistemazione &sistemazione) override;
+    TFine NessunoRimasto() override;
+    std::optional<int> Conferma(const TFiltroSpedizDDT &filtro) override;
+    bool PreparaFile(const QString &idInvio) override;
+    QString NomeSet() const override;
+    QList<inviiincorso::TFileServer> NomiServer(const QString &idInvio) override;
+    void Carica(const QList<inviiincorso::TFileServer> &nomi, const std::function<void()> &primaDiRinominare,
+                const std::function<void()> &primaDellaConsegna) override;
+    QString ConsegnatoDopoInterruzione() override;
+    void Concludi() override;
+    TTestiChiusura TestiChiusura() const override;
+
     TInviaSpedizSpeed *m_invio;  // owned by this object; made by Controlla
+    // While Esegui runs: the filter sent, the upload (when on) and the mail notice.
+    TFiltroSpedizDDTSpeed *m_filtro = nullptr;
+    std::unique_ptr<TFTPSpeedSpedizDDT> m_caricamento;
+    std::unique_ptr<TSpeedMailSpedizDDT> m_posta;
 };

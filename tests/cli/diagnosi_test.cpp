@@ -144,8 +144,8 @@ TEST_F(DiagnosiCli, AWellConfiguredInstallationIsAllOkAndNothingChanges)
     const QStringList righe = e.out.trimmed().split(u'\n');
     for (const QString &r : righe)
         EXPECT_TRUE(r.startsWith(q("OK      "))) << r.toStdString();
-    for (const char *voce : {"Installazione", "Database della ditta", "File chiave", "FTP SpeedLogistik", "FTP DHL",
-                             "Server di posta", "Cartella SPEDIZ_DIR_STO_FILE"})
+    for (const char *voce : {"Installazione", "Database della ditta", "Indici della scrivania", "File chiave",
+                             "FTP SpeedLogistik", "FTP DHL", "Server di posta", "Cartella SPEDIZ_DIR_STO_FILE"})
         EXPECT_FALSE(riga(e, q(voce)).isEmpty()) << voce << "\n" << e.out.toStdString();
     EXPECT_TRUE(riga(e, q("FTP DHL")).contains(q("scrittura di prova riusciti"))) << e.out.toStdString();
     EXPECT_TRUE(riga(e, q("Server di posta")).contains(q("accesso riuscito"))) << e.out.toStdString();
@@ -262,3 +262,17 @@ TEST_F(DiagnosiCli, AMissingUserIsAUsageError)
 }
 
 } // namespace
+
+TEST_F(DiagnosiCli, TheDesksIndexIsAdvisedWhileMissingAndSeenOnceMade)
+{
+    const Esito senza = diagnosi();
+    EXPECT_EQ(senza.codice, 0) << senza.out.toStdString();
+    EXPECT_TRUE(riga(senza, q("Indici della scrivania")).startsWith(q("OK      "))) << senza.out.toStdString();
+    EXPECT_TRUE(riga(senza, q("Indici della scrivania"))
+                    .contains(q("CREATE INDEX IDX_DDT_VETTORE_DATA ON DDT (VETTORE, DATADOCUMENTO)")))
+        << senza.out.toStdString();
+    inst.execCompany(q("CREATE INDEX IDX_DDT_VETTORE_DATA ON DDT (VETTORE, DATADOCUMENTO)"));
+    const Esito con = diagnosi();
+    EXPECT_TRUE(riga(con, q("Indici della scrivania")).contains(q("indice IDX_DDT_VETTORE_DATA su DDT (VETTORE, DATADOCUMENTO) presente")))
+        << con.out.toStdString();
+}

@@ -301,7 +301,7 @@ TEST_F(DeskTest, EachModeHasItsTitleCodesFilterAndBand)
         EXPECT_EQ(d->GrigliaDDT_Grid->CodiceProgetto, 529);
         EXPECT_EQ(d->GrigliaDDT_Grid->Utente, TestInstallation::kUtente);
         EXPECT_EQ(d->GrigliaDDT_Grid->NomeTabella, q("SPEDIZDDT_SESSIONE"));
-        EXPECT_TRUE(d->GrigliaDDT_Grid->TabellaPiccola);
+        EXPECT_FALSE(d->GrigliaDDT_Grid->TabellaPiccola);
         EXPECT_EQ(d->GrigliaDDT_Grid->Ditta, inst.ditta());
         EXPECT_EQ(d->FiltroSpeed != nullptr, c.modo == TSpedizDDTForm::ModoSpeed);
         EXPECT_EQ(d->FiltroDHL != nullptr, c.modo == TSpedizDDTForm::ModoDHL);

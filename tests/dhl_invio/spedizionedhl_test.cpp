@@ -1,7 +1,7 @@
 // The DHL send as the engines run it for the desk and for spediz: where each step stops, what it
 // says and what it leaves behind (the file in Esportazione, Inviati, wla/build and wla/work, the
 // status of the documents), against the test FTP server and a company of its own.
-#include "../speed/ambiente.h"
+#include "invio.h"
 #include "dhl/filtrospedizdhl.h"
 #include "dhl/ftpdhl.h"
 #include "dhl/inviaspedizdhl.h"
@@ -22,175 +22,9 @@
 
 #include <functional>
 
-using testsupport::AmbienteSpediz;
-using testsupport::Schema;
-using TEsito = TSpedizioneDHL::TEsito;
-
 namespace {
 
-QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
-
-class AvanzamentoRegistrato : public TAvanzamento {
-public:
-    void SetMessaggio(const QString &testo) override { didascalie << testo; }
-    void MostraAvanzamento(bool) override {}
-    void SetAvanzamento(int percento) override { barra << percento; }
-    void Mostra() override { visibile = true; }
-    void Nascondi() override { visibile = false; }
-
-    QStringList didascalie;
-    QList<int> barra;
-    bool visibile = false;
-};
-
-// Records the messages shown while the progress was showing: there must be none.
-class InterazioneControllata : public TInterazioneScriptata {
-public:
-    explicit InterazioneControllata(const AvanzamentoRegistrato &avanzamento) : m_avanzamento(avanzamento) {}
-    void Avviso(QWidget *parent, const QString &testo) override
-    {
-        controlla(testo);
-        TInterazioneScriptata::Avviso(parent, testo);
-    }
-    void Errore(QWidget *parent, const QString &testo) override
-    {
-        controlla(testo);
-        TInterazioneScriptata::Errore(parent, testo);
-    }
-    bool Conferma(QWidget *parent, const QString &testo, TIconaDomanda icona) override
-    {
-        if (allaDomanda)
-            allaDomanda(testo);
-        return TInterazioneScriptata::Conferma(parent, testo, icona);
-    }
-    // Runs before a question is answered: what changes while the user reads it.
-    std::function<void(const QString &)> allaDomanda;
-    bool Riepilogo(QWidget *parent, const QString &titolo, const QStringList &righe, bool domanda) override
-    {
-        controlla(titolo);
-        return TInterazioneScriptata::Riepilogo(parent, titolo, righe, domanda);
-    }
-
-    QStringList sottoAvanzamento;
-
-private:
-    void controlla(const QString &testo)
-    {
-        if (m_avanzamento.visibile)
-            sottoAvanzamento << testo;
-    }
-    const AvanzamentoRegistrato &m_avanzamento;
-};
-
-// Two clean DHL documents (3 parcels and 1) on a company of their own, the DHL settings, the
-// FTP server with DHL's folders.
-class Invio {
-public:
-    Invio()
-    {
-        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(q("spediz.key"))));
-        EXPECT_TRUE(ftp.start());
-        QDir().mkpath(ftp.root() + q("/wla/build"));
-        QDir().mkpath(ftp.root() + q("/wla/work"));
-        QDir().mkpath(storico());
-        const struct {
-            const char *nome;
-            QString valore;
-        } impostazioni[] = {
-            {parametri::DHL_TRASPORTATORE, q("2")},
-            {parametri::DHL_ACCOUNT_NUMBER, q("960123456")},
-            {parametri::DHL_NOME_MITTENTE, q("Confezioni Bellavista")},
-            {parametri::DHL_INDIRIZZO1_MITTENTE, q("Via Emilia 1")},
-            {parametri::DHL_CITTA_MITTENTE, q("Carpi")},
-            {parametri::DHL_CAP_MITTENTE, q("41012")},
-            {parametri::DHL_DIR_STO_FILE, storico()},
-            {parametri::DHL_FTP_SERVER, QStringLiteral("%1:%2").arg(ftp.host()).arg(ftp.port())},
-            {parametri::DHL_FTP_USER, ftp.user()},
-            {parametri::DHL_FTP_PASSWORD, segreti::cifra(ftp.password())},
-            {parametri::DHL_FTP_DISABILITAINVIO, q("0")},
-        };
-        for (const auto &i : impostazioni)
-            a.parametro(QLatin1String(i.nome), i.valore);
-        a.esegui(q("INSERT INTO CLIENTI (CODICE, RAGSOC, INDIRIZZO, CITTA, CAP, CODICEPAESE) "
-                   "VALUES ('C1', 'Rossi Moda', 'Via Roma 12', 'Torino', '10100', 'IT')"));
-        a.esegui(q("INSERT INTO TIPICARTONI (CODICE, PESO, LUNGHEZZA, ALTEZZA, PROFONDITA) VALUES ('S40', 4.5, 40, 20, 30)"));
-        documento(1, "ECX", 3);
-        documento(2, "DOX", 1);
-        filtro = new TFiltroSpedizDDTDHL(a.radice.get(), a.dataModule.get());
-        filtro->FiltroStatus = 1;
-    }
-    ~Invio() { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
-
-    // A DDT of the DHL carrier with its shipping data and `colli` parcels.
-    void documento(int id, const char *prodotto, int colli)
-    {
-        a.esegui(QStringLiteral("INSERT INTO DDT (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE, VETTORE) "
-                                "VALUES (%1, 'DDT', '2026-12-0%1', '%1', 'C1', 2)")
-                     .arg(id));
-        a.esegui(QStringLiteral("INSERT INTO DATI_SPEDIZ (ID, LINEA, ID_DOC, CODICEPRODOTTODHL, DESCRIZIONE) "
-                                "VALUES (%1, 'DDT', %1, '%2', 'Abiti')")
-                     .arg(id)
-                     .arg(q(prodotto)));
-        for (int c = 1; c <= colli; ++c)
-            a.esegui(QStringLiteral("INSERT INTO PKLISTCOLLI (ID, CODICE, TIPOCARTONE, LINEADOC, IDDOC) "
-                                    "VALUES (%1, 'P%1', 'S40', 'DDT', %2)")
-                         .arg(id * 10 + c)
-                         .arg(id));
-    }
-
-    TEsito spedisci()
-    {
-        filtro->Interroga();
-        if (dopoInterrogazione)
-            dopoInterrogazione(*this);
-        utente.Azzera();
-        for (bool r : risposte)
-            utente.RispondiConferma(r);
-        TSpedizioneDHL spedizione(a.radice.get(), a.dataModule.get(), utente, avanzamento);
-        spedizione.PreparaInvio = [this](TInviaSpedizDHL &invio) {
-            invio.Orologio = [] { return QDateTime(QDate(2027, 1, 5), QTime(10, 0)); };
-        };
-        spedizione.PreparaFTP = [this](TFTPDHL &ftp) {
-            if (risposteBrevi) {
-                net::Timeouts t;
-                t.response = std::chrono::seconds(2);
-                t.closing = std::chrono::seconds(1);
-                ftp.ClientFTP().setTimeouts(t);
-            }
-        };
-        spedizione.DopoSpedizione = [this](const TInviaSpedizDHL &invio) { spediti << invio.FileSpedizione; };
-        return spedizione.Esegui(*filtro);
-    }
-
-    QString storico() const { return cartelle.file(q("dhl")); }
-    QStringList files(const QString &cartella) const { return QDir(cartella).entryList(QDir::Files, QDir::Name); }
-    QStringList esportazione() const { return files(storico() + q("/Spedizioni/Esportazione")); }
-    QStringList inviati() const { return files(storico() + q("/Spedizioni/Inviati")); }
-    QStringList work() const { return files(ftp.root() + q("/wla/work")); }
-    QStringList build() const { return files(ftp.root() + q("/wla/build")); }
-    QStringList status()
-    {
-        return a.colonna(q("SELECT COALESCE(STATUS_SPEDIZ,'') FROM DDT ORDER BY ID"));
-    }
-
-    AmbienteSpediz a{Schema::Company};
-    testsupport::TestFolder cartelle;
-    testsupport::FtpTestServer ftp;
-    AvanzamentoRegistrato avanzamento;
-    InterazioneControllata utente{avanzamento};
-    TFiltroSpedizDDTDHL *filtro;
-    QList<bool> risposte{true, true};
-    std::function<void(Invio &)> dopoInterrogazione;
-    QStringList spediti;  // FileSpedizione of each completed send
-    bool risposteBrevi = false;  // a reply that does not come is given up after two seconds
-
-private:
-    QByteArray m_chiavePrecedente;
-};
+using namespace provadhl;
 
 // Where the send left the file.
 enum class File { Nessuno, Esportazione, Consegnato, ConsegnatoNonArchiviato };
@@ -208,15 +42,6 @@ TEST(SpedizioneDHL, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
         File file;
         int inviati;           // documents marked INVIATO_A_DHL
     } casi[] = {
-        {"nessun DDT", [](Invio &i) { i.filtro->Linea = q("NESSUNA"); }, TEsito::NessunDDT, TipoInterazione::Avviso,
-         "Nessun DDT individuato dall'interrogazione", File::Nessuno, 0},
-        {"status Accettato",
-         [](Invio &i) {
-             i.a.esegui(q("UPDATE DDT SET STATUS_SPEDIZ='ACCETTATO_DA_DHL' WHERE ID=1"));
-             i.filtro->FiltroStatus = 5;
-         },
-         TEsito::Rifiutata, TipoInterazione::Avviso,
-         "Spedizione non consentita con il filtro Status:\n- Tutto\n- Accettato\n- Etichettato", File::Nessuno, 0},
         {"cartella storico mancante", [](Invio &i) { i.a.parametro(parametri::DHL_DIR_STO_FILE, i.storico() + q("/no")); },
          TEsito::Rifiutata, TipoInterazione::Avviso, "Configurazione dati richiesti da DHL incompleta:\nDirectory storico file su disco \"",
          File::Nessuno, 0},
@@ -248,14 +73,6 @@ TEST(SpedizioneDHL, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
          "Effettuare lo stesso la spedizione?", File::Nessuno, 0},
         {"avvisi, risposta Si", [](Invio &i) { i.documento(3, "ECX", 0); },
          TEsito::Spedita, TipoInterazione::Informazione, "Spedizione effettuata", File::Consegnato, 3},
-        {"DDT spedito dopo l'interrogazione",
-         [](Invio &i) {
-             i.dopoInterrogazione = [](Invio &j) {
-                 j.a.esegui(q("UPDATE DDT SET STATUS_SPEDIZ='INVIATO_A_DHL' WHERE ID=1"));
-             };
-         },
-         TEsito::Rifiutata, TipoInterazione::Avviso, "Alcuni DDT sono stati spediti o modificati dopo l'interrogazione",
-         File::Nessuno, 1},
         {"password sbagliata", [](Invio &i) { i.a.parametro(parametri::DHL_FTP_PASSWORD, segreti::cifra(q("no"))); },
          TEsito::Fallita, TipoInterazione::Errore, "Impossibile stabilire la connessione:\n", File::Nessuno, 0},
         {"caricamento rifiutato", [](Invio &i) { i.ftp.setRefused({q("STOR")}); }, TEsito::Fallita,
@@ -463,6 +280,40 @@ TEST(SpedizioneDHL, AHandOverLeftInProgressIsSettledFileAndAll)
     EXPECT_TRUE(i.build().isEmpty());
     EXPECT_TRUE(i.esportazione().isEmpty());
     EXPECT_EQ(i.status().count(q("INVIATO_A_DHL")), 0);
+}
+
+// A hand-over left in progress that held only some of the documents this run verified into its
+// file, found delivered once the user confirmed: the file holds those documents too, so the run
+// stops before the upload instead of handing DHL the same shipments twice.
+TEST(SpedizioneDHL, ARunWhoseFileHoldsDocumentsASettledSendDeliveredStops)
+{
+    Invio i;
+    const QString nome = q("20270104090000000.csv");
+    {
+        auto *primo = new TFiltroSpedizDDTDHL(i.a.radice.get(), i.a.dataModule.get());
+        primo->FiltroStatus = 1;
+        primo->DataFine = QDate(2026, 12, 1);  // the first document only
+        primo->Interroga();
+        ASSERT_EQ(primo->NumeroDDT, 1);
+        inviiincorso::TInvioRegistrato morto(i.a.database(), ValoriStatusDHL);
+        morto.Prenota(*primo, primo->FiltroStatus, primo->NumeroDDT);
+        const QList<inviiincorso::TFileServer> nomi = TFTPDHL::NomiServer(nome, morto.Id());
+        morto.RegistraFile(nome, nomi);
+        morto.InConsegna();
+        QFile remoto(i.ftp.root() + u'/' + nomi[0].definitivo);
+        ASSERT_TRUE(remoto.open(QIODevice::WriteOnly));
+    }  // its process gone
+
+    EXPECT_EQ(i.spedisci(), TEsito::Rifiutata) << i.utente.Testi().join(u'|').toStdString();
+    EXPECT_TRUE(i.utente.Testi(TipoInterazione::Avviso)
+                    .value(0)
+                    .startsWith(q("Alcuni DDT sono stati spediti o modificati dopo l'interrogazione")))
+        << i.utente.Testi().join(u'|').toStdString();
+    EXPECT_EQ(i.work(), QStringList{nome});
+    EXPECT_TRUE(i.build().isEmpty());
+    EXPECT_TRUE(i.esportazione().isEmpty());
+    EXPECT_EQ(i.status(), (QStringList{q("INVIATO_A_DHL"), QString()}));
+    EXPECT_TRUE(i.spediti.isEmpty());
 }
 
 // The configuration checks in their order: the storage folder, then the sender's data, then

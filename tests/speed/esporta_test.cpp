@@ -248,18 +248,32 @@ TEST_F(EsportaTest, ASetReadBackGivesTheDatabaseValues)
     db::Transaction t(a.database());
     for (TRuoloFileSet ruolo : RuoliFileSet) {
         SCOPED_TRACE(qPrintable(DidascaliaFileSet(ruolo)));
-        db::Statement q(t, SqlFileSet(ruolo));
-        q.bind("SESSIONE", f->TimbroSessione());
+        db::Statement elenco(t, SqlFileSet(ruolo));
+        elenco.bind("SESSIONE", f->TimbroSessione());
+        // Ana. mag.: the list gives the article of each line, whose row is read by its ID.
+        const bool articoli = ruolo == TRuoloFileSet::AnaMag;
+        db::Statement articolo(t, SqlArticoloFileSet());
+        db::Statement &q = articoli ? articolo : elenco;
         TLettoreFileSpediz &file = lettore.File(ruolo);
         QByteArray intestazione;
         for (const db::Column &c : q.columns())
             intestazione += (intestazione.isEmpty() ? "" : ";") + c.alias;
+        // Testate: DDT's columns, then two from each code table, read by the document's value.
+        const bool testate = ruolo == TRuoloFileSet::Testate;
+        if (testate)
+            for (const TCodiceTestate &c : CodiciTestate())
+                intestazione += QByteArray(";") + c.nomeCodice + ';' + c.nomeDescrizione;
         EXPECT_EQ(file.Intestazione(), intestazione);
 
         // Clienti has no order: records are compared as a set.
         QSet<QByteArray> attese, lette;
         int righe = 0;
-        while (q.next()) {
+        while (elenco.next()) {
+            if (articoli) {
+                articolo.close();
+                articolo.bind("ID", elenco.value(0));
+                ASSERT_TRUE(articolo.next());
+            }
             ++righe;
             ASSERT_TRUE(file.ProssimoRecord());
             QByteArray riga;
@@ -269,6 +283,17 @@ TEST_F(EsportaTest, ASetReadBackGivesTheDatabaseValues)
                     EXPECT_EQ(file.Valore(c + 1), testo) << q.columns()[size_t(c)].alias.constData();
                 }
                 riga += (c ? ";" : "") + valuetext::CodificaValoreCSV(testo);
+            }
+            for (int k = 0; testate && k < int(CodiciTestate().size()); ++k) {
+                db::Statement codice(t, QString::fromLatin1(CodiciTestate()[size_t(k)].sql));
+                codice.bind("VALORE", q.value(QString::fromLatin1(CodiciTestate()[size_t(k)].colonnaDdt)));
+                const bool trovato = codice.next();
+                for (int c = 0; c < 2; ++c) {
+                    const QByteArray testo =
+                        trovato ? valuetext::TestoValore(codice.value(c), codice.columns()[size_t(c)]) : QByteArray();
+                    EXPECT_EQ(file.Valore(q.columnCount() + 2 * k + c + 1), testo);
+                    riga += ';' + valuetext::CodificaValoreCSV(testo);
+                }
             }
             attese << riga;
             lette << file.Riga();
@@ -473,3 +498,25 @@ TEST_F(EsportaTest, FailuresKeepTheStampsAndLeaveNoFiles)
 }
 
 } // namespace
+
+// The five files of a send of every document of the demo company, byte for byte as the reference
+// set in tests/speed/attesi (lines of one document in their line order). After a deliberate
+// change of the files, SPEDIZ_ATTESI_DA_SCRIVERE=<folder> writes the new ones there to review.
+TEST_F(EsportaTest, EveryFileHasTheBytesOfTheReferenceSet)
+{
+    QList<int> tutti;
+    for (const QString &id : a.colonna(QStringLiteral("SELECT ID FROM DDT ORDER BY ID")))
+        tutti << id.toInt();
+    TFiltroSpedizDDTSpeed *f = sessione(tutti);
+    TInviaSpedizSpeed *m = mittente();
+    AvanzamentoRegistrato avanzamento;
+    m->Esporta(*f, avanzamento);
+    const QString attesi = QStringLiteral(SPEDIZ_SOURCE_DIR "/tests/speed/attesi");
+    const QString daScrivere = qEnvironmentVariable("SPEDIZ_ATTESI_DA_SCRIVERE");
+    for (const QString &file : m->SetFile().Files()) {
+        const QString nome = QFileInfo(file).fileName();
+        if (!daScrivere.isEmpty())
+            QFile::copy(file, QDir(daScrivere).filePath(nome));
+        EXPECT_EQ(contenuto(file), contenuto(QDir(attesi).filePath(nome))) << nome.toStdString();
+    }
+}

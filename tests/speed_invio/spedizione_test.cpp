@@ -1,7 +1,7 @@
 // The SpeedLogistik send and the FTP connection step as the engines run them for the desk and
 // for spediz: where each step stops, what it says, and what it leaves behind (status of the
 // documents, set on disk and on the FTP server, mail), against real servers and databases.
-#include "../speed/ambiente.h"
+#include "invio.h"
 #include "net/ftpclient.h"
 #include "session/avanzamento.h"
 #include "session/parametrimodulo.h"
@@ -27,163 +27,9 @@
 
 #include <functional>
 
-using testsupport::AmbienteSpediz;
-using TEsito = TSpedizioneSpeed::TEsito;
-
 namespace {
 
-QString q(const char *testo)
-{
-    return QString::fromUtf8(testo);
-}
-
-// Records whether the progress was showing when a message came: a message box must never
-// appear under a progress window.
-class AvanzamentoRegistrato : public TAvanzamento {
-public:
-    void SetMessaggio(const QString &testo) override
-    {
-        didascalie << testo;
-        if (alPasso)
-            alPasso(testo);
-    }
-    void MostraAvanzamento(bool) override {}
-    void SetAvanzamento(int) override {}
-    void Mostra() override { visibile = true; }
-    void Nascondi() override { visibile = false; }
-
-    QStringList didascalie;
-    bool visibile = false;
-    std::function<void(const QString &)> alPasso;  // runs at each step's caption
-};
-
-class InterazioneControllata : public TInterazioneScriptata {
-public:
-    explicit InterazioneControllata(const AvanzamentoRegistrato &avanzamento) : m_avanzamento(avanzamento) {}
-    void Avviso(QWidget *parent, const QString &testo) override
-    {
-        controlla(testo);
-        TInterazioneScriptata::Avviso(parent, testo);
-    }
-    void Errore(QWidget *parent, const QString &testo) override
-    {
-        controlla(testo);
-        TInterazioneScriptata::Errore(parent, testo);
-    }
-    void Informazione(QWidget *parent, const QString &testo) override
-    {
-        controlla(testo);
-        TInterazioneScriptata::Informazione(parent, testo);
-    }
-
-    QStringList sottoAvanzamento;  // messages shown while the progress was showing
-
-private:
-    void controlla(const QString &testo)
-    {
-        if (m_avanzamento.visibile)
-            sottoAvanzamento << testo;
-    }
-    const AvanzamentoRegistrato &m_avanzamento;
-};
-
-// One send with FTP and mail on the demo company, on its own database, folders and servers.
-class Invio {
-public:
-    explicit Invio(const testsupport::FtpServerOptions &opzioniFtp = {})
-    {
-        m_chiavePrecedente = qgetenv("SPEDIZ_CHIAVE");
-        qputenv("SPEDIZ_CHIAVE", QFile::encodeName(cartelle.file(QStringLiteral("spediz.key"))));
-        EXPECT_TRUE(ftp.start(opzioniFtp));
-        EXPECT_TRUE(smtp.start());
-        QDir().mkpath(remoto());
-        QDir().mkpath(remoto() + QStringLiteral("/storico"));
-        QDir().mkpath(storico());
-        a.parametro(parametri::SPEDIZ_TRASPORTATORE, q("1"));
-        a.parametro(parametri::SPEDIZ_DIR_STO_FILE, storico());
-        a.parametro(parametri::SPEDIZ_NOME_DEPOSITANTE, q("BELLAVISTA"));
-        a.parametro(parametri::SPEDIZ_UTILIZZO_FTP, q("1"));
-        a.parametro(parametri::SPEDIZ_FTP_SERVER, QStringLiteral("%1:%2").arg(ftp.host()).arg(ftp.port()));
-        a.parametro(parametri::SPEDIZ_FTP_USER, ftp.user());
-        a.parametro(parametri::SPEDIZ_FTP_PASSWORD, segreti::cifra(ftp.password()));
-        a.parametro(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_USER, smtp.user());
-        a.parametro(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD, segreti::cifra(smtp.password()));
-        a.parametro(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_SMTP, smtp.host());
-        a.parametro(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PORTA, QString::number(smtp.port()));
-        a.parametro(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_MITTENTE, q("spedizioni@bellavista.example"));
-        a.parametro(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_DESTINATARI, q("logistica@speed.example"));
-        a.parametro(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_OGGETTO, q("Nuovo set DDT"));
-        EXPECT_TRUE(a.sessione->SettaValoreMTabX(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_TESTO, q("Buongiorno,\r\nnuovo set.")));
-        connessione = new TFTPSpeed(a.radice.get(), a.dataModule.get());
-        filtro = new TFiltroSpedizDDTSpeed(a.radice.get(), a.dataModule.get());
-        filtro->FiltroStatus = 1;
-    }
-    ~Invio() { qputenv("SPEDIZ_CHIAVE", m_chiavePrecedente); }
-
-    // A reply that does not come is given up after two seconds.
-    void risposteBrevi()
-    {
-        net::Timeouts t;
-        t.response = std::chrono::seconds(2);
-        t.stall = std::chrono::seconds(2);
-        t.closing = std::chrono::seconds(1);
-        connessione->ClientFTP().setTimeouts(t);
-    }
-
-    // Queries with the filter as it stands and runs the send, the band connected when asked.
-    TEsito spedisci(bool connetti = true)
-    {
-        filtro->Interroga();
-        documenti = a.documenti(filtro->TimbroSessione());
-        if (dopoInterrogazione)
-            dopoInterrogazione(*this);
-        if (connetti && a.sessione->ValoreTabX(parametri::SPEDIZ_UTILIZZO_FTP) == q("1"))
-            collegamentoftp::Attiva(*connessione, utente, avanzamento);
-        utente.Azzera();
-        TSpedizioneSpeed spedizione(a.radice.get(), a.dataModule.get(), utente, avanzamento);
-        spedizione.ConnessioneFTP = [this] { return connessione; };
-        spedizione.DopoSpedizione = [this](const TInviaSpedizSpeed &) { ++dopo; };
-        utente.RispondiConferma(risposta);
-        return spedizione.Esegui(*filtro);
-    }
-
-    QString remoto() const { return ftp.root() + q("/ddt_ordini_spedizione"); }
-    QString storico() const { return cartelle.file(q("storico")); }
-    QStringList esportati() const
-    {
-        QStringList files;
-        for (QDirIterator it(storico(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
-            files << QFileInfo(it.next()).fileName();
-        files.sort();
-        return files;
-    }
-    QStringList sulServer() const { return QDir(remoto()).entryList(QDir::Files, QDir::Name); }
-    int inviati()
-    {
-        int n = 0;
-        for (int id : documenti)
-            n += a.colonna(QStringLiteral("SELECT COALESCE(STATUS_SPEDIZ,'') FROM DDT WHERE ID=%1").arg(id)).value(0) == q("INVIATO");
-        return n;
-    }
-
-    AmbienteSpediz a;
-    testsupport::TestFolder cartelle;
-    testsupport::FtpTestServer ftp;
-    testsupport::SmtpTestServer smtp;
-    AvanzamentoRegistrato avanzamento;
-    InterazioneControllata utente{avanzamento};
-    TFTPSpeed *connessione;
-    TFiltroSpedizDDTSpeed *filtro;
-    QList<int> documenti;
-    std::unique_ptr<db::Transaction> bloccato;  // another workstation's transaction
-    std::function<void(Invio &)> dopoInterrogazione;
-    int inviatiPrimaDellaMail = -1;
-    bool risposta = true;
-    int dopo = 0;
-
-private:
-    QByteArray m_chiavePrecedente;
-};
+using namespace provaspeed;
 
 // What a send left behind.
 enum class Set { Nessuno, Locale, SulServer };
@@ -201,8 +47,6 @@ TEST(SpedizioneSpeed, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
         Set set;
         bool mail;
     } casi[] = {
-        {"nessun DDT", [](Invio &i) { i.filtro->Linea = q("NESSUNA"); }, true, TEsito::NessunDDT,
-         TipoInterazione::Avviso, "Nessun DDT individuato dall'interrogazione", false, Set::Nessuno, false},
         {"status Etichettato", [](Invio &i) { i.filtro->FiltroStatus = 6; }, true, TEsito::Rifiutata,
          TipoInterazione::Avviso, "Spedizione non consentita con il filtro Status:\n- Tutto\n- Accettato\n- Etichettato",
          false, Set::Nessuno, false},
@@ -247,27 +91,6 @@ TEST(SpedizioneSpeed, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
          false, Set::Nessuno, false},
         {"mail rifiutata", [](Invio &i) { i.a.parametro(parametri::SPEDIZ_MAIL_INVIOSPEDIZ_PASSWORD, segreti::cifra(q("no"))); },
          true, TEsito::Spedita, TipoInterazione::Avviso, "Invio mail fallito:\n", true, Set::SulServer, false},
-        {"DDT bloccato da un'altra postazione",
-         [](Invio &i) {
-             // Another workstation holds the first document of the period.
-             i.bloccato = std::make_unique<db::Transaction>(i.a.database());
-             db::Statement(*i.bloccato, q("UPDATE DDT SET NOTE=NOTE WHERE ID=(SELECT MIN(ID) FROM DDT "
-                                          "WHERE VETTORE=1 AND COALESCE(STATUS_SPEDIZ,'')='')")).execute();
-         },
-         true, TEsito::Rifiutata, TipoInterazione::Avviso,
-         "DDT in corso di spedizione da un'altra postazione:\rUn'altra postazione sta lavorando sugli stessi DDT: "
-         "attendere che abbia finito e riprovare",
-         false, Set::Nessuno, false},
-        {"DDT spedito dopo l'interrogazione",
-         [](Invio &i) {
-             i.dopoInterrogazione = [](Invio &j) {
-                 j.a.installazione.execCompany(QStringLiteral("UPDATE DDT SET STATUS_SPEDIZ='INVIATO' WHERE ID=%1")
-                                                   .arg(j.documenti.value(0)));
-                 j.documenti.removeFirst();
-             };
-         },
-         true, TEsito::Rifiutata, TipoInterazione::Avviso, "Alcuni DDT sono stati spediti o modificati dopo l'interrogazione",
-         false, Set::Nessuno, false},
         {"senza FTP", [](Invio &i) { i.a.parametro(parametri::SPEDIZ_UTILIZZO_FTP, q("0")); }, true, TEsito::Spedita,
          TipoInterazione::Informazione, "Spedizione effettuata", true, Set::Locale, false},
         {"tutto riuscito",
@@ -295,8 +118,6 @@ TEST(SpedizioneSpeed, EachStepStopsTheSendWithItsMessageAndLeavesWhatItShould)
         EXPECT_TRUE(i.utente.sottoAvanzamento.isEmpty()) << i.utente.sottoAvanzamento.join(u'|').toStdString();
         EXPECT_FALSE(i.avanzamento.visibile);
 
-        if (i.bloccato)
-            i.bloccato->rollback();
         EXPECT_EQ(i.inviati(), c.statusScritto ? i.documenti.size() : 0);
         EXPECT_EQ(i.dopo, esito == TEsito::Spedita ? 1 : 0);
         EXPECT_EQ(i.esportati().size(), c.set == Set::Nessuno ? 0 : 5);

@@ -466,7 +466,9 @@ void TSpedizDDTForm::collegaGriglia()
     GrigliaDDT_Grid->Situazione = CodiceGriglia();
     GrigliaDDT_Grid->NomeTabella = QStringLiteral("SPEDIZDDT_SESSIONE");
     GrigliaDDT_Grid->SetDataSource(GrigliaDDT_Query);
-    GrigliaDDT_Grid->TabellaPiccola = true;
+    // Read block by block as the grid scrolls, not whole when the query opens: a year of a busy
+    // company is a hundred thousand documents, which would all be read before the first is shown.
+    GrigliaDDT_Grid->TabellaPiccola = false;
     GrigliaDDT_Grid->Directory = s->GetV(QStringLiteral("BinDir"));
     GrigliaDDT_Grid->Ditta = s->NomeDitta();
     GrigliaDDT_Grid->CartellaImpostazioni = TTabXForm::CartellaHost() + QStringLiteral("user");
