@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace piattaforma {
 
@@ -77,5 +78,11 @@ bool ScriviSulDisco(int descrittore) noexcept;
 // there is no mode to read, a file has the access its folder passes on, the user's own under the
 // user's profile.
 std::optional<unsigned> ModoAccessibileAdAltri(int descrittore) noexcept;
+
+// The file the system loads for the shared library `nome` of major version `versione` when it is
+// asked for by name alone ("fbclient", 2: libfbclient.so.2 on POSIX, fbclient.dll on Windows,
+// where the version is no part of the name), and, in Italian, where the system looks for it.
+std::string FileLibreria(const std::string &nome, int versione);
+const char *DoveSiCercanoLeLibrerie() noexcept;
 
 } // namespace piattaforma

@@ -174,4 +174,14 @@ double TempoProcessore() noexcept
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+std::string FileLibreria(const std::string &nome, int versione)
+{
+    return "lib" + nome + ".so." + std::to_string(versione);
+}
+
+const char *DoveSiCercanoLeLibrerie() noexcept
+{
+    return "nelle cartelle di LD_LIBRARY_PATH e in quelle delle librerie del sistema (/etc/ld.so.conf)";
+}
+
 } // namespace piattaforma

@@ -151,4 +151,14 @@ double TempoProcessore() noexcept
     return secondi(nucleo) + secondi(utente);
 }
 
+std::string FileLibreria(const std::string &nome, int)
+{
+    return nome + ".dll";
+}
+
+const char *DoveSiCercanoLeLibrerie() noexcept
+{
+    return "nella cartella di sistema di Windows, nella cartella di Windows e nelle cartelle di PATH";
+}
+
 } // namespace piattaforma

@@ -1,40 +1,14 @@
 #include "db/firebird.h"
+#include "db/clientefirebird.h"
 #include "db/textcodec.h"
-
-#include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 
 using namespace Firebird;
 
 namespace db {
 
-namespace {
-
-// The embedded engine shares a database file between processes only in SuperClassic mode, which
-// the system's configuration need not say: the client reads the module's own configuration
-// folder ("firebird" beside the program, else the build's) unless FIREBIRD names one already.
-// Set before the client reads any configuration, that is before the first use of the master.
-void usaConfigurazioneModulo()
-{
-    if (qEnvironmentVariableIsSet("FIREBIRD"))
-        return;
-    QStringList cartelle;
-    if (QCoreApplication::instance())
-        cartelle << QCoreApplication::applicationDirPath() + QStringLiteral("/firebird");
-    cartelle << QStringLiteral(SPEDIZ_FIREBIRD_ROOT);
-    for (const QString &cartella : cartelle)
-        if (QFileInfo::exists(cartella + QStringLiteral("/firebird.conf"))) {
-            qputenv("FIREBIRD", QFile::encodeName(cartella));
-            return;
-        }
-}
-
-} // namespace
-
 IMaster *master()
 {
-    static IMaster *m = (usaConfigurazioneModulo(), fb_get_master_interface());
+    static IMaster *m = ClienteFirebird().fb_get_master_interface();
     return m;
 }
 
@@ -64,6 +38,11 @@ static_assert(codes::Deadlock == isc_deadlock);
 static_assert(codes::TableUnknown == isc_dsql_relation_err);
 
 namespace {
+
+// The client's two functions of status vectors, called here by their own names, reach the
+// client loaded at run time (db/clientefirebird.h).
+void fb_sqlstate(char *sqlState, const ISC_STATUS *vector) { ClienteFirebird().fb_sqlstate(sqlState, vector); }
+ISC_LONG isc_sqlcode(const ISC_STATUS *vector) { return ClienteFirebird().isc_sqlcode(vector); }
 
 // The ISC codes of a status vector, in order (isc_arg_gds entries; their arguments skipped).
 std::vector<qint64> codesOf(const ISC_STATUS *vector)

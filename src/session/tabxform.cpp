@@ -2,6 +2,7 @@
 
 #include "session/tabellemodulo.h"
 
+#include "db/clientefirebird.h"
 #include "db/errortext.h"
 #include "db/textcodec.h"
 #include "session/aperturadatabase.h"
@@ -144,6 +145,13 @@ QString TTabXForm::CartellaHost()
 
 bool TTabXForm::ApriDatabase(db::Database &database, const QString &cartellaData, const QString &fileDato, bool crea)
 {
+    // Without the Firebird client no database opens, wherever it is: said once, nothing asked.
+    try {
+        db::ClienteFirebird();
+    } catch (const db::Error &e) {
+        InterazioneUtente().Errore(nullptr, e.Messaggio());
+        return false;
+    }
     const QString cartella = conSeparatore(cartellaData);
     const QString file = fileDato.isEmpty() ? QStringLiteral("archivio.fdb") : fileDato;
     const TDatiIni ini = LeggiDatiIni(cartella + QStringLiteral("dati.ini"));

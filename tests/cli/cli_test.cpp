@@ -261,6 +261,55 @@ TEST_F(CliTest, SpedizWorksOnTheCompanyDatabaseTheDeskHoldsOpen)
     EXPECT_FALSE(rifiutato.errori.contains("dati.ini")) << rifiutato.errori.toStdString();
 }
 
+// The Firebird client is loaded by the first database step, not when spediz starts: without it
+// that step says so in Italian, naming the file and where it was looked for, asks nothing more
+// and ends with status 1. SPEDIZ_FBCLIENT names the client's file; otherwise a client beside the
+// program comes first.
+TEST_F(CliTest, WithoutTheFirebirdClientTheFirstDatabaseStepSaysWhereItLooked)
+{
+    TestFolder cartella;
+    const QString mancante = cartella.file("libfbclient.so.2");
+    // A copy of the program with a file beside it that is no library.
+    ASSERT_TRUE(QDir().mkpath(cartella.file("altrove")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz"), cartella.file("altrove/spediz")));
+    QFile accanto(cartella.file("altrove/libfbclient.so.2"));
+    ASSERT_TRUE(accanto.open(QIODevice::WriteOnly));
+    accanto.write("non una libreria\n");
+    accanto.close();
+    const struct {
+        QString programma, fbclient, errore;
+    } casi[] = {
+        {{}, mancante,
+         "Errore: Client Firebird non trovato: il file " + mancante + " indicato da SPEDIZ_FBCLIENT non esiste\n"},
+        {{}, installazione.userDb(),
+         "Errore: Il client Firebird " + installazione.userDb() + " indicato da SPEDIZ_FBCLIENT non si carica: "},
+        {cartella.file("altrove/spediz"), {}, "Errore: Il client Firebird " + accanto.fileName() + " non si carica: "},
+    };
+    for (const auto &caso : casi) {
+        SCOPED_TRACE(caso.errore.toStdString());
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        if (!caso.fbclient.isEmpty())
+            ambiente.insert("SPEDIZ_FBCLIENT", caso.fbclient);
+        QProcess p;
+        p.setProcessEnvironment(ambiente);
+        p.start(caso.programma.isEmpty() ? QStringLiteral(SPEDIZ_BINARY_DIR "/src/spediz") : caso.programma,
+                {"parametri", "--utente", "1"});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString errori = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 1) << errori.toStdString();
+        EXPECT_TRUE(errori.startsWith(caso.errore)) << errori.toStdString();
+        EXPECT_TRUE(errori.endsWith("Errore: Errore inizializzazione database utenti\n")) << errori.toStdString();
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+    }
+
+    // The client SPEDIZ_FBCLIENT names is the one used.
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert("SPEDIZ_FBCLIENT", QStringLiteral(FBCLIENT_LIBRARY));
+    const Esito indicato = spediz({"parametri", "--utente", "1"}, ambiente);
+    EXPECT_EQ(indicato.codice, 0) << indicato.errori.toStdString();
+    EXPECT_TRUE(indicato.uscita.contains("SPEDIZ_NOME_DEPOSITANTE=DEPOSITO CLI")) << indicato.uscita.toStdString();
+}
+
 // The module's own tables are made by the first workstation that needs them. Another one making
 // the same table at that moment holds its name until it commits or gives up: the module waits
 // for it instead of failing with the database's English text.
