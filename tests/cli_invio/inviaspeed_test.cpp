@@ -414,7 +414,7 @@ void InvioCliTest::verificaUnSoloSetIntero(const QString &idIniziali, int giaInv
     // stopped, or the next that found it delivered) settled it.
     int avvisi = 0;
     for (const testsupport::SmtpMessage &m : smtp.messages()) {
-        const auto allegati = testposta::allegati(m.raw);
+        const auto allegati = testsupport::allegati(m.raw);
         if (!allegati.isEmpty() && allegati[0].first == testate[0]) {
             ++avvisi;
             EXPECT_EQ(allegati.size(), 5);
