@@ -100,9 +100,7 @@ int elenca(TTabXForm &sessione)
 // Why the write failed is the message's last line.
 int salvataggioFallito(const TTabXForm &sessione, const QString &nome)
 {
-    const QString messaggio = QStringLiteral("Errore durante il salvataggio di %1").arg(nome);
-    const QString &motivo = sessione.MotivoScritturaFallita();
-    StampaErrore(motivo.isEmpty() ? messaggio : messaggio + QStringLiteral(":\n") + motivo);
+    StampaErrore(sessione.MsgSalvataggioFallito(nome));
     return EsitoErrore;
 }
 

@@ -487,3 +487,9 @@ QString TTabXForm::ValoreGeneratore(const QString &generatore)
     db::Statement s(IBTransaction1, QStringLiteral("SELECT GEN_ID(%1,1) FROM RDB$DATABASE").arg(generatore));
     return s.next() ? s.text(0) : QString();
 }
+
+QString TTabXForm::MsgSalvataggioFallito(const QString &nome) const
+{
+    const QString messaggio = QStringLiteral("Errore durante il salvataggio di %1").arg(nome);
+    return m_motivoScritturaFallita.isEmpty() ? messaggio : messaggio + QStringLiteral(":\n") + m_motivoScritturaFallita;
+}

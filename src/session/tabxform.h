@@ -67,6 +67,8 @@ public:
     // Why the last SettaValoreTabX or SettaValoreMTabX that returned false failed, for the last
     // line of the caller's message; empty after one that succeeded.
     const QString &MotivoScritturaFallita() const { return m_motivoScritturaFallita; }
+    // "Errore durante il salvataggio di <nome>", with that reason as its last line when known.
+    QString MsgSalvataggioFallito(const QString &nome) const;
     QString ValoreGeneratore(const QString &generatore);
     // Ends the default transaction's snapshot, so that the next reads see the parameters as
     // committed now: a sequence calls it when it starts, since a window stays open for hours

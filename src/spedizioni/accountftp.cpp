@@ -329,8 +329,10 @@ void AccettaServer(TTabXForm &sessione, const TParametriAccountFTP &nomi, const 
         return;
     }
     const QString parametro = ParametriSicurezza(nomi).certificato;
-    if (server.kind != net::PeerIdentity::Kind::Certificate || !SettaValoreParametro(sessione, parametro, server.fingerprint))
+    if (server.kind != net::PeerIdentity::Kind::Certificate)
         throw ESpediz(QStringLiteral("Errore durante il salvataggio di %1").arg(parametro));
+    if (!SettaValoreParametro(sessione, parametro, server.fingerprint))
+        throw ESpediz(sessione.MsgSalvataggioFallito(parametro));
 }
 
 TAccountFTP::TAccountFTP(QObject *owner, TDataModuleSpediz *dataModule, const TParametriAccountFTP &nomi)
